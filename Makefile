@@ -1,0 +1,48 @@
+# Entry point. Each target installs what is missing first.
+#   make build            configure and build into build/ (SANITIZE=1: build-asan/)
+#   make test             build, then the C++ tests (ctest) and the Python tests (pytest)
+#   make bench            benchmarks against their peers (not part of test)
+PYTHON   ?= /usr/bin/python3
+JOBS     ?= $(shell nproc)
+SANITIZE ?=
+ifeq ($(SANITIZE),1)
+BUILD_DIR ?= build-asan
+CMAKE_FLAGS += -DTARVELLINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_RUNTIME := LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+BUILD_DIR ?= build
+endif
+PYTEST_ARGS ?=
+
+.PHONY: all deps build test test-cpp test-python bench clean
+all: build
+
+deps:
+	@bash scripts/install_system_deps.sh
+	@bash scripts/fetch_deps.sh
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) $(CMAKE_FLAGS)
+
+build: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	$(MAKE) --no-print-directory test-cpp test-python
+
+test-cpp:
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-python:
+	$(ASAN_RUNTIME) PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python PYTHONDONTWRITEBYTECODE=1 \
+	  TARVELLINE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) \
+	  $(PYTHON) -m pytest -q -p no:cacheprovider tests/python $(PYTEST_ARGS)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) -DTARVELLINE_BENCH=ON -DTARVELLINE_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	@for b in bench/*.sh; do [ -f "$$b" ] && BUILD_DIR=$(CURDIR)/build-bench bash "$$b"; done; true
+
+clean:
+	rm -rf build build-asan build-bench
