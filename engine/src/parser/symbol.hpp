@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelline::parser {
+
+enum class SymbolKind : std::uint8_t {
+    Function, Method, Class, Interface, Struct, Enum, Constant, Variable,
+    Import, Export, TypeAlias, Module, Trait, Macro,
+};
+
+// The kind's name as serialised ("Function", "TypeAlias", ...).
+std::string_view symbol_kind_name(SymbolKind kind);
+
+enum class Visibility : std::uint8_t { Public, Private, Protected, Internal };
+
+// "Public", "Private", "Protected" or "Internal".
+std::string_view visibility_name(Visibility v);
+
+struct Symbol {
+    std::string name;
+    SymbolKind kind = SymbolKind::Function;
+    std::optional<std::string> signature;
+    std::optional<std::string> docstring;
+    std::uint32_t start_line = 0;
+    std::uint32_t end_line = 0;
+    std::uint32_t references = 0;
+    float importance = 0.5f;
+    std::optional<std::string> parent;
+    Visibility visibility = Visibility::Public;
+    std::vector<std::string> calls;
+    std::optional<std::string> extends;
+    std::vector<std::string> implements;
+};
+
+// The error of symbol extraction. Callers drop it and carry on without symbols.
+struct ParseError {
+    enum class Kind : std::uint8_t { UnsupportedLanguage, ParseFailed, QueryFailed };
+    Kind kind;
+    std::string text;
+};
+
+}  // namespace tarvelline::parser
