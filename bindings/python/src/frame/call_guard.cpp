@@ -1,0 +1,94 @@
+#include "frame/call_guard.hpp"
+
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace tarvelline::py {
+namespace {
+
+thread_local int entry_depth = 0;
+
+std::mutex pending_releases_mutex;
+std::vector<PyObject*> pending_releases;
+
+void apply_pending_releases() {
+    std::vector<PyObject*> batch;
+    {
+        std::lock_guard lock(pending_releases_mutex);
+        if (pending_releases.empty()) return;
+        batch.swap(pending_releases);
+    }
+    for (PyObject* o : batch) Py_DECREF(o);
+}
+
+void set_fault(const char* text) {
+    PyErr_SetString(fault_error_type(), (text && *text) ? text : "internal fault (no description)");
+}
+
+}  // namespace
+
+CallScope::CallScope() {
+    if (entry_depth++ == 0) apply_pending_releases();
+}
+
+CallScope::~CallScope() { --entry_depth; }
+
+void release_later(PyObject* object) {
+    if (!object) return;
+    std::lock_guard lock(pending_releases_mutex);
+    pending_releases.push_back(object);
+}
+
+PyObject* tarvelline_error_type() {
+    static PyObject* type = [] {
+        PyObject* t = PyErr_NewException("tarvelline.TarvellineError", PyExc_Exception, nullptr);
+        if (!t) throw Fault("Failed to initialize new exception type.");
+        return t;
+    }();
+    return type;
+}
+
+PyObject* fault_error_type() {
+    static PyObject* type = [] {
+        PyObject* t = PyErr_NewExceptionWithDoc(
+            "tarvelline.InternalFault",
+            "An internal fault ended the call. No input is meant to cause it: please report it.",
+            PyExc_BaseException, nullptr);
+        if (!t) {
+            PyErr_Print();
+            Py_FatalError("tarvelline: cannot create the internal fault exception type");
+        }
+        return t;
+    }();
+    return type;
+}
+
+void set_error_from_current_exception() noexcept {
+    try {
+        throw;
+    } catch (const PendingError& e) {
+        try {
+            PyObject* type = e.type();
+            Ref message(PyUnicode_FromStringAndSize(e.message.data(), static_cast<Py_ssize_t>(e.message.size())));
+            if (!message) return;  // the interpreter's own error stands
+            PyErr_SetObject(type, message.get());
+        } catch (const Fault& f) {
+            set_fault(f.what());
+        }
+    } catch (const ErrorAlreadySet&) {
+        if (!PyErr_Occurred()) set_fault("an error was reported but none was set");
+    } catch (const ApiFailure&) {
+        if (PyErr_Occurred()) PyErr_Print();
+        set_fault("Python API call failed");
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        set_fault(e.what());
+    } catch (...) {
+        set_fault(nullptr);
+    }
+}
+
+}  // namespace tarvelline::py

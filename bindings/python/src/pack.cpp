@@ -1,0 +1,73 @@
+// pack, and the pack and map methods of Tarvelline.
+#include "classes/tarvelline_object.hpp"
+#include "frame/entry.hpp"
+#include "frame/options.hpp"
+#include "functions.hpp"
+
+namespace tarvelline::py {
+namespace {
+
+constexpr const char* kPackParams[] = {"path", "format", "model", "compression",
+                                       "map_budget", "max_symbols", "redact_secrets", "skip_symbols"};
+constexpr FunctionSpec kPackSpec{"pack", nullptr, kPackParams, 1};
+
+Ref pack_body(const Arguments& args) {
+    const std::string path = args.text(0);
+    const std::string format = args.text(1, "xml");
+    const std::string model = args.text(2, "claude");
+    const std::string compression = args.text(3, "balanced");
+    [[maybe_unused]] const std::uint32_t map_budget = args.u32(4, 2000);
+    [[maybe_unused]] const std::uint64_t max_symbols = args.u64(5, 50);
+    [[maybe_unused]] const bool redact_secrets = args.flag(6, true);
+    [[maybe_unused]] const bool skip_symbols = args.flag(7, false);
+    format_argument(format);
+    model_argument(model);
+    compression_argument(compression);
+    not_available(kPackSpec);
+}
+
+constexpr const char* kMethodPackParams[] = {"format", "model", "compression", "map_budget", "max_symbols"};
+constexpr const char* kMethodMapParams[] = {"map_budget", "max_symbols"};
+
+}  // namespace
+
+const FunctionSpec kTarvellinePackSpec{"pack", "Tarvelline", kMethodPackParams, 0};
+const FunctionSpec kTarvellineMapSpec{"map", "Tarvelline", kMethodMapParams, 0};
+
+Ref tarvelline_pack(TarvellineState& /*state*/, const Arguments& args) {
+    args.text(0, "xml");
+    args.text(1, "claude");
+    args.text(2, "balanced");
+    args.u32(3, 2000);
+    args.u64(4, 50);
+    not_available(kTarvellinePackSpec);
+}
+
+Ref tarvelline_map(TarvellineState& /*state*/, const Arguments& args) {
+    args.u32(0, 2000);
+    args.u64(1, 50);
+    not_available(kTarvellineMapSpec);
+}
+
+const PyMethodDef kPackFunction = function_def<kPackSpec, pack_body>(
+    "pack(path, format=\"xml\", model=\"claude\", compression=\"balanced\", map_budget=2000, max_symbols=50, "
+    "redact_secrets=True, skip_symbols=False)\n--\n\n"
+    "Pack a repository into an LLM-optimized format\n\n"
+    "Scans the repository, ranks its files and symbols by importance and renders\n"
+    "everything into one document, ready to paste into a prompt.\n\n"
+    "Args:\n"
+    "    path: Path to the repository\n"
+    "    format: Output format: xml, markdown, json, yaml, toon or plain (default: \"xml\")\n"
+    "    model: Model whose token counts are reported (default: \"claude\")\n"
+    "    compression: none, minimal, balanced, aggressive, extreme, focused or semantic (default: \"balanced\")\n"
+    "    map_budget: Token budget of the repository map (default: 2000)\n"
+    "    max_symbols: Maximum number of key symbols in the map (default: 50)\n"
+    "    redact_secrets: Mask detected secrets in file contents (default: True)\n"
+    "    skip_symbols: Skip symbol extraction for speed (default: False)\n\n"
+    "Returns:\n"
+    "    The packed document as a string\n\n"
+    "Example:\n"
+    "    >>> import tarvelline\n"
+    "    >>> context = tarvelline.pack(\"/path/to/repo\", format=\"markdown\", model=\"gpt-4o\")");
+
+}  // namespace tarvelline::py

@@ -1,0 +1,33 @@
+// count_tokens.
+#include "frame/entry.hpp"
+#include "frame/options.hpp"
+#include "functions.hpp"
+
+namespace tarvelline::py {
+namespace {
+
+constexpr const char* kParams[] = {"text", "model"};
+constexpr FunctionSpec kSpec{"count_tokens", nullptr, kParams, 1};
+
+Ref count_tokens_body(const Arguments& args) {
+    args.text(0);
+    model_argument(args.text(1, "claude"));
+    not_available(kSpec);
+}
+
+}  // namespace
+
+const PyMethodDef kCountTokensFunction = function_def<kSpec, count_tokens_body>(
+    "count_tokens(text, model=\"claude\")\n--\n\n"
+    "Count tokens in text for a specific model\n\n"
+    "Exact for the OpenAI model families, a calibrated estimate for the others.\n\n"
+    "Args:\n"
+    "    text: The text to count\n"
+    "    model: Model name, such as claude, gpt-4o or gemini (default: \"claude\")\n\n"
+    "Returns:\n"
+    "    The number of tokens\n\n"
+    "Example:\n"
+    "    >>> import tarvelline\n"
+    "    >>> tarvelline.count_tokens(\"def main(): pass\", model=\"gpt-4o\")");
+
+}  // namespace tarvelline::py
