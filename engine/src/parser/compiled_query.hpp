@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/parse_result.hpp"
+#include "parser/symbol.hpp"
+#include "parser/ts_handles.hpp"
+
+namespace re2 { class RE2; }
+
+namespace tarvelline::parser {
+
+// What a capture name means to extraction; resolved once per query so the
+// per-match loop compares small integers instead of strings.
+enum class CaptureRole : std::uint8_t { Auxiliary, Name, Import, Definition };
+
+// One text predicate of a pattern. The library only reports predicates; the
+// host evaluates them against the source text.
+struct TextPredicate {
+    enum class Op : std::uint8_t { EqString, EqCapture, Match };
+    Op op = Op::EqString;
+    std::uint32_t capture = 0;
+    std::uint32_t other_capture = 0;      // EqCapture
+    std::string literal;                  // EqString
+    std::shared_ptr<const re2::RE2> regex;  // Match
+};
+
+// A query compiled against one grammar: the library object, its capture
+// names by capture id, and each pattern's predicates in parsed form.
+// Immutable once built, so one instance may serve any number of cursors.
+struct CompiledQuery {
+    TsQueryPtr query;
+    std::vector<std::string> capture_names;
+    std::vector<CaptureRole> capture_roles;
+    std::vector<SymbolKind> capture_kinds;  // meaningful for Definition captures
+    std::vector<std::vector<TextPredicate>> predicates;  // by pattern index
+};
+
+// Compiles `source` against `grammar`; on failure QueryFailed with
+// "Query error at {line}:{column}. " followed by the kind of error.
+ParseResult<std::shared_ptr<const CompiledQuery>> compile_query(const TSLanguage* grammar, std::string_view source);
+
+// Whether every text predicate of the match's pattern holds over `source`.
+bool predicates_hold(const CompiledQuery& query, const TSQueryMatch& match, std::string_view source);
+
+// "method" -> Method, "class" -> Class, ...; anything else (also "function") -> Function.
+SymbolKind symbol_kind_from_capture(std::string_view capture_name);
+
+}  // namespace tarvelline::parser

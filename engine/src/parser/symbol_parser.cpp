@@ -1,0 +1,153 @@
+#include "parser/symbol_parser.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "parser/definition_details.hpp"
+#include "parser/language_setup.hpp"
+#include "parser/source_text.hpp"
+
+namespace tarvelline::parser {
+namespace {
+
+std::atomic<std::uint64_t> g_setups_completed{0};
+
+std::uint32_t line_of(TSPoint point) {
+    return point.row == UINT32_MAX ? UINT32_MAX : point.row + 1;
+}
+
+// Kotlin spells `interface Foo` as a class_declaration with an "interface" keyword child.
+bool is_kotlin_interface(TSNode definition) {
+    if (std::strcmp(ts_node_type(definition), "class_declaration") != 0) return false;
+    TSTreeCursor cursor = ts_tree_cursor_new(definition);
+    bool found = false;
+    if (ts_tree_cursor_goto_first_child(&cursor)) {
+        do {
+            if (std::strcmp(ts_node_type(ts_tree_cursor_current_node(&cursor)), "interface") == 0) {
+                found = true;
+                break;
+            }
+        } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    }
+    ts_tree_cursor_delete(&cursor);
+    return found;
+}
+
+Symbol import_symbol(std::string_view text, TSNode node) {
+    Symbol symbol;
+    symbol.name = std::string(trim_unicode_whitespace(text));
+    symbol.kind = SymbolKind::Import;
+    symbol.visibility = Visibility::Public;
+    symbol.start_line = line_of(ts_node_start_point(node));
+    symbol.end_line = line_of(ts_node_end_point(node));
+    return symbol;
+}
+
+// One match to at most one Symbol.
+std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQueryMatch& match,
+                                        std::string_view source, Language language) {
+    if (match.capture_count == 0) return std::nullopt;
+    const TSQueryCapture* captures = match.captures;
+    const auto role = [&](std::uint16_t i) { return query.capture_roles[captures[i].index]; };
+
+    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+        if (role(i) != CaptureRole::Import) continue;
+        const std::string_view text = node_source(captures[i].node, source);
+        if (is_valid_utf8(text)) return import_symbol(text, captures[i].node);
+        break;  // an import whose text is not UTF-8 is treated as a definition match
+    }
+
+    int name_index = -1;
+    int kind_index = -1;
+    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+        if (name_index < 0 && role(i) == CaptureRole::Name) name_index = i;
+        if (kind_index < 0 && role(i) == CaptureRole::Definition) kind_index = i;
+    }
+    if (name_index < 0 || kind_index < 0) return std::nullopt;
+    const std::string_view name = node_source(captures[name_index].node, source);
+    if (!is_valid_utf8(name)) return std::nullopt;
+
+    // The widest captured node is the definition; a later capture wins a tie.
+    TSNode definition = captures[0].node;
+    std::uint32_t widest = 0;
+    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+        const TSNode node = captures[i].node;
+        const std::uint32_t width = ts_node_end_byte(node) - ts_node_start_byte(node);
+        if (i == 0 || width >= widest) {
+            widest = width;
+            definition = node;
+        }
+    }
+
+    Symbol symbol;
+    symbol.name = std::string(name);
+    symbol.kind = query.capture_kinds[captures[kind_index].index];
+    if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = SymbolKind::Interface;
+    symbol.start_line = line_of(ts_node_start_point(definition));
+    symbol.end_line = line_of(ts_node_end_point(definition));
+    fill_definition_details(symbol, definition, source, language);
+    return symbol;
+}
+
+}  // namespace
+
+std::uint64_t language_setups_completed() { return g_setups_completed.load(std::memory_order_relaxed); }
+
+bool SymbolParser::has_language(Language language) const {
+    const auto index = static_cast<std::size_t>(language);
+    return index < entries_.size() && entries_[index].has_value();
+}
+
+ParseResult<SymbolParser::LanguageEntry*> SymbolParser::entry_for(Language language) {
+    auto& slot = entries_[static_cast<std::size_t>(language)];
+    if (slot) return &*slot;
+    auto parser = create_language_parser(language);
+    if (!parser) return parser.error();
+    auto symbol_query = compile_symbol_query(language);
+    if (!symbol_query) return symbol_query.error();
+    auto super_query = compile_super_query(language);
+    if (!super_query) return super_query.error();
+    slot.emplace(LanguageEntry{std::move(parser).value(), std::move(symbol_query).value(),
+                               std::move(super_query).value()});
+    g_setups_completed.fetch_add(1, std::memory_order_relaxed);
+    return &*slot;
+}
+
+ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language) {
+    if (language == Language::FSharp) {
+        return ParseError{ParseError::Kind::UnsupportedLanguage,
+                          "F# not yet supported (no tree-sitter grammar available)"};
+    }
+    if (static_cast<std::size_t>(language) >= kLanguageCount) {
+        return ParseError{ParseError::Kind::UnsupportedLanguage, "Unknown language"};
+    }
+    auto entry = entry_for(language);
+    if (!entry) return entry.error();
+    LanguageEntry& lang = *entry.value();
+
+    // The library addresses text with 32-bit offsets; a longer text would be
+    // parsed cut short, so it is refused instead.
+    if (text.size() > UINT32_MAX) return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"};
+    TsTreePtr tree(ts_parser_parse_string(lang.parser.get(), nullptr, text.data(),
+                                          static_cast<std::uint32_t>(text.size())));
+    if (!tree) {
+        ts_parser_reset(lang.parser.get());
+        return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"};
+    }
+
+    // One cursor serves every call: exec resets it completely.
+    if (!cursor_) cursor_.reset(ts_query_cursor_new());
+    const CompiledQuery& query = *lang.super_query;
+    ts_query_cursor_exec(cursor_.get(), query.query.get(), ts_tree_root_node(tree.get()));
+
+    std::vector<Symbol> symbols;
+    TSQueryMatch match;
+    while (ts_query_cursor_next_match(cursor_.get(), &match)) {
+        if (!predicates_hold(query, match, text)) continue;
+        if (auto symbol = symbol_from_match(query, match, text, language)) symbols.push_back(std::move(*symbol));
+    }
+    return symbols;
+}
+
+}  // namespace tarvelline::parser

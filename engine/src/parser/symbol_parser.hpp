@@ -1,0 +1,56 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "parser/compiled_query.hpp"
+#include "parser/language.hpp"
+#include "parser/parse_result.hpp"
+#include "parser/symbol.hpp"
+#include "parser/ts_handles.hpp"
+
+namespace tarvelline::parser {
+
+// Turns source files into Symbol records. Holds one tree-sitter parser and the
+// two compiled queries per language, set up on the first request for that
+// language and kept for the object's life. Not thread-safe: every thread that
+// parses owns its own instance (see thread_parser.hpp).
+class SymbolParser {
+public:
+    SymbolParser() = default;
+    SymbolParser(const SymbolParser&) = delete;
+    SymbolParser& operator=(const SymbolParser&) = delete;
+
+    // The symbols of `text` (UTF-8) in the order the query cursor reports its
+    // matches. Errors: UnsupportedLanguage for F#, ParseFailed, QueryFailed.
+    ParseResult<std::vector<Symbol>> parse_symbols(std::string_view text, Language language);
+
+    // Whether the parser and both queries of `language` are in place.
+    bool has_language(Language language) const;
+
+private:
+    struct LanguageEntry {
+        TsParserPtr parser;
+        std::shared_ptr<const CompiledQuery> symbol_query;  // compiled and kept, never run
+        std::shared_ptr<const CompiledQuery> super_query;
+    };
+
+    // The entry of `language`, set up on first use; stored only when all three parts succeed.
+    ParseResult<LanguageEntry*> entry_for(Language language);
+
+    std::array<std::optional<LanguageEntry>, kLanguageCount> entries_;
+    TsQueryCursorPtr cursor_;
+};
+
+// Free-function form of SymbolParser::parse_symbols.
+inline ParseResult<std::vector<Symbol>> parse_symbols(SymbolParser& parser, std::string_view text, Language language) {
+    return parser.parse_symbols(text, language);
+}
+
+// Number of parser set-ups (parser plus both queries) completed by any
+// SymbolParser in this process; lets tests see that work is reused.
+std::uint64_t language_setups_completed();
+
+}  // namespace tarvelline::parser
