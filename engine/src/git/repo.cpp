@@ -1,0 +1,143 @@
+#include "git/repo.hpp"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "git/runner.hpp"
+#include "git/text.hpp"
+
+namespace tarvelline::git {
+
+GitResult<GitRepo> open_git_repo(std::string_view path) {
+    // A NUL would cut the path short and stat some other directory.
+    if (path.find('\0') != std::string_view::npos) return GitError::not_a_repository();
+    std::string dot_git(path);
+    if (!dot_git.empty() && dot_git.back() != '/') dot_git += '/';
+    dot_git += ".git";
+    struct stat st {};
+    if (::stat(dot_git.c_str(), &st) != 0) return GitError::not_a_repository();
+    return GitRepo(std::string(path));
+}
+
+GitResult<std::string> GitRepo::run(const GitCommand& command) const {
+    return run_git(path_, command);
+}
+
+namespace {
+
+// Applies `read` to the output of a successful run.
+template <class Read>
+auto read_output(GitResult<std::string> output, Read read) -> GitResult<decltype(read(std::string_view{}))> {
+    if (!output) return output.error();
+    return read(std::string_view(output.value()));
+}
+
+GitCommand log_command(std::uint64_t count) {
+    GitCommand command("log");
+    command.arg("-" + std::to_string(count)).arg(kLogFormat).arg(kLogDate);
+    return command;
+}
+
+GitCommand hunk_command(std::optional<std::string_view> file) {
+    GitCommand command("diff");
+    command.arg("-U3");
+    if (file) command.path(*file);
+    return command;
+}
+
+std::string trimmed(std::string_view text) { return std::string(trim_whitespace(text)); }
+
+}  // namespace
+
+GitResult<std::string> GitRepo::current_branch() const {
+    return read_output(run(GitCommand("rev-parse").arg("--abbrev-ref").arg("HEAD")), trimmed);
+}
+
+GitResult<std::string> GitRepo::current_commit() const {
+    return read_output(run(GitCommand("rev-parse").arg("HEAD")), trimmed);
+}
+
+GitResult<std::vector<FileChange>> GitRepo::status() const {
+    return read_output(run(GitCommand("status").arg("--porcelain")), parse_status);
+}
+
+GitResult<std::vector<FileChange>> GitRepo::diff_files(std::string_view from_ref, std::string_view to_ref) const {
+    auto name_status = run(GitCommand("diff").arg("--name-status").revision(from_ref).revision(to_ref));
+    if (!name_status) return name_status.error();
+    auto numstat = run(GitCommand("diff").arg("--numstat").revision(from_ref).revision(to_ref));
+    if (!numstat) return numstat.error();
+    return parse_diff_files(name_status.value(), numstat.value());
+}
+
+GitResult<std::vector<CommitInfo>> GitRepo::log(std::uint64_t count) const {
+    return read_output(run(log_command(count)), parse_log);
+}
+
+GitResult<std::vector<CommitInfo>> GitRepo::file_log(std::string_view file, std::uint64_t count) const {
+    return read_output(run(log_command(count).arg("--follow").path(file)), parse_log);
+}
+
+GitResult<std::vector<BlameLine>> GitRepo::blame(std::string_view file) const {
+    return read_output(run(GitCommand("blame").arg("--porcelain").path(file)), parse_blame);
+}
+
+GitResult<std::vector<std::string>> GitRepo::ls_files() const {
+    return read_output(run(GitCommand("ls-files")), parse_ls_files);
+}
+
+GitResult<std::string> GitRepo::diff_content(std::string_view from_ref, std::string_view to_ref,
+                                             std::string_view file) const {
+    return run(GitCommand("diff").revision(from_ref).revision(to_ref).path(file));
+}
+
+GitResult<std::string> GitRepo::uncommitted_diff(std::string_view file) const {
+    return run(GitCommand("diff").arg("HEAD").path(file));
+}
+
+GitResult<std::string> GitRepo::all_uncommitted_diffs() const {
+    return run(GitCommand("diff").arg("HEAD"));
+}
+
+GitResult<bool> GitRepo::has_changes(std::string_view file) const {
+    return read_output(run(GitCommand("status").arg("--porcelain").path(file)),
+                       [](std::string_view out) { return !trim_whitespace(out).empty(); });
+}
+
+GitResult<CommitInfo> GitRepo::last_modified_commit(std::string_view file) const {
+    auto commits = file_log(file, 1);
+    if (!commits) return commits.error();
+    if (commits.value().empty()) return GitError::parse("No commits found");
+    return std::move(commits.value().front());
+}
+
+GitResult<std::uint64_t> GitRepo::file_change_frequency(std::string_view file, std::uint32_t days) const {
+    GitCommand command("log");
+    command.arg("--since=" + std::to_string(days) + " days ago").arg("--oneline").arg("--follow").path(file);
+    return read_output(run(command), [](std::string_view out) { return std::uint64_t{count_lines(out)}; });
+}
+
+GitResult<std::string> GitRepo::file_at_ref(std::string_view file, std::string_view git_ref) const {
+    std::string object(git_ref);
+    object += ':';
+    object += file;
+    return run(GitCommand("show").revision(object));
+}
+
+GitResult<std::vector<DiffHunk>> GitRepo::diff_hunks(std::string_view from_ref, std::string_view to_ref,
+                                                     std::optional<std::string_view> file) const {
+    GitCommand command("diff");
+    command.arg("-U3").revision(from_ref).revision(to_ref);
+    if (file) command.path(*file);
+    return read_output(run(command), parse_unified_diff);
+}
+
+GitResult<std::vector<DiffHunk>> GitRepo::uncommitted_hunks(std::optional<std::string_view> file) const {
+    return read_output(run(hunk_command(file).arg("HEAD")), parse_unified_diff);
+}
+
+GitResult<std::vector<DiffHunk>> GitRepo::staged_hunks(std::optional<std::string_view> file) const {
+    return read_output(run(hunk_command(file).arg("--staged")), parse_unified_diff);
+}
+
+}  // namespace tarvelline::git

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "git/command.hpp"
+#include "git/error.hpp"
+
+namespace tarvelline::git {
+
+// Runs `git` (looked up on PATH at call time) with the arguments of `command` in
+// `directory` and gives its standard output, complete and unchanged. Failures:
+//   - a NUL byte in the directory or an argument: CommandFailed "nul byte found in
+//     provided data", and no process starts;
+//   - a refused revision (see GitCommand): CommandFailed, and no process starts;
+//   - git cannot be started, read or waited for: CommandFailed "<reason> (os error N)";
+//   - git exits non-zero or is killed: CommandFailed with its whole standard error
+//     (invalid UTF-8 replaced by U+FFFD, not trimmed); its output is discarded;
+//   - the output is not valid UTF-8: Parse with the decoding error.
+// The standard error of a successful run is discarded.
+GitResult<std::string> run_git(std::string_view directory, const GitCommand& command);
+
+}  // namespace tarvelline::git

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Small text helpers shared by the readers of git output.
+namespace tarvelline::git {
+
+// Walks a text line by line: each "\n" ends a line and is dropped with one "\r" just
+// before it; text after the last "\n" is a last line; a final "\n" adds no empty line.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) noexcept : rest_(text) {}
+
+    // The next line, or false at the end of the text.
+    bool next(std::string_view& line) noexcept;
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+// Number of lines LineReader yields for `text`.
+std::size_t count_lines(std::string_view text) noexcept;
+
+// `text` without Unicode White_Space characters at either end.
+std::string_view trim_whitespace(std::string_view text) noexcept;
+
+// The parts of `text` between runs of Unicode White_Space characters.
+std::vector<std::string_view> split_whitespace(std::string_view text);
+
+// An unsigned 32-bit decimal number: an optional "+", then one or more ASCII digits,
+// nothing else, no overflow.
+std::optional<std::uint32_t> parse_u32(std::string_view text) noexcept;
+
+// A signed 64-bit decimal number: an optional "+" or "-", then one or more ASCII
+// digits, nothing else, no overflow.
+std::optional<std::int64_t> parse_i64(std::string_view text) noexcept;
+
+}  // namespace tarvelline::git
