@@ -1,0 +1,112 @@
+#include "security/redact.hpp"
+
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+
+#include "security/line_filter.hpp"
+#include "security/mask.hpp"
+#include "security/rule_hits.hpp"
+#include "security/text_lines.hpp"
+#include "security/utf8_units.hpp"
+
+namespace tarvelline::security {
+
+namespace {
+
+// A byte range of the text whose characters all become asterisks.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// End of the private-key block that `header` (a match of the key rule,
+// "-----BEGIN <label>PRIVATE KEY-----") opens: the end of the first matching
+// END marker after `from`, or the end of the text.
+std::size_t private_key_block_end(std::string_view text, std::string_view header, std::size_t from) {
+    constexpr std::string_view begin_prefix = "-----BEGIN ";
+    constexpr std::string_view suffix = "PRIVATE KEY-----";
+    if (!header.starts_with(begin_prefix) || !header.ends_with(suffix) ||
+        header.size() < begin_prefix.size() + suffix.size()) {
+        return text.size();
+    }
+    const std::string_view label =
+        header.substr(begin_prefix.size(), header.size() - begin_prefix.size() - suffix.size());
+    std::string marker = "-----END ";
+    marker.append(label).append(suffix);
+    const std::size_t at = text.find(marker, from);
+    return at == std::string_view::npos ? text.size() : at + marker.size();
+}
+
+// Adds the runs of non-whitespace characters of text[from, to) to `spans`,
+// so that a masked key body keeps its line breaks and indentation.
+void add_non_whitespace_runs(std::string_view text, std::size_t from, std::size_t to, std::vector<Span>& spans) {
+    std::size_t run_start = from;
+    std::size_t pos = from;
+    while (pos < to) {
+        long cp;
+        const std::size_t len = unit_at(text, pos, cp);
+        if (is_unicode_whitespace(cp)) {
+            if (run_start < pos) spans.push_back({run_start, pos});
+            run_start = pos + len;
+        }
+        pos += len;
+    }
+    if (run_start < to) spans.push_back({run_start, to});
+}
+
+std::string apply_spans(std::string_view text, std::vector<Span>& spans) {
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;  // text before this offset is already in `out`
+    std::size_t i = 0;
+    while (i < spans.size()) {
+        const std::size_t begin = std::max(spans[i].begin, copied);
+        std::size_t end = spans[i].end;
+        for (++i; i < spans.size() && spans[i].begin <= end; ++i) end = std::max(end, spans[i].end);
+        if (end <= begin) continue;
+        out.append(text.substr(copied, begin - copied));
+        out.append(count_units(text.substr(begin, end - begin)), '*');
+        copied = end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+}  // namespace
+
+std::string redact_content(const SecurityScanner& scanner, std::string_view text) {
+    std::vector<Span> spans;
+    std::size_t key_block_end = 0;  // private-key blocks found so far end here
+    LineCursor lines(text);
+    TextLine line;
+    while (lines.next(line)) {
+        if (line.text.empty() || skipped_by_line_filter(line.text, /*skip_comment_lines=*/false)) continue;
+        for_each_rule_hit(scanner, line.text, [&](std::string_view hit, SecretKind kind, Severity severity, std::size_t) {
+            if (severity < Severity::High) return;
+            const std::size_t at = line.start + static_cast<std::size_t>(hit.data() - line.text.data());
+            const HiddenSpan hidden = masked_span(hit);
+            if (hidden.begin < hidden.end) spans.push_back({at + hidden.begin, at + hidden.end});
+            // A header inside a block already masked opens no block of its own;
+            // this also keeps the END search linear in the text.
+            if (kind == SecretKind::PrivateKey && at >= key_block_end) {
+                const std::size_t body = at + hit.size();
+                key_block_end = private_key_block_end(text, hit, body);
+                add_non_whitespace_runs(text, body, key_block_end, spans);
+            }
+        });
+    }
+    if (spans.empty()) return std::string(text);
+    return apply_spans(text, spans);
+}
+
+void redact_repository(std::vector<scanner::RepoFile>& files) {
+    const SecurityScanner scanner = new_security_scanner();
+    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+        scanner::RepoFile& file = files[i];
+        if (file.content) file.content = redact_content(scanner, *file.content);
+    });
+}
+
+}  // namespace tarvelline::security

@@ -1,0 +1,105 @@
+#include "security/secret_rules.hpp"
+
+#include <re2/re2.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace tarvelline::security {
+
+namespace {
+
+// RE2's \s is ASCII only (and leaves out \v); the rules mean Unicode
+// White_Space, so the class is spelled out.
+#define WS_CHARS R"(\t\n\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
+constexpr const char* kWhitespace = "[" WS_CHARS "]";
+constexpr const char* kNotWhitespaceOrQuote = "[^\"'" WS_CHARS "]";
+#undef WS_CHARS
+
+// Key word and value joined the way configuration files and code assign:
+// optional closing quote of the key, optional whitespace, ':' or '=',
+// optional whitespace, optional opening quote of the value.
+std::string assignment() {
+    return std::string("[\"']?") + kWhitespace + "*[:=]" + kWhitespace + "*[\"']?";
+}
+
+struct RuleSpec {
+    const char* name;
+    std::string pattern;
+    SecretKind kind;
+    Severity severity;
+};
+
+std::array<RuleSpec, kBuiltinRuleCount> rule_specs() {
+    using K = SecretKind;
+    using S = Severity;
+    const std::string assign = assignment();
+    return {{
+        {"RE_AWS_KEY", "AKIA[A-Z0-9]{16}", K::AwsCredential, S::Critical},
+        {"RE_AWS_SECRET", "(?i)aws[_-]?secret[_-]?access[_-]?key" + assign + "[A-Za-z0-9/+=]{40}",
+         K::AwsCredential, S::Critical},
+        {"RE_GITHUB_PAT", "ghp_[A-Za-z0-9]{36}", K::GitHubToken, S::Critical},
+        {"RE_GITHUB_FINE_PAT", "github_pat_[A-Za-z0-9]{22}_[A-Za-z0-9]{59}", K::GitHubToken, S::Critical},
+        {"RE_GITHUB_OTHER_TOKENS", "(?:gho|ghu|ghs|ghr)_[A-Za-z0-9]{36,}", K::GitHubToken, S::Critical},
+        {"RE_PRIVATE_KEY", "-----BEGIN (?:RSA |EC |DSA |OPENSSH )?PRIVATE KEY-----", K::PrivateKey,
+         S::Critical},
+        {"RE_ANTHROPIC", "sk-ant-[A-Za-z0-9-]{40,}", K::ApiKey, S::Critical},
+        {"RE_OPENAI", "sk-[A-Za-z0-9]{32,}", K::ApiKey, S::Critical},
+        {"RE_STRIPE", "(?:sk|pk)_(?:test|live)_[A-Za-z0-9]{24,}", K::ApiKey, S::Critical},
+        {"RE_SLACK", "xox[bpars]-[0-9]{10,13}-[0-9]{10,13}-[A-Za-z0-9]{24}", K::AccessToken, S::High},
+        {"RE_JWT", R"(eyJ[A-Za-z0-9_-]*\.eyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]*)", K::AccessToken, S::High},
+        {"RE_CONN_STRING",
+         std::string("(?i)(?:mongodb|postgres(?:ql)?|mysql|redis|mariadb|cockroachdb|mssql)://") +
+             kNotWhitespaceOrQuote + "+",
+         K::ConnectionString, S::High},
+        {"RE_API_KEY", "(?i)api[_-]?key" + assign + "[A-Za-z0-9_-]{20,}", K::ApiKey, S::High},
+        {"RE_SECRET_TOKEN", "(?i)(?:secret|token)" + assign + "[A-Za-z0-9_-]{20,}", K::GenericSecret,
+         S::High},
+        {"RE_PASSWORD", "(?i)password" + assign + kNotWhitespaceOrQuote + "{8,}", K::Password, S::High},
+    }};
+}
+
+std::unique_ptr<re2::RE2> compile(const char* name, const std::string& pattern) {
+    re2::RE2::Options options;  // UTF-8, leftmost-first
+    options.set_log_errors(false);
+    options.set_never_capture(true);
+    // Room for the lazily built DFA on multi-megabyte lines, so a search
+    // never falls back to the slower NFA.
+    options.set_max_mem(int64_t{32} << 20);
+    auto regex = std::make_unique<re2::RE2>(pattern, options);
+    if (!regex->ok()) throw std::logic_error(std::string(name) + ": invalid regex pattern");
+    return regex;
+}
+
+struct CompiledRules {
+    std::array<std::unique_ptr<re2::RE2>, kBuiltinRuleCount> patterns;
+    std::array<SecretRule, kBuiltinRuleCount> rules;
+
+    CompiledRules() {
+        const auto specs = rule_specs();
+        for (std::size_t i = 0; i < kBuiltinRuleCount; ++i) {
+            patterns[i] = compile(specs[i].name, specs[i].pattern);
+            rules[i] = SecretRule{patterns[i].get(), specs[i].kind, specs[i].severity};
+        }
+    }
+};
+
+}  // namespace
+
+const std::array<SecretRule, kBuiltinRuleCount>& builtin_secret_rules() {
+    static const CompiledRules compiled;
+    return compiled.rules;
+}
+
+std::string_view builtin_rule_name(std::size_t index) {
+    return index < kBuiltinRuleCount ? std::string_view(rule_specs()[index].name) : std::string_view{};
+}
+
+const re2::RE2& example_word_pattern() {
+    static const std::unique_ptr<re2::RE2> pattern =
+        compile("RE_EXAMPLE_WORD", "(?i)(?:^|[^a-zA-Z0-9.])example(?:[^a-zA-Z0-9.]|$)");
+    return *pattern;
+}
+
+}  // namespace tarvelline::security

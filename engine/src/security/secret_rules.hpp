@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "security/secret_types.hpp"
+
+namespace re2 {
+class RE2;
+}
+
+namespace tarvelline::security {
+
+// One built-in rule: a process-wide compiled pattern and what its hits are.
+struct SecretRule {
+    const re2::RE2* regex = nullptr;
+    SecretKind kind = SecretKind::GenericSecret;
+    Severity severity = Severity::High;
+};
+
+inline constexpr std::size_t kBuiltinRuleCount = 15;
+
+// The fifteen rules in the order every scan applies them. The patterns are
+// compiled on first use and kept for the life of the process; a pattern that
+// fails to compile throws std::logic_error("<NAME>: invalid regex pattern"),
+// an internal fault that no input can cause.
+const std::array<SecretRule, kBuiltinRuleCount>& builtin_secret_rules();
+
+// The constant names of the rules, in the same order (RE_AWS_KEY, ...).
+std::string_view builtin_rule_name(std::size_t index);
+
+// The line filter's pattern: the word "example" in any case, not next to an
+// ASCII letter, digit or full stop.
+const re2::RE2& example_word_pattern();
+
+}  // namespace tarvelline::security

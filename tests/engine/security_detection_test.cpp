@@ -1,0 +1,348 @@
+// Detection and masking of secrets: the fifteen rules, the line filter,
+// mask_secret, line numbering and the finding order.
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <string>
+#include <vector>
+
+#include "security/secret_rules.hpp"
+#include "security/security.hpp"
+#include "security/utf8_units.hpp"
+#include "text/unicode_case.hpp"
+
+namespace tarvelline::security {
+namespace {
+
+// Test secrets are assembled from pieces so that no literal token sits in the source.
+std::string rep(std::string_view unit, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out.append(unit);
+    return out;
+}
+std::string alnum(std::size_t n) {
+    static constexpr std::string_view chars = "aB3dE5gH7jK9mN1pQ2sT4vW6yZ8";
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(chars[i % chars.size()]);
+    return out;
+}
+
+std::vector<SecurityFinding> scan(std::string_view text) {
+    return find_secrets(new_security_scanner(), text, "src/app.cfg");
+}
+
+struct RuleCase {
+    const char* rule;
+    std::string hit_line;
+    SecretKind kind;
+    Severity severity;
+    std::string masked;
+    std::string near_miss_line;
+};
+
+std::vector<RuleCase> rule_cases() {
+    using K = SecretKind;
+    using S = Severity;
+    const std::string aws_secret = rep("Ab1/Cd2+E=", 4);  // 40 characters
+    const std::string slack_tail = alnum(24);
+    const std::string jwt = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig_-9";
+    return {
+        {"RE_AWS_KEY", "id AKIA" + std::string("ABCDEFGHIJ234567"), K::AwsCredential, S::Critical,
+         "AKIA************4567", "id AKIA" + std::string("abcdefghij234567")},
+        {"RE_AWS_SECRET", "AWS-Secret-Access-Key = " + aws_secret, K::AwsCredential, S::Critical,
+         "AWS-" + rep("*", 56) + "2+E=", "aws_secret_access_key = " + aws_secret.substr(0, 39)},
+        {"RE_GITHUB_PAT", "auth ghp_" + alnum(36), K::GitHubToken, S::Critical,
+         "ghp_" + rep("*", 32) + alnum(36).substr(32), "auth ghp_" + alnum(35)},
+        {"RE_GITHUB_FINE_PAT", "auth github_pat_" + alnum(22) + "_" + alnum(59), K::GitHubToken, S::Critical,
+         "gith" + rep("*", 85) + alnum(59).substr(55), "auth github_pat_" + alnum(22) + "_" + alnum(58)},
+        {"RE_GITHUB_OTHER_TOKENS", "auth ghs_" + alnum(40), K::GitHubToken, S::Critical,
+         "ghs_" + rep("*", 36) + alnum(40).substr(36), "auth ghx_" + alnum(40)},
+        {"RE_PRIVATE_KEY", "-----BEGIN OPENSSH PRIVATE KEY-----", K::PrivateKey, S::Critical,
+         "----" + rep("*", 27) + "----", "-----BEGIN PUBLIC KEY-----"},
+        {"RE_ANTHROPIC", "sk-ant-api03-" + alnum(40), K::ApiKey, S::Critical,
+         "sk-a" + rep("*", 45) + alnum(40).substr(36), "sk-ant-" + alnum(39)},
+        {"RE_OPENAI", "sk-" + alnum(32), K::ApiKey, S::Critical, "sk-a" + rep("*", 27) + alnum(32).substr(28),
+         "sk-" + alnum(31)},
+        {"RE_STRIPE", "pk_test_" + alnum(24), K::ApiKey, S::Critical, "pk_t" + rep("*", 24) + alnum(24).substr(20),
+         "pk_prod_" + alnum(24)},
+        {"RE_SLACK", "xoxb-1234567890-1234567890123-" + slack_tail, K::AccessToken, S::High,
+         "xoxb" + rep("*", 46) + slack_tail.substr(20), "xoxc-1234567890-1234567890123-" + slack_tail},
+        {"RE_JWT", "Bearer " + jwt, K::AccessToken, S::High, "eyJh" + rep("*", 35) + "g_-9",
+         "Bearer eyJhbGci.abc.def"},
+        {"RE_CONN_STRING", "url: \"PostgreSQL://db:5432/app\"", K::ConnectionString, S::High,
+         "Post" + rep("*", 16) + "/app", "url: \"postgre://db:5432/app\""},
+        {"RE_API_KEY", "apiKey: \"" + alnum(20) + "\"", K::ApiKey, S::High,
+         "apiK" + rep("*", 21) + alnum(20).substr(16), "apiKey: \"" + alnum(19) + "\""},
+        {"RE_SECRET_TOKEN", "client_SECRET=" + alnum(20), K::GenericSecret, S::High,
+         "SECR" + rep("*", 19) + alnum(20).substr(16), "client_secret=" + alnum(19)},
+        {"RE_PASSWORD", "password = \"correcthorse\"", K::Password, S::High, "pass" + rep("*", 16) + "orse",
+         "password = \"hunter2\""},
+    };
+}
+
+TEST(SecurityRules, TableOrderNamesKindsAndSeverities) {
+    const auto& rules = builtin_secret_rules();
+    const auto cases = rule_cases();
+    ASSERT_EQ(cases.size(), rules.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(builtin_rule_name(i), cases[i].rule);
+        EXPECT_EQ(rules[i].kind, cases[i].kind) << cases[i].rule;
+        EXPECT_EQ(rules[i].severity, cases[i].severity) << cases[i].rule;
+    }
+    const SecurityScanner scanner = new_security_scanner();
+    EXPECT_EQ(scanner.rules.size(), 15u);
+    EXPECT_TRUE(scanner.custom_rules.empty());
+    EXPECT_TRUE(scanner.allowlist.empty());
+}
+
+TEST(SecurityRules, EachRuleHitsOnceAndItsNearMissDoesNot) {
+    for (const RuleCase& c : rule_cases()) {
+        SCOPED_TRACE(c.rule);
+        const auto found = scan("first line\n" + c.hit_line + "\n");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].file, "src/app.cfg");
+        EXPECT_EQ(found[0].line, 2u);
+        EXPECT_EQ(found[0].kind, c.kind);
+        EXPECT_EQ(found[0].severity, c.severity);
+        EXPECT_EQ(found[0].pattern, c.masked);
+        EXPECT_TRUE(scan(c.near_miss_line).empty()) << c.near_miss_line;
+    }
+}
+
+TEST(SecurityRules, DisplayNames) {
+    const std::vector<std::string_view> kinds = {"API Key",           "Access Token",   "Private Key",
+                                                 "Password",          "Connection String", "AWS Credential",
+                                                 "GitHub Token",      "Generic Secret"};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(secret_kind_name(static_cast<SecretKind>(i)), kinds[i]);
+    }
+    EXPECT_EQ(severity_name(Severity::Low), "Low");
+    EXPECT_EQ(severity_name(Severity::Medium), "Medium");
+    EXPECT_EQ(severity_name(Severity::High), "High");
+    EXPECT_EQ(severity_name(Severity::Critical), "Critical");
+}
+
+TEST(SecurityRules, MatchShapes) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> patterns;
+    };
+    const std::vector<Case> cases = {
+        // A URL ends at the first whitespace or quote and needs no credentials.
+        {"mongodb://cache/db other", {mask_secret("mongodb://cache/db")}},
+        {"x='redis://h:1'", {mask_secret("redis://h:1")}},
+        // Case-insensitive rules fold case the Unicode way (long s, Kelvin sign).
+        {"\xC5\xBF" "ecret: " + alnum(20), {mask_secret("\xC5\xBF" "ecret: " + alnum(20))}},
+        {"api_\xE2\x84\xAA" "ey=" + alnum(20), {mask_secret("api_\xE2\x84\xAA" "ey=" + alnum(20))}},
+        // Unicode whitespace around the assignment; the value stops at an em space.
+        {"PASSWORD\xC2\xA0=\xE3\x80\x80" "abcdefgh\xE2\x80\x83tail",
+         {mask_secret("PASSWORD\xC2\xA0=\xE3\x80\x80" "abcdefgh")}},
+        // JSON-style quoted key and value.
+        {"\"password\": \"s3cr3t-value\"", {mask_secret("password\": \"s3cr3t-value")}},
+        // Not anchored: rules also match inside longer words.
+        {"XAKIA" + std::string("ABCDEFGHIJ234567") + "Z", {"AKIA************4567"}},
+        // Non-overlapping matches of one rule, leftmost first.
+        {"password=aaaaaaaa password=bbbbbbbb", {"pass*********aaaa", "pass*********bbbb"}},
+        // Exactly 40 for the AWS secret: a longer value matches its first 40.
+        {"aws_secret_access_key=" + rep("A", 45), {"aws_" + rep("*", 54) + "AAAA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> got;
+        for (const auto& f : scan(c.line)) got.push_back(f.pattern);
+        EXPECT_EQ(got, c.patterns);
+    }
+}
+
+TEST(SecurityRules, OverlappingRulesGiveTwoFindingsInRuleOrder) {
+    const std::string token = "ghp_" + alnum(36);
+    const auto found = scan("token = " + token);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].kind, SecretKind::GitHubToken);
+    EXPECT_EQ(found[0].pattern, mask_secret(token));
+    EXPECT_EQ(found[1].kind, SecretKind::GenericSecret);
+    EXPECT_EQ(found[1].pattern, mask_secret("token = " + token));
+}
+
+TEST(SecurityRules, FindingsOrderedByLineThenRuleThenPosition) {
+    const std::string text = "password=aaaaaaaa AKIA" + std::string("ABCDEFGHIJ234567") +
+                             " password=bbbbbbbb\n"
+                             "mysql://a/b\n";
+    const auto found = scan(text);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].kind, SecretKind::AwsCredential);
+    EXPECT_EQ(found[1].pattern, "pass*********aaaa");
+    EXPECT_EQ(found[2].pattern, "pass*********bbbb");
+    EXPECT_EQ(found[3].kind, SecretKind::ConnectionString);
+    EXPECT_EQ(found[3].line, 2u);
+}
+
+TEST(SecurityLineFilter, SkipsAndKeeps) {
+    struct Case {
+        std::string line;
+        bool skipped_by_find;
+        bool skipped_by_redact;
+    };
+    const std::string pw = "password=hunter2hunter";
+    const std::vector<Case> cases = {
+        {pw, false, false},
+        {"# " + pw, true, false},
+        {"   // " + pw, true, false},
+        {"/* " + pw, true, false},
+        {" * " + pw, true, false},
+        {"#define X " + pw, true, false},
+        {"\xE3\x80\x80# " + pw, true, false},  // ideographic space before the comment
+        {"\v\xC2\xA0// " + pw, true, false},    // vertical tab and no-break space
+        {"x = 1 # " + pw, false, false},        // trailing comment: not a comment line
+        {"example: " + pw, true, true},
+        {pw + " (EXAMPLE)", true, true},
+        {pw + " Example", true, true},
+        {"see example.com " + pw, false, false},
+        {"myexample " + pw, false, false},
+        {"example1 " + pw, false, false},
+        {".example " + pw, false, false},
+        {"\xC3\xA9xample " + pw, false, false},
+        {"\xC3\xA9" "example " + pw, true, true},  // a non-ASCII letter is not a word character here
+        {"PlaceHolder " + pw, true, true},
+        {"my_placeholder_" + pw, true, true},
+        {"xxxxx " + pw, true, true},
+        {"XXXXX " + pw, false, false},
+        {"xxxx " + pw, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(scan(c.line).empty(), c.skipped_by_find);
+        const bool unchanged = redact_content(new_security_scanner(), c.line) == c.line;
+        EXPECT_EQ(unchanged, c.skipped_by_redact);
+    }
+}
+
+TEST(SecurityLineFilter, NoNonAsciiCharacterLowerCasesIntoPlaceholderLetters) {
+    // The placeholder test searches ASCII case-insensitively instead of lower-
+    // casing the line; this holds only while no other character lower-cases
+    // to one of these letters.
+    std::string all;
+    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        if (cp < 0x800) {
+            all.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        } else if (cp < 0x10000) {
+            all.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            all.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        } else {
+            all.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            all.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            all.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        }
+        all.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+    const std::string lower = text::to_lower_full(all);
+    EXPECT_EQ(lower.find_first_of("placehodrPLACEHODR"), std::string::npos);
+}
+
+TEST(SecurityMask, Lengths) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"a", "*"},
+        {"abcdefgh", "********"},
+        {"abcdefghi", "ab*****hi"},
+        {"abcdefghijk", "ab*******jk"},
+        {"abcdefghijkl", "abc******jkl"},
+        {"abcdefghijklmno", "abc*********mno"},
+        {"abcdefghijklmnop", "abcd********mnop"},
+        {"abcdefghijklmnopqrstuvwxyz", "abcd" + rep("*", 18) + "wxyz"},
+        // Counted in characters, not bytes.
+        {rep("\xC3\xA9", 8), rep("*", 8)},
+        {rep("\xC3\xA9", 9), rep("\xC3\xA9", 2) + rep("*", 5) + rep("\xC3\xA9", 2)},
+        {"\xF0\x9F\x94\x91" + rep("x", 14) + "\xE2\x82\xAC",
+         "\xF0\x9F\x94\x91xxx" + rep("*", 8) + "xxx\xE2\x82\xAC"},
+        // A malformed byte counts as one character and is kept or hidden whole.
+        {"\xFF" "bcdefghi\xFE", "\xFF" "b******i\xFE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(mask_secret(c.in), c.out);
+        EXPECT_EQ(count_units(mask_secret(c.in)), count_units(c.in));
+    }
+}
+
+TEST(SecurityLines, CrlfAndFinalNewline) {
+    const std::string pw = "password=hunter2hunter";
+    struct Case {
+        std::string text;
+        std::vector<std::uint32_t> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a\n\n" + pw + "\n", {3}},
+        {"a\r\n\r\n" + pw + "\r\n", {3}},
+        {"a\n" + pw, {2}},          // last line without a line break is scanned
+        {pw + "\n", {1}},           // no extra empty line after the final break
+        {"\r\n" + pw + "\r", {2}},  // a lone final "\r" stays on the line
+        {"a\rb\n" + pw + "\n", {2}},  // a "\r" not before "\n" is no line break
+        {"", {}},
+        {"\n\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::uint32_t> got;
+        for (const auto& f : scan(c.text)) got.push_back(f.line);
+        EXPECT_EQ(got, c.lines);
+    }
+    // The value stops before the "\r" of a CRLF break.
+    const auto crlf = scan(pw + "\r\n");
+    ASSERT_EQ(crlf.size(), 1u);
+    EXPECT_EQ(crlf[0].pattern, mask_secret(pw));
+}
+
+TEST(SecurityScannerFields, AllowlistAndCustomRules) {
+    SecurityScanner scanner = new_security_scanner();
+    scanner.allowlist.insert("hunter2");
+    EXPECT_TRUE(find_secrets(scanner, "password=hunter2hunter", "f").empty());
+    EXPECT_EQ(find_secrets(scanner, "password=swordfish99", "f").size(), 1u);
+
+    scanner.custom_rules.push_back({std::make_shared<re2::RE2>("INTERNAL-[0-9]{6}"), Severity::Low});
+    const auto found = find_secrets(scanner, "id INTERNAL-123456 password=swordfish99", "f");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].kind, SecretKind::Password);  // built-in rules first
+    EXPECT_EQ(found[1].kind, SecretKind::GenericSecret);
+    EXPECT_EQ(found[1].severity, Severity::Low);
+    EXPECT_EQ(found[1].pattern, "INT*********456");
+}
+
+TEST(SecurityRepository, FindsInFileOrderAndSkipsFilesWithoutContent) {
+    std::vector<scanner::RepoFile> files(4);
+    files[0].relative_path = "b.env";
+    files[0].content = "password=swordfish99\nmysql://a/b\n";
+    files[1].relative_path = "binary.bin";  // no content
+    files[2].relative_path = "a.env";
+    files[2].content = "AKIA" + std::string("ABCDEFGHIJ234567");
+    files[3].relative_path = "clean.txt";
+    files[3].content = "nothing here";
+    const auto found = find_repository_secrets(new_security_scanner(), files);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].file, "b.env");
+    EXPECT_EQ(found[0].line, 1u);
+    EXPECT_EQ(found[1].file, "b.env");
+    EXPECT_EQ(found[1].line, 2u);
+    EXPECT_EQ(found[2].file, "a.env");
+    EXPECT_EQ(found[2].kind, SecretKind::AwsCredential);
+}
+
+TEST(SecurityUtf8, TrimAndUnits) {
+    EXPECT_EQ(trim_unicode_whitespace("\xE2\x80\xA8 \tab c\xC2\x85\xE3\x80\x80"), "ab c");
+    EXPECT_EQ(trim_unicode_whitespace(" \xE2\x80"), "\xE2\x80");  // truncated sequence is not whitespace
+    EXPECT_EQ(trim_unicode_whitespace("\x80 "), "\x80");
+    EXPECT_EQ(trim_unicode_whitespace("\xC2"), "\xC2");
+    EXPECT_EQ(trim_unicode_whitespace(" \xE2\x80\xA8"), "");
+    EXPECT_EQ(count_units("\xED\xA0\x80"), 3u);  // surrogate encodings are malformed
+    EXPECT_EQ(count_units("\xC0\xAF"), 2u);      // overlong
+    EXPECT_EQ(count_units("\xF4\x90\x80\x80"), 4u);  // above U+10FFFF
+    EXPECT_EQ(count_units("\xF4\x8F\xBF\xBF"), 1u);
+}
+
+}  // namespace
+}  // namespace tarvelline::security
