@@ -1,0 +1,68 @@
+#include "repomap/module_graph.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvelline::repomap {
+
+namespace {
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+    return a > std::numeric_limits<std::uint32_t>::max() - b ? std::numeric_limits<std::uint32_t>::max() : a + b;
+}
+
+struct PairHash {
+    std::size_t operator()(std::uint64_t v) const noexcept { return std::hash<std::uint64_t>{}(v); }
+};
+
+}  // namespace
+
+std::string_view module_of_path(std::string_view relative_path) {
+    const std::size_t slash = relative_path.find('/');
+    return slash == std::string_view::npos ? relative_path : relative_path.substr(0, slash);
+}
+
+ModuleGraph build_module_graph(const scanner::Repository& repo, tokenizer::TokenModel model) {
+    ModuleGraph graph;
+    // Module ids index graph.nodes; maps hold views into the repository.
+    std::unordered_map<std::string_view, std::uint32_t> module_ids;
+    std::vector<std::uint32_t> file_module(repo.files.size());
+    for (std::size_t fi = 0; fi < repo.files.size(); ++fi) {
+        const auto& file = repo.files[fi];
+        const std::string_view name = module_of_path(file.relative_path);
+        auto [it, inserted] = module_ids.try_emplace(name, static_cast<std::uint32_t>(graph.nodes.size()));
+        if (inserted) graph.nodes.push_back(ModuleNode{std::string(name), 0, 0});
+        ModuleNode& node = graph.nodes[it->second];
+        node.files = saturating_add(node.files, 1);
+        node.tokens = saturating_add(node.tokens, tokens_for_model(file.token_count, model));
+        file_module[fi] = it->second;
+    }
+
+    std::unordered_map<std::string_view, std::uint32_t> module_of_symbol;
+    for (std::size_t fi = 0; fi < repo.files.size(); ++fi)
+        for (const auto& sym : repo.files[fi].symbols) module_of_symbol[sym.name] = file_module[fi];
+
+    std::unordered_map<std::uint64_t, std::uint32_t, PairHash> edge_ids;
+    for (std::size_t fi = 0; fi < repo.files.size(); ++fi) {
+        const std::uint32_t own = file_module[fi];
+        auto resolve = [&](std::string_view name) {
+            const auto found = module_of_symbol.find(name);
+            if (found == module_of_symbol.end() || found->second == own) return;
+            const std::uint64_t key = (std::uint64_t{own} << 32) | found->second;
+            auto [it, inserted] = edge_ids.try_emplace(key, static_cast<std::uint32_t>(graph.edges.size()));
+            if (inserted) graph.edges.push_back(ModuleEdge{graph.nodes[own].name, graph.nodes[found->second].name, 0});
+            auto& edge = graph.edges[it->second];
+            edge.weight = saturating_add(edge.weight, 1);
+        };
+        for (const auto& sym : repo.files[fi].symbols) {
+            if (sym.kind == parser::SymbolKind::Import) resolve(sym.name);
+            for (const auto& call : sym.calls) resolve(call);
+        }
+    }
+    return graph;
+}
+
+}  // namespace tarvelline::repomap

@@ -1,0 +1,40 @@
+#pragma once
+// In-memory repositories for the repository map tests.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scanner/repository.hpp"
+
+namespace repomap_test {
+
+using tarvelline::parser::Symbol;
+using tarvelline::parser::SymbolKind;
+
+inline Symbol fn(std::string name, std::vector<std::string> calls = {}, SymbolKind kind = SymbolKind::Function) {
+    Symbol s;
+    s.name = std::move(name);
+    s.kind = kind;
+    s.calls = std::move(calls);
+    s.start_line = 1;
+    s.end_line = 1;
+    return s;
+}
+
+inline Symbol import_of(std::string name) { return fn(std::move(name), {}, SymbolKind::Import); }
+
+struct RepoBuilder {
+    tarvelline::scanner::Repository repo;
+
+    RepoBuilder& file(const std::string& rel, std::vector<Symbol> symbols, float importance = 0.5f) {
+        tarvelline::scanner::RepoFile f;
+        f.path = "/repo/" + rel;
+        f.relative_path = rel;
+        f.symbols = std::move(symbols);
+        f.importance = importance;
+        repo.files.push_back(std::move(f));
+        return *this;
+    }
+};
+
+}  // namespace repomap_test
