@@ -1,0 +1,69 @@
+#include <algorithm>
+#include <cmath>
+
+#include "semantic/float_count.hpp"
+#include "semantic/folding.hpp"
+#include "semantic/utf8_text.hpp"
+
+namespace tarvelline::semantic {
+namespace {
+
+constexpr std::size_t kMaxPeriod = 100;
+constexpr std::uint64_t kMinCopies = 3;
+constexpr float kMinCoverage = 0.8f;
+
+// Copies of text[0, period) laid end to end from the start; a copy must end on
+// a character boundary to count.
+std::uint64_t count_leading_copies(std::string_view text, std::size_t period) {
+    const std::string_view pattern = text.substr(0, period);
+    std::uint64_t copies = 1;
+    for (std::size_t at = period; at + period <= text.size(); at += period) {
+        if (text.compare(at, period, pattern) != 0 || !is_char_boundary(text, at + period)) break;
+        ++copies;
+    }
+    return copies;
+}
+
+// ceil(copies x ratio) limited to 1..5; a NaN ratio passes the limits unchanged
+// and so shows no copy at all.
+std::uint64_t copies_to_show(std::uint64_t copies, float budget_ratio) {
+    float shown = std::ceil(to_f32(copies) * budget_ratio);
+    if (shown < 1.0f) shown = 1.0f;
+    if (shown > 5.0f) shown = 5.0f;
+    return saturating_count(shown);
+}
+
+}  // namespace
+
+std::optional<std::string> fold_repeated_pattern(std::string_view text, float budget_ratio) {
+    const std::size_t len = text.size();
+    if (len < kMinFoldLength) return std::nullopt;
+    const std::size_t max_period = std::min(len / 3, kMaxPeriod);
+    for (std::size_t period = 1; period <= max_period; ++period) {
+        if (!is_char_boundary(text, period)) continue;
+        const std::string_view pattern = text.substr(0, period);
+        if (is_all_white_space(pattern)) continue;
+        const std::uint64_t copies = count_leading_copies(text, period);
+        const std::uint64_t covered = copies * period;
+        if (copies < kMinCopies || !(to_f32(covered) / to_f32(len) >= kMinCoverage)) continue;
+
+        const std::uint64_t shown = copies_to_show(copies, budget_ratio);
+        std::string head;
+        head.reserve(period * shown);
+        for (std::uint64_t i = 0; i < shown; ++i) head.append(pattern);
+        std::string result(trim_end(head));
+        result += "\n/* ... pattern repeated ";
+        result += std::to_string(copies);
+        result += " times (showing ";
+        result += std::to_string(shown);
+        result += ") ... */";
+        if (covered < len) {
+            result += '\n';
+            result += trim(text.substr(covered));
+        }
+        return result;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvelline::semantic
