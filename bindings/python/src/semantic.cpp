@@ -1,6 +1,10 @@
 // semantic_compress.
+#include <variant>
+
 #include "frame/entry.hpp"
+#include "frame/results.hpp"
 #include "functions.hpp"
+#include "semantic/semantic.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -9,10 +13,15 @@ constexpr const char* kParams[] = {"text", "similarity_threshold", "budget_ratio
 constexpr FunctionSpec kSpec{"semantic_compress", nullptr, kParams, 1};
 
 Ref semantic_compress_body(const Arguments& args) {
-    args.text(0);
-    args.f64(1, 0.7);
-    args.f64(2, 0.5);
-    not_available(kSpec);
+    const std::string text = args.text(0);
+    semantic::SemanticConfig config;
+    config.similarity_threshold = static_cast<float>(args.f64(1, 0.7));
+    config.budget_ratio = static_cast<float>(args.f64(2, 0.5));
+    auto result = semantic::semantic_compress_text(config, text);
+    if (auto* error = std::get_if<semantic::SemanticError>(&result)) {
+        raise(value_error, "Compression failed: " + error->display());
+    }
+    return py_text(std::get<std::string>(result));
 }
 
 }  // namespace
