@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,39 @@ TEST(SecurityLines, CrlfAndFinalNewline) {
     const auto crlf = scan(pw + "\r\n");
     ASSERT_EQ(crlf.size(), 1u);
     EXPECT_EQ(crlf[0].pattern, mask_secret(pw));
+}
+
+TEST(SecurityLines, NoMatchCrossesALineBreak) {
+    const std::vector<std::string> split = {"password\n= abcdefghij", "password =\nabcdefghij",
+                                            "token:\r\n" + alnum(20), "mysql://\nhost", "eyJa.\neyJb.c"};
+    for (const std::string& text : split) {
+        EXPECT_TRUE(scan(text).empty()) << text;
+    }
+    // Whole texts give exactly the findings of their lines scanned one by one.
+    const std::vector<std::string> pieces = {
+        "password", "token", "secret", "api_key", "aws_secret_access_key", "=", ":", " ", "\t", "\n", "\r\n",
+        "\r", "\"", "'", "\xE2\x80\xA8", "\xC2\x85", "\v", "abcdefghij", alnum(36), "AKIA", "ghp_", "eyJ",
+        ".", "mysql://", "# ", "example", "-", "_", "\xC3\xA9", "sk-", "xoxb-", "1234567890", "\xFF"};
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += pieces[random() % pieces.size()];
+        std::vector<SecurityFinding> expected;
+        std::uint32_t number = 0;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t nl = text.find('\n', pos);
+            std::size_t end = nl == std::string::npos ? text.size() : nl;
+            std::size_t cut = (nl != std::string::npos && end > pos && text[end - 1] == '\r') ? end - 1 : end;
+            ++number;
+            for (SecurityFinding f : scan(text.substr(pos, cut - pos))) {
+                f.line = number;
+                expected.push_back(f);
+            }
+            pos = nl == std::string::npos ? text.size() : nl + 1;
+        }
+        ASSERT_EQ(scan(text), expected) << text;
+    }
 }
 
 TEST(SecurityScannerFields, AllowlistAndCustomRules) {

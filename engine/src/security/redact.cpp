@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include "security/line_filter.hpp"
 #include "security/mask.hpp"
 #include "security/rule_hits.hpp"
-#include "security/text_lines.hpp"
 #include "security/utf8_units.hpp"
 
 namespace tarvelline::security {
@@ -77,27 +75,24 @@ std::string apply_spans(std::string_view text, std::vector<Span>& spans) {
 }  // namespace
 
 std::string redact_content(const SecurityScanner& scanner, std::string_view text) {
+    // Low and Medium hits are left as they are.
+    const std::vector<RuleHit> hits =
+        collect_rule_hits(scanner, text, /*skip_comment_lines=*/false, Severity::High);
+    if (hits.empty()) return std::string(text);
     std::vector<Span> spans;
     std::size_t key_block_end = 0;  // private-key blocks found so far end here
-    LineCursor lines(text);
-    TextLine line;
-    while (lines.next(line)) {
-        if (line.text.empty() || skipped_by_line_filter(line.text, /*skip_comment_lines=*/false)) continue;
-        for_each_rule_hit(scanner, line.text, [&](std::string_view hit, SecretKind kind, Severity severity, std::size_t) {
-            if (severity < Severity::High) return;
-            const std::size_t at = line.start + static_cast<std::size_t>(hit.data() - line.text.data());
-            const HiddenSpan hidden = masked_span(hit);
-            if (hidden.begin < hidden.end) spans.push_back({at + hidden.begin, at + hidden.end});
-            // A header inside a block already masked opens no block of its own;
-            // this also keeps the END search linear in the text.
-            if (kind == SecretKind::PrivateKey && at >= key_block_end) {
-                const std::size_t body = at + hit.size();
-                key_block_end = private_key_block_end(text, hit, body);
-                add_non_whitespace_runs(text, body, key_block_end, spans);
-            }
-        });
+    for (const RuleHit& hit : hits) {
+        const std::string_view matched = text.substr(hit.begin, hit.end - hit.begin);
+        const HiddenSpan hidden = masked_span(matched);
+        if (hidden.begin < hidden.end) spans.push_back({hit.begin + hidden.begin, hit.begin + hidden.end});
+        // Hits come by line, so key headers come in text order. A header inside
+        // a block already masked opens no block of its own, which also keeps
+        // the END searches linear in the text.
+        if (hit.kind == SecretKind::PrivateKey && hit.begin >= key_block_end) {
+            key_block_end = private_key_block_end(text, matched, hit.end);
+            add_non_whitespace_runs(text, hit.end, key_block_end, spans);
+        }
     }
-    if (spans.empty()) return std::string(text);
     return apply_spans(text, spans);
 }
 

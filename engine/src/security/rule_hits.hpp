@@ -1,47 +1,29 @@
 #pragma once
-// Internal to the security concern: the one place that runs the rules over a line.
-#include <re2/re2.h>
-
+// Internal to the security concern: the one place that runs the rules.
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "security/security_scanner.hpp"
-#include "security/utf8_units.hpp"
 
 namespace tarvelline::security {
 
-// Calls visit(match, kind, severity, rule_index) for every rule hit in `line`:
-// rules in order (custom rules after the built-in ones, rule_index counting on),
-// each rule's non-overlapping matches leftmost first, allowlisted hits left out.
-template <typename Visit>
-void for_each_rule_hit(const SecurityScanner& scanner, std::string_view line, Visit&& visit) {
-    const re2::StringPiece subject(line.data(), line.size());
-    std::size_t rule_index = 0;
-    auto run = [&](const re2::RE2& regex, SecretKind kind, Severity severity) {
-        std::size_t pos = 0;
-        re2::StringPiece match;
-        while (pos <= line.size() && regex.Match(subject, pos, line.size(), re2::RE2::UNANCHORED, &match, 1)) {
-            const std::size_t begin = static_cast<std::size_t>(match.data() - line.data());
-            const std::string_view hit = line.substr(begin, match.size());
-            pos = begin + hit.size();
-            // An empty match (only a custom pattern can make one) still moves on.
-            if (hit.empty()) pos += pos < line.size() ? unit_length(line, pos) : 1;
-            bool allowed = false;
-            for (const std::string& entry : scanner.allowlist) {
-                if (hit.find(entry) != std::string_view::npos) {
-                    allowed = true;
-                    break;
-                }
-            }
-            if (!allowed) visit(hit, kind, severity, rule_index);
-        }
-        ++rule_index;
-    };
-    for (const SecretRule& rule : scanner.rules) {
-        if (rule.regex) run(*rule.regex, rule.kind, rule.severity);
-    }
-    for (const CustomRule& rule : scanner.custom_rules) {
-        if (rule.regex) run(*rule.regex, SecretKind::GenericSecret, rule.severity);
-    }
-}
+// One rule match on a line that the line filter lets through.
+struct RuleHit {
+    std::size_t begin = 0;   // byte offsets into the text
+    std::size_t end = 0;
+    std::uint64_t line = 0;  // 0-based line index
+    std::uint32_t rule = 0;  // built-in rules in order, then the custom rules
+    SecretKind kind = SecretKind::GenericSecret;
+    Severity severity = Severity::Low;
+};
+
+// Every hit of a rule of at least `min_severity` in `text`, as if each line
+// were searched on its own: per rule, non-overlapping matches leftmost first;
+// allowlisted hits and hits on lines the filter skips are left out. Ordered
+// by line, then rule, then position.
+std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text,
+                                       bool skip_comment_lines, Severity min_severity);
 
 }  // namespace tarvelline::security

@@ -11,17 +11,21 @@ namespace tarvelline::security {
 namespace {
 
 // RE2's \s is ASCII only (and leaves out \v); the rules mean Unicode
-// White_Space, so the class is spelled out.
-#define WS_CHARS R"(\t\n\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
-constexpr const char* kWhitespace = "[" WS_CHARS "]";
-constexpr const char* kNotWhitespaceOrQuote = "[^\"'" WS_CHARS "]";
-#undef WS_CHARS
+// White_Space, so the class is spelled out. The rules apply to single lines
+// but run over whole texts (one search per rule instead of one per line), so
+// no pattern may cross a "\n": the whitespace the assignment shape allows
+// leaves it out, which changes nothing within a line, and the negated class
+// keeps excluding it.
+#define WS_CHARS_BUT_LF R"(\t\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
+constexpr const char* kWhitespaceInLine = "[" WS_CHARS_BUT_LF "]";
+constexpr const char* kNotWhitespaceOrQuote = "[^\"'\\n" WS_CHARS_BUT_LF "]";
+#undef WS_CHARS_BUT_LF
 
 // Key word and value joined the way configuration files and code assign:
 // optional closing quote of the key, optional whitespace, ':' or '=',
 // optional whitespace, optional opening quote of the value.
 std::string assignment() {
-    return std::string("[\"']?") + kWhitespace + "*[:=]" + kWhitespace + "*[\"']?";
+    return std::string("[\"']?") + kWhitespaceInLine + "*[:=]" + kWhitespaceInLine + "*[\"']?";
 }
 
 struct RuleSpec {
@@ -64,9 +68,6 @@ std::unique_ptr<re2::RE2> compile(const char* name, const std::string& pattern) 
     re2::RE2::Options options;  // UTF-8, leftmost-first
     options.set_log_errors(false);
     options.set_never_capture(true);
-    // Room for the lazily built DFA on multi-megabyte lines, so a search
-    // never falls back to the slower NFA.
-    options.set_max_mem(int64_t{32} << 20);
     auto regex = std::make_unique<re2::RE2>(pattern, options);
     if (!regex->ok()) throw std::logic_error(std::string(name) + ": invalid regex pattern");
     return regex;

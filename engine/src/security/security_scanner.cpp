@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "security/line_filter.hpp"
 #include "security/mask.hpp"
 #include "security/rule_hits.hpp"
-#include "security/text_lines.hpp"
 
 namespace tarvelline::security {
 
@@ -20,21 +18,16 @@ SecurityScanner new_security_scanner() {
 
 std::vector<SecurityFinding> find_secrets(const SecurityScanner& scanner, std::string_view text,
                                           std::string_view file) {
+    const std::vector<RuleHit> hits =
+        collect_rule_hits(scanner, text, /*skip_comment_lines=*/true, Severity::Low);
     std::vector<SecurityFinding> findings;
-    LineCursor lines(text);
-    TextLine line;
-    std::uint64_t number = 0;
-    while (lines.next(line)) {
-        ++number;
-        if (line.text.empty() || skipped_by_line_filter(line.text, /*skip_comment_lines=*/true)) continue;
-        // Line numbers are 32-bit; a text with more lines reports the last ones saturated.
-        const auto reported = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(number, std::numeric_limits<std::uint32_t>::max()));
-        for_each_rule_hit(scanner, line.text,
-                          [&](std::string_view hit, SecretKind kind, Severity severity, std::size_t) {
-                              findings.push_back(SecurityFinding{std::string(file), reported, severity, kind,
-                                                                 mask_secret(hit)});
-                          });
+    findings.reserve(hits.size());
+    for (const RuleHit& hit : hits) {
+        // Line numbers are 32-bit; past that they saturate rather than wrap.
+        const auto line = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(hit.line + 1, std::numeric_limits<std::uint32_t>::max()));
+        findings.push_back(SecurityFinding{std::string(file), line, hit.severity, hit.kind,
+                                           mask_secret(text.substr(hit.begin, hit.end - hit.begin))});
     }
     return findings;
 }
