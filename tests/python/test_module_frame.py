@@ -1,6 +1,8 @@
 """The module as Python sees it: names, signatures, docstrings, classes."""
+import glob
 import inspect
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -228,13 +230,20 @@ def test_second_initialisation_raises_import_error(package_root):
 
 
 def _other_interpreters():
+    """Real interpreter binaries other than the one running the tests (version managers' shims skipped)."""
+    candidates = [shutil.which("python3") or ""]
+    for pattern in ("/usr/bin/python3.*", "/usr/local/bin/python3.*", os.path.expanduser("~/.pyenv/versions/*/bin/python3")):
+        candidates += sorted(glob.glob(pattern))
     seen = {os.path.realpath(sys.executable)}
     found = []
-    for name in ("python3", "python3.10", "python3.11", "python3.12", "python3.13"):
-        path = shutil.which(name)
-        if path and os.path.realpath(path) not in seen:
-            seen.add(os.path.realpath(path))
-            found.append(path)
+    for path in candidates:
+        real = os.path.realpath(path) if path else ""
+        if not real or "/shims/" in path or real in seen or not os.access(real, os.X_OK):
+            continue
+        if not re.fullmatch(r"python3(\.\d+)?", os.path.basename(real)):
+            continue
+        seen.add(real)
+        found.append(real)
     return found
 
 
