@@ -356,7 +356,10 @@ TEST(SecurityRepository, FindsInFileOrderAndSkipsFilesWithoutContent) {
     files[2].content = "AKIA" + std::string("ABCDEFGHIJ234567");
     files[3].relative_path = "clean.txt";
     files[3].content = "nothing here";
-    const auto found = find_repository_secrets(new_security_scanner(), files);
+    scanner::Repository repository;
+    repository.files = files;
+    const auto found = find_repository_secrets(new_security_scanner(), repository);
+    EXPECT_EQ(found, find_repository_secrets(new_security_scanner(), files));
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].file, "b.env");
     EXPECT_EQ(found[0].line, 1u);

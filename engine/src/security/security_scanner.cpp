@@ -12,6 +12,9 @@
 namespace tarvelline::security {
 
 SecurityScanner new_security_scanner() {
+    // Compile the filter with the rules, on the calling thread, so that a
+    // compile fault never starts on a worker.
+    example_word_pattern();
     const auto& builtin = builtin_secret_rules();
     return SecurityScanner{{builtin.begin(), builtin.end()}, {}, {}};
 }
@@ -47,6 +50,11 @@ std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scan
         for (auto& finding : found) findings.push_back(std::move(finding));
     }
     return findings;
+}
+
+std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
+                                                     const scanner::Repository& repository) {
+    return find_repository_secrets(scanner, repository.files);
 }
 
 }  // namespace tarvelline::security

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,5 +38,11 @@ std::vector<SecurityFinding> find_secrets(const SecurityScanner& scanner, std::s
 // the order of `files`; the files are scanned in parallel.
 std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
                                                      const std::vector<scanner::RepoFile>& files);
+std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
+                                                     const scanner::Repository& repository);
+
+// The file-size limit of the walk behind the module function scan_security:
+// 10 MiB, a fifth of the limit of the other roads.
+inline constexpr std::uint64_t kScanSecurityMaxFileSize = 10485760;
 
 }  // namespace tarvelline::security
