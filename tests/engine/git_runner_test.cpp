@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "git/command.hpp"
+#include "git/error.hpp"
+#include "git/repo.hpp"
+#include "git/runner.hpp"
+#include "git_test_support.hpp"
+
+using namespace tarvelline::git;
+using git_test::TempDir;
+
+namespace {
+
+// --- command building --------------------------------------------------------------
+
+std::vector<std::string> args_of(const GitCommand& command) {
+    auto built = command.arguments();
+    EXPECT_TRUE(built.ok()) << built.error().message();
+    return built.ok() ? built.value() : std::vector<std::string>{};
+}
+
+TEST(GitCommandBuilding, RevisionsAndPathsCannotActAsOptions) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(args_of(GitCommand("rev-parse").arg("HEAD")), (V{"rev-parse", "HEAD"}));
+    EXPECT_EQ(args_of(GitCommand("status").arg("--porcelain").path("--output=x")),
+              (V{"status", "--porcelain", "--", "--output=x"}));
+    EXPECT_EQ(args_of(GitCommand("diff").arg("-U3").revision("a").revision("b").path("p")),
+              (V{"diff", "-U3", "--end-of-options", "a", "b", "--", "p"}));
+    // "--" always follows revisions, so two outside paths never turn into --no-index.
+    EXPECT_EQ(args_of(GitCommand("diff").arg("--numstat").revision("/etc/passwd").revision("/etc/hosts")),
+              (V{"diff", "--numstat", "--end-of-options", "/etc/passwd", "/etc/hosts", "--"}));
+    // Fixed words always precede caller values, whatever the call order.
+    EXPECT_EQ(args_of(GitCommand("diff").path("p").arg("-U3").arg("HEAD")), (V{"diff", "-U3", "HEAD", "--", "p"}));
+}
+
+TEST(GitCommandBuilding, RevisionBeginningWithDashIsRefused) {
+    for (const char* rev : {"--output=/tmp/x", "--no-index", "-p", "-"}) {
+        const auto built = GitCommand("diff").revision("HEAD").revision(rev).arguments();
+        ASSERT_FALSE(built.ok()) << rev;
+        EXPECT_EQ(built.error().kind, GitError::Kind::CommandFailed);
+        EXPECT_EQ(built.error().message(),
+                  std::string("Git command failed: refusing revision '") + rev + "': a revision may not begin with '-'");
+    }
+    EXPECT_TRUE(GitCommand("diff").revision("").revision("a-b").arguments().ok());
+}
+
+TEST(GitErrorText, ThreeDisplayTexts) {
+    EXPECT_EQ(GitError::not_a_repository().message(), "Not a git repository");
+    EXPECT_EQ(GitError::command_failed("fatal: x\n").message(), "Git command failed: fatal: x\n");
+    EXPECT_EQ(GitError::command_failed("").message(), "Git command failed: ");
+    EXPECT_EQ(GitError::parse("No commits found").message(), "Parse error: No commits found");
+}
+
+// --- running a fake git --------------------------------------------------------------
+
+// A `git` first on PATH that records its arguments, working directory and stdin, then
+// prints the files "out" and "err" byte for byte and exits with the code in "code".
+class GitRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bin_ = dir_.path() / "bin";
+        repo_ = dir_.path() / "repo";
+        std::filesystem::create_directories(repo_);
+        set_script(
+            "printf '%s\\0' \"$@\" > \"$D/args\"\n"
+            "pwd -P > \"$D/cwd\"\n"
+            "readlink /proc/$$/fd/0 > \"$D/stdin\"\n"
+            "cat \"$D/out\"\n"
+            "cat \"$D/err\" >&2\n"
+            "exit $(cat \"$D/code\")\n");
+        respond("", "", 0);
+        path_ = std::make_unique<git_test::PathOverride>(bin_.string());
+    }
+    void TearDown() override { path_.reset(); }
+
+    void set_script(const std::string& body) {
+        git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) + "\n" + body);
+    }
+    void respond(std::string_view out, std::string_view err, int code) {
+        git_test::write_file(dir_.path() / "out", out);
+        git_test::write_file(dir_.path() / "err", err);
+        git_test::write_file(dir_.path() / "code", std::to_string(code));
+    }
+    GitResult<std::string> run(const GitCommand& command) { return run_git(repo_.string(), command); }
+    std::vector<std::string> recorded_args() {
+        const std::string raw = git_test::read_file(dir_.path() / "args");
+        std::vector<std::string> args;
+        for (std::size_t pos = 0; pos < raw.size();) {
+            const std::size_t end = raw.find('\0', pos);
+            args.push_back(raw.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        return args;
+    }
+
+    TempDir dir_;
+    std::filesystem::path bin_, repo_;
+    std::unique_ptr<git_test::PathOverride> path_;
+};
+
+TEST_F(GitRunner, PassesArgumentsVerbatimInTheRepositoryWithNullStdin) {
+    respond("out \xC3\xA9\r\nline2\n", "warning: ignored\n", 0);
+    const auto result = run(GitCommand("log").arg("a b").arg("'q'").arg("$HOME").arg("*").arg(""));
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result.value(), "out \xC3\xA9\r\nline2\n");  // unchanged, warnings dropped
+    EXPECT_EQ(recorded_args(), (std::vector<std::string>{"log", "a b", "'q'", "$HOME", "*", ""}));
+    EXPECT_EQ(git_test::read_file(dir_.path() / "cwd"), repo_.string() + "\n");
+    EXPECT_EQ(git_test::read_file(dir_.path() / "stdin"), "/dev/null\n");
+}
+
+TEST_F(GitRunner, FailureCarriesWholeStandardError) {
+    struct Case { const char* err; int code; const char* message; };
+    const Case cases[] = {
+        {"fatal: not a git repository (or any of the parent directories): .git\n", 128,
+         "Git command failed: fatal: not a git repository (or any of the parent directories): .git\n"},
+        {"", 1, "Git command failed: "},
+        {"  spaced  \n\n", 2, "Git command failed:   spaced  \n\n"},
+        {"bad \xFF\xFE byte \xE2\x82", 1, "Git command failed: bad \xEF\xBF\xBD\xEF\xBF\xBD byte \xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        respond("ignored output", c.err, c.code);
+        const auto result = run(GitCommand("status"));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, GitError::Kind::CommandFailed);
+        EXPECT_EQ(result.error().message(), c.message);
+    }
+}
+
+TEST_F(GitRunner, EmptyOutputSucceeds) {
+    respond("", "", 0);
+    const auto result = run(GitCommand("ls-files"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), "");
+}
+
+TEST_F(GitRunner, InvalidUtf8OutputIsAParseError) {
+    respond("abc\n\xC3\x28", "", 0);
+    auto result = run(GitCommand("show"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, GitError::Kind::Parse);
+    EXPECT_EQ(result.error().message(), "Parse error: invalid utf-8 sequence of 1 bytes from index 4");
+
+    respond("abc\xF0\x9F\x98", "", 0);
+    result = run(GitCommand("show"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Parse error: incomplete utf-8 byte sequence from index 3");
+}
+
+TEST_F(GitRunner, DrainsBothStreamsBeyondThePipeBuffer) {
+    // Each stream gets 300000 bytes; the one written first would block a reader that
+    // waited on the other.
+    set_script(
+        "head -c 300000 /dev/zero | tr '\\0' e >&2\n"
+        "head -c 300000 /dev/zero | tr '\\0' o\n"
+        "head -c 300000 /dev/zero | tr '\\0' E >&2\n"
+        "exit $(cat \"$D/code\")\n");
+    respond("", "", 0);
+    auto result = run(GitCommand("log"));
+    ASSERT_TRUE(result.ok()) << result.error().message().substr(0, 200);
+    EXPECT_EQ(result.value(), std::string(300000, 'o'));
+
+    respond("", "", 1);
+    result = run(GitCommand("log"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().detail, std::string(300000, 'e') + std::string(300000, 'E'));
+}
+
+TEST_F(GitRunner, KilledBySignalIsAFailure) {
+    set_script("printf 'dying\\n' >&2\nkill -KILL $$\n");
+    const auto result = run(GitCommand("status"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: dying\n");
+}
+
+TEST_F(GitRunner, ChildGetsDefaultSigpipeEvenWhenWeIgnoreIt) {
+    // With SIGPIPE ignored, `yes` would complain about a broken pipe on stderr.
+    set_script("yes | head -n 1 > /dev/null\nexit 3\n");
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    const auto result = run(GitCommand("status"));
+    std::signal(SIGPIPE, previous);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: ");
+}
+
+TEST_F(GitRunner, NulByteStartsNoProcess) {
+    const std::string marker = (dir_.path() / "started").string();
+    set_script("touch " + git_test::shell_quote(marker) + "\n");
+    for (const auto& [dir, arg] : {std::pair<std::string, std::string>{repo_.string(), std::string("a\0b", 3)},
+                                   {repo_.string() + std::string("\0x", 2), "status"}}) {
+        const auto result = run_git(dir, GitCommand("show").arg(arg));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message(), "Git command failed: nul byte found in provided data");
+    }
+    const auto result = run(GitCommand("diff").revision(std::string("HEAD\0--output=x", 15)));
+    EXPECT_EQ(result.error().message(), "Git command failed: nul byte found in provided data");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(GitRunner, RefusedRevisionStartsNoProcess) {
+    const std::string marker = (dir_.path() / "started").string();
+    set_script("touch " + git_test::shell_quote(marker) + "\n");
+    const auto result = run(GitCommand("diff").revision("--no-index").revision("HEAD"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(GitRunner, MissingGitGivesTheSystemError) {
+    TempDir empty;
+    git_test::PathOverride only_empty(empty.str(), false);
+    const auto result = run(GitCommand("status"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: No such file or directory (os error 2)");
+}
+
+TEST_F(GitRunner, MissingDirectoryGivesTheSystemError) {
+    const auto result = run_git((dir_.path() / "nowhere").string(), GitCommand("status"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: No such file or directory (os error 2)");
+}
+
+TEST_F(GitRunner, NonExecutableGitIsPermissionDenied) {
+    TempDir other;
+    git_test::write_file(other.path() / "git", "#!/bin/sh\n");
+    git_test::PathOverride only_other(other.str(), false);
+    const auto result = run(GitCommand("status"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: Permission denied (os error 13)");
+}
+
+TEST_F(GitRunner, RelativePathEntriesNeverFindAGitInsideTheRepository) {
+    // PATH "." and "" name the caller's directory, as in a shell; the repository's own
+    // files must not be run because git starts there.
+    const std::string marker = (dir_.path() / "planted-ran").string();
+    git_test::write_executable(repo_ / "git", "#!/bin/sh\ntouch " + git_test::shell_quote(marker) + "\n");
+    for (const char* path : {".", "", "bin-in-repo"}) {
+        git_test::PathOverride relative(path, false);
+        const auto result = run(GitCommand("status"));
+        EXPECT_FALSE(result.ok()) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(GitRunner, PathIsReadAtCallTime) {
+    respond("first\n", "", 0);
+    ASSERT_EQ(run(GitCommand("x")).value(), "first\n");
+    TempDir second;
+    git_test::write_executable(second.path() / "git", "#!/bin/sh\necho second\n");
+    git_test::PathOverride front(second.str());
+    ASSERT_EQ(run(GitCommand("x")).value(), "second\n");
+}
+
+// --- opening --------------------------------------------------------------------------
+
+TEST(GitOpen, NeedsAReadableDotGitEntryInTheDirectoryItself) {
+    TempDir dir;
+    const auto root = dir.path();
+    std::filesystem::create_directories(root / "repo/.git");
+    std::filesystem::create_directories(root / "repo/sub");
+    std::filesystem::create_directories(root / "worktree");
+    git_test::write_file(root / "worktree/.git", "gitdir: /elsewhere\n");
+    std::filesystem::create_directories(root / "linked");
+    std::filesystem::create_directory_symlink(root / "repo/.git", root / "linked/.git");
+    std::filesystem::create_directories(root / "dangling");
+    std::filesystem::create_directory_symlink(root / "missing", root / "dangling/.git");
+
+    for (const auto& ok : {root / "repo", root / "worktree", root / "linked"}) {
+        const auto opened = open_git_repo(ok.string());
+        ASSERT_TRUE(opened.ok()) << ok;
+        EXPECT_EQ(opened.value().path(), ok.string());
+    }
+    EXPECT_TRUE(open_git_repo((root / "repo").string() + "/").ok());
+    EXPECT_EQ(open_git_repo((root / "repo/").string() + "//").value().path(), (root / "repo/").string() + "//");
+
+    for (const std::string& bad : {(root / "repo/sub").string(), (root / "dangling").string(),
+                                  (root / "nowhere").string(), (root / "repo").string() + std::string("\0/x", 3)}) {
+        const auto opened = open_git_repo(bad);
+        ASSERT_FALSE(opened.ok()) << bad;
+        EXPECT_EQ(opened.error().message(), "Not a git repository");
+    }
+}
+
+}  // namespace
