@@ -23,7 +23,8 @@ inline constexpr std::size_t kBuiltinRuleCount = 15;
 // The fifteen rules in the order every scan applies them. The patterns are
 // compiled on first use and kept for the life of the process; a pattern that
 // fails to compile throws std::logic_error("<NAME>: invalid regex pattern"),
-// an internal fault that no input can cause.
+// an internal fault that no input can cause. No pattern matches across a
+// "\n", which lets a scan search whole texts instead of line by line.
 const std::array<SecretRule, kBuiltinRuleCount>& builtin_secret_rules();
 
 // The constant names of the rules, in the same order (RE_AWS_KEY, ...).
