@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 
 #include "importance/file_order.hpp"
+#include "text/text_ids.hpp"
 #include "text/unicode_case.hpp"
 
 namespace tarvelline::importance {
@@ -142,12 +142,14 @@ float file_importance_score(std::string_view name, std::string_view path, std::s
 }
 
 void count_symbol_references(std::vector<scanner::RepoFile>& files) {
-    // Keys view the symbols' own strings, which stay put while only the
+    // The table views the symbols' own strings, which stay put while only the
     // `references` fields change.
-    std::unordered_map<std::string_view, std::uint32_t> counts;
+    text::TextIds names;
+    std::vector<std::uint32_t> counts;
     auto bump = [&](std::string_view name) {
-        auto& c = counts[name];
-        if (c != std::numeric_limits<std::uint32_t>::max()) ++c;
+        const auto [id, inserted] = names.intern(name);
+        if (inserted) counts.push_back(0);
+        if (counts[id] != std::numeric_limits<std::uint32_t>::max()) ++counts[id];
     };
     for (const auto& file : files)
         for (const auto& sym : file.symbols)
@@ -158,7 +160,7 @@ void count_symbol_references(std::vector<scanner::RepoFile>& files) {
     if (counts.empty()) return;
     for (auto& file : files) {
         for (auto& sym : file.symbols) {
-            if (auto it = counts.find(sym.name); it != counts.end()) sym.references = it->second;
+            if (const std::uint32_t id = names.find(sym.name); id != text::TextIds::kNone) sym.references = counts[id];
         }
     }
 }

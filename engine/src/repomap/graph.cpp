@@ -1,10 +1,10 @@
 #include "repomap/graph.hpp"
 
 #include <array>
-#include <functional>
 #include <limits>
 #include <string>
-#include <unordered_map>
+
+#include "text/text_ids.hpp"
 
 namespace tarvelline::repomap {
 
@@ -22,45 +22,41 @@ constexpr std::array<std::string_view, 58> kSourceFileSuffixes = {
 // Indices are u32 with the largest value reserved.
 constexpr std::uint64_t kMaxNodes = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kMaxEdges = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kNoList = std::numeric_limits<std::uint32_t>::max();
-
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
-template <class V>
-using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
-template <class V>
-using ViewMap = std::unordered_map<std::string_view, V, TextHash, std::equal_to<>>;
+constexpr std::uint32_t kNoList = text::TextIds::kNone;
 
 // Pass 1: one node per symbol; nodes of one file with the same name share a
 // key held by the last of them.
 void add_nodes(const scanner::Repository& repo, SymbolGraph& g) {
     std::size_t total = 0;
-    for (const auto& f : repo.files) total += f.symbols.size();
+    std::size_t key_bytes = 0;
+    for (const auto& f : repo.files) {
+        total += f.symbols.size();
+        for (const auto& sym : f.symbols) key_bytes += f.relative_path.size() + 1 + sym.name.size();
+    }
     if (total > kMaxNodes) total = kMaxNodes;
     g.nodes.reserve(total);
 
-    TextMap<std::uint32_t> key_ids;
-    key_ids.reserve(total);
+    // The keys live in one buffer sized up front, so the views into it stay valid.
+    std::string keys;
+    keys.reserve(key_bytes);
+    text::TextIds key_ids(total);
     std::vector<std::uint32_t> node_key;
     node_key.reserve(total);
     std::vector<std::uint32_t> key_last_node;
-    std::string key;
+    key_last_node.reserve(total);
     for (std::size_t fi = 0; fi < repo.files.size() && g.nodes.size() < total; ++fi) {
         const auto& file = repo.files[fi];
         for (std::size_t si = 0; si < file.symbols.size() && g.nodes.size() < total; ++si) {
             const auto node = static_cast<std::uint32_t>(g.nodes.size());
-            key.assign(file.relative_path).append(":").append(file.symbols[si].name);
-            auto it = key_ids.find(std::string_view(key));
-            if (it == key_ids.end()) {
-                it = key_ids.emplace(key, static_cast<std::uint32_t>(key_last_node.size())).first;
-                key_last_node.push_back(node);
-            } else {
-                key_last_node[it->second] = node;
+            const std::size_t at = keys.size();
+            keys.append(file.relative_path).append(":").append(file.symbols[si].name);
+            const auto [id, inserted] = key_ids.intern(std::string_view(keys).substr(at));
+            if (inserted) key_last_node.push_back(node);
+            else {
+                key_last_node[id] = node;
+                keys.resize(at);  // already held
             }
-            node_key.push_back(it->second);
+            node_key.push_back(id);
             g.nodes.push_back({static_cast<std::uint32_t>(fi), static_cast<std::uint32_t>(si)});
         }
     }
@@ -71,28 +67,24 @@ void add_nodes(const scanner::Repository& repo, SymbolGraph& g) {
 // Pass 2: under every symbol name and every file stem, the (holder nodes of
 // the) keys that the text resolves to, in file and symbol order.
 struct ReferenceTargets {
-    ViewMap<std::uint32_t> list_of_text;
+    text::TextIds list_of_text;
     std::vector<std::uint64_t> offsets;  // per list, + 1
     std::vector<std::uint32_t> entries;
 
-    std::uint32_t find(std::string_view text) const {
-        auto it = list_of_text.find(text);
-        return it == list_of_text.end() ? kNoList : it->second;
-    }
+    std::uint32_t find(std::string_view text) const { return list_of_text.find(text); }
 };
 
 ReferenceTargets collect_reference_targets(const scanner::Repository& repo, const SymbolGraph& g) {
-    ReferenceTargets rt;
     const std::size_t n = g.nodes.size();
+    ReferenceTargets rt{text::TextIds(n + repo.files.size()), {}, {}};
     std::vector<std::uint64_t> sizes;
     std::vector<std::uint32_t> name_list(n), stem_list(n);
     auto intern = [&](std::string_view text) {
-        auto [it, inserted] = rt.list_of_text.try_emplace(text, static_cast<std::uint32_t>(sizes.size()));
+        const auto [id, inserted] = rt.list_of_text.intern(text);
         if (inserted) sizes.push_back(0);
-        ++sizes[it->second];
-        return it->second;
+        ++sizes[id];
+        return id;
     };
-    rt.list_of_text.reserve(n + repo.files.size());
     std::size_t node = 0;
     for (std::size_t fi = 0; fi < repo.files.size() && node < n; ++fi) {
         const auto& file = repo.files[fi];
