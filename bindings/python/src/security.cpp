@@ -1,7 +1,14 @@
 // scan_security, and the scan_security method of Tarvelline.
 #include "classes/tarvelline_object.hpp"
+#include "default_ignores/default_ignores.hpp"
+#include "frame/engine_errors.hpp"
 #include "frame/entry.hpp"
+#include "frame/results.hpp"
 #include "functions.hpp"
+#include "scanner/content_pass.hpp"
+#include "scanner/scan.hpp"
+#include "scanner/parallel.hpp"
+#include "security/security.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -9,15 +16,35 @@ namespace {
 constexpr const char* kParams[] = {"path"};
 constexpr FunctionSpec kSpec{"scan_security", nullptr, kParams, 1};
 
+Ref finding_dict(const security::SecurityFinding& f) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "file", f.file);
+    set_dict_u32(d.get(), "line", f.line);
+    set_dict_str(d.get(), "severity", security::severity_name(f.severity));
+    set_dict_str(d.get(), "kind", security::secret_kind_name(f.kind));
+    set_dict_str(d.get(), "pattern", f.pattern);
+    return d;
+}
+
+Ref findings_list(const std::vector<security::SecurityFinding>& findings) {
+    return new_list_exact(findings, finding_dict);
+}
+
 Ref scan_security_body(const Arguments& args) {
-    args.text(0);
-    not_available(kSpec);
+    const std::string path = args.text(0);
+    const scanner::ScanOptions options =
+        scanner::road_scan_options(false, true, security::kScanSecurityMaxFileSize);
+    scanner::Repository repo = scan_value_or_raise(scanner::scan_repository(path, options));
+    default_ignores::apply_default_ignores(repo);
+    scanner::load_file_contents(repo.files);
+    return findings_list(security::find_repository_secrets(security::new_security_scanner(), repo));
 }
 
 }  // namespace
 
-Ref tarvelline_scan_security(TarvellineState& /*state*/) {
-    raise(not_implemented_error, "Tarvelline.scan_security() is not available in this build yet");
+Ref tarvelline_scan_security(TarvellineState& state) {
+    const scanner::Repository& repo = ensure_loaded(state);
+    return findings_list(security::find_repository_secrets(security::new_security_scanner(), repo));
 }
 
 const PyMethodDef kScanSecurityFunction = function_def<kSpec, scan_security_body>(

@@ -27,6 +27,10 @@ Ref tarvelline_map(TarvellineState& state, const Arguments& args);
 Ref tarvelline_scan_security(TarvellineState& state);
 Ref tarvelline_files(TarvellineState& state);
 
+// The implicit load of every method that needs a repository: loads with hidden
+// files left out and ignore files honoured when nothing is held yet.
+scanner::Repository& ensure_loaded(TarvellineState& state);
+
 extern const FunctionSpec kTarvellineLoadSpec;
 extern const FunctionSpec kTarvellinePackSpec;
 extern const FunctionSpec kTarvellineMapSpec;
