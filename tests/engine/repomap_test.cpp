@@ -235,4 +235,22 @@ TEST(RepoMapMethod, WorksOnACopyAndScoresFiles) {
     EXPECT_EQ(m.summary, "Repository: held (2 files, 0 lines)\nPrimary language: unknown\nKey modules: src");
 }
 
+TEST(RepoMapMethod, DropsDefaultIgnoredAndTestFilesFromTheCopyOnly) {
+    RepoBuilder b;
+    b.repo.name = "held";
+    b.repo.metadata.total_files = 4;  // the scan's totals stay in the summary
+    b.file("node_modules/pkg/index.js", {fn("vendored")})
+        .file("src/app.test.ts", {fn("checkApp", {"serve"})})
+        .file("src/server.ts", {fn("serve")})
+        .file("lib/util.ts", {fn("helpers")});
+    const auto m = rm::map_held_repository(b.repo, 2000, 50);
+    ASSERT_EQ(b.repo.files.size(), 4u);
+    std::vector<std::string> paths;
+    for (const auto& e : m.file_index) paths.push_back(e.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"src/server.ts", "lib/util.ts"}));
+    EXPECT_EQ(key_names(m), (std::vector<std::string>{"serve", "helpers"}));
+    EXPECT_EQ(m.key_symbols[0].references, 0u);  // its only caller was a test file
+    EXPECT_EQ(m.summary, "Repository: held (4 files, 0 lines)\nPrimary language: unknown\nKey modules: src, lib");
+}
+
 }  // namespace

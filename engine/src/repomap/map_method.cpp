@@ -1,5 +1,6 @@
 #include "repomap/map_method.hpp"
 
+#include "default_ignores/default_ignores.hpp"
 #include "importance/file_importance.hpp"
 #include "repomap/repo_map.hpp"
 
@@ -7,16 +8,18 @@ namespace tarvelline::repomap {
 
 namespace {
 
-// A deep copy of everything the map road reads. File contents are left out:
-// neither the importance scoring nor the map looks at them, and they are
-// most of a loaded repository's size.
-scanner::Repository copy_without_contents(const scanner::Repository& held) {
+// A deep copy of what the map road reads, default-ignored files dropped on
+// the way (order kept). File contents are left out: neither the importance
+// scoring nor the map looks at them, and they are most of a loaded
+// repository's size.
+scanner::Repository copy_for_map(const scanner::Repository& held) {
     scanner::Repository copy;
     copy.name = held.name;
     copy.path = held.path;
     copy.metadata = held.metadata;
     copy.files.reserve(held.files.size());
     for (const auto& f : held.files) {
+        if (default_ignores::is_default_ignored(f.relative_path)) continue;
         scanner::RepoFile c;
         c.path = f.path;
         c.relative_path = f.relative_path;
@@ -30,17 +33,10 @@ scanner::Repository copy_without_contents(const scanner::Repository& held) {
     return copy;
 }
 
-void drop_default_ignored_files(scanner::Repository& repo) {
-    // DEFAULT-IGNORE CALL SITE: the default-ignore and test-path filter of the
-    // scanner goes here (drops files in place, keeping the order of the rest).
-    (void)repo;
-}
-
 }  // namespace
 
 RepoMap map_held_repository(const scanner::Repository& held, std::uint32_t map_budget, std::uint64_t max_symbols) {
-    scanner::Repository copy = copy_without_contents(held);
-    drop_default_ignored_files(copy);
+    scanner::Repository copy = copy_for_map(held);
     importance::score_file_importance(copy.files);
     RepoMapOptions options;
     options.max_symbols = max_symbols;
