@@ -5,12 +5,13 @@
 
 #include "frame/arguments.hpp"
 #include "frame/python_ref.hpp"
+#include "git/repo.hpp"
 
 namespace tarvelline::py {
 
 // A GitRepo object holds only the path it was opened with; every method runs git anew.
 struct GitRepoState {
-    std::string path;
+    git::GitRepo repo;
 };
 
 // The method bodies, defined in git.cpp, in the order the class lists them.
