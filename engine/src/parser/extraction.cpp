@@ -3,16 +3,16 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "parser/file_text.hpp"
 #include "parser/language.hpp"
 #include "parser/source_text.hpp"
 #include "parser/thread_parser.hpp"
+#include "scanner/content_pass.hpp"
 
 namespace tarvelline::parser {
 namespace {
 
 void extract_one(scanner::RepoFile& file) {
-    std::optional<std::string> text = read_utf8_file(file.path);
+    std::optional<std::string> text = scanner::read_text_file(file.path);
     if (!text) return;
     if (file.language) {
         const auto language = language_from_name(*file.language);
