@@ -2,7 +2,9 @@
 #include "classes/tarvelline_object.hpp"
 #include "frame/entry.hpp"
 #include "frame/options.hpp"
+#include "frame/results.hpp"
 #include "functions.hpp"
+#include "repomap/map_method.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -43,10 +45,31 @@ Ref tarvelline_pack(TarvellineState& /*state*/, const Arguments& args) {
     not_available(kTarvellinePackSpec);
 }
 
-Ref tarvelline_map(TarvellineState& /*state*/, const Arguments& args) {
-    args.u32(0, 2000);
-    args.u64(1, 50);
-    not_available(kTarvellineMapSpec);
+namespace {
+
+Ref key_symbol_to_dict(const repomap::RankedSymbol& symbol) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "name", symbol.name);
+    set_dict_str(d.get(), "kind", symbol.kind);
+    set_dict_str(d.get(), "file", symbol.file);
+    set_dict_u32(d.get(), "line", symbol.line);
+    set_dict_u32(d.get(), "rank", symbol.rank);
+    set_dict_f32(d.get(), "importance", symbol.importance);
+    if (symbol.signature) set_dict_str(d.get(), "signature", *symbol.signature);
+    return d;
+}
+
+}  // namespace
+
+Ref tarvelline_map(TarvellineState& state, const Arguments& args) {
+    const std::uint32_t map_budget = args.u32(0, 2000);
+    const std::uint64_t max_symbols = args.u64(1, 50);
+    const repomap::RepoMap map = repomap::map_held_repository(ensure_loaded(state), map_budget, max_symbols);
+    Ref d = new_dict();
+    set_dict_str(d.get(), "summary", map.summary);
+    set_dict_u32(d.get(), "token_count", map.token_count);
+    set_dict_object(d.get(), "key_symbols", new_list_exact(map.key_symbols, key_symbol_to_dict).get());
+    return d;
 }
 
 const PyMethodDef kPackFunction = function_def<kPackSpec, pack_body>(
