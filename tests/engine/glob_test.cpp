@@ -1,5 +1,9 @@
 #include "glob/glob.hpp"
 
+#include <random>
+
+#include "glob/glob_set.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tarvelline::glob {
@@ -185,6 +189,36 @@ TEST(GlobMatching, InvalidUtf8BytesMatchThemselves) {
     EXPECT_TRUE(path_match("a?b", "a\xFF" "b"));
     EXPECT_FALSE(path_match("a\xFF", "a\xC3\xBF"));
     EXPECT_TRUE(path_match("*\xFF", "x/\xFF"));
+}
+
+TEST(GlobSet, AgreesWithMatchingEachGlob) {
+    const std::vector<std::string> patterns = {
+        "Cargo.lock", "**/conftest.py", "node_modules/**", "**/tests/**", "*.png", "*.min.js", "*.d.ts.map",
+        "*~", ".env.*", "**/*_test.*", "a/**/b", "**/x/y", "[ab]*.c", "*.", "x/y/**", "**/q/r/**"};
+    GlobSet set;
+    std::vector<Glob> each;
+    for (const std::string& p : patterns) {
+        auto g = Glob::compile(p);
+        ASSERT_TRUE(g) << p;
+        set.add(*g);
+        each.push_back(*g);
+    }
+    EXPECT_EQ(set.size(), patterns.size());
+    const std::vector<std::string> parts = {"Cargo.lock", "conftest.py", "node_modules", "tests", "a.png", "png",
+                                            "m.min.js", "x.d.ts.map", "map", "n~", ".env.x", "u_test.go", "a", "b",
+                                            "x", "y", "q", "r", "b.c", "z.", ".png", "min.js"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string path;
+        const int depth = 1 + static_cast<int>(rng() % 4);
+        for (int d = 0; d < depth; ++d) {
+            if (d) path += '/';
+            path += parts[rng() % parts.size()];
+        }
+        bool expected = false;
+        for (const Glob& g : each) expected = expected || g.matches(path);
+        ASSERT_EQ(set.matches_any(path), expected) << path;
+    }
 }
 
 }  // namespace

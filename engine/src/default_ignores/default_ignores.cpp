@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 
 #include "glob/glob.hpp"
+#include "glob/glob_set.hpp"
 
 namespace tarvelline::default_ignores {
 
@@ -51,14 +52,14 @@ bool matches_any(std::string_view path, std::span<const Text> patterns) {
     return false;
 }
 
-const std::vector<glob::Glob>& compiled_tables() {
-    static const std::vector<glob::Glob> globs = [] {
-        std::vector<glob::Glob> out;
+const glob::GlobSet& compiled_tables() {
+    static const glob::GlobSet globs = [] {
+        glob::GlobSet out;
         for (std::string_view p : kDefaultIgnores) {
-            if (auto g = glob::Glob::compile(p)) out.push_back(std::move(*g));
+            if (auto g = glob::Glob::compile(p)) out.add(std::move(*g));
         }
         for (std::string_view p : kTestIgnores) {
-            if (auto g = glob::Glob::compile(p)) out.push_back(std::move(*g));
+            if (auto g = glob::Glob::compile(p)) out.add(std::move(*g));
         }
         return out;
     }();
@@ -99,10 +100,7 @@ bool matches_ignore_patterns(std::string_view path, std::span<const std::string_
 }
 
 bool is_default_ignored(std::string_view relative_path) {
-    for (const glob::Glob& g : compiled_tables()) {
-        if (g.matches(relative_path)) return true;
-    }
-    return false;
+    return compiled_tables().matches_any(relative_path);
 }
 
 void apply_default_ignores(scanner::Repository& repo) {

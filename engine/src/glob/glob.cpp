@@ -380,6 +380,24 @@ void Glob::classify() {
         if (simple && (!sep || !has_slash_token_)) shape_ = Shape::StarSegments;
     }
     if (shape_ == Shape::General) leading_double_star_ = false;
+    if (leading_double_star_) slash_lit_ = "/" + lit_a_;
+}
+
+Glob::NameForm Glob::name_form() const {
+    using Kind = NameForm::Kind;
+    const std::string_view lit = lit_a_;
+    auto no_slash = [](std::string_view s) { return s.find('/') == std::string_view::npos; };
+    if (shape_ == Shape::Literal && !leading_double_star_) return {Kind::Exact, lit};
+    if (options_.literal_separator) return {};
+    if (shape_ == Shape::Literal && no_slash(lit)) return {Kind::LastComponent, lit};
+    if (shape_ == Shape::Prefix && lit.size() > 1 && lit.back() == '/' && no_slash(lit.substr(0, lit.size() - 1))) {
+        return {leading_double_star_ ? Kind::AnyDir : Kind::FirstDir, lit.substr(0, lit.size() - 1)};
+    }
+    if (shape_ == Shape::Suffix && !leading_double_star_ && lit.size() > 1 && lit.front() == '.' &&
+        no_slash(lit.substr(lit.rfind('.')))) {
+        return {Kind::Suffix, lit};
+    }
+    return {};
 }
 
 bool Glob::single_matches(const Token& t, char32_t c) const {
@@ -404,6 +422,11 @@ bool Glob::matches(std::string_view text) const {
     const std::size_t first = leading_double_star_ ? 1 : 0;
     if (match_tokens_from(first, text)) return true;
     if (!leading_double_star_) return false;
+    // "**/name" and "**/dir/..." reduce to substring tests on '/' + literal.
+    if (shape_ == Shape::Literal) return text.ends_with(slash_lit_);
+    if (shape_ == Shape::Prefix && (!options_.literal_separator || tokens_.back().op == Op::DoubleStar)) {
+        return text.find(slash_lit_) != std::string_view::npos;
+    }
     // "**/" matches nothing or whole leading components.
     for (std::size_t pos = text.find('/'); pos != std::string_view::npos; pos = text.find('/', pos + 1)) {
         if (match_tokens_from(first, text.substr(pos + 1))) return true;

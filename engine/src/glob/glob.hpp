@@ -52,6 +52,23 @@ public:
 
     const std::string& pattern() const noexcept { return pattern_; }
 
+    // Path globs whose whole meaning is one name test, so that a GlobSet can
+    // answer them with a hash lookup instead of a match each.
+    struct NameForm {
+        enum class Kind : std::uint8_t {
+            None,
+            Exact,          // "Cargo.lock": the whole text
+            LastComponent,  // "**/conftest.py": the last component
+            FirstDir,       // "node_modules/**": the first component, with more after it
+            AnyDir,         // "**/tests/**": a component other than the last
+            Suffix,         // "*.min.js", "*.png": an ending that starts with '.' (the name
+                            // holds the ending, and what follows its last '.' has no '/')
+        };
+        Kind kind = Kind::None;
+        std::string_view name;
+    };
+    NameForm name_form() const;
+
     enum class Op : std::uint8_t { Char, AnyChar, Class, Star, DoubleStar };
     struct Token {
         Op op;
@@ -88,6 +105,7 @@ private:
     bool has_slash_token_ = false;      // a literal '/' appears in the pattern
     std::string lit_a_;                 // literal for Literal/Prefix/Suffix/Contains, prefix for PrefixSuffix
     std::string lit_b_;                 // suffix for PrefixSuffix
+    std::string slash_lit_;             // '/' + lit_a_, for shapes after a leading "**/"
 };
 
 }  // namespace tarvelline::glob
