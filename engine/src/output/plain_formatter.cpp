@@ -1,0 +1,95 @@
+#include "output/plain_formatter.hpp"
+
+#include "output/numbered_lines.hpp"
+#include "output/text_out.hpp"
+
+namespace tarvelline::output {
+namespace {
+
+void append_rule(std::string& out, char c, std::size_t width) {
+    out.append(width, c);
+    out.push_back('\n');
+}
+
+void write_content(std::string& out, std::string_view content, bool show_line_numbers) {
+    if (!show_line_numbers) {
+        out.append(content);
+        if (content.empty() || content.back() != '\n') out.push_back('\n');
+        return;
+    }
+    // Plain text always counts from 1: it has no kept-number mode.
+    for_each_numbered_line(content, false, [&](std::optional<std::uint64_t> number, std::string_view line) {
+        append_padded(out, *number, 4);
+        out.push_back(' ');
+        out.append(line);
+        out.push_back('\n');
+    });
+}
+
+std::size_t reserve_estimate(const scanner::Repository& repo) {
+    std::size_t size = 1000;
+    for (const auto& file : repo.files) size += 200 + (file.content ? file.content->size() : 0);
+    return size;
+}
+
+}  // namespace
+
+std::string PlainFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+    const auto& meta = repo.metadata;
+    std::string out;
+    out.reserve(reserve_estimate(repo));
+    out.append("Repository: ");
+    out.append(repo.name);
+    out.append("\nFiles: ");
+    append_decimal(out, meta.total_files);
+    out.append(" | Lines: ");
+    append_decimal(out, meta.total_lines);
+    out.append(" | Tokens: ");
+    append_decimal(out, meta.total_tokens.get(model));
+    out.append("\n");
+    append_rule(out, '=', 60);
+    out.append("\nREPOSITORY MAP\n");
+    append_rule(out, '-', 40);
+    out.append(map.summary);
+    out.append("\n\n");
+    if (meta.directory_structure) {
+        out.append("DIRECTORY STRUCTURE\n");
+        append_rule(out, '-', 40);
+        out.append(*meta.directory_structure);
+        out.append("\n\n");
+    }
+    out.append("FILES\n");
+    append_rule(out, '=', 60);
+    for (const auto& file : repo.files) {
+        out.append("\nFile: ");
+        out.append(file.relative_path);
+        out.append("\n");
+        if (file.language) {
+            out.append("Language: ");
+            out.append(*file.language);
+            out.append("\n");
+        }
+        out.append("Tokens: ");
+        append_decimal(out, file.token_count.get(model));
+        out.append("\n");
+        append_rule(out, '-', 40);
+        if (file.content) write_content(out, *file.content, show_line_numbers);
+        append_rule(out, '-', 40);
+    }
+    return out;
+}
+
+std::string PlainFormatter::format(const scanner::Repository& repo) const {
+    std::string out;
+    out.reserve(reserve_estimate(repo));
+    for (const auto& file : repo.files) {
+        out.append("=== ");
+        out.append(file.relative_path);
+        out.append(" ===\n");
+        if (file.content) write_content(out, *file.content, show_line_numbers);
+        out.append("\n");
+    }
+    return out;
+}
+
+}  // namespace tarvelline::output

@@ -1,0 +1,112 @@
+#include "output/yaml_formatter.hpp"
+
+#include "output/json_formatter.hpp"
+#include "output/json_writer.hpp"
+#include "output/text_lines.hpp"
+#include "output/text_out.hpp"
+
+namespace tarvelline::output {
+namespace {
+
+// Replaces every "\n" of `text` by "\n" + `indent`.
+void append_indented(std::string& out, std::string_view text, std::string_view indent) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) break;
+        out.append(text.data() + start, nl + 1 - start);
+        out.append(indent);
+        start = nl + 1;
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
+}  // namespace
+
+std::string YamlFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+    const auto& meta = repo.metadata;
+    std::string out;
+    std::size_t estimate = 1000;
+    for (const auto& file : repo.files) estimate += 200 + (file.content ? file.content->size() + file.content->size() / 8 : 0);
+    out.reserve(estimate);
+
+    out.append("---\n# Repository Context for Gemini\n# Note: Query should be at the END of this context\n\n");
+
+    out.append("metadata:\n  name: ");
+    out.append(repo.name);
+    out.append("\n  files: ");
+    append_decimal(out, meta.total_files);
+    out.append("\n  lines: ");
+    append_decimal(out, meta.total_lines);
+    out.append("\n  tokens: ");
+    append_decimal(out, repomap::tokens_for_model(meta.total_tokens, model));
+    out.append("\n\n");
+
+    out.append("languages:\n");
+    for (const auto& stats : meta.languages) {
+        out.append("  - name: ");
+        out.append(stats.language);
+        out.append("\n    files: ");
+        append_decimal(out, stats.files);
+        out.append("\n    percentage: ");
+        append_one_decimal(out, stats.percentage);
+        out.append("%\n");
+    }
+    out.append("\n");
+
+    out.append("repository_map:\n  summary: |\n    ");
+    append_indented(out, map.summary, "    ");
+    out.append("\n  key_symbols:\n");
+    for (const auto& symbol : map.key_symbols) {
+        out.append("    - name: ");
+        out.append(symbol.name);
+        out.append("\n      type: ");
+        out.append(symbol.kind);
+        out.append("\n      file: ");
+        out.append(symbol.file);
+        out.append("\n      rank: ");
+        append_decimal(out, symbol.rank);
+        out.append("\n");
+        if (symbol.summary) {
+            out.append("      summary: ");
+            out.append(*symbol.summary);
+            out.append("\n");
+        }
+    }
+    out.append("\n");
+
+    out.append("files:\n");
+    for (const auto& file : repo.files) {
+        out.append("  - path: ");
+        out.append(file.relative_path);
+        out.append("\n");
+        if (file.language) {
+            out.append("    language: ");
+            out.append(*file.language);
+            out.append("\n");
+        }
+        out.append("    tokens: ");
+        append_decimal(out, repomap::tokens_for_model(file.token_count, model));
+        out.append("\n");
+        if (!file.content) continue;
+        out.append("    content: |\n");
+        for_each_line(*file.content, [&](std::string_view line) {
+            out.append("      ");
+            out.append(line);
+            out.push_back('\n');
+        });
+    }
+
+    out.append("\n# --- INSERT YOUR QUERY BELOW THIS LINE ---\nquery: |\n  [Your question about this repository]\n");
+    return out;
+}
+
+std::string YamlFormatter::format(const scanner::Repository& repo) const {
+    std::string out;
+    JsonWriter writer(out);
+    serialize_repository_json(writer, repo);
+    out.push_back('\n');
+    return out;
+}
+
+}  // namespace tarvelline::output
