@@ -3,8 +3,14 @@
 #include <optional>
 #include <string_view>
 
+#include "tokenizer/bpe_encoder.hpp"
 #include "tokenizer/token_model.hpp"
 
+// Token counting: exact byte-pair counts for the OpenAI families (o200k_base for
+// models 0-15, cl100k_base for 16-17), calibrated estimates for the rest, and a
+// process-wide cache. Every function is total and safe to call from any thread.
+// Building an encoder on first use can throw EncoderInitFault (tokenizer/encoders.hpp),
+// an internal fault that no input causes.
 namespace tarvelline::tokenizer {
 
 // Byte statistics behind the calibrated estimates.
@@ -24,6 +30,10 @@ TokenCounts count_tokens_all_models(const Tokenizer& tokenizer, std::string_view
 
 // The count without the cache.
 std::uint32_t count_tokens_uncached(bool exact, std::string_view text, TokenModel model);
+
+// The exact count with one encoding (built on first use); if encoding fails, the
+// estimate for `fallback_model`. Saturates at 4294967295.
+std::uint32_t count_tokens_exact(Encoding encoding, std::string_view text, TokenModel fallback_model);
 
 TextStats compute_text_stats(std::string_view text);
 std::uint32_t estimate_tokens(const TextStats& stats, TokenModel model);

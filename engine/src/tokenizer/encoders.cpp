@@ -1,0 +1,43 @@
+#include "tokenizer/encoders.hpp"
+
+#include <cstdint>
+#include <string>
+
+// Emitted by the build (tokenizer.cmake): the vocabulary tables and their sizes.
+extern "C" {
+extern const std::uint8_t tarvelline_vocab_o200k_base[];
+extern const std::uint64_t tarvelline_vocab_o200k_base_size;
+extern const std::uint8_t tarvelline_vocab_cl100k_base[];
+extern const std::uint64_t tarvelline_vocab_cl100k_base_size;
+}
+
+namespace tarvelline::tokenizer {
+
+std::span<const std::uint8_t> embedded_vocabulary(Encoding e) {
+    if (e == Encoding::O200kBase) return {tarvelline_vocab_o200k_base, tarvelline_vocab_o200k_base_size};
+    return {tarvelline_vocab_cl100k_base, tarvelline_vocab_cl100k_base_size};
+}
+
+std::unique_ptr<BytePairEncoder> build_encoder(Encoding e) {
+    auto enc = BytePairEncoder::build(e, embedded_vocabulary(e));
+    if (!enc)
+        throw EncoderInitFault(std::string(encoding_name(e)) +
+                               " tokenizer initialization failed; this is a bug, please report it");
+    return enc;
+}
+
+const BytePairEncoder& o200k_encoder() {
+    static const std::unique_ptr<BytePairEncoder> enc = build_encoder(Encoding::O200kBase);
+    return *enc;
+}
+
+const BytePairEncoder& cl100k_encoder() {
+    static const std::unique_ptr<BytePairEncoder> enc = build_encoder(Encoding::Cl100kBase);
+    return *enc;
+}
+
+const BytePairEncoder& encoder_for(Encoding e) {
+    return e == Encoding::O200kBase ? o200k_encoder() : cl100k_encoder();
+}
+
+}  // namespace tarvelline::tokenizer
