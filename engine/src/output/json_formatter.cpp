@@ -1,5 +1,6 @@
 #include "output/json_formatter.hpp"
 
+#include "output/output_buffer.hpp"
 #include "scanner/path_text.hpp"
 
 namespace tarvelline::output {
@@ -197,12 +198,18 @@ void write_map(JsonWriter& w, const repomap::RepoMap& map) {
 }
 
 // Contents dominate the size; keys, counts and symbols take the rest.
-std::size_t reserve_estimate(const scanner::Repository& repo) {
-    std::size_t size = 4096;
+std::size_t reserve_estimate(const scanner::Repository& repo, std::size_t map_size) {
+    std::size_t symbols = 0;  // and absolute paths
     for (const auto& file : repo.files) {
-        size += 1024 + 512 * file.symbols.size() + (file.content ? file.content->size() + file.content->size() / 16 : 0);
+        symbols += 2 * file.path.native().size();
+        for (const auto& symbol : file.symbols) {
+            symbols += 640 + symbol.name.size() + (symbol.signature ? 2 * symbol.signature->size() : 0) +
+                       (symbol.docstring ? 2 * symbol.docstring->size() : 0) + 64 * (symbol.calls.size() + symbol.implements.size());
+            for (const auto& call : symbol.calls) symbols += call.size();
+        }
     }
-    return size;
+    const FileCost cost{.per_file = 1024, .path_copies = 2, .per_line = 0, .escaped = true};
+    return 2 * map_size + 2 * metadata_size_estimate(repo) + symbols + files_size_estimate(repo.files, cost);
 }
 
 }  // namespace
@@ -221,8 +228,7 @@ void serialize_repository_json(JsonWriter& w, const scanner::Repository& repo) {
 }
 
 std::string JsonFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
-    std::string out;
-    out.reserve(reserve_estimate(repo));
+    std::string out = reserve_output(reserve_estimate(repo, map_size_estimate(map)));
     JsonWriter w(out);
     w.begin_object();
     w.key("repository");
@@ -234,8 +240,7 @@ std::string JsonFormatter::format_with_map(const scanner::Repository& repo, cons
 }
 
 std::string JsonFormatter::format(const scanner::Repository& repo) const {
-    std::string out;
-    out.reserve(reserve_estimate(repo));
+    std::string out = reserve_output(reserve_estimate(repo, 0));
     JsonWriter w(out);
     w.begin_object();
     w.key("repository");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "output/numbered_lines.hpp"
+#include "output/output_buffer.hpp"
 #include "output/text_out.hpp"
 #include "text/white_space.hpp"
 
@@ -204,10 +205,10 @@ void append_file_tree(std::string& out, std::vector<std::string_view> paths) {
 }
 
 std::string MarkdownFormatter::render(const scanner::Repository& repo, const repomap::RepoMap* map) const {
-    std::string out;
-    std::size_t estimate = 1000;
-    for (const auto& file : repo.files) estimate += 400 + (file.content ? file.content->size() : 0);
-    out.reserve(estimate);
+    // Paths go into the tree, the heading; numbered lines add at most 11 bytes.
+    const FileCost cost{.per_file = 400, .path_copies = 3, .per_line = show_line_numbers ? 12u : 0u};
+    std::string out = reserve_output(1000 + (map ? 2 * map_size_estimate(*map) : 0) + metadata_size_estimate(repo) +
+                                     files_size_estimate(repo.files, cost));
     write_header(out, repo, model);
     if (include_overview) write_overview(out, repo.metadata);
     if (map) {

@@ -1,6 +1,7 @@
 #include "output/plain_formatter.hpp"
 
 #include "output/numbered_lines.hpp"
+#include "output/output_buffer.hpp"
 #include "output/text_out.hpp"
 
 namespace tarvelline::output {
@@ -26,18 +27,17 @@ void write_content(std::string& out, std::string_view content, bool show_line_nu
     });
 }
 
-std::size_t reserve_estimate(const scanner::Repository& repo) {
-    std::size_t size = 1000;
-    for (const auto& file : repo.files) size += 200 + (file.content ? file.content->size() : 0);
-    return size;
+std::size_t reserve_estimate(const PlainFormatter& fmt, const scanner::Repository& repo, std::size_t map_size) {
+    // Numbered lines add "%4d " and perhaps a final line feed.
+    const FileCost cost{.per_file = 200, .path_copies = 1, .per_line = fmt.show_line_numbers ? 12u : 0u};
+    return 1000 + map_size + metadata_size_estimate(repo) + files_size_estimate(repo.files, cost);
 }
 
 }  // namespace
 
 std::string PlainFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
     const auto& meta = repo.metadata;
-    std::string out;
-    out.reserve(reserve_estimate(repo));
+    std::string out = reserve_output(reserve_estimate(*this, repo, map.summary.size()));
     out.append("Repository: ");
     out.append(repo.name);
     out.append("\nFiles: ");
@@ -80,8 +80,7 @@ std::string PlainFormatter::format_with_map(const scanner::Repository& repo, con
 }
 
 std::string PlainFormatter::format(const scanner::Repository& repo) const {
-    std::string out;
-    out.reserve(reserve_estimate(repo));
+    std::string out = reserve_output(reserve_estimate(*this, repo, 0));
     for (const auto& file : repo.files) {
         out.append("=== ");
         out.append(file.relative_path);

@@ -2,6 +2,7 @@
 
 #include "importance/level.hpp"
 #include "output/numbered_lines.hpp"
+#include "output/output_buffer.hpp"
 #include "output/text_lines.hpp"
 #include "output/text_out.hpp"
 
@@ -231,10 +232,10 @@ std::string toon_quote(std::string_view text) {
 }
 
 std::string ToonFormatter::render(const scanner::Repository& repo, const repomap::RepoMap* map) const {
-    std::string out;
-    std::size_t estimate = 500;
-    for (const auto& file : repo.files) estimate += 300 + (file.content ? file.content->size() : 0);
-    out.reserve(estimate);
+    // Lines are indented by two and may carry a number and ':'; paths may be quoted.
+    const FileCost cost{.per_file = 300, .path_copies = 4, .per_line = 14};
+    std::string out = reserve_output(500 + (map ? 2 * map_size_estimate(*map) : 0) + metadata_size_estimate(repo) +
+                                     files_size_estimate(repo.files, cost));
     out.append("# Tarvelline Repository Context (TOON format)\n");
     if (map) {
         out.append("# Format: ");

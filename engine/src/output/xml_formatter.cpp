@@ -2,6 +2,7 @@
 
 #include "importance/level.hpp"
 #include "output/numbered_lines.hpp"
+#include "output/output_buffer.hpp"
 #include "output/text_out.hpp"
 #include "output/xml_escape.hpp"
 #include "output/xml_overview.hpp"
@@ -10,10 +11,13 @@
 namespace tarvelline::output {
 namespace {
 
-std::size_t reserve_estimate(const scanner::Repository& repo) {
-    std::size_t size = 2000;
-    for (const auto& file : repo.files) size += 500 + (file.content ? file.content->size() : 0);
-    return size;
+// Numbered lines add at most "4294967295 | " each; escaped content may grow.
+std::size_t reserve_estimate(const XmlFormatter& fmt, const scanner::Repository& repo, std::size_t map_size) {
+    const FileCost cost{.per_file = 500,
+                        .path_copies = 6,  // index, entry, config and file element, some escaping
+                        .per_line = fmt.show_line_numbers ? 14u : 0u,
+                        .escaped = !fmt.show_line_numbers && !fmt.use_cdata};
+    return 2000 + map_size + metadata_size_estimate(repo) + files_size_estimate(repo.files, cost);
 }
 
 void write_guide(std::string& out, std::string_view repo_name) {
@@ -188,8 +192,7 @@ void write_files(const XmlFormatter& fmt, std::string& out, const scanner::Repos
 }  // namespace
 
 std::string XmlFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
-    std::string out;
-    out.reserve(reserve_estimate(repo));
+    std::string out = reserve_output(reserve_estimate(*this, repo, map_size_estimate(map)));
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<repository name=\"");
     append_escaped_xml(out, repo.name);
     out.append("\" version=\"1.0.0\">\n");
@@ -208,8 +211,7 @@ std::string XmlFormatter::format_with_map(const scanner::Repository& repo, const
 }
 
 std::string XmlFormatter::format(const scanner::Repository& repo) const {
-    std::string out;
-    out.reserve(reserve_estimate(repo));
+    std::string out = reserve_output(reserve_estimate(*this, repo, 0));
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<repository name=\"");
     append_escaped_xml(out, repo.name);
     out.append("\">\n");

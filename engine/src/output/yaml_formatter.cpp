@@ -2,6 +2,7 @@
 
 #include "output/json_formatter.hpp"
 #include "output/json_writer.hpp"
+#include "output/output_buffer.hpp"
 #include "output/text_lines.hpp"
 #include "output/text_out.hpp"
 
@@ -25,10 +26,10 @@ void append_indented(std::string& out, std::string_view text, std::string_view i
 
 std::string YamlFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
     const auto& meta = repo.metadata;
-    std::string out;
-    std::size_t estimate = 1000;
-    for (const auto& file : repo.files) estimate += 200 + (file.content ? file.content->size() + file.content->size() / 8 : 0);
-    out.reserve(estimate);
+    // Content lines are indented by six spaces.
+    const FileCost cost{.per_file = 200, .path_copies = 1, .per_line = 7};
+    std::string out = reserve_output(1000 + 2 * map_size_estimate(map) + metadata_size_estimate(repo) +
+                                     files_size_estimate(repo.files, cost));
 
     out.append("---\n# Repository Context for Gemini\n# Note: Query should be at the END of this context\n\n");
 
