@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pcre2.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +212,56 @@ TEST(TokenizerEncoder, BothMergeStrategiesAgree) {
             const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
             const std::size_t len = std::min(s.size(), BytePairEncoder::kSmallPiece);
             ASSERT_EQ(enc.merge_small(p, len), enc.merge_large(p, len)) << encoding_name(e) << " " << s.substr(0, len);
+        }
+    }
+}
+
+// A vocabulary whose ranks are shuffled, so that merging often creates a pair
+// that ranks below the one just merged (published vocabularies have such pairs
+// too, e.g. four spaces rank below three).
+std::vector<std::uint8_t> shuffled_vocabulary(std::mt19937& rng) {
+    std::vector<std::string> tokens;
+    for (int b = 0; b < 256; ++b) tokens.emplace_back(1, static_cast<char>(b));
+    std::vector<std::string> longer;
+    std::vector<std::string> frontier = {""};
+    for (int len = 1; len <= 4; ++len) {
+        std::vector<std::string> grown;
+        for (const auto& f : frontier)
+            for (char c : {'a', 'b', 'c', 'd'}) grown.push_back(f + c);
+        for (const auto& g : grown)
+            if (len >= 2 && rng() % 3 != 0) longer.push_back(g);
+        frontier = grown;
+    }
+    std::shuffle(longer.begin(), longer.end(), rng);
+    tokens.insert(tokens.end(), longer.begin(), longer.end());
+    std::shuffle(tokens.begin(), tokens.end(), rng);
+
+    auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    std::vector<std::uint8_t> blob = {'T', 'V', 'B', 'P', 'E', '0', '0', '1'};
+    std::uint32_t bytes = 0;
+    for (const auto& t : tokens) bytes += static_cast<std::uint32_t>(t.size());
+    put32(blob, static_cast<std::uint32_t>(tokens.size()));
+    put32(blob, bytes);
+    std::uint32_t offset = 0;
+    put32(blob, 0);
+    for (const auto& t : tokens) put32(blob, offset += static_cast<std::uint32_t>(t.size()));
+    for (const auto& t : tokens) blob.insert(blob.end(), t.begin(), t.end());
+    return blob;
+}
+
+TEST(TokenizerEncoder, MergeStrategiesAgreeWhenMergesCreateLowerRanks) {
+    std::mt19937 rng(11);
+    for (int vocab = 0; vocab < 20; ++vocab) {
+        const auto blob = shuffled_vocabulary(rng);
+        const auto enc = BytePairEncoder::build(Encoding::O200kBase, blob);
+        ASSERT_NE(enc, nullptr);
+        for (int n = 0; n < 500; ++n) {
+            std::string s(2 + rng() % 63, 'a');
+            for (char& c : s) c = static_cast<char>('a' + rng() % 4);
+            const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+            ASSERT_EQ(enc->merge_small(p, s.size()), enc->merge_large(p, s.size())) << vocab << " " << s;
         }
     }
 }

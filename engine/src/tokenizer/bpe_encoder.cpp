@@ -4,8 +4,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
+#include <queue>
 
 #include <sys/mman.h>
 
@@ -231,13 +233,14 @@ std::uint32_t BytePairEncoder::merge_small(const std::uint8_t* p, std::size_t le
     return static_cast<std::uint32_t>(parts);
 }
 
-// The same merge order for long pieces, in O(n log n): pending pairs are kept in
-// buckets by rank (an ordered map), and the lowest bucket is merged left to right.
-// Merging a pair of rank r only creates pairs whose bytes contain token r, so in a
-// vocabulary built by merging they rank above r; should a new pair rank at or
-// below r all the same, the bucket's rest goes back and the lowest rank is taken
-// anew. A bucket entry is stale once its part's pair rank changed: a part's pair
-// only ever grows, and a longer byte string is a different token.
+// The same merge order for long pieces, in O(n log n). Pending pairs wait in
+// buckets by rank (an ordered map); the lowest bucket is taken as a batch and
+// merged left to right. Merging a pair of rank r only creates pairs whose bytes
+// contain token r, which in a vocabulary built by merging rank above r and go to
+// their buckets; a new pair that ranks at or below r all the same goes to a small
+// heap, and each step merges whichever of heap top and batch front is lower by
+// (rank, position). A pending entry is stale once its part's pair rank changed: a
+// part's pair only ever grows, and a longer byte string is a different token.
 std::uint32_t BytePairEncoder::merge_large(const std::uint8_t* p, std::size_t len) const {
     if (len < 2) return static_cast<std::uint32_t>(len);
     const auto n = static_cast<std::uint32_t>(len);
@@ -247,46 +250,76 @@ std::uint32_t BytePairEncoder::merge_large(const std::uint8_t* p, std::size_t le
     std::unique_ptr<std::uint32_t[]> next(new std::uint32_t[n]);
     std::unique_ptr<std::uint32_t[]> prev(new std::uint32_t[n]);
     std::unique_ptr<std::uint32_t[]> rank(new std::uint32_t[n]);
-    std::map<std::uint32_t, std::vector<std::uint32_t>> pending;
+
+    // Consumed buckets' buffers are reused for new ones, and the last bucket
+    // pushed to is remembered: runs of equal pairs push to it in turn.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> buckets;
+    std::vector<std::vector<std::uint32_t>> spare;
+    std::uint32_t last_rank = kNoRank;
+    std::vector<std::uint32_t>* last_bucket = nullptr;
+    auto bucket = [&](std::uint32_t r) -> std::vector<std::uint32_t>& {
+        if (r == last_rank) return *last_bucket;
+        const auto [it, created] = buckets.try_emplace(r);
+        if (created && !spare.empty()) {
+            it->second = std::move(spare.back());
+            spare.pop_back();
+        }
+        last_rank = r;
+        last_bucket = &it->second;
+        return it->second;
+    };
+    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> low;
+    auto entry = [](std::uint32_t r, std::uint32_t at) { return std::uint64_t{r} << 32 | at; };
+
     for (std::uint32_t i = 0; i < n; ++i) {
         next[i] = i + 1;
         prev[i] = i == 0 ? kNone : i - 1;
         rank[i] = i + 1 < n ? pair_rank(p + i) : kNoRank;
-        if (rank[i] != kNoRank) pending[rank[i]].push_back(i);
+        if (rank[i] != kNoRank) bucket(rank[i]).push_back(i);
     }
+
     std::uint32_t parts = n;
     std::vector<std::uint32_t> batch;
-    while (!pending.empty()) {
-        const auto lowest = pending.begin();
-        const std::uint32_t r = lowest->first;
-        batch.swap(lowest->second);
-        pending.erase(lowest);
-        if (!std::is_sorted(batch.begin(), batch.end())) std::sort(batch.begin(), batch.end());
-        bool lower_appeared = false;
-        auto set_rank = [&](std::uint32_t at, std::uint32_t new_rank) {
-            rank[at] = new_rank;
-            if (new_rank == kNoRank) return;
-            pending[new_rank].push_back(at);
-            if (new_rank <= r) lower_appeared = true;
-        };
-        for (std::size_t k = 0; k < batch.size(); ++k) {
-            const std::uint32_t i = batch[k];
-            if (rank[i] != r) continue;
-            const std::uint32_t j = next[i];
-            next[i] = next[j];
-            if (next[j] < n) prev[next[j]] = i;
-            rank[j] = kDead;
-            --parts;
-            const std::uint32_t after = next[i];
-            set_rank(i, after < n ? rank_of(p + i, next[after] - i) : kNoRank);
-            if (prev[i] != kNone) set_rank(prev[i], rank_of(p + prev[i], next[i] - prev[i]));
-            if (lower_appeared) {
-                auto& rest = pending[r];
-                rest.insert(rest.end(), batch.begin() + static_cast<std::ptrdiff_t>(k) + 1, batch.end());
-                break;
-            }
+    std::size_t front = 0;
+    std::uint32_t r = 0;  // rank of the batch
+    auto set_rank = [&](std::uint32_t at, std::uint32_t new_rank) {
+        rank[at] = new_rank;
+        if (new_rank == kNoRank) return;
+        if (new_rank > r) bucket(new_rank).push_back(at);
+        else low.push(entry(new_rank, at));
+    };
+    for (;;) {
+        if (front == batch.size() && low.empty()) {
+            if (buckets.empty()) break;
+            const auto lowest = buckets.begin();
+            r = lowest->first;
+            batch.swap(lowest->second);
+            spare.push_back(std::move(lowest->second));
+            spare.back().clear();
+            buckets.erase(lowest);
+            if (last_rank == r) last_rank = kNoRank;
+            if (!std::is_sorted(batch.begin(), batch.end())) std::sort(batch.begin(), batch.end());
+            front = 0;
         }
-        batch.clear();
+        std::uint32_t i;
+        std::uint32_t want;
+        if (!low.empty() && (front == batch.size() || low.top() < entry(r, batch[front]))) {
+            want = static_cast<std::uint32_t>(low.top() >> 32);
+            i = static_cast<std::uint32_t>(low.top());
+            low.pop();
+        } else {
+            want = r;
+            i = batch[front++];
+        }
+        if (rank[i] != want) continue;
+        const std::uint32_t j = next[i];
+        next[i] = next[j];
+        if (next[j] < n) prev[next[j]] = i;
+        rank[j] = kDead;
+        --parts;
+        const std::uint32_t after = next[i];
+        set_rank(i, after < n ? rank_of(p + i, next[after] - i) : kNoRank);
+        if (prev[i] != kNone) set_rank(prev[i], rank_of(p + prev[i], next[i] - prev[i]));
     }
     return parts;
 }
