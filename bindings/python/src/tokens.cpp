@@ -1,7 +1,9 @@
 // count_tokens.
 #include "frame/entry.hpp"
 #include "frame/options.hpp"
+#include "frame/results.hpp"
 #include "functions.hpp"
+#include "tokenizer/core.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -10,9 +12,9 @@ constexpr const char* kParams[] = {"text", "model"};
 constexpr FunctionSpec kSpec{"count_tokens", nullptr, kParams, 1};
 
 Ref count_tokens_body(const Arguments& args) {
-    args.text(0);
-    model_argument(args.text(1, "claude"));
-    not_available(kSpec);
+    const std::string text = args.text(0);
+    const tokenizer::TokenModel model = model_argument(args.text(1, "claude"));
+    return py_u32(tokenizer::count_tokens_for_model(tokenizer::Tokenizer{}, text, model));
 }
 
 }  // namespace
