@@ -2,6 +2,7 @@
 #   make build            configure and build into build/ (SANITIZE=1: build-asan/)
 #   make test             build, then the C++ tests (ctest) and the Python tests (pytest)
 #   make bench            benchmarks against their peers (not part of test)
+#   make run REPO=<path> FORMAT=<format>   pack a repository and print it
 PYTHON   ?= /usr/bin/python3
 JOBS     ?= $(shell nproc)
 SANITIZE ?=
@@ -15,7 +16,10 @@ BUILD_DIR ?= build
 endif
 PYTEST_ARGS ?=
 
-.PHONY: all deps build test test-cpp test-python bench clean
+REPO     ?= $(CURDIR)
+FORMAT   ?= xml
+
+.PHONY: all deps build test test-cpp test-python bench run clean
 all: build
 
 deps:
@@ -43,6 +47,13 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) -DTARVELLINE_BENCH=ON -DTARVELLINE_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in bench/*.sh; do [ -f "$$b" ] && BUILD_DIR=$(CURDIR)/build-bench bash "$$b"; done; true
+
+# Packs REPO (default: this repository) in FORMAT (default: xml) and prints it.
+run:
+	@$(MAKE) --no-print-directory -s build 1>&2
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) -c \
+	  'import sys, tarvelline; sys.stdout.write(tarvelline.pack(sys.argv[1], format=sys.argv[2]))' \
+	  "$(REPO)" "$(FORMAT)"
 
 clean:
 	rm -rf build build-asan build-bench

@@ -4,7 +4,18 @@
 #include "frame/options.hpp"
 #include "frame/results.hpp"
 #include "functions.hpp"
+#include "compression/apply.hpp"
+#include "default_ignores/default_ignores.hpp"
+#include "frame/engine_errors.hpp"
+#include "importance/file_importance.hpp"
+#include "output/formatter.hpp"
+#include "parser/extraction.hpp"
 #include "repomap/map_method.hpp"
+#include "repomap/repo_map.hpp"
+#include "scanner/content_pass.hpp"
+#include "scanner/parallel.hpp"
+#include "scanner/scan.hpp"
+#include "security/security.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -13,19 +24,42 @@ constexpr const char* kPackParams[] = {"path", "format", "model", "compression",
                                        "map_budget", "max_symbols", "redact_secrets", "skip_symbols"};
 constexpr FunctionSpec kPackSpec{"pack", nullptr, kPackParams, 1};
 
+// Map settings and rendering shared by the function and the method.
+Ref render(const scanner::Repository& repo, output::OutputFormat format, tokenizer::TokenModel model,
+           std::uint32_t map_budget, std::uint64_t max_symbols) {
+    repomap::RepoMapOptions options;
+    options.max_symbols = max_symbols;
+    options.map_budget = map_budget;
+    options.model = model;
+    const repomap::RepoMap map = repomap::build_repo_map(options, repo);
+    const std::string document = output::create_formatter(format, model)->format_with_map(repo, map);
+    return py_text(document);
+}
+
 Ref pack_body(const Arguments& args) {
     const std::string path = args.text(0);
-    const std::string format = args.text(1, "xml");
-    const std::string model = args.text(2, "claude");
-    const std::string compression = args.text(3, "balanced");
-    [[maybe_unused]] const std::uint32_t map_budget = args.u32(4, 2000);
-    [[maybe_unused]] const std::uint64_t max_symbols = args.u64(5, 50);
-    [[maybe_unused]] const bool redact_secrets = args.flag(6, true);
-    [[maybe_unused]] const bool skip_symbols = args.flag(7, false);
-    format_argument(format);
-    model_argument(model);
-    compression_argument(compression);
-    not_available(kPackSpec);
+    const std::string format_name = args.text(1, "xml");
+    const std::string model_name = args.text(2, "claude");
+    const std::string compression_name = args.text(3, "balanced");
+    const std::uint32_t map_budget = args.u32(4, 2000);
+    const std::uint64_t max_symbols = args.u64(5, 50);
+    const bool redact_secrets = args.flag(6, true);
+    const bool skip_symbols = args.flag(7, false);
+
+    // Names are parsed before anything touches the disk.
+    const output::OutputFormat format = format_argument(format_name);
+    const tokenizer::TokenModel model = model_argument(model_name);
+    const compression::CompressionLevel level = compression_argument(compression_name);
+
+    scanner::Repository repo =
+        scan_value_or_raise(scanner::scan_repository(path, scanner::road_scan_options(false, true)));
+    default_ignores::apply_default_ignores(repo);
+    if (skip_symbols) scanner::load_file_contents(repo.files);
+    else parser::extract_symbols_parallel(repo.files);
+    importance::score_file_importance(repo.files);
+    if (redact_secrets) security::redact_repository(repo.files);
+    compression::apply_compression(repo.files, level);
+    return render(repo, format, model, map_budget, max_symbols);
 }
 
 constexpr const char* kMethodPackParams[] = {"format", "model", "compression", "map_budget", "max_symbols"};
@@ -36,13 +70,23 @@ constexpr const char* kMethodMapParams[] = {"map_budget", "max_symbols"};
 const FunctionSpec kTarvellinePackSpec{"pack", "Tarvelline", kMethodPackParams, 0};
 const FunctionSpec kTarvellineMapSpec{"map", "Tarvelline", kMethodMapParams, 0};
 
-Ref tarvelline_pack(TarvellineState& /*state*/, const Arguments& args) {
-    args.text(0, "xml");
-    args.text(1, "claude");
-    args.text(2, "balanced");
-    args.u32(3, 2000);
-    args.u64(4, 50);
-    not_available(kTarvellinePackSpec);
+Ref tarvelline_pack(TarvellineState& state, const Arguments& args) {
+    const std::string format_name = args.text(0, "xml");
+    const std::string model_name = args.text(1, "claude");
+    const std::string compression_name = args.text(2, "balanced");
+    const std::uint32_t map_budget = args.u32(3, 2000);
+    const std::uint64_t max_symbols = args.u64(4, 50);
+
+    // The held repository is never changed: the road works on a copy, and the
+    // names are parsed only after the load, so a bad name still leaves it loaded.
+    scanner::Repository repo = scanner::clone_repository(ensure_loaded(state));
+    default_ignores::apply_default_ignores(repo);
+    importance::score_file_importance(repo.files);
+    const output::OutputFormat format = format_argument(format_name);
+    const tokenizer::TokenModel model = model_argument(model_name);
+    const compression::CompressionLevel level = compression_argument(compression_name);
+    compression::apply_compression(repo.files, level);
+    return render(repo, format, model, map_budget, max_symbols);
 }
 
 namespace {
