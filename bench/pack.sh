@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# pack against the packing peer (repomix, from npm, installed for the benchmark
+# only) on the same trees: wall time, peak memory and ratios. Run by
+# `make bench` with BUILD_DIR set; PACK_BENCH_TREES overrides the trees.
+set -euo pipefail
+BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PYTHON=${PYTHON:-/usr/bin/python3}
+PEER_DIR="$BUILD_DIR/peers"
+PEER_VERSION=1.14.0
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+if [ ! -x "$PEER_DIR/node_modules/.bin/repomix" ]; then
+  echo "pack bench: installing repomix@$PEER_VERSION (the peer) into $PEER_DIR"
+  mkdir -p "$PEER_DIR"
+  npm install --silent --no-audit --no-fund --prefix "$PEER_DIR" "repomix@$PEER_VERSION" >/dev/null
+fi
+PEER="$PEER_DIR/node_modules/.bin/repomix"
+
+# Trees: this project's engine (small), the Rust and C crate sources Debian ships
+# (medium), and a mixed tree of those crates with Python packages and C++
+# headers (large, over a thousand files in several languages). Each is copied
+# so that both tools see the same plain directory.
+make_tree() {
+  local name=$1; shift
+  mkdir -p "$WORK/$name"
+  for src in "$@"; do cp -rL "$src" "$WORK/$name/$(basename "$src")" 2>/dev/null || true; done
+  echo "$WORK/$name"
+}
+if [ -n "${PACK_BENCH_TREES:-}" ]; then
+  read -r -a TREES <<< "$PACK_BENCH_TREES"
+else
+  TREES=(
+    "$(make_tree small "$ROOT/engine/src")"
+    "$(make_tree medium /usr/share/cargo/registry)"
+    "$(make_tree large /usr/share/cargo/registry /usr/lib/python3/dist-packages /usr/include/unicode /usr/include/tbb)"
+  )
+fi
+
+# "<seconds> <peak KiB>" of one whole-process run.
+measure() {
+  /usr/bin/time -o "$WORK/time.txt" -f '%e %M' "$@" >/dev/null 2>"$WORK/stderr.txt" ||
+    { echo "pack bench: failed: $*" >&2; cat "$WORK/stderr.txt" >&2; return 1; }
+  tail -n 1 "$WORK/time.txt"
+}
+
+PACK_CODE='import sys, tarvelline; sys.stdout.write(tarvelline.pack(sys.argv[1], format=sys.argv[2]))'
+
+printf '%-8s %7s %9s | %-6s %8s %9s | %8s %8s | %9s %9s\n' tree files MB fmt ours_s ours_MiB peer_s peer_MiB speedup mem_ratio
+for tree in "${TREES[@]}"; do
+  files=$(find "$tree" -type f | wc -l)
+  mb=$(du -sm "$tree" | cut -f1)
+  read -r peer_s peer_kb < <(measure "$PEER" "$tree" --style xml -o "$WORK/peer-out.xml" --quiet)
+  for fmt in xml json; do
+    read -r ours_s ours_kb < <(measure env PYTHONPATH="$BUILD_DIR/python" "$PYTHON" -c "$PACK_CODE" "$tree" "$fmt")
+    "$PYTHON" - "$(basename "$tree")" "$files" "$mb" "$fmt" "$ours_s" "$ours_kb" "$peer_s" "$peer_kb" <<'PY'
+import sys
+name, files, mb, fmt, os_, ok, ps, pk = sys.argv[1:]
+os_, ok, ps, pk = float(os_), float(ok), float(ps), float(pk)
+speed = ps / os_ if os_ > 0 else float("inf")
+print(f"{name:<8} {files:>7} {mb:>9} | {fmt:<6} {os_:8.2f} {ok/1024:9.1f} | {ps:8.2f} {pk/1024:8.1f} | {speed:8.1f}x {ok/pk:9.2f}")
+PY
+  done
+done
