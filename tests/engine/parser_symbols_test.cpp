@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -276,6 +277,42 @@ TEST(ParserSymbols, LanguagesAreSetUpOncePerParser) {
     EXPECT_EQ(language_setups_completed() - before, 1u);
     EXPECT_TRUE(parser.has_language(Language::Rust));
     EXPECT_FALSE(parser.has_language(Language::Go));
+}
+
+}  // namespace
+}  // namespace tarvelline::parser
+
+namespace tarvelline::parser {
+namespace {
+
+// Cut and corrupted versions of every fixture, parsed as every language: no
+// input may crash the parser, and every line stays within the text.
+TEST(ParserSymbols, DamagedInputNeverBreaksTheParser) {
+    SymbolParser parser;
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (const auto& c : fixture_cases()) {
+        const std::string text = read_fixture(c.file);
+        std::vector<std::string> variants;
+        for (std::size_t cut = 1; cut < text.size(); cut += 1 + text.size() / 7) variants.push_back(text.substr(0, cut));
+        for (int round = 0; round < 4; ++round) {
+            std::string damaged = text;
+            for (int k = 0; k < 6; ++k) damaged[next() % damaged.size()] = static_cast<char>(next() >> 8);
+            variants.push_back(std::move(damaged));
+        }
+        for (const std::string& variant : variants) {
+            const auto lines = static_cast<std::uint32_t>(std::count(variant.begin(), variant.end(), '\n')) + 1;
+            for (std::size_t l = 0; l < kLanguageCount; ++l) {
+                auto result = parser.parse_symbols(variant, static_cast<Language>(l));
+                if (!result.ok()) continue;
+                for (const Symbol& s : result.value()) {
+                    EXPECT_GE(s.start_line, 1u);
+                    EXPECT_LE(s.start_line, s.end_line);
+                    EXPECT_LE(s.end_line, lines);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
