@@ -23,6 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kDefaultRoots = "/usr/include /usr/lib/python3.11 /usr/lib/python3/dist-packages /usr/lib/node_modules";
 using tarvelline::scanner::RepoFile;
 using tarvelline::scanner::Repository;
 
@@ -55,7 +57,7 @@ Repository& bench_repo() {
         Repository r;
         r.name = "bench";
         const char* env = std::getenv("REPOMAP_BENCH_ROOTS");
-        std::istringstream roots(env ? env : "/usr/include /usr/lib/python3.11");
+        std::istringstream roots(env ? env : kDefaultRoots);
         std::string root;
         while (roots >> root)
             if (fs::is_directory(root)) add_root(r, root);
@@ -69,7 +71,7 @@ Repository& bench_repo() {
         const auto graph = tarvelline::repomap::build_symbol_graph(r);
         std::fprintf(stderr, "repomap bench: %zu files, %zu symbols, %llu edges (symbol pass %.2fs, roots: %s)\n",
                      r.files.size(), symbols, static_cast<unsigned long long>(graph.links.edge_count()), parse_s,
-                     env ? env : "/usr/include /usr/lib/python3.11");
+                     env ? env : kDefaultRoots);
         return r;
     }();
     return repo;
