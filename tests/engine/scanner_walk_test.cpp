@@ -152,6 +152,8 @@ TEST(ScannerWalk, SymbolicLinks) {
     t.symlink((t.top() / "secret.key").string(), "outside_link.key");
     t.symlink("missing.txt", "dangling.txt");
     t.symlink("real", "dir_link");
+    t.symlink("loop_b", "loop_a");
+    t.symlink("loop_a", "loop_b");
     const WalkResult r = walk_files(t.root().string(), {});
     const auto paths = tarvelline::testing::sorted_strings(r.files, [](const WalkedFile& f) {
         return std::string(f.relative()) + (f.is_symlink ? "@" : "") + ":" + std::to_string(f.size);
@@ -161,6 +163,25 @@ TEST(ScannerWalk, SymbolicLinks) {
     WalkOptions any;
     any.file_links = FileLinkPolicy::Any;
     EXPECT_EQ(walk_paths(t.root(), any), (Paths{"inside_link.txt", "outside_link.key", "real/target.txt"}));
+}
+
+TEST(ScannerWalk, FileNameFilterRunsBeforeStatus) {
+    TempTree t;
+    t.write("a.bin");
+    t.write("b.txt");
+    t.write("d.bin/inner.txt");  // directories are not offered to the name test
+    t.symlink("b.txt", "c.bin");
+    std::mutex mutex;
+    std::vector<std::string> offered;
+    WalkOptions o;
+    o.keep_file_name = [&](std::string_view name) {
+        std::lock_guard lock(mutex);
+        offered.emplace_back(name);
+        return !name.ends_with(".bin");
+    };
+    EXPECT_EQ(walk_paths(t.root(), o), (Paths{"b.txt", "d.bin/inner.txt"}));
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (Paths{"a.bin", "b.txt", "c.bin", "inner.txt"}));
 }
 
 TEST(ScannerWalk, RootThatIsAFileOrMissing) {
@@ -216,6 +237,8 @@ TEST(ScannerWalk, OrderIsDepthFirstListingOrder) {
         }
         t.write("top" + std::to_string(a) + ".txt");
     }
+    for (int w = 0; w < 700; ++w) t.write("wide/f" + std::to_string(w) + ".txt");  // examined in parallel
+    t.write("wide/sub/inner.txt");
     std::vector<std::string> expected;
     reference_walk(t.root().string(), "", expected);
     for (int round = 0; round < 5; ++round) {

@@ -27,18 +27,15 @@ std::string os_error_text(int err) {
 
 std::uint32_t saturate(std::uint64_t v) { return v > kMaxU32 ? kMaxU32 : static_cast<std::uint32_t>(v); }
 
-// Turns a walked file into its record, or nothing when the size limit or a
-// binary extension leaves it out.
-bool make_record(WalkedFile& walked, std::uint64_t max_file_size, RepoFile& out) {
-    if (walked.size > max_file_size) return false;
+// Fills the record of a walked file that the size limit and the binary
+// extensions keep.
+void fill_record(WalkedFile& walked, RepoFile& out) {
     const std::string_view name = file_name_of(walked.path);
-    if (has_binary_extension(name)) return false;
     out.relative_path = utf8_lossy(walked.relative());
     if (const auto language = language_name_for_path(name)) out.language.emplace(*language);
     out.size_bytes = walked.size;
     out.token_count = estimate_tokens_from_size(walked.size);
     out.path = std::filesystem::path(std::move(walked.path));
-    return true;
 }
 
 }  // namespace
@@ -129,25 +126,25 @@ ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions&
     WalkOptions walk;
     walk.include_hidden = options.include_hidden;
     walk.respect_gitignore = options.respect_gitignore;
+    // Binary files are known by name: they cost no status query. (A root that
+    // is itself a file is not filtered by the walker, hence the test below.)
+    walk.keep_file_name = [](std::string_view name) { return !has_binary_extension(name); };
     WalkResult walked = walk_files(resolved, walk);
 
     std::vector<WalkedFile>& found = walked.files;
-    std::vector<RepoFile> records(found.size());
-    std::vector<unsigned char> kept(found.size(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, found.size(), 512),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                              kept[i] = make_record(found[i], options.max_file_size, records[i]);
-                          }
-                      });
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!kept[i]) continue;
-        if (n != i) records[n] = std::move(records[i]);
-        ++n;
+    std::vector<std::size_t> kept;
+    kept.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const WalkedFile& f = found[i];
+        if (f.size <= options.max_file_size && !(f.relative().empty() && has_binary_extension(file_name_of(f.path)))) {
+            kept.push_back(i);
+        }
     }
-    records.resize(n);
-    repo.files = std::move(records);
+    repo.files.resize(kept.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kept.size(), 512),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t k = r.begin(); k != r.end(); ++k) fill_record(found[kept[k]], repo.files[k]);
+                      });
     repo.metadata = compute_metadata(repo.files);
     return repo;
 }

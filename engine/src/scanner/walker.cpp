@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_for_each.h>
 
 #include "scanner/git_excludes.hpp"
@@ -21,6 +22,9 @@ namespace tarvelline::scanner {
 namespace {
 
 constexpr std::size_t kIgnoreFileLimit = 16u << 20;
+constexpr std::size_t kListBufferSize = 64 * 1024;
+// Directories with at least this many entries have them examined in parallel.
+constexpr std::size_t kWideDirectory = 512;
 
 // The ignore files of one directory that has any, linked to the nearest such
 // directory above it. `base_len` is the length of the directory's canonical
@@ -203,10 +207,109 @@ private:
         return given_base_.substr(0, given_base_.size() - 1);
     }
 
-    bool link_target_inside_root(const std::string& path) const {
+    // Whether the canonical target of the link open as `target_fd` (O_PATH)
+    // lies inside the root; `path` serves when /proc is not mounted.
+    bool link_target_inside_root(int target_fd, const std::string& path) const {
         char resolved[PATH_MAX];
+        const std::string proc = "/proc/self/fd/" + std::to_string(target_fd);
+        const ssize_t n = ::readlink(proc.c_str(), resolved, sizeof resolved - 1);
+        if (n > 0 && resolved[0] == '/') return std::string_view(resolved, static_cast<std::size_t>(n)).starts_with(canon_base_);
         if (!::realpath(path.c_str(), resolved)) return false;
         return std::string_view(resolved).starts_with(canon_base_);
+    }
+
+    // Lists a directory with getdents64 straight into `out`, without the
+    // stream layer. Returns 0 or the errno of a failed read (what was listed
+    // until then stays in `out`).
+    static int list_entries(int fd, std::vector<Listed>& out) {
+        thread_local std::unique_ptr<char[]> buffer(new char[kListBufferSize]);
+        while (true) {
+            const ssize_t got = ::getdents64(fd, buffer.get(), kListBufferSize);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (got == 0) return 0;
+            for (ssize_t pos = 0; pos < got;) {
+                const auto* e = reinterpret_cast<const dirent64*>(buffer.get() + pos);
+                pos += e->d_reclen;
+                const char* name = e->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                out.push_back(Listed{name, e->d_type});
+            }
+        }
+    }
+
+    struct Outcome {
+        enum Kind : std::uint8_t { Skip, Dir, File };
+        Kind kind = Skip;
+        WalkedFile file;
+    };
+
+    // What becomes of one listed entry of the directory open as `fd`. `path`
+    // holds the directory's canonical path and a '/' in its first `dir_len`
+    // bytes; the entry's name is appended here.
+    Outcome examine(int fd, const Listed& entry, const IgnoreFrame* frame, std::string& path, std::size_t dir_len,
+                    std::size_t depth) const {
+        const std::string& name = entry.name;
+        if (options_.skip_git_entries && name == ".git") return {};
+        if (!options_.include_hidden && name[0] == '.') return {};
+        path.resize(dir_len);
+        path += name;
+
+        unsigned char type = entry.type;
+        struct stat st {};
+        bool have_stat = false;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+            have_stat = true;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : 0;
+        }
+        if (type != DT_DIR && type != DT_REG && type != DT_LNK) return {};
+        const bool is_dir = type == DT_DIR;
+        if (frame && ignored(frame, path, is_dir) == IgnoreMatch::Ignore) return {};
+
+        // Links to directories are never followed, so a name test that drops a
+        // link can only drop what would not be reported anyway.
+        if (!is_dir && options_.keep_file_name && !options_.keep_file_name(name)) return {};
+
+        bool target_dir = is_dir;
+        bool link_inside_root = true;
+        if (type == DT_LNK) {
+            // One O_PATH open resolves the link: its status and, when asked,
+            // its canonical target.
+            const int target = ::openat(fd, name.c_str(), O_PATH | O_CLOEXEC);
+            if (target < 0) return {};  // dangling, or a loop
+            const bool ok = ::fstat(target, &st) == 0;
+            if (ok && S_ISREG(st.st_mode) && options_.file_links == FileLinkPolicy::InsideRootOnly) {
+                link_inside_root = link_target_inside_root(target, path);
+            }
+            ::close(target);
+            if (!ok) return {};
+            have_stat = true;
+            target_dir = S_ISDIR(st.st_mode);
+            if (!S_ISREG(st.st_mode) && !target_dir) return {};
+        }
+        const std::string_view relative = std::string_view(path).substr(canon_base_.size());
+        if (options_.filter) {
+            const WalkEntryInfo info{name, relative, target_dir, type == DT_LNK, depth};
+            if (!options_.filter(info)) return {};
+        }
+        if (is_dir) return Outcome{Outcome::Dir, {}};
+        if (target_dir) return {};  // links to directories are not followed
+        if (!have_stat && (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
+            return {};
+        }
+        if (!link_inside_root) return {};
+        Outcome out{Outcome::File, {}};
+        WalkedFile& file = out.file;
+        file.path.reserve(given_base_.size() + relative.size());
+        file.path = given_base_;
+        file.path += relative;
+        file.relative_offset = static_cast<std::uint32_t>(given_base_.size());
+        file.size = static_cast<std::uint64_t>(st.st_size);
+        file.is_symlink = type == DT_LNK;
+        return out;
     }
 
     void list_dir(const DirTask& task, tbb::feeder<DirTask>& feeder) {
@@ -216,39 +319,24 @@ private:
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (task.depth > 0 ? O_NOFOLLOW : 0);
         const int fd = ::open(dir.c_str(), flags);
         if (fd < 0) {
-            node.order.push_back(DirNode::Error);
-            node.errors.push_back(make_error(display_path(node.relative), errno));
-            return;
-        }
-        DIR* stream = ::fdopendir(fd);
-        if (!stream) {
             const int err = errno;
-            ::close(fd);
             node.order.push_back(DirNode::Error);
             node.errors.push_back(make_error(display_path(node.relative), err));
             return;
         }
         std::vector<Listed> entries;
+        const int list_error = list_entries(fd, entries);
+        if (list_error != 0) {
+            node.order.push_back(DirNode::Error);
+            node.errors.push_back(make_error(display_path(node.relative), list_error));
+        }
         bool has_ignore = false, has_gitignore = false, has_git = false;
         unsigned char git_type = DT_UNKNOWN;
-        while (true) {
-            errno = 0;
-            const dirent* e = ::readdir(stream);
-            if (!e) {
-                if (errno != 0) {
-                    node.order.push_back(DirNode::Error);
-                    node.errors.push_back(make_error(display_path(node.relative), errno));
-                }
-                break;
-            }
-            const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            if (name[0] == '.') {
-                if (std::strcmp(name, ".ignore") == 0) has_ignore = true;
-                else if (std::strcmp(name, ".gitignore") == 0) has_gitignore = true;
-                else if (std::strcmp(name, ".git") == 0) has_git = true, git_type = e->d_type;
-            }
-            entries.push_back(Listed{name, e->d_type});
+        for (const Listed& e : entries) {
+            if (e.name[0] != '.') continue;
+            if (e.name == ".ignore") has_ignore = true;
+            else if (e.name == ".gitignore") has_gitignore = true;
+            else if (e.name == ".git") has_git = true, git_type = e.type;
         }
         if (has_git && git_type != DT_DIR && git_type != DT_REG) {
             struct stat st {};
@@ -259,67 +347,38 @@ private:
             frame = make_frame(task.frame, dir, fd, has_ignore, has_gitignore, has_git);
         }
 
-        std::string path = with_slash(dir);  // canonical path of the current entry
-        const std::size_t dir_len = path.size();
+        // Entries are examined in parallel when a directory is wide, so that one
+        // huge directory does not leave the other threads idle; the results
+        // keep the listing order.
+        const std::string dir_with_slash = with_slash(dir);
         const std::size_t child_depth = task.depth + 1;
-        for (Listed& entry : entries) {
-            const std::string& name = entry.name;
-            if (options_.skip_git_entries && name == ".git") continue;
-            if (!options_.include_hidden && name[0] == '.') continue;
-            path.resize(dir_len);
-            path += name;
-
-            unsigned char type = entry.type;
-            struct stat st {};
-            bool have_stat = false;
-            if (type == DT_UNKNOWN) {
-                if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                have_stat = true;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : 0;
+        std::vector<Outcome> outcomes(entries.size());
+        auto examine_range = [&](std::size_t begin, std::size_t end) {
+            std::string path = dir_with_slash;
+            for (std::size_t i = begin; i < end; ++i) {
+                outcomes[i] = examine(fd, entries[i], frame.get(), path, dir_with_slash.size(), child_depth);
             }
-            if (type != DT_DIR && type != DT_REG && type != DT_LNK) continue;
-            const bool is_dir = type == DT_DIR;
-            if (frame && ignored(frame.get(), path, is_dir) == IgnoreMatch::Ignore) continue;
-
-            bool target_dir = is_dir;
-            if (type == DT_LNK) {
-                if (::fstatat(fd, name.c_str(), &st, 0) != 0) continue;  // dangling
-                have_stat = true;
-                target_dir = S_ISDIR(st.st_mode);
-                if (!S_ISREG(st.st_mode) && !target_dir) continue;
-            }
-            const std::string_view relative = std::string_view(path).substr(canon_base_.size());
-            if (options_.filter) {
-                const WalkEntryInfo info{name, relative, target_dir, type == DT_LNK, child_depth};
-                if (!options_.filter(info)) continue;
-            }
-            if (is_dir) {
+        };
+        if (entries.size() >= kWideDirectory) {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, entries.size(), kWideDirectory / 4),
+                              [&](const tbb::blocked_range<std::size_t>& r) { examine_range(r.begin(), r.end()); });
+        } else {
+            examine_range(0, entries.size());
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Outcome& out = outcomes[i];
+            if (out.kind == Outcome::Dir) {
                 auto child = std::make_unique<DirNode>();
-                child->relative.assign(relative);
+                child->relative = node.relative.empty() ? entries[i].name : node.relative + "/" + entries[i].name;
                 feeder.add(DirTask{child.get(), frame, child_depth});
                 node.children.push_back(std::move(child));
                 node.order.push_back(DirNode::Dir);
-                continue;
+            } else if (out.kind == Outcome::File) {
+                node.files.push_back(std::move(out.file));
+                node.order.push_back(DirNode::File);
             }
-            if (target_dir) continue;  // links to directories are not followed
-            if (!have_stat) {
-                if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-            }
-            if (type == DT_LNK && options_.file_links == FileLinkPolicy::InsideRootOnly &&
-                !link_target_inside_root(path)) {
-                continue;
-            }
-            WalkedFile file;
-            file.path.reserve(given_base_.size() + relative.size());
-            file.path = given_base_;
-            file.path += relative;
-            file.relative_offset = static_cast<std::uint32_t>(given_base_.size());
-            file.size = static_cast<std::uint64_t>(st.st_size);
-            file.is_symlink = type == DT_LNK;
-            node.files.push_back(std::move(file));
-            node.order.push_back(DirNode::File);
         }
-        ::closedir(stream);
+        ::close(fd);
     }
 
     // Depth-first walk order: each directory's items in listing order, a
@@ -327,6 +386,19 @@ private:
     // so deep trees need no deep recursion to destroy.
     static WalkResult flatten(std::unique_ptr<DirNode> root) {
         WalkResult out;
+        std::size_t files = 0, errors = 0;
+        {
+            std::vector<const DirNode*> pending{root.get()};
+            while (!pending.empty()) {
+                const DirNode* n = pending.back();
+                pending.pop_back();
+                files += n->files.size();
+                errors += n->errors.size();
+                for (const auto& c : n->children) pending.push_back(c.get());
+            }
+        }
+        out.files.reserve(files);
+        out.errors.reserve(errors);
         struct Cursor {
             std::unique_ptr<DirNode>* owner;
             std::size_t item = 0, file = 0, child = 0, error = 0;

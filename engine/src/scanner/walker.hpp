@@ -20,6 +20,12 @@ struct WalkEntryInfo {
 // worker threads, possibly concurrently: it must be safe for that.
 using WalkEntryFilter = std::function<bool(const WalkEntryInfo&)>;
 
+// A cheap test of a file's name (the entry's own name), made before its
+// status is read: false drops the file without that system call. Applied to
+// regular files and to links not yet known to lead to a directory. Called
+// concurrently, like the entry filter.
+using WalkFileNameFilter = std::function<bool(std::string_view name)>;
+
 // Which symbolic links to regular files are reported. Links to directories are
 // never followed.
 enum class FileLinkPolicy : std::uint8_t {
@@ -36,6 +42,7 @@ struct WalkOptions {
     bool skip_git_entries = true;     // leave out every entry named ".git"
     FileLinkPolicy file_links = FileLinkPolicy::InsideRootOnly;
     WalkEntryFilter filter;           // optional extra filter
+    WalkFileNameFilter keep_file_name;  // optional; see above
 };
 
 // One regular file found by the walk.
