@@ -1,5 +1,8 @@
 #include "parser/extraction.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -27,9 +30,14 @@ void extract_one(scanner::RepoFile& file) {
 }  // namespace
 
 void extract_symbols_parallel(std::vector<scanner::RepoFile>& files) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 1),
+    // Largest files first, so that no long parse starts last and holds up the end of the pass.
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return files[a].size_bytes > files[b].size_bytes; });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) extract_one(files[i]);
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) extract_one(files[order[i]]);
                       });
 }
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Symbol pass against universal-ctags over the same files of a large mixed tree.
+# Run by `make bench` with BUILD_DIR set; SYMBOLS_BENCH_ROOTS overrides the trees.
+set -euo pipefail
+BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build with -DTARVELLINE_BENCH=ON}
+DRIVER="$BUILD_DIR/bench/symbols"
+[ -x "$DRIVER" ] || { echo "symbols bench: $DRIVER not built" >&2; exit 1; }
+if ! command -v ctags >/dev/null || ! ctags --version 2>/dev/null | grep -q 'Universal Ctags'; then
+  echo "symbols bench: universal-ctags missing (apt-get install universal-ctags)" >&2
+  exit 1
+fi
+
+ROOTS=${SYMBOLS_BENCH_ROOTS:-"/usr/include /usr/lib/python3 /usr/lib/python3.11 /usr/lib/node_modules /usr/src"}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# Regular files with an extension both tools know, up to 50 MiB, no symlinks.
+EXTS='py|js|mjs|cjs|ts|rs|go|java|c|h|cc|hh|cpp|cxx|hpp|hxx|cs|rb|sh|bash|php|kt|swift|scala|hs|ex|exs|clj|ml|mli|lua|r'
+for root in $ROOTS; do
+  [ -d "$root" ] && find "$root" -type f -size -51200k 2>/dev/null
+done | grep -E "\.($EXTS)\$" | grep -v -e '[[:cntrl:]]' | sort -u > "$WORK/files"
+N=$(wc -l < "$WORK/files")
+SIZE=$(tr '\n' '\0' < "$WORK/files" | du -ch --files0-from=- 2>/dev/null | tail -1 | cut -f1)
+echo "symbols bench: $N files ($SIZE) from: $ROOTS"
+
+# Warm the page cache so neither side pays for the first read.
+tr '\n' '\0' < "$WORK/files" | xargs -0 cat > /dev/null
+
+
+/usr/bin/time -f '%e' -o "$WORK/ctags.time" ctags -R -f "$WORK/tags" -L "$WORK/files" >/dev/null 2>&1
+CTAGS_S=$(tail -1 "$WORK/ctags.time")
+CTAGS_TAGS=$(grep -vc '^!_' "$WORK/tags" || true)
+PAR=$("$DRIVER" "$WORK/files" 0)
+ONE=$("$DRIVER" "$WORK/files" 1)
+
+field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+PAR_S=$(field seconds "$PAR"); ONE_S=$(field seconds "$ONE")
+echo "  ctags -R (1 thread):      ${CTAGS_S}s  $(awk -v n="$N" -v s="$CTAGS_S" 'BEGIN{printf "%.0f", n/s}') files/s  ($CTAGS_TAGS tags)"
+echo "  symbol pass, $(field threads "$PAR") threads:   ${PAR_S}s  $(field files_per_s "$PAR") files/s  ($(field symbols "$PAR") symbols)"
+echo "  symbol pass, 1 thread:    ${ONE_S}s  $(field files_per_s "$ONE") files/s"
+awk -v c="$CTAGS_S" -v p="$PAR_S" -v o="$ONE_S" \
+  'BEGIN{printf "  speed-up over ctags: %.2fx parallel, %.2fx single thread\n", c/p, c/o}'
