@@ -63,8 +63,11 @@ void BM_ExactCount(benchmark::State& state, tok::Encoding e) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["tokens"] = static_cast<double>(tokens);
 }
-BENCHMARK_CAPTURE(BM_ExactCount, o200k_base, tok::Encoding::O200kBase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_ExactCount, cl100k_base, tok::Encoding::Cl100kBase)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Wall-clock rates, as the reference is measured.
+BENCHMARK_CAPTURE(BM_ExactCount, o200k_base, tok::Encoding::O200kBase)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExactCount, cl100k_base, tok::Encoding::Cl100kBase)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_EncoderBuild(benchmark::State& state, tok::Encoding e) {
     for (auto _ : state) benchmark::DoNotOptimize(tok::build_encoder(e));
@@ -87,7 +90,7 @@ void BM_CachedCount(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["chunk_bytes"] = static_cast<double>(corpus().size()) / static_cast<double>(chunks.size());
 }
-BENCHMARK(BM_CachedCount);
+BENCHMARK(BM_CachedCount)->UseRealTime();
 
 // All ten counts of a file, as a scan does: two cached exact counts and the estimates.
 void BM_CachedAllModels(benchmark::State& state) {
@@ -103,7 +106,7 @@ void BM_CachedAllModels(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_CachedAllModels);
+BENCHMARK(BM_CachedAllModels)->UseRealTime();
 
 double first_use_ms(const tok::BytePairEncoder& (*get)()) {
     const auto start = std::chrono::steady_clock::now();

@@ -51,7 +51,7 @@ import json, sys
 ours = json.load(open(sys.argv[1]))
 ref = json.load(open(sys.argv[2]))
 ctx = ours["context"]
-runs = {b["name"]: b for b in ours["benchmarks"]}
+runs = {b["name"].split("/min_time")[0].replace("/real_time", ""): b for b in ours["benchmarks"]}
 mb = ref["bytes"] / 1e6
 print(f"Tokenizer: {mb:.1f} MB of source text from /usr/include and /usr/lib/python3, one thread")
 print(f"{'':22}{'ours MB/s':>12}{'reference MB/s':>16}{'ratio':>8}   tokens (ours / reference)")

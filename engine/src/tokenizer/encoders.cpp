@@ -19,7 +19,12 @@ std::span<const std::uint8_t> embedded_vocabulary(Encoding e) {
 }
 
 std::unique_ptr<BytePairEncoder> build_encoder(Encoding e) {
-    auto enc = BytePairEncoder::build(e, embedded_vocabulary(e));
+    std::unique_ptr<BytePairEncoder> enc;
+    try {
+        enc = BytePairEncoder::build(e, embedded_vocabulary(e));
+    } catch (const std::exception&) {
+        // Out of memory while building: the same fault as a broken table.
+    }
     if (!enc)
         throw EncoderInitFault(std::string(encoding_name(e)) +
                                " tokenizer initialization failed; this is a bug, please report it");
