@@ -1,31 +1,123 @@
 #include "parser/definition_details.hpp"
 
+#include <unordered_map>
+
+#include "parser/details/detail_context.hpp"
+#include "parser/details/rules.hpp"
+#include "parser/grammars.hpp"
+
 namespace tarvelline::parser {
+namespace {
+
+using details::DetailContext;
+
+// The details of one definition node, each filled on first request.
+struct NodeDetails {
+    std::optional<std::string> signature;
+    std::optional<std::string> docstring;
+    Visibility visibility = Visibility::Public;
+    std::optional<std::optional<std::string>> parent;
+    std::optional<std::vector<std::string>> calls;
+    std::optional<Inheritance> inheritance;
+};
+
+bool is_method(const Symbol& symbol) { return symbol.kind == SymbolKind::Method; }
+bool takes_calls(const Symbol& symbol) {
+    return symbol.kind == SymbolKind::Function || symbol.kind == SymbolKind::Method;
+}
+bool takes_bases(const Symbol& symbol) {
+    return symbol.kind == SymbolKind::Class || symbol.kind == SymbolKind::Interface ||
+           symbol.kind == SymbolKind::Struct;
+}
+
+void copy_into(Symbol& symbol, const NodeDetails& node) {
+    symbol.signature = node.signature;
+    symbol.docstring = node.docstring;
+    symbol.parent = is_method(symbol) ? *node.parent : std::nullopt;
+    symbol.visibility = node.visibility;
+    symbol.calls = takes_calls(symbol) ? *node.calls : std::vector<std::string>{};
+    symbol.extends = takes_bases(symbol) ? node.inheritance->extends : std::nullopt;
+    symbol.implements = takes_bases(symbol) ? node.inheritance->implements : std::vector<std::string>{};
+}
+
+// The language whose grammar built the node's tree; F# (no grammar) when none does.
+Language language_of_tree(TSNode node) {
+    const TSLanguage* grammar = ts_node_language(node);
+    for (std::size_t i = 0; i < kLanguageCount; ++i) {
+        const auto language = static_cast<Language>(i);
+        if (grammar_for(language) == grammar) return language;
+    }
+    return Language::FSharp;
+}
+
+}  // namespace
+
+struct DefinitionDetailsCache::State {
+    State(std::string_view source, Language language, const TSTree* tree)
+        : context(source, language), tree(tree) {}
+    DetailContext context;
+    const TSTree* tree;
+    std::unordered_map<const void*, NodeDetails> nodes;
+};
+
+DefinitionDetailsCache::DefinitionDetailsCache() = default;
+DefinitionDetailsCache::~DefinitionDetailsCache() = default;
+
+void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language,
+                             DefinitionDetailsCache& cache) {
+    auto& state = cache.state_;
+    if (!state || state->tree != definition.tree || state->context.language() != language ||
+        state->context.source().data() != source.data() || state->context.source().size() != source.size()) {
+        state = std::make_unique<DefinitionDetailsCache::State>(source, language, definition.tree);
+    }
+    DetailContext& context = state->context;
+
+    auto [entry, fresh] = state->nodes.try_emplace(definition.id);
+    NodeDetails& node = entry->second;
+    if (fresh) {
+        node.signature = details::signature_of(definition, context);
+        node.docstring = details::docstring_of(definition, context);
+        node.visibility = details::visibility_of(definition, context);
+    }
+    if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
+    if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);
+    if (takes_bases(symbol) && !node.inheritance) node.inheritance = details::inheritance_of(definition, context);
+    copy_into(symbol, node);
+}
 
 void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language) {
-    symbol.signature = extract_signature(definition, source, language);
-    symbol.docstring = extract_docstring(definition, source, language);
-    symbol.parent = symbol.kind == SymbolKind::Method ? find_parent_name(definition, source) : std::nullopt;
-    symbol.visibility = extract_visibility(definition, source, language);
-    symbol.calls.clear();
-    symbol.extends.reset();
-    symbol.implements.clear();
-    switch (symbol.kind) {
-        case SymbolKind::Function:
-        case SymbolKind::Method:
-            symbol.calls = extract_calls(definition, source, language);
-            break;
-        case SymbolKind::Class:
-        case SymbolKind::Interface:
-        case SymbolKind::Struct: {
-            Inheritance inheritance = extract_inheritance(definition, source, language);
-            symbol.extends = std::move(inheritance.extends);
-            symbol.implements = std::move(inheritance.implements);
-            break;
-        }
-        default:
-            break;
-    }
+    DefinitionDetailsCache cache;
+    fill_definition_details(symbol, definition, source, language, cache);
+}
+
+std::optional<std::string> extract_signature(TSNode definition, std::string_view source, Language language) {
+    DetailContext context(source, language);
+    return details::signature_of(definition, context);
+}
+
+std::optional<std::string> extract_docstring(TSNode definition, std::string_view source, Language language) {
+    DetailContext context(source, language);
+    return details::docstring_of(definition, context);
+}
+
+std::optional<std::string> find_parent_name(TSNode definition, std::string_view source) {
+    DetailContext context(source, language_of_tree(definition));
+    return details::parent_name_of(definition, context);
+}
+
+Visibility extract_visibility(TSNode definition, std::string_view source, Language language) {
+    DetailContext context(source, language);
+    return details::visibility_of(definition, context);
+}
+
+std::vector<std::string> extract_calls(TSNode definition, std::string_view source, Language language) {
+    DetailContext context(source, language);
+    return details::calls_of(definition, context);
+}
+
+Inheritance extract_inheritance(TSNode definition, std::string_view source, Language language) {
+    DetailContext context(source, language);
+    return details::inheritance_of(definition, context);
 }
 
 }  // namespace tarvelline::parser

@@ -46,7 +46,8 @@ Symbol import_symbol(std::string_view text, TSNode node) {
 
 // One match to at most one Symbol.
 std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQueryMatch& match,
-                                        std::string_view source, Language language) {
+                                        std::string_view source, Language language,
+                                        DefinitionDetailsCache& details) {
     if (match.capture_count == 0) return std::nullopt;
     const TSQueryCapture* captures = match.captures;
     const auto role = [&](std::uint16_t i) { return query.capture_roles[captures[i].index]; };
@@ -86,7 +87,7 @@ std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQuer
     if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = SymbolKind::Interface;
     symbol.start_line = line_of(ts_node_start_point(definition));
     symbol.end_line = line_of(ts_node_end_point(definition));
-    fill_definition_details(symbol, definition, source, language);
+    fill_definition_details(symbol, definition, source, language, details);
     return symbol;
 }
 
@@ -142,10 +143,13 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
     ts_query_cursor_exec(cursor_.get(), query.query.get(), ts_tree_root_node(tree.get()));
 
     std::vector<Symbol> symbols;
+    DefinitionDetailsCache details;  // shared by this tree's definitions only
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor_.get(), &match)) {
         if (!predicates_hold(query, match, text)) continue;
-        if (auto symbol = symbol_from_match(query, match, text, language)) symbols.push_back(std::move(*symbol));
+        if (auto symbol = symbol_from_match(query, match, text, language, details)) {
+            symbols.push_back(std::move(*symbol));
+        }
     }
     return symbols;
 }

@@ -1,0 +1,261 @@
+// The names a function or method calls, built-ins of its language left out.
+#include "parser/details/calls.hpp"
+
+#include "parser/details/builtin_callees.hpp"
+#include "parser/details/rules.hpp"
+
+namespace tarvelline::parser::details {
+namespace {
+
+std::optional<std::string_view> field_text(TSNode node, Field field, DetailContext& context) {
+    const TSNode child = context.child(node, field);
+    if (ts_node_is_null(child)) return std::nullopt;
+    return context.utf8_text(child);
+}
+
+// The text of the first direct child of type `a` or `b`; later children are
+// not tried when that text is not valid UTF-8.
+std::optional<std::string_view> first_child_text(TSNode node, NodeType a, NodeType b, DetailContext& context) {
+    const TSNode child = first_child_where(node, [&](TSNode c) {
+        const NodeType type = context.type(c);
+        return type == a || type == b;
+    });
+    if (ts_node_is_null(child)) return std::nullopt;
+    return context.utf8_text(child);
+}
+
+std::optional<std::string_view> callee_of(TSNode call, DetailContext& context,
+                                          std::optional<std::string_view> (*name)(TSNode, DetailContext&)) {
+    const TSNode callee = context.child(call, Field::Function);
+    if (ts_node_is_null(callee)) return std::nullopt;
+    return name(callee, context);
+}
+
+void add_unless_builtin(std::string_view name, DetailContext& context, CallNames& names) {
+    if (!is_builtin_callee(context.language(), name)) names.add(name);
+}
+
+// Records the callee of `node` when it is a call of the language.
+void consider(TSNode node, DetailContext& context, CallNames& names) {
+    const NodeType type = context.type(node);
+    std::optional<std::string_view> name;
+    switch (context.language()) {
+        case Language::Python:
+            if (type == NodeType::Call) name = callee_of(node, context, extract_callee_name_python);
+            break;
+        case Language::JavaScript:
+        case Language::TypeScript:
+            if (type == NodeType::CallExpression) name = callee_of(node, context, extract_callee_name_js);
+            break;
+        case Language::Rust:
+            if (type == NodeType::CallExpression) {
+                name = callee_of(node, context, extract_callee_name_rust);
+            } else if (type == NodeType::MacroInvocation) {
+                if (const auto macro = field_text(node, Field::Macro, context)) {
+                    std::string invoked(*macro);
+                    invoked.push_back('!');
+                    add_unless_builtin(invoked, context, names);
+                }
+                return;
+            }
+            break;
+        case Language::Go:
+            if (type == NodeType::CallExpression) name = callee_of(node, context, extract_callee_name_go);
+            break;
+        case Language::Java:
+            if (type == NodeType::MethodInvocation) name = field_text(node, Field::Name, context);
+            break;
+        case Language::C:
+        case Language::Cpp:
+            if (type == NodeType::CallExpression) name = callee_of(node, context, extract_callee_name_c);
+            break;
+        case Language::CSharp:
+        case Language::PHP:
+        case Language::Kotlin:
+        case Language::Swift:
+        case Language::Scala:
+            if (type == NodeType::CallExpression || type == NodeType::InvocationExpression) {
+                name = first_child_text(node, NodeType::Identifier, NodeType::SimpleName, context);
+            }
+            break;
+        case Language::Ruby:
+            if (type == NodeType::Call || type == NodeType::MethodCall) name = field_text(node, Field::Method, context);
+            break;
+        case Language::Bash:
+            if (type == NodeType::Command) name = field_text(node, Field::Name, context);
+            break;
+        case Language::Haskell:
+        case Language::Elixir:
+        case Language::Clojure:
+        case Language::OCaml:
+        case Language::FSharp:
+        case Language::Lua:
+        case Language::R:
+            if (type == NodeType::Call || type == NodeType::Application || type == NodeType::FunctionCall) {
+                name = first_child_text(node, NodeType::Identifier, NodeType::Variable, context);
+            }
+            break;
+    }
+    if (name) add_unless_builtin(*name, context, names);
+}
+
+template <class... Types>
+TSNode first_child_of_types(TSNode node, DetailContext& context, Types... types) {
+    return first_child_where(node, [&](TSNode child) {
+        const NodeType type = context.type(child);
+        return ((type == types) || ...);
+    });
+}
+
+// JavaScript and TypeScript: a statement block, or an arrow function's own
+// body (followed down through arrows nested directly in arrows).
+TSNode javascript_body(TSNode node, DetailContext& context) {
+    TSNode current = node;
+    for (;;) {
+        TSNode arrow{};
+        TSNode block{};
+        visit_children(current, [&](TSNode child) {
+            const NodeType type = context.type(child);
+            if (type == NodeType::ArrowFunction) arrow = child;
+            else if (type == NodeType::StatementBlock) block = child;
+            else return false;
+            return true;
+        });
+        if (!ts_node_is_null(block)) return block;
+        if (!ts_node_is_null(arrow)) {
+            current = arrow;
+            continue;
+        }
+        if (context.type(current) != NodeType::ArrowFunction) return TSNode{};
+        const TSNode expression = first_child_where(current, [&](TSNode child) {
+            switch (context.type(child)) {
+                case NodeType::FatArrow:
+                case NodeType::OpenParen:
+                case NodeType::CloseParen:
+                case NodeType::Comma:
+                case NodeType::FormalParameters:
+                case NodeType::Identifier:
+                    return false;
+                default:
+                    return true;
+            }
+        });
+        return ts_node_is_null(expression) ? current : expression;
+    }
+}
+
+}  // namespace
+
+void CallNames::add(std::string_view name) {
+    if (names_.size() < kDirectSearchLimit) {
+        for (const std::string& known : names_) {
+            if (known == name) return;
+        }
+        names_.emplace_back(name);
+        if (names_.size() == kDirectSearchLimit) index_.insert(names_.begin(), names_.end());
+        return;
+    }
+    if (!index_.emplace(name).second) return;
+    names_.emplace_back(name);
+}
+
+TSNode find_function_body(TSNode node, DetailContext& context) {
+    switch (context.language()) {
+        case Language::Python:
+        case Language::Rust:
+        case Language::Go:
+        case Language::Java:
+        case Language::Lua:
+            return first_child_of_types(node, context, NodeType::Block);
+        case Language::C:
+        case Language::Cpp:
+        case Language::Bash:
+            return first_child_of_types(node, context, NodeType::CompoundStatement);
+        case Language::CSharp:
+        case Language::PHP:
+        case Language::Kotlin:
+        case Language::Swift:
+        case Language::Scala:
+            return first_child_of_types(node, context, NodeType::Block, NodeType::CompoundStatement,
+                                        NodeType::FunctionBody);
+        case Language::Ruby:
+            return first_child_of_types(node, context, NodeType::BodyStatement, NodeType::DoBlock);
+        case Language::JavaScript:
+        case Language::TypeScript:
+            return javascript_body(node, context);
+        case Language::Haskell:
+        case Language::Elixir:
+        case Language::Clojure:
+        case Language::OCaml:
+        case Language::FSharp:
+        case Language::R:
+            return node;
+    }
+    return TSNode{};
+}
+
+void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
+    if (ts_node_is_null(node)) return;
+    OwnedCursor walk(node);
+    TSTreeCursor* cursor = &walk.cursor;
+    for (;;) {
+        consider(ts_tree_cursor_current_node(cursor), context, names);
+        if (ts_tree_cursor_goto_first_child(cursor)) continue;
+        while (!ts_tree_cursor_goto_next_sibling(cursor)) {
+            if (!ts_tree_cursor_goto_parent(cursor)) return;
+        }
+    }
+}
+
+std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context) {
+    switch (context.type(callee)) {
+        case NodeType::Identifier: return context.utf8_text(callee);
+        case NodeType::Attribute: return field_text(callee, Field::Attribute, context);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> extract_callee_name_js(TSNode callee, DetailContext& context) {
+    switch (context.type(callee)) {
+        case NodeType::Identifier: return context.utf8_text(callee);
+        case NodeType::MemberExpression: return field_text(callee, Field::Property, context);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> extract_callee_name_rust(TSNode callee, DetailContext& context) {
+    switch (context.type(callee)) {
+        case NodeType::Identifier:
+        case NodeType::ScopedIdentifier: return context.utf8_text(callee);  // a path keeps its segments
+        case NodeType::FieldExpression: return field_text(callee, Field::FieldName, context);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> extract_callee_name_go(TSNode callee, DetailContext& context) {
+    switch (context.type(callee)) {
+        case NodeType::Identifier: return context.utf8_text(callee);
+        case NodeType::SelectorExpression: return field_text(callee, Field::FieldName, context);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailContext& context) {
+    switch (context.type(callee)) {
+        case NodeType::Identifier: return context.utf8_text(callee);
+        case NodeType::FieldExpression: return field_text(callee, Field::FieldName, context);
+        default: return std::nullopt;
+    }
+}
+
+std::vector<std::string> calls_of(TSNode node, DetailContext& context) {
+    CallNames names;
+    const TSNode body = find_function_body(node, context);
+    if (!ts_node_is_null(body)) collect_calls(body, context, names);
+    // A body without calls (or no body at all): the whole definition counts,
+    // so calls in default values and headers are found.
+    if (names.empty() && (ts_node_is_null(body) || body.id != node.id)) collect_calls(node, context, names);
+    return names.take();
+}
+
+}  // namespace tarvelline::parser::details

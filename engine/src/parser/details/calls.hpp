@@ -1,0 +1,45 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+#include "parser/details/detail_context.hpp"
+
+namespace tarvelline::parser::details {
+
+// Callee names in first-seen order, each once.
+class CallNames {
+public:
+    void add(std::string_view name);
+    bool empty() const { return names_.empty(); }
+    std::vector<std::string> take() { return std::move(names_); }
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    // Short lists are searched directly; longer ones get a hash index.
+    static constexpr std::size_t kDirectSearchLimit = 16;
+    std::vector<std::string> names_;
+    std::unordered_set<std::string> index_;
+};
+
+// The part of a definition that holds its statements; a null node when the
+// language's rule finds none.
+TSNode find_function_body(TSNode node, DetailContext& context);
+
+// Adds the callee names of every call in the subtree of `node` (the node
+// included), visited in pre-order with the cursor's own stack, so depth
+// costs heap, not call stack.
+void collect_calls(TSNode node, DetailContext& context, CallNames& names);
+
+// Names of the callee node of a call, by language family (views into the source).
+std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context);
+std::optional<std::string_view> extract_callee_name_js(TSNode callee, DetailContext& context);
+std::optional<std::string_view> extract_callee_name_rust(TSNode callee, DetailContext& context);
+std::optional<std::string_view> extract_callee_name_go(TSNode callee, DetailContext& context);
+std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailContext& context);
+
+}  // namespace tarvelline::parser::details

@@ -1,0 +1,125 @@
+// The header of a definition, cut from the file's text and reduced to one line.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "parser/details/rules.hpp"
+#include "parser/details/text_rules.hpp"
+#include "parser/source_text.hpp"
+
+namespace tarvelline::parser::details {
+namespace {
+
+// The first-line rule never looks at more than this many bytes.
+constexpr std::size_t kFallbackWindow = 200;
+
+// The delimiter searches ("{", ":", "=", line feed) stop after this many
+// bytes. Without a bound a definition with no delimiter after it would take
+// the rest of the file, and every definition on one long line (minified
+// code) would copy the rest of that line: memory quadratic in the file.
+constexpr std::size_t kDelimiterSearchLimit = 1024;
+
+std::optional<std::string> checked(std::string text) {
+    if (!is_valid_utf8(text)) return std::nullopt;
+    return text;
+}
+
+std::size_t clamped_start(TSNode node, std::string_view source) {
+    return std::min<std::size_t>(ts_node_start_byte(node), source.size());
+}
+
+// The end of the text that a delimiter search from `start` keeps: just before
+// the first of `delimiters` (or after it when `include` is set), or where the
+// bounded search gives up.
+std::size_t delimited_end(std::string_view source, std::size_t start, std::string_view delimiters, bool include) {
+    const std::size_t limit = std::min(source.size(), start + kDelimiterSearchLimit);
+    const std::string_view window = source.substr(start, limit - start);
+    const std::size_t found = window.find_first_of(delimiters);
+    if (found != std::string_view::npos) return start + found + (include ? 1 : 0);
+    return limit == source.size() ? limit : back_to_char_boundary(source, limit, start);
+}
+
+std::optional<std::string> delimited(std::string_view source, std::size_t start, std::string_view delimiters,
+                                     bool include, bool fold) {
+    const std::size_t end = delimited_end(source, start, delimiters, include);
+    const std::string_view header = trim_unicode_whitespace(source.substr(start, end - start));
+    return checked(fold ? fold_line_feeds(header) : std::string(header));
+}
+
+std::optional<std::string> first_line_fallback(std::string_view source, std::size_t start) {
+    const std::size_t end = back_to_char_boundary(source, std::min(source.size(), start + kFallbackWindow), start);
+    if (end <= start) return std::nullopt;
+    std::string_view line = source.substr(start, end - start);
+    const std::size_t feed = line.find('\n');
+    if (feed != std::string_view::npos) {
+        line = line.substr(0, feed);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    }
+    return checked(std::string(trim_unicode_whitespace(line)));
+}
+
+// The text before the first direct child of one of `body_types`; the
+// fallback when there is none.
+std::optional<std::string> header_before_body(TSNode node, DetailContext& context, std::size_t start,
+                                              std::initializer_list<NodeType> body_types) {
+    const TSNode body = first_child_where(node, [&](TSNode child) {
+        const NodeType type = context.type(child);
+        return std::find(body_types.begin(), body_types.end(), type) != body_types.end();
+    });
+    if (ts_node_is_null(body)) return first_line_fallback(context.source(), start);
+    const std::size_t body_start = std::clamp<std::size_t>(ts_node_start_byte(body), start, context.source().size());
+    const std::string_view header = trim_unicode_whitespace(context.source().substr(start, body_start - start));
+    return checked(fold_line_feeds(header));
+}
+
+}  // namespace
+
+std::optional<std::string> signature_of(TSNode node, DetailContext& context) {
+    const std::string_view source = context.source();
+    const std::size_t start = clamped_start(node, source);
+    const NodeType type = context.type(node);
+    switch (context.language()) {
+        case Language::Python:
+            if (type == NodeType::FunctionDefinition) return delimited(source, start, ":\n", true, true);
+            break;
+        case Language::JavaScript:
+        case Language::TypeScript:
+            if (context.types().names_function_or_method(node)) return delimited(source, start, "{", false, true);
+            break;
+        case Language::Rust:
+            if (type == NodeType::FunctionItem) return header_before_body(node, context, start, {NodeType::Block});
+            break;
+        case Language::Go:
+            if (type == NodeType::FunctionDeclaration || type == NodeType::MethodDeclaration) {
+                return header_before_body(node, context, start, {NodeType::Block});
+            }
+            break;
+        case Language::Java:
+            if (type == NodeType::MethodDeclaration) return header_before_body(node, context, start, {NodeType::Block});
+            break;
+        case Language::C:
+        case Language::Cpp:
+        case Language::CSharp:
+        case Language::PHP:
+        case Language::Kotlin:
+        case Language::Swift:
+        case Language::Scala:
+            return header_before_body(node, context, start,
+                                      {NodeType::Block, NodeType::CompoundStatement, NodeType::FunctionBody});
+        case Language::Ruby:
+        case Language::Lua:
+            return delimited(source, start, "\n", true, false);
+        case Language::Bash:
+            return delimited(source, start, "{", false, false);
+        case Language::Haskell:
+        case Language::Elixir:
+        case Language::Clojure:
+        case Language::OCaml:
+        case Language::FSharp:
+        case Language::R:
+            return delimited(source, start, "=\n", true, false);
+    }
+    return first_line_fallback(source, start);
+}
+
+}  // namespace tarvelline::parser::details

@@ -1,0 +1,155 @@
+// Access level of a definition from its modifiers or its naming convention.
+#include <unicode/uchar.h>
+
+#include "parser/details/rules.hpp"
+#include "parser/details/text_rules.hpp"
+
+namespace tarvelline::parser::details {
+namespace {
+
+// First code point of valid UTF-8 text (which must not be empty).
+char32_t first_code_point(std::string_view text) {
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    if (b0 < 0x80) return b0;
+    const std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
+    if (text.size() < n) return 0xFFFD;
+    char32_t c = b0 & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
+    return c;
+}
+
+std::optional<std::string_view> name_text(TSNode node, DetailContext& context) {
+    const TSNode name = context.child(node, Field::Name);
+    if (ts_node_is_null(name)) return std::nullopt;
+    return context.utf8_text(name);
+}
+
+// The first child of one of `types` whose text `decide` turns into a value.
+template <class Decide>
+std::optional<Visibility> first_deciding_child(TSNode node, DetailContext& context,
+                                               std::initializer_list<NodeType> types, Decide&& decide) {
+    std::optional<Visibility> result;
+    visit_children(node, [&](TSNode child) {
+        const NodeType type = context.type(child);
+        bool listed = false;
+        for (NodeType t : types) listed = listed || t == type;
+        if (!listed) return false;
+        const auto text = context.utf8_text(child);
+        if (!text) return false;
+        result = decide(*text);
+        return result.has_value();
+    });
+    return result;
+}
+
+Visibility python(TSNode node, DetailContext& context) {
+    const auto name = name_text(node, context);
+    if (!name) return Visibility::Public;
+    if (name->size() >= 2 && starts_with(*name, "__") && !(name->size() >= 2 && name->substr(name->size() - 2) == "__")) {
+        return Visibility::Private;
+    }
+    return starts_with(*name, "_") ? Visibility::Protected : Visibility::Public;
+}
+
+Visibility javascript(TSNode node, DetailContext& context) {
+    const auto decided = first_deciding_child(
+        node, context, {NodeType::AccessibilityModifier, NodeType::Private}, [](std::string_view text) {
+            if (text == "protected") return Visibility::Protected;
+            if (text == "private") return Visibility::Private;
+            return Visibility::Public;
+        });
+    if (decided) return *decided;
+    const auto name = name_text(node, context);
+    return name && starts_with(*name, "#") ? Visibility::Private : Visibility::Public;
+}
+
+Visibility rust(TSNode node, DetailContext& context) {
+    return first_deciding_child(node, context, {NodeType::VisibilityModifier},
+                                [](std::string_view text) -> std::optional<Visibility> {
+                                    if (contains(text, "pub(crate)")) return Visibility::Internal;
+                                    if (contains(text, "pub(super)")) return Visibility::Internal;
+                                    if (starts_with(text, "pub")) return Visibility::Public;
+                                    return std::nullopt;
+                                })
+        .value_or(Visibility::Private);
+}
+
+Visibility go(TSNode node, DetailContext& context) {
+    const auto name = name_text(node, context);
+    if (!name || name->empty()) return Visibility::Public;
+    const char32_t first = first_code_point(*name);
+    const bool lower = (first >= 'a' && first <= 'z') || u_hasBinaryProperty(static_cast<UChar32>(first), UCHAR_LOWERCASE);
+    return lower ? Visibility::Private : Visibility::Public;
+}
+
+Visibility java(TSNode node, DetailContext& context) {
+    return first_deciding_child(node, context, {NodeType::Modifiers},
+                                [](std::string_view text) -> std::optional<Visibility> {
+                                    if (contains(text, "private")) return Visibility::Private;
+                                    if (contains(text, "protected")) return Visibility::Protected;
+                                    if (contains(text, "public")) return Visibility::Public;
+                                    return std::nullopt;
+                                })
+        .value_or(Visibility::Internal);
+}
+
+Visibility c_family(TSNode node, DetailContext& context) {
+    return first_deciding_child(node, context, {NodeType::StorageClassSpecifier},
+                                [](std::string_view text) -> std::optional<Visibility> {
+                                    if (text == "static") return Visibility::Private;
+                                    return std::nullopt;
+                                })
+        .value_or(Visibility::Public);
+}
+
+Visibility modifier_words(TSNode node, DetailContext& context) {
+    return first_deciding_child(node, context,
+                                {NodeType::Modifiers, NodeType::Modifier, NodeType::VisibilityModifier},
+                                [](std::string_view text) -> std::optional<Visibility> {
+                                    if (contains(text, "private")) return Visibility::Private;
+                                    if (contains(text, "protected")) return Visibility::Protected;
+                                    if (contains(text, "internal")) return Visibility::Internal;
+                                    if (contains(text, "public")) return Visibility::Public;
+                                    return std::nullopt;
+                                })
+        .value_or(Visibility::Internal);
+}
+
+Visibility ruby(TSNode node, DetailContext& context) {
+    const auto name = name_text(node, context);
+    return name && starts_with(*name, "_") ? Visibility::Private : Visibility::Public;
+}
+
+Visibility php(TSNode node, DetailContext& context) {
+    return first_deciding_child(node, context, {NodeType::VisibilityModifier},
+                                [](std::string_view text) {
+                                    if (text == "protected") return Visibility::Protected;
+                                    if (text == "private") return Visibility::Private;
+                                    return Visibility::Public;
+                                })
+        .value_or(Visibility::Public);
+}
+
+}  // namespace
+
+Visibility visibility_of(TSNode node, DetailContext& context) {
+    switch (context.language()) {
+        case Language::Python: return python(node, context);
+        case Language::JavaScript:
+        case Language::TypeScript: return javascript(node, context);
+        case Language::Rust: return rust(node, context);
+        case Language::Go: return go(node, context);
+        case Language::Java: return java(node, context);
+        case Language::C:
+        case Language::Cpp: return c_family(node, context);
+        case Language::CSharp:
+        case Language::Kotlin:
+        case Language::Swift:
+        case Language::Scala: return modifier_words(node, context);
+        case Language::Ruby: return ruby(node, context);
+        case Language::PHP: return php(node, context);
+        default: return Visibility::Public;
+    }
+}
+
+}  // namespace tarvelline::parser::details
