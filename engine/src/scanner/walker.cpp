@@ -118,9 +118,19 @@ public:
     }
 
 private:
-    struct Listed {
-        std::string name;
-        unsigned char type;
+    // The entries of one directory: names packed in one buffer, each followed
+    // by a NUL so that it can be passed to the system as it is.
+    struct Listing {
+        struct Entry {
+            std::uint32_t offset;
+            std::uint32_t length;
+            unsigned char type;
+        };
+        std::string names;
+        std::vector<Entry> entries;
+
+        std::string_view name(const Entry& e) const { return {names.data() + e.offset, e.length}; }
+        const char* c_name(const Entry& e) const { return names.data() + e.offset; }
     };
 
     void load_global_excludes() {
@@ -221,7 +231,7 @@ private:
     // Lists a directory with getdents64 straight into `out`, without the
     // stream layer. Returns 0 or the errno of a failed read (what was listed
     // until then stays in `out`).
-    static int list_entries(int fd, std::vector<Listed>& out) {
+    static int list_entries(int fd, Listing& out) {
         thread_local std::unique_ptr<char[]> buffer(new char[kListBufferSize]);
         while (true) {
             const ssize_t got = ::getdents64(fd, buffer.get(), kListBufferSize);
@@ -235,7 +245,10 @@ private:
                 pos += e->d_reclen;
                 const char* name = e->d_name;
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                out.push_back(Listed{name, e->d_type});
+                const std::size_t length = std::strlen(name);
+                out.entries.push_back({static_cast<std::uint32_t>(out.names.size()),
+                                       static_cast<std::uint32_t>(length), e->d_type});
+                out.names.append(name, length + 1);
             }
         }
     }
@@ -249,9 +262,10 @@ private:
     // What becomes of one listed entry of the directory open as `fd`. `path`
     // holds the directory's canonical path and a '/' in its first `dir_len`
     // bytes; the entry's name is appended here.
-    Outcome examine(int fd, const Listed& entry, const IgnoreFrame* frame, std::string& path, std::size_t dir_len,
-                    std::size_t depth) const {
-        const std::string& name = entry.name;
+    Outcome examine(int fd, const Listing& listing, const Listing::Entry& entry, const IgnoreFrame* frame,
+                    std::string& path, std::size_t dir_len, std::size_t depth) const {
+        const std::string_view name = listing.name(entry);
+        const char* c_name = listing.c_name(entry);
         if (options_.skip_git_entries && name == ".git") return {};
         if (!options_.include_hidden && name[0] == '.') return {};
         path.resize(dir_len);
@@ -261,7 +275,7 @@ private:
         struct stat st {};
         bool have_stat = false;
         if (type == DT_UNKNOWN) {
-            if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+            if (::fstatat(fd, c_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
             have_stat = true;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : 0;
         }
@@ -278,7 +292,7 @@ private:
         if (type == DT_LNK) {
             // One O_PATH open resolves the link: its status and, when asked,
             // its canonical target.
-            const int target = ::openat(fd, name.c_str(), O_PATH | O_CLOEXEC);
+            const int target = ::openat(fd, c_name, O_PATH | O_CLOEXEC);
             if (target < 0) return {};  // dangling, or a loop
             const bool ok = ::fstat(target, &st) == 0;
             if (ok && S_ISREG(st.st_mode) && options_.file_links == FileLinkPolicy::InsideRootOnly) {
@@ -297,7 +311,7 @@ private:
         }
         if (is_dir) return Outcome{Outcome::Dir, {}};
         if (target_dir) return {};  // links to directories are not followed
-        if (!have_stat && (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
+        if (!have_stat && (::fstatat(fd, c_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
             return {};
         }
         if (!link_inside_root) return {};
@@ -324,19 +338,20 @@ private:
             node.errors.push_back(make_error(display_path(node.relative), err));
             return;
         }
-        std::vector<Listed> entries;
-        const int list_error = list_entries(fd, entries);
+        Listing listing;
+        const int list_error = list_entries(fd, listing);
         if (list_error != 0) {
             node.order.push_back(DirNode::Error);
             node.errors.push_back(make_error(display_path(node.relative), list_error));
         }
         bool has_ignore = false, has_gitignore = false, has_git = false;
         unsigned char git_type = DT_UNKNOWN;
-        for (const Listed& e : entries) {
-            if (e.name[0] != '.') continue;
-            if (e.name == ".ignore") has_ignore = true;
-            else if (e.name == ".gitignore") has_gitignore = true;
-            else if (e.name == ".git") has_git = true, git_type = e.type;
+        for (const Listing::Entry& e : listing.entries) {
+            const std::string_view name = listing.name(e);
+            if (name[0] != '.') continue;
+            if (name == ".ignore") has_ignore = true;
+            else if (name == ".gitignore") has_gitignore = true;
+            else if (name == ".git") has_git = true, git_type = e.type;
         }
         if (has_git && git_type != DT_DIR && git_type != DT_REG) {
             struct stat st {};
@@ -352,24 +367,18 @@ private:
         // keep the listing order.
         const std::string dir_with_slash = with_slash(dir);
         const std::size_t child_depth = task.depth + 1;
-        std::vector<Outcome> outcomes(entries.size());
-        auto examine_range = [&](std::size_t begin, std::size_t end) {
-            std::string path = dir_with_slash;
-            for (std::size_t i = begin; i < end; ++i) {
-                outcomes[i] = examine(fd, entries[i], frame.get(), path, dir_with_slash.size(), child_depth);
-            }
-        };
-        if (entries.size() >= kWideDirectory) {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, entries.size(), kWideDirectory / 4),
-                              [&](const tbb::blocked_range<std::size_t>& r) { examine_range(r.begin(), r.end()); });
-        } else {
-            examine_range(0, entries.size());
-        }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            Outcome& out = outcomes[i];
+        const std::vector<Listing::Entry>& entries = listing.entries;
+        // Sized once: growth by doubling would leave garbage behind on every thread.
+        node.order.reserve(entries.size());
+        node.files.reserve(entries.size());
+        auto take = [&](Outcome& out, const Listing::Entry& entry) {
             if (out.kind == Outcome::Dir) {
                 auto child = std::make_unique<DirNode>();
-                child->relative = node.relative.empty() ? entries[i].name : node.relative + "/" + entries[i].name;
+                const std::string_view name = listing.name(entry);
+                child->relative.reserve(node.relative.size() + 1 + name.size());
+                child->relative = node.relative;
+                if (!child->relative.empty()) child->relative += '/';
+                child->relative += name;
                 feeder.add(DirTask{child.get(), frame, child_depth});
                 node.children.push_back(std::move(child));
                 node.order.push_back(DirNode::Dir);
@@ -377,6 +386,24 @@ private:
                 node.files.push_back(std::move(out.file));
                 node.order.push_back(DirNode::File);
             }
+        };
+        if (entries.size() < kWideDirectory) {
+            std::string path = dir_with_slash;
+            for (const Listing::Entry& entry : entries) {
+                Outcome out = examine(fd, listing, entry, frame.get(), path, dir_with_slash.size(), child_depth);
+                take(out, entry);
+            }
+        } else {
+            std::vector<Outcome> outcomes(entries.size());
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, entries.size(), kWideDirectory / 4),
+                              [&](const tbb::blocked_range<std::size_t>& r) {
+                                  std::string path = dir_with_slash;
+                                  for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                                      outcomes[i] = examine(fd, listing, entries[i], frame.get(), path,
+                                                            dir_with_slash.size(), child_depth);
+                                  }
+                              });
+            for (std::size_t i = 0; i < entries.size(); ++i) take(outcomes[i], entries[i]);
         }
         ::close(fd);
     }
