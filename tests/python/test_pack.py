@@ -371,6 +371,7 @@ def test_map_key_symbols_match_the_packed_map(mapped_repo):
     packed = key_symbols_of(tarvelline.pack(str(mapped_repo), format="json", model="claude"))
     assert len(symbols) == len(packed) > 0
     for got, want in zip(symbols, packed):
+        # Six keys, and "signature" last only when the symbol has one.
         expected_keys = KEY_SYMBOL_KEYS + (["signature"] if want["signature"] is not None else [])
         assert list(got) == expected_keys
         assert [got[k] for k in ("name", "kind", "file", "line", "rank")] == \
@@ -378,18 +379,6 @@ def test_map_key_symbols_match_the_packed_map(mapped_repo):
         assert type(got["importance"]) is float and as_f32(got["importance"]) == got["importance"]
         assert got["importance"] == as_f32(want["importance"])
         assert got.get("signature") == want["signature"]
-
-
-@HELD_SYMBOLS_MISSING
-def test_map_key_symbol_without_signature_has_six_keys(mapped_repo):
-    packed = key_symbols_of(tarvelline.pack(str(mapped_repo), format="json"))
-    unsigned = {s["name"] for s in packed if s["signature"] is None}
-    if not unsigned:
-        pytest.skip("every key symbol of the fixture has a signature")
-    entries = [e for e in Tarvelline(str(mapped_repo)).map()["key_symbols"] if e["name"] in unsigned]
-    assert entries
-    for entry in entries:
-        assert list(entry) == KEY_SYMBOL_KEYS
 
 
 @pytest.mark.parametrize("map_budget,max_symbols,expected", [
