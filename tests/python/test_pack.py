@@ -20,9 +20,6 @@ KEY_SYMBOL_KEYS = ["name", "kind", "file", "line", "rank", "importance"]
 # extraction, although the object's pack and map are meant to work from the
 # symbols that load extracted. Every test below that needs those symbols fails
 # until the load extracts them.
-HELD_SYMBOLS_MISSING = pytest.mark.xfail(
-    strict=True, reason="Tarvelline's load reads contents without extracting symbols")
-
 SECRET_LINE = 'password = "hunter2hunter2"'
 # The whole match, key word to value without its closing quote: 26 characters,
 # four kept at each end.
@@ -130,7 +127,6 @@ def test_method_pack_never_redacts(small_repo):
     assert "*" * 18 not in document
 
 
-@HELD_SYMBOLS_MISSING
 @pytest.mark.parametrize("fmt", ["xml", "markdown", "json", "yaml", "toon", "plain"])
 def test_method_pack_equals_pack_without_redaction(tmp_path, fmt):
     root = write_tree(tmp_path / "eq", {
@@ -351,7 +347,6 @@ def as_f32(value):
     return struct.unpack("f", struct.pack("f", value))[0]
 
 
-@HELD_SYMBOLS_MISSING
 def test_map_dict_keys_and_token_count(mapped_repo):
     result = Tarvelline(str(mapped_repo)).map()
     assert list(result) == ["summary", "token_count", "key_symbols"]
@@ -365,7 +360,6 @@ def test_map_dict_keys_and_token_count(mapped_repo):
                                  "Key modules: core, src, web")
 
 
-@HELD_SYMBOLS_MISSING
 def test_map_key_symbols_match_the_packed_map(mapped_repo):
     symbols = Tarvelline(str(mapped_repo)).map()["key_symbols"]
     packed = key_symbols_of(tarvelline.pack(str(mapped_repo), format="json", model="claude"))
@@ -383,12 +377,12 @@ def test_map_key_symbols_match_the_packed_map(mapped_repo):
 
 @pytest.mark.parametrize("map_budget,max_symbols,expected", [
     (2000, 0, 10 * 3 + 100),  # no key symbols
-    pytest.param(2000, 2, 25 * 2 + 10 * 3 + 100, marks=HELD_SYMBOLS_MISSING),
+    (2000, 2, 25 * 2 + 10 * 3 + 100),
     # remaining budget 170 - 50 - 100 = 20: at most 2 index entries
-    pytest.param(170, 2, 25 * 2 + 10 * 2 + 100, marks=HELD_SYMBOLS_MISSING),
-    pytest.param(160, 2, 25 * 2 + 10 * 1 + 100, marks=HELD_SYMBOLS_MISSING),
+    (170, 2, 25 * 2 + 10 * 2 + 100),
+    (160, 2, 25 * 2 + 10 * 1 + 100),
     # remaining below 10: the index is not cut
-    pytest.param(140, 2, 25 * 2 + 10 * 3 + 100, marks=HELD_SYMBOLS_MISSING),
+    (140, 2, 25 * 2 + 10 * 3 + 100),
 ])
 def test_map_token_count_follows_the_cut_index(mapped_repo, map_budget, max_symbols, expected):
     result = Tarvelline(str(mapped_repo)).map(map_budget=map_budget, max_symbols=max_symbols)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "default_ignores/default_ignores.hpp"
+#include "parser/extraction.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/parallel.hpp"
 #include "scanner/path_text.hpp"
@@ -53,7 +54,7 @@ ScanResult<ScanSummary> scan_summary(std::string_view path, bool include_hidden,
 
 ScanResult<Repository> load_repository(std::string_view path, bool include_hidden, bool respect_gitignore) {
     ScanResult<Repository> scanned = scan_repository(path, road_scan_options(include_hidden, respect_gitignore));
-    if (scanned) load_file_contents(scanned.value().files);
+    if (scanned) parser::extract_symbols_parallel(scanned.value().files);
     return scanned;
 }
 

@@ -41,7 +41,7 @@ ScanResult<ScanSummary> scan_summary(std::string_view path, bool include_hidden,
                                      std::span<const std::string> exclude);
 
 // The load step of a `Tarvelline` object: the walk with the caller's choices,
-// then every readable file's text as its content. Neither default ignores nor
+// then every readable file's text as its content and its symbols. Neither default ignores nor
 // excludes apply; token counts stay the walk's size estimates.
 ScanResult<Repository> load_repository(std::string_view path, bool include_hidden, bool respect_gitignore);
 
