@@ -12,6 +12,7 @@
 
 #include "scanner/content_pipeline.hpp"
 #include "scanner/content_scan.hpp"
+#include "scanner/parallel.hpp"
 #include "scanner/file_kinds.hpp"
 #include "tokenizer/core.hpp"
 
@@ -272,6 +273,12 @@ TEST(ContentScan, ScanWithContents) {
     auto missing = scan_repository_with_contents((dir.path() / "nope").string(), options);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().message, "Invalid repository path");
+
+    // The ordinary entry point takes the same road when asked to read contents.
+    auto through_scan = scan_repository(dir.path().string(), options);
+    ASSERT_TRUE(through_scan.ok());
+    EXPECT_EQ(relative_paths(through_scan.value().files).size(), 2u);
+    for (const auto& f : through_scan.value().files) EXPECT_TRUE(f.content.has_value()) << f.relative_path;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "scanner/content_scan.hpp"
 #include "scanner/file_kinds.hpp"
 #include "scanner/path_text.hpp"
 #include "scanner/walker.hpp"
@@ -113,6 +114,8 @@ RepoMetadata compute_metadata(const std::vector<RepoFile>& files, const std::vec
 }
 
 ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions& options) {
+    // The content-reading mode walks through here again with read_contents off.
+    if (options.read_contents) return scan_repository_with_contents(root, options);
     const std::string root_text(root);
     if (root_text.find('\0') != std::string::npos) return invalid_path("path contains a NUL byte");
     if (root_text.empty()) return invalid_path(os_error_text(ENOENT));
