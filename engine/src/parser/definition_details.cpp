@@ -1,5 +1,7 @@
 #include "parser/definition_details.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "parser/details/detail_context.hpp"
@@ -50,30 +52,8 @@ Language language_of_tree(TSNode node) {
     return Language::FSharp;
 }
 
-}  // namespace
-
-struct DefinitionDetailsCache::State {
-    State(std::string_view source, Language language, const TSTree* tree)
-        : context(source, language), tree(tree) {}
-    DetailContext context;
-    const TSTree* tree;
-    std::unordered_map<const void*, NodeDetails> nodes;
-};
-
-DefinitionDetailsCache::DefinitionDetailsCache() = default;
-DefinitionDetailsCache::~DefinitionDetailsCache() = default;
-
-void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language,
-                             DefinitionDetailsCache& cache) {
-    auto& state = cache.state_;
-    if (!state || state->tree != definition.tree || state->context.language() != language ||
-        state->context.source().data() != source.data() || state->context.source().size() != source.size()) {
-        state = std::make_unique<DefinitionDetailsCache::State>(source, language, definition.tree);
-    }
-    DetailContext& context = state->context;
-
-    auto [entry, fresh] = state->nodes.try_emplace(definition.id);
-    NodeDetails& node = entry->second;
+// The details of one node, each computed on first request.
+void fill_from(Symbol& symbol, TSNode definition, NodeDetails& node, bool fresh, DetailContext& context) {
     if (fresh) {
         node.signature = details::signature_of(definition, context);
         node.docstring = details::docstring_of(definition, context);
@@ -85,9 +65,40 @@ void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view
     copy_into(symbol, node);
 }
 
+}  // namespace
+
+void fill_definition_details(std::vector<Symbol>& symbols, const std::vector<PendingDefinition>& pending,
+                             std::string_view source, Language language) {
+    // Later starts first, and of two nodes starting together the narrower:
+    // every definition comes before the definitions that enclose it.
+    std::vector<PendingDefinition> order(pending);
+    std::stable_sort(order.begin(), order.end(), [](const PendingDefinition& a, const PendingDefinition& b) {
+        const std::uint32_t a_start = ts_node_start_byte(a.node);
+        const std::uint32_t b_start = ts_node_start_byte(b.node);
+        if (a_start != b_start) return a_start > b_start;
+        return ts_node_end_byte(a.node) < ts_node_end_byte(b.node);
+    });
+    DetailContext context(source, language);
+    std::vector<TSNode> nodes_to_survey;
+    nodes_to_survey.reserve(pending.size());
+    for (const PendingDefinition& definition : pending) {
+        if (!ts_node_is_null(definition.node)) nodes_to_survey.push_back(definition.node);
+    }
+    const details::Surroundings surroundings = details::Surroundings::survey(
+        nodes_to_survey.empty() ? TSNode{} : ts_tree_root_node(nodes_to_survey.front().tree), nodes_to_survey, context);
+    context.use_surroundings(&surroundings);
+    std::unordered_map<const void*, NodeDetails> nodes;
+    for (const PendingDefinition& definition : order) {
+        if (definition.symbol >= symbols.size() || ts_node_is_null(definition.node)) continue;
+        auto [entry, fresh] = nodes.try_emplace(definition.node.id);
+        fill_from(symbols[definition.symbol], definition.node, entry->second, fresh, context);
+    }
+}
+
 void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language) {
-    DefinitionDetailsCache cache;
-    fill_definition_details(symbol, definition, source, language, cache);
+    DetailContext context(source, language);
+    NodeDetails node;
+    fill_from(symbol, definition, node, true, context);
 }
 
 std::optional<std::string> extract_signature(TSNode definition, std::string_view source, Language language) {

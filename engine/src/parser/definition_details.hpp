@@ -1,5 +1,5 @@
 #pragma once
-#include <memory>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,30 +34,25 @@ std::string clean_block_comment(std::string_view comment);
 // and including that line; nothing once the lines are used up.
 std::optional<std::string_view> next_clean_comment_line(std::string_view& rest);
 
-// Work shared by the definitions of one parsed file: the walk that finds
-// ancestors and previous siblings, and the details of a node that several
-// symbols share (every method of a Python class takes the class as its
-// definition). Valid for one tree and text; it starts over by itself when
-// handed another.
-class DefinitionDetailsCache {
-public:
-    DefinitionDetailsCache();
-    ~DefinitionDetailsCache();
-    DefinitionDetailsCache(const DefinitionDetailsCache&) = delete;
-    DefinitionDetailsCache& operator=(const DefinitionDetailsCache&) = delete;
-
-    struct State;
-
-private:
-    friend void fill_definition_details(Symbol&, TSNode, std::string_view, Language, DefinitionDetailsCache&);
-    std::unique_ptr<State> state_;
+// A definition symbol of one parsed file waiting for its details: its index
+// in the file's symbol list and its definition node.
+struct PendingDefinition {
+    std::size_t symbol;
+    TSNode node;
 };
 
 // Fills signature, docstring, parent, visibility, calls, extends and
-// implements of a definition whose name, kind and lines are already set,
-// calling the helpers in that order and only those that apply to its kind.
-void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language,
-                             DefinitionDetailsCache& cache);
+// implements of each pending definition, whose name, kind and lines are
+// already set, calling the helpers in that order and only those that apply
+// to its kind. The definitions share their file's work: innermost first, so
+// an enclosing definition takes over the calls gathered below it, and once
+// per node, so every method of a Python class (whose definition node is the
+// class) reuses the class's details. The results are those of one
+// definition at a time.
+void fill_definition_details(std::vector<Symbol>& symbols, const std::vector<PendingDefinition>& pending,
+                             std::string_view source, Language language);
+
+// The same for one definition on its own.
 void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language);
 
 }  // namespace tarvelline::parser

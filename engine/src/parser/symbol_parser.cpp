@@ -44,10 +44,10 @@ Symbol import_symbol(std::string_view text, TSNode node) {
     return symbol;
 }
 
-// One match to at most one Symbol.
+// One match to at most one Symbol. A definition leaves its node in
+// `definition_node`: its details are filled once every match is read.
 std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQueryMatch& match,
-                                        std::string_view source, Language language,
-                                        DefinitionDetailsCache& details) {
+                                        std::string_view source, Language language, TSNode& definition_node) {
     if (match.capture_count == 0) return std::nullopt;
     const TSQueryCapture* captures = match.captures;
     const auto role = [&](std::uint16_t i) { return query.capture_roles[captures[i].index]; };
@@ -87,7 +87,7 @@ std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQuer
     if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = SymbolKind::Interface;
     symbol.start_line = line_of(ts_node_start_point(definition));
     symbol.end_line = line_of(ts_node_end_point(definition));
-    fill_definition_details(symbol, definition, source, language, details);
+    definition_node = definition;
     return symbol;
 }
 
@@ -143,14 +143,17 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
     ts_query_cursor_exec(cursor_.get(), query.query.get(), ts_tree_root_node(tree.get()));
 
     std::vector<Symbol> symbols;
-    DefinitionDetailsCache details;  // shared by this tree's definitions only
+    std::vector<PendingDefinition> definitions;
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor_.get(), &match)) {
         if (!predicates_hold(query, match, text)) continue;
-        if (auto symbol = symbol_from_match(query, match, text, language, details)) {
+        TSNode definition{};
+        if (auto symbol = symbol_from_match(query, match, text, language, definition)) {
+            if (!ts_node_is_null(definition)) definitions.push_back({symbols.size(), definition});
             symbols.push_back(std::move(*symbol));
         }
     }
+    fill_definition_details(symbols, definitions, text, language);
     return symbols;
 }
 

@@ -36,8 +36,7 @@ void add_unless_builtin(std::string_view name, DetailContext& context, CallNames
 }
 
 // Records the callee of `node` when it is a call of the language.
-void consider(TSNode node, DetailContext& context, CallNames& names) {
-    const NodeType type = context.type(node);
+void consider(TSNode node, NodeType type, DetailContext& context, CallNames& names) {
     std::optional<std::string_view> name;
     switch (context.language()) {
         case Language::Python:
@@ -199,12 +198,25 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     OwnedCursor walk(node);
     TSTreeCursor* cursor = &walk.cursor;
     for (;;) {
-        consider(ts_tree_cursor_current_node(cursor), context, names);
-        if (ts_tree_cursor_goto_first_child(cursor)) continue;
+        const TSNode current = ts_tree_cursor_current_node(cursor);
+        const TSSymbol symbol = ts_node_symbol(current);
+        if (const auto* known = context.known_calls(current, symbol)) {
+            for (const std::string& name : *known) names.add(name);
+        } else {
+            consider(current, context.types().of_symbol(symbol), context, names);
+            if (ts_tree_cursor_goto_first_child(cursor)) continue;
+        }
         while (!ts_tree_cursor_goto_next_sibling(cursor)) {
             if (!ts_tree_cursor_goto_parent(cursor)) return;
         }
     }
+}
+
+const std::vector<std::string>& subtree_calls(TSNode node, DetailContext& context) {
+    if (const auto* known = context.known_calls(node, ts_node_symbol(node))) return *known;
+    CallNames names;
+    collect_calls(node, context, names);
+    return context.remember_calls(node, names.take());
 }
 
 std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context) {
@@ -249,13 +261,14 @@ std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailConte
 }
 
 std::vector<std::string> calls_of(TSNode node, DetailContext& context) {
-    CallNames names;
     const TSNode body = find_function_body(node, context);
-    if (!ts_node_is_null(body)) collect_calls(body, context, names);
+    if (!ts_node_is_null(body)) {
+        const std::vector<std::string>& calls = subtree_calls(body, context);
+        if (!calls.empty() || body.id == node.id) return calls;
+    }
     // A body without calls (or no body at all): the whole definition counts,
     // so calls in default values and headers are found.
-    if (names.empty() && (ts_node_is_null(body) || body.id != node.id)) collect_calls(node, context, names);
-    return names.take();
+    return subtree_calls(node, context);
 }
 
 }  // namespace tarvelline::parser::details

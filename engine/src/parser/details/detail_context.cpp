@@ -12,9 +12,18 @@ std::optional<std::string_view> DetailContext::utf8_text(TSNode node) const {
     return text;
 }
 
-TSNode DetailContext::previous_sibling(TSNode node) {
-    if (const auto depth = locator_.locate(node)) return locator_.previous_sibling(*depth);
-    return ts_node_prev_sibling(node);
+std::vector<TSNode> DetailContext::ancestors(TSNode node) const {
+    std::vector<TSNode> path;
+    if (ts_node_is_null(node)) return path;
+    TSNode current = ts_tree_root_node(node.tree);
+    if (current.id == node.id) return path;
+    while (!ts_node_is_null(current)) {
+        path.push_back(current);
+        const TSNode next = ts_node_child_with_descendant(current, node);
+        if (ts_node_is_null(next) || next.id == node.id) break;
+        current = next;
+    }
+    return path;
 }
 
 std::size_t DetailContext::line_start(std::size_t pos) {
@@ -31,6 +40,19 @@ std::size_t DetailContext::line_start(std::size_t pos) {
     }
     line_scanned_ = pos;
     return line_begin_;
+}
+
+const std::vector<std::string>* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
+    if (symbol >= calls_by_symbol_.size() || !calls_by_symbol_[symbol]) return nullptr;
+    const auto found = calls_by_node_.find(node.id);
+    return found == calls_by_node_.end() ? nullptr : &found->second;
+}
+
+const std::vector<std::string>& DetailContext::remember_calls(TSNode node, std::vector<std::string> names) {
+    const TSSymbol symbol = ts_node_symbol(node);
+    if (symbol >= calls_by_symbol_.size()) calls_by_symbol_.resize(static_cast<std::size_t>(symbol) + 1, false);
+    calls_by_symbol_[symbol] = true;
+    return calls_by_node_.insert_or_assign(node.id, std::move(names)).first->second;
 }
 
 }  // namespace tarvelline::parser::details

@@ -45,8 +45,8 @@ enum class Field : std::uint8_t {
 // Per-grammar lookup tables, built once per process and read-only afterwards.
 class NodeTypes {
 public:
-    NodeType of(TSNode node) const noexcept {
-        const TSSymbol symbol = ts_node_symbol(node);
+    NodeType of(TSNode node) const noexcept { return of_symbol(ts_node_symbol(node)); }
+    NodeType of_symbol(TSSymbol symbol) const noexcept {
         return symbol < types_.size() ? types_[symbol] : NodeType::Other;
     }
     bool is(TSNode node, NodeType type) const noexcept { return of(node) == type; }

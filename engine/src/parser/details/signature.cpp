@@ -28,13 +28,30 @@ std::size_t clamped_start(TSNode node, std::string_view source) {
     return std::min<std::size_t>(ts_node_start_byte(node), source.size());
 }
 
+// The first byte of `window` that is one of the one or two bytes of
+// `delimiters` (string_view::find_first_of searches the set once per byte).
+std::size_t find_either(std::string_view window, std::string_view delimiters) {
+    if (window.empty()) return std::string_view::npos;
+    if (delimiters.size() == 1) {
+        const void* hit = std::memchr(window.data(), delimiters[0], window.size());
+        return hit == nullptr ? std::string_view::npos
+                              : static_cast<std::size_t>(static_cast<const char*>(hit) - window.data());
+    }
+    const char a = delimiters[0];
+    const char b = delimiters[1];
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        if (window[i] == a || window[i] == b) return i;
+    }
+    return std::string_view::npos;
+}
+
 // The end of the text that a delimiter search from `start` keeps: just before
 // the first of `delimiters` (or after it when `include` is set), or where the
 // bounded search gives up.
 std::size_t delimited_end(std::string_view source, std::size_t start, std::string_view delimiters, bool include) {
     const std::size_t limit = std::min(source.size(), start + kDelimiterSearchLimit);
     const std::string_view window = source.substr(start, limit - start);
-    const std::size_t found = window.find_first_of(delimiters);
+    const std::size_t found = find_either(window, delimiters);
     if (found != std::string_view::npos) return start + found + (include ? 1 : 0);
     return limit == source.size() ? limit : back_to_char_boundary(source, limit, start);
 }

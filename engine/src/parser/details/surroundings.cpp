@@ -1,0 +1,91 @@
+#include "parser/details/surroundings.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+
+#include "parser/details/detail_context.hpp"
+
+namespace tarvelline::parser::details {
+
+std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const DetailContext& context) {
+    const NodeType type = context.type(ancestor);
+    if (type != NodeType::ImplItem && type != NodeType::StructItem && type != NodeType::ClassDefinition &&
+        type != NodeType::ClassDeclaration) {
+        return std::nullopt;
+    }
+    std::optional<std::string_view> name;
+    visit_children(ancestor, [&](TSNode child) {
+        const NodeType child_type = context.type(child);
+        if (child_type != NodeType::Identifier && child_type != NodeType::TypeIdentifier) return false;
+        name = context.utf8_text(child);
+        return name.has_value();
+    });
+    return name;
+}
+
+Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& definitions, const DetailContext& context) {
+    Surroundings result;
+    if (ts_node_is_null(root) || definitions.empty()) return result;
+
+    std::unordered_set<const void*> wanted;
+    std::vector<std::uint32_t> starts;
+    for (TSNode node : definitions) {
+        wanted.insert(node.id);
+        starts.push_back(ts_node_start_byte(node));
+    }
+    std::sort(starts.begin(), starts.end());
+    // Only nodes that span the start of some definition are entered.
+    const auto spans_a_definition = [&](TSNode node) {
+        const auto first = std::lower_bound(starts.begin(), starts.end(), ts_node_start_byte(node));
+        return first != starts.end() && *first <= ts_node_end_byte(node);
+    };
+
+    // One frame per entered node: the nearest frame at or above it that is
+    // an enclosing type with a name, so each answer costs no climb.
+    struct Frame {
+        TSNode node;
+        int named;  // index of that frame, or -1
+        std::optional<std::string_view> name;
+    };
+    std::vector<Frame> frames;
+    const auto enter = [&](TSNode node) {
+        Frame frame{node, frames.empty() ? -1 : frames.back().named, enclosing_type_name(node, context)};
+        if (frame.name) frame.named = static_cast<int>(frames.size());
+        frames.push_back(frame);
+    };
+
+    if (wanted.count(root.id) != 0) result.entries_[root.id] = Entry{};
+    OwnedCursor walk(root);
+    TSTreeCursor* cursor = &walk.cursor;
+    enter(root);
+    if (!ts_tree_cursor_goto_first_child(cursor)) return result;
+    TSNode previous{};
+    for (;;) {
+        const TSNode node = ts_tree_cursor_current_node(cursor);
+        if (wanted.count(node.id) != 0) {
+            // The search for the enclosing type starts above the node's own parent.
+            const std::size_t parent = frames.size() - 1;
+            const int named = parent >= 1 ? frames[parent - 1].named : -1;
+            result.entries_[node.id] = Entry{previous, named >= 0 ? frames[named].name : std::nullopt};
+        }
+        if (spans_a_definition(node) && ts_tree_cursor_goto_first_child(cursor)) {
+            enter(node);
+            previous = TSNode{};
+            continue;
+        }
+        previous = node;
+        while (!ts_tree_cursor_goto_next_sibling(cursor)) {
+            if (!ts_tree_cursor_goto_parent(cursor)) return result;
+            previous = frames.back().node;
+            frames.pop_back();
+        }
+    }
+}
+
+const Surroundings::Entry* Surroundings::find(TSNode node) const {
+    const auto found = entries_.find(node.id);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+}  // namespace tarvelline::parser::details

@@ -1,0 +1,40 @@
+#pragma once
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <tree_sitter/api.h>
+
+namespace tarvelline::parser::details {
+
+class DetailContext;
+
+// What lies around each definition of a file: the node just before it and
+// the name of the type that encloses it. The library finds either by
+// descending from the root once per question; a definition nested n levels
+// deep then costs n descents of n levels. One walk down the paths that lead
+// to the definitions answers all of them at once.
+class Surroundings {
+public:
+    struct Entry {
+        TSNode previous{};                       // previous sibling, named or anonymous; null when first
+        std::optional<std::string_view> parent;  // see enclosing_type_name
+    };
+
+    // Walks from `root` into every node that spans one of `definitions`.
+    static Surroundings survey(TSNode root, const std::vector<TSNode>& definitions, const DetailContext& context);
+
+    // The entry of a surveyed node; nothing for a node the walk did not reach.
+    const Entry* find(TSNode node) const;
+
+private:
+    std::unordered_map<const void*, Entry> entries_;
+};
+
+// The name of `ancestor` when it is an enclosing type ("impl_item",
+// "struct_item", "class_definition" or "class_declaration"): its first child
+// of type "identifier" or "type_identifier" whose text is valid UTF-8.
+std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const DetailContext& context);
+
+}  // namespace tarvelline::parser::details

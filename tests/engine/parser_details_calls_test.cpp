@@ -1,0 +1,144 @@
+// Callee names: which nodes are calls, how the name is taken, built-ins left out,
+// each name once in first-seen order.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "parser/definition_details.hpp"
+#include "parser/details/builtin_callees.hpp"
+#include "parser_details_support.hpp"
+
+namespace tarvelline::parser::details_test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct CallCase {
+    const char* what;
+    Language language;
+    std::string text;
+    SymbolKind kind;
+    std::string name;
+    Names calls;
+};
+
+TEST(ParserDetailsCalls, Rules) {
+    const std::vector<CallCase> cases = {
+        {"python attribute calls name their last part", Language::Python,
+         "def f():\n    self.save()\n    db.store.save()\n", K::Function, "f", {"save"}},
+        {"python built-ins", Language::Python, "def f(x):\n    print(x)\n    len(x)\n", K::Function, "f", {}},
+        {"python repeated call listed once", Language::Python,
+         "def f():\n    g()\n    g()\n    g()\n    g()\n    g()\n", K::Function, "f", {"g"}},
+        {"python default value found by the whole-node walk", Language::Python, "def f(x=make()):\n    pass\n",
+         K::Function, "f", {"make"}},
+        {"python default value ignored when the body has calls", Language::Python,
+         "def f(x=make()):\n    run()\n", K::Function, "f", {"run"}},
+        {"python chained calls, outer first", Language::Python, "def f():\n    obj.first().second()\n",
+         K::Function, "f", {"second", "first"}},
+        {"python nested function and lambda belong to the outer one", Language::Python,
+         "def f():\n    def g():\n        inner()\n    h = lambda: deeper()\n", K::Function, "f",
+         {"inner", "deeper"}},
+        {"python subscript callee gives no name", Language::Python, "def f():\n    table[0]()\n", K::Function, "f",
+         {}},
+        {"rust paths, macros and constructors", Language::Rust,
+         "fn f() {\n    Vec::new();\n    x.unwrap();\n    Some(v);\n    println!(\"a\");\n    vec![1];\n"
+         "    log_event!(x);\n    obj.run();\n    None::<i32>;\n}\n",
+         K::Function, "f", {"Vec::new", "Some", "log_event!", "run"}},
+        {"go", Language::Go, "package p\nfunc f() {\n\tfmt.Println(x)\n\ts.Push(v)\n\tmake([]int, 1)\n\tlen(x)\n}\n",
+         K::Function, "f", {"Push"}},
+        {"java", Language::Java, "class A {\n  void f() {\n    list.add(x);\n    repo.save(x);\n  }\n}\n", K::Method,
+         "f", {"save"}},
+        {"c# needs a direct identifier child", Language::CSharp, "class A {\n  void F() {\n    Foo();\n    obj.Bar();\n  }\n}\n",
+         K::Method, "F", {"Foo"}},
+        {"javascript", Language::JavaScript, "function f() {\n  console.log(x);\n  api.fetchUser(id);\n}\n",
+         K::Function, "f", {"fetchUser"}},
+        {"javascript arrow constant walks the whole declaration", Language::JavaScript,
+         "const f = (a) => g(a);\n", K::Function, "f", {"g"}},
+        {"typescript exported arrow", Language::TypeScript, "export const f = () => run();\n", K::Function, "f",
+         {"run"}},
+        {"ruby", Language::Ruby, "def f\n  puts x\n  user.save\nend\n", K::Function, "f", {"save"}},
+        {"bash records every command", Language::Bash, "f() {\n  echo hi\n  cd /tmp\n  echo again\n}\n",
+         K::Function, "f", {"echo", "cd"}},
+        {"php call nodes are no listed call types", Language::PHP,
+         "<?php\nfunction f() { g(); $o->m(); A::s(); }\n", K::Function, "f", {}},
+        {"c and c++", Language::Cpp, "void f() {\n  printf(\"x\");\n  obj.draw();\n  p->free_all();\n}\n",
+         K::Function, "f", {"draw", "free_all"}},
+        {"lua", Language::Lua, "function f()\n  print(1)\n  helper()\nend\n", K::Function, "f",
+         {"print", "helper"}},
+        {"r", Language::R, "f <- function(x) {\n  sum(x)\n}\n", K::Function, "f", {"sum"}},
+        {"kotlin", Language::Kotlin, "fun f() {\n  g(1)\n  println(2)\n  a.b()\n}\n", K::Function, "f", {"g"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(definition(c.text, c.language, c.kind, c.name).calls, c.calls);
+    }
+}
+
+// The built-in tables as listed, case included.
+TEST(ParserDetailsCalls, BuiltinTables) {
+    using details::is_builtin_callee;
+    EXPECT_TRUE(is_builtin_callee(Language::Rust, "some"));
+    EXPECT_FALSE(is_builtin_callee(Language::Rust, "Some"));
+    EXPECT_TRUE(is_builtin_callee(Language::Rust, "println!"));
+    EXPECT_FALSE(is_builtin_callee(Language::Rust, "println"));
+    EXPECT_TRUE(is_builtin_callee(Language::TypeScript, "setTimeout"));
+    EXPECT_TRUE(is_builtin_callee(Language::Cpp, "strlen"));
+    EXPECT_TRUE(is_builtin_callee(Language::C, "cout"));
+    EXPECT_TRUE(is_builtin_callee(Language::Ruby, "include?"));
+    EXPECT_TRUE(is_builtin_callee(Language::CSharp, "GetHashCode"));
+    EXPECT_FALSE(is_builtin_callee(Language::CSharp, "getHashCode"));
+    EXPECT_TRUE(is_builtin_callee(Language::Scala, "foldRight"));
+    EXPECT_FALSE(is_builtin_callee(Language::Bash, "echo"));
+    EXPECT_FALSE(is_builtin_callee(Language::Lua, "print"));
+    EXPECT_FALSE(is_builtin_callee(Language::Python, ""));
+}
+
+TEST(ParserDetailsCalls, ManyDistinctNamesStayInFirstSeenOrderOnce) {
+    std::string text = "def f():\n";
+    Names expected;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            text += "    call_" + std::to_string(i) + "()\n";
+            if (round == 0) expected.push_back("call_" + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(definition(text, Language::Python, K::Function, "f").calls, expected);
+}
+
+template <class F>
+void run_with_small_stack(F body) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto trampoline = [](void* arg) -> void* {
+        (*static_cast<F*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Deeply nested calls are walked with the cursor's heap stack, not recursion.
+TEST(ParserDetailsCalls, DeepNestingDoesNotExhaustTheStack) {
+    const std::size_t depth = 20000;
+    std::string text = "def f():\n    return ";
+    for (std::size_t i = 0; i < depth; ++i) text += "a(";
+    text += std::string(depth, ')') + "\n";
+    std::string arrows = "const f = ";
+    for (std::size_t i = 0; i < depth; ++i) arrows += "x => ";
+    arrows += "g(x);\n";
+    Names python_calls, js_calls;
+    run_with_small_stack([&] {
+        SymbolParser parser;
+        auto python = parser.parse_symbols(text, Language::Python);
+        if (python.ok() && !python.value().empty()) python_calls = python.value().front().calls;
+        auto js = parser.parse_symbols(arrows, Language::JavaScript);
+        if (js.ok() && !js.value().empty()) js_calls = js.value().front().calls;
+    });
+    EXPECT_EQ(python_calls, Names{"a"});
+    EXPECT_EQ(js_calls, Names{"g"});
+}
+
+}  // namespace
+}  // namespace tarvelline::parser::details_test

@@ -1,0 +1,164 @@
+// Detail extraction stays linear in the size of a file: per-class work is done
+// once for all methods of a class, and finding the comment above or the type
+// around a definition does not restart from the top of the file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "parser/definition_details.hpp"
+#include "parser_details_support.hpp"
+
+namespace tarvelline::parser::details_test {
+namespace {
+
+// Best of three parses, in seconds.
+double parse_seconds(const std::string& text, Language language, std::size_t expected_symbols) {
+    SymbolParser parser;
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = parser.parse_symbols(text, language);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(result.ok());
+        if (result.ok()) EXPECT_EQ(result.value().size(), expected_symbols);
+        best = std::min(best, seconds);
+    }
+    return best;
+}
+
+std::string python_class(int methods) {
+    std::string text = "class Big(Base):\n    \"\"\"Doc.\"\"\"\n";
+    for (int i = 0; i < methods; ++i) {
+        text += "    def m" + std::to_string(i) + "(self):\n        self.helper" + std::to_string(i % 50) + "(x)\n";
+    }
+    return text;
+}
+
+// Eight times the input may cost about eight times the time; a cost that grows
+// with the square of the size would take sixty-four times as long.
+constexpr double kLinearRatioLimit = 24.0;
+
+TEST(ParserDetailsScale, LargePythonClassCostsLinearly) {
+    const double small = parse_seconds(python_class(1000), Language::Python, 1 + 2 * 1000);
+    const double large = parse_seconds(python_class(8000), Language::Python, 1 + 2 * 8000);
+    EXPECT_LT(large / small, kLinearRatioLimit) << small << " s vs " << large << " s";
+}
+
+TEST(ParserDetailsScale, MethodsOfOneClassShareIdenticalDetails) {
+    const std::string text = python_class(300);
+    SymbolParser parser;
+    auto result = parser.parse_symbols(text, Language::Python);
+    ASSERT_TRUE(result.ok());
+    // What a lone call over the class node gives, without any shared work.
+    ParsedTree tree(text, Language::Python);
+    const TSNode klass = tree.find("class_definition");
+    const std::vector<std::string> class_calls = extract_calls(klass, text, Language::Python);
+    ASSERT_EQ(class_calls.size(), 50u);
+    std::size_t methods = 0;
+    for (const Symbol& s : result.value()) {
+        if (s.kind != SymbolKind::Method) continue;
+        ++methods;
+        EXPECT_EQ(s.calls, class_calls);
+        EXPECT_EQ(s.signature, extract_signature(klass, text, Language::Python));
+        EXPECT_EQ(s.docstring, "Doc.");
+        EXPECT_EQ(s.parent, std::nullopt);
+        EXPECT_EQ(s.visibility, Visibility::Public);
+        EXPECT_EQ(s.extends, std::nullopt);
+        EXPECT_TRUE(s.implements.empty());
+    }
+    EXPECT_EQ(methods, 300u);
+}
+
+std::string commented_c_functions(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "// doc " + std::to_string(i) + "\nstatic int f" + std::to_string(i) + "(int x) { return g(x); }\n";
+    }
+    return text;
+}
+
+std::string commented_java_methods(int count) {
+    std::string text = "class A {\n";
+    for (int i = 0; i < count; ++i) text += "  /** doc */\n  public void m" + std::to_string(i) + "() { run(); }\n";
+    return text + "}\n";
+}
+
+TEST(ParserDetailsScale, CommentsAndParentsOfManyDefinitionsCostLinearly) {
+    const double c_small = parse_seconds(commented_c_functions(2000), Language::C, 2000);
+    const double c_large = parse_seconds(commented_c_functions(16000), Language::C, 16000);
+    EXPECT_LT(c_large / c_small, kLinearRatioLimit) << c_small << " s vs " << c_large << " s";
+    const double java_small = parse_seconds(commented_java_methods(2000), Language::Java, 2001);
+    const double java_large = parse_seconds(commented_java_methods(16000), Language::Java, 16001);
+    EXPECT_LT(java_large / java_small, kLinearRatioLimit) << java_small << " s vs " << java_large << " s";
+
+    // And the answers are the per-definition ones.
+    SymbolParser parser;
+    auto c = parser.parse_symbols(commented_c_functions(50), Language::C);
+    ASSERT_TRUE(c.ok());
+    for (std::size_t i = 0; i < c.value().size(); ++i) {
+        EXPECT_EQ(c.value()[i].docstring, "doc " + std::to_string(i));
+        EXPECT_EQ(c.value()[i].visibility, Visibility::Private);
+    }
+    auto java = parser.parse_symbols(commented_java_methods(50), Language::Java);
+    ASSERT_TRUE(java.ok());
+    for (const Symbol& s : java.value()) {
+        if (s.kind != SymbolKind::Method) continue;
+        EXPECT_EQ(s.docstring, "doc");
+        EXPECT_EQ(s.parent, "A");
+    }
+}
+
+}  // namespace
+}  // namespace tarvelline::parser::details_test
+
+namespace tarvelline::parser::details_test {
+namespace {
+
+// Definitions nested inside each other: each level's comment, enclosing type
+// and calls are found without walking the levels below or above it again.
+std::string nested_php(int depth) {
+    std::string text = "<?php\n";
+    for (int i = 0; i < depth; ++i) {
+        text += "class C" + std::to_string(i) + " { function m" + std::to_string(i) + "() { f();\n";
+    }
+    for (int i = 0; i < depth; ++i) text += "}}";
+    return text + "\n";
+}
+
+// Every level calls `callee`, numbered per level when `numbered` (lists then
+// grow with the depth, as the output itself does).
+std::string nested_javascript(int depth, bool numbered = false) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) {
+        text += "/** Level. */\nclass C" + std::to_string(i) + " { m" + std::to_string(i) + "() { f" +
+                (numbered ? std::to_string(i) : std::string()) + "();\n";
+    }
+    for (int i = 0; i < depth; ++i) text += "}}";
+    return text + "\n";
+}
+
+TEST(ParserDetailsScale, NestedDefinitionsCostLinearly) {
+    const double php_small = parse_seconds(nested_php(250), Language::PHP, 2 * 250);
+    const double php_large = parse_seconds(nested_php(2000), Language::PHP, 2 * 2000);
+    EXPECT_LT(php_large / php_small, kLinearRatioLimit) << php_small << " s vs " << php_large << " s";
+    const double js_small = parse_seconds(nested_javascript(250), Language::JavaScript, 2 * 250);
+    const double js_large = parse_seconds(nested_javascript(2000), Language::JavaScript, 2 * 2000);
+    EXPECT_LT(js_large / js_small, kLinearRatioLimit) << js_small << " s vs " << js_large << " s";
+
+    // An enclosing method lists its own call first, then those of every level inside it.
+    SymbolParser parser;
+    auto result = parser.parse_symbols(nested_javascript(3, true), Language::JavaScript);
+    ASSERT_TRUE(result.ok());
+    std::vector<Details> methods;
+    for (const Symbol& s : result.value()) {
+        if (s.kind == SymbolKind::Method) methods.push_back(details_of(s));
+    }
+    ASSERT_EQ(methods.size(), 3u);
+    EXPECT_EQ(methods[0].calls, (std::vector<std::string>{"f0", "f1", "f2"}));
+    EXPECT_EQ(methods[1].calls, (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_EQ(methods[2].calls, (std::vector<std::string>{"f2"}));
+    EXPECT_EQ(methods[1].parent, "C1");
+}
+
+}  // namespace
+}  // namespace tarvelline::parser::details_test
