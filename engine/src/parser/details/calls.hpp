@@ -17,7 +17,6 @@ public:
     void add(std::string_view name);
     bool empty() const { return names_.empty(); }
     std::vector<std::string> take() { return std::move(names_); }
-    const std::vector<std::string>& names() const { return names_; }
 
 private:
     // Short lists are searched directly; longer ones get a hash index.

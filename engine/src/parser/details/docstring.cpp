@@ -1,5 +1,4 @@
 // The documentation written next to a definition, markers removed.
-#include <cstring>
 #include <vector>
 
 #include "parser/details/rules.hpp"

@@ -1,7 +1,6 @@
 #include "parser/details/node_types.hpp"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 
 #include "parser/grammars.hpp"

@@ -1,4 +1,6 @@
 // Access level of a definition from its modifiers or its naming convention.
+#include <initializer_list>
+
 #include <unicode/uchar.h>
 
 #include "parser/details/rules.hpp"
@@ -45,9 +47,8 @@ std::optional<Visibility> first_deciding_child(TSNode node, DetailContext& conte
 Visibility python(TSNode node, DetailContext& context) {
     const auto name = name_text(node, context);
     if (!name) return Visibility::Public;
-    if (name->size() >= 2 && starts_with(*name, "__") && !(name->size() >= 2 && name->substr(name->size() - 2) == "__")) {
-        return Visibility::Private;
-    }
+    const bool dunder_end = name->size() >= 2 && name->substr(name->size() - 2) == "__";
+    if (starts_with(*name, "__") && !dunder_end) return Visibility::Private;
     return starts_with(*name, "_") ? Visibility::Protected : Visibility::Public;
 }
 
