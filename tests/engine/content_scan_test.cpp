@@ -15,33 +15,13 @@
 #include "scanner/parallel.hpp"
 #include "scanner/file_kinds.hpp"
 #include "tokenizer/core.hpp"
+#include "temp_dir.hpp"
 
 namespace tarvelline::scanner {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "content_scan_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path write(const std::string& name, std::string_view bytes) const {
-        const fs::path p = path_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using tarvelline::test_support::TempDir;
 
 FileCandidate candidate(const fs::path& path, std::optional<std::string> language = std::nullopt) {
     std::error_code ec;

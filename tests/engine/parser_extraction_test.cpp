@@ -11,32 +11,13 @@
 #include "parser/extraction.hpp"
 #include "parser/symbol_parser.hpp"
 #include "parser/thread_parser.hpp"
+#include "temp_dir.hpp"
 
 namespace tarvelline::parser {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "parser_extraction_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path write(const std::string& name, std::string_view bytes) const {
-        const fs::path p = path_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using tarvelline::test_support::TempDir;
 
 scanner::RepoFile record(const fs::path& path, std::optional<std::string> language) {
     scanner::RepoFile file;
