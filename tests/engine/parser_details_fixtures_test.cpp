@@ -1,6 +1,7 @@
 // Every detail field of every definition in one small file per language.
 #include <gtest/gtest.h>
 
+#include "parser/source_text.hpp"
 #include "parser_details_support.hpp"
 
 namespace tarvelline::parser::details_test {
@@ -204,6 +205,36 @@ TEST(ParserDetailsFixtures, RepeatedParsesAgree) {
         }
         EXPECT_EQ(runs[0], c.definitions);
         EXPECT_EQ(runs[1], c.definitions);
+    }
+}
+
+// Cut and corrupted fixtures, each parsed as every language: details never
+// break the parse and every text they hold is valid UTF-8.
+TEST(ParserDetailsFixtures, DamagedTextsGiveValidDetails) {
+    SymbolParser parser;
+    std::uint32_t seed = 2024;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const auto valid = [](const std::optional<std::string>& text) { return !text || is_valid_utf8(*text); };
+    for (const FixtureCase& c : fixture_cases()) {
+        const std::string text = read_details_fixture(c.file);
+        std::vector<std::string> variants;
+        for (std::size_t cut = 1; cut < text.size(); cut += 1 + text.size() / 5) variants.push_back(text.substr(0, cut));
+        for (int round = 0; round < 3; ++round) {
+            std::string damaged = text;
+            for (int k = 0; k < 8; ++k) damaged[next() % damaged.size()] = static_cast<char>(next() >> 13);
+            variants.push_back(std::move(damaged));
+        }
+        for (const std::string& variant : variants) {
+            for (std::size_t l = 0; l < kLanguageCount; ++l) {
+                auto result = parser.parse_symbols(variant, static_cast<Language>(l));
+                if (!result.ok()) continue;
+                for (const Symbol& s : result.value()) {
+                    EXPECT_TRUE(valid(s.signature) && valid(s.docstring) && valid(s.parent) && valid(s.extends));
+                    for (const auto& name : s.calls) EXPECT_TRUE(is_valid_utf8(name));
+                    for (const auto& name : s.implements) EXPECT_TRUE(is_valid_utf8(name));
+                }
+            }
+        }
     }
 }
 
