@@ -9,21 +9,13 @@
 
 #include "security/security.hpp"
 #include "security/utf8_units.hpp"
+#include "security_test_text.hpp"
 
 namespace tarvelline::security {
 namespace {
 
-std::string rep(std::string_view unit, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out.append(unit);
-    return out;
-}
-std::string alnum(std::size_t n) {
-    static constexpr std::string_view chars = "aB3dE5gH7jK9mN1pQ2sT4vW6yZ8";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out.push_back(chars[i % chars.size()]);
-    return out;
-}
+using test_text::alnum;
+using test_text::rep;
 
 // A key body or END marker as redaction leaves it: spaces kept, the rest hidden.
 std::string hidden(std::string_view text) {
