@@ -48,8 +48,7 @@ Reference reference_page_rank(std::size_t n, const std::vector<std::pair<int, in
 // The sources of each target, as the graph stores them.
 std::vector<std::vector<std::uint32_t>> incoming(const rm::IncomingLinks& links) {
     std::vector<std::vector<std::uint32_t>> in(links.node_count());
-    for (std::size_t t = 0; t < in.size(); ++t)
-        for (auto k = links.offsets[t]; k < links.offsets[t + 1]; ++k) in[t].push_back(links.sources[k]);
+    for (std::size_t t = 0; t < in.size(); ++t) links.for_each_source(t, [&](std::uint32_t s) { in[t].push_back(s); });
     return in;
 }
 
@@ -222,10 +221,8 @@ TEST(RepoMapRank, NinetyNineAndOneHundredNodesGiveTheSameKeySymbolOrder) {
 
 TEST(RepoMapRank, PageRankOnHandBuiltLinks) {
     // Rows given directly: 0 -> 1, 1 -> 0, 2 dangling.
-    rm::IncomingLinks links;
-    links.out_degree = {1, 1, 0};
-    links.offsets = {0, 1, 2, 2};
-    links.sources = {1, 0};
+    const rm::IncomingLinks links = rm::links_from_lists({{1}, {0}, {}});
+    EXPECT_EQ(links.out_degree, (std::vector<std::uint32_t>{1, 1, 0}));
     const auto r = rm::page_rank(links, rm::RankExecution::Sequential);
     const auto ref = reference_page_rank(3, {{0, 1}, {1, 0}});
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.ranks[i], ref.ranks[i], 1e-12);

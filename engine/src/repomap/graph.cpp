@@ -1,5 +1,6 @@
 #include "repomap/graph.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -21,7 +22,6 @@ constexpr std::array<std::string_view, 58> kSourceFileSuffixes = {
 
 // Indices are u32 with the largest value reserved.
 constexpr std::uint64_t kMaxNodes = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint64_t kMaxEdges = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoList = text::TextIds::kNone;
 
 // Pass 1: one node per symbol; nodes of one file with the same name share a
@@ -131,63 +131,136 @@ std::vector<EdgeGroup> collect_edge_groups(const scanner::Repository& repo, cons
     return groups;
 }
 
-void build_incoming_links(std::size_t n, const ReferenceTargets& rt, const std::vector<EdgeGroup>& groups,
-                          IncomingLinks& links) {
-    links.out_degree.assign(n, 0);
-    std::vector<std::uint64_t> in_degree(n, 0);
+// Which lists each node is listed in, and how many times: the draws it may
+// make, in [offsets[t], ends[t]).
+struct Memberships {
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint64_t> ends;
+    std::vector<RunDraw> lists;
 
-    // Count edges in insertion order, so the cap keeps the first ones.
-    std::size_t kept_groups = groups.size();
-    std::uint64_t cut_entry = 0;  // end of the last kept group's entries when cut
-    bool cut = false;
-    std::uint64_t total = 0;
-    for (std::size_t gi = 0; gi < groups.size() && !cut; ++gi) {
-        const auto [src, list] = groups[gi];
+    std::uint32_t copies(std::uint32_t node, std::uint32_t list) const {
+        for (std::uint64_t m = offsets[node]; m < ends[node]; ++m)
+            if (lists[m].run == list) return lists[m].copies;
+        return 0;
+    }
+};
+
+Memberships collect_memberships(std::size_t n, const ReferenceTargets& rt) {
+    Memberships ms;
+    ms.offsets.assign(n + 1, 0);
+    for (const std::uint32_t t : rt.entries) ++ms.offsets[t + 1];
+    for (std::size_t t = 0; t < n; ++t) ms.offsets[t + 1] += ms.offsets[t];
+    ms.ends.assign(ms.offsets.begin(), ms.offsets.end() - 1);
+    ms.lists.resize(rt.entries.size());
+    for (std::size_t list = 0; list + 1 < rt.offsets.size(); ++list) {
         for (std::uint64_t k = rt.offsets[list]; k < rt.offsets[list + 1]; ++k) {
             const std::uint32_t t = rt.entries[k];
-            if (t == src) continue;
-            if (total == kMaxEdges) {
-                cut = true;
-                kept_groups = gi + 1;
-                cut_entry = k;
-                break;
-            }
-            ++in_degree[t];
-            ++links.out_degree[src];
-            ++total;
+            const auto l = static_cast<std::uint32_t>(list);
+            std::uint64_t m = ms.offsets[t];
+            while (m < ms.ends[t] && ms.lists[m].run != l) ++m;  // a node is in at most a few lists
+            if (m < ms.ends[t]) ++ms.lists[m].copies;
+            else ms.lists[ms.ends[t]++] = {l, 1};
         }
     }
-    auto group_end = [&](std::size_t gi) {
-        return cut && gi + 1 == kept_groups ? cut_entry : rt.offsets[groups[gi].list + 1];
+    return ms;
+}
+
+// Edges are added group by group, each group's entries in list order, until
+// the limit: the groups kept whole, and the group the limit cuts, if any,
+// with the end of its kept entries.
+struct EdgeCut {
+    std::size_t whole_groups = 0;
+    bool cut = false;
+    std::uint64_t cut_end = 0;
+    std::uint64_t cut_edges = 0;
+};
+
+void build_incoming_links(std::size_t n, const ReferenceTargets& rt, const std::vector<EdgeGroup>& groups,
+                          std::uint64_t edge_limit, IncomingLinks& links) {
+    const Memberships ms = collect_memberships(n, rt);
+    const auto lists = static_cast<std::uint32_t>(rt.offsets.size() - 1);
+    auto group_edges = [&](const EdgeGroup& g) {
+        return rt.offsets[g.list + 1] - rt.offsets[g.list] - ms.copies(g.source, g.list);
     };
 
-    // Each source's groups, newest first: its outgoing list runs newest first.
+    // Out-degrees, counted in insertion order so that the limit keeps the first edges.
+    links.out_degree.assign(n, 0);
+    EdgeCut cut{groups.size()};
+    std::uint64_t total = 0;
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        const std::uint64_t edges = group_edges(groups[gi]);
+        if (edges > edge_limit - total) {
+            const auto [src, list] = groups[gi];
+            std::uint64_t room = edge_limit - total;
+            cut = {gi, true, rt.offsets[list], room};
+            for (; room > 0; ++cut.cut_end)
+                if (rt.entries[cut.cut_end] != src) --room;
+            links.out_degree[src] += static_cast<std::uint32_t>(cut.cut_edges);
+            total = edge_limit;
+            break;
+        }
+        links.out_degree[groups[gi].source] += static_cast<std::uint32_t>(edges);
+        total += edges;
+    }
+    links.edges = total;
+
+    // One run per list, holding the groups that give edges; the cut group, if
+    // any, runs alone after them. A group's order is its rank in insertion order.
+    const std::uint32_t run_count = lists + (cut.cut ? 1 : 0);
+    auto run_of = [&](std::size_t gi) { return gi == cut.whole_groups ? lists : groups[gi].list; };
+    const std::size_t group_end = cut.whole_groups + (cut.cut ? 1 : 0);
+    std::vector<std::uint32_t> order(group_end, kNoList);
+    std::uint32_t next_order = 0;
+    for (std::size_t gi = 0; gi < group_end; ++gi) {
+        const bool gives_edges = gi == cut.whole_groups ? cut.cut_edges > 0 : group_edges(groups[gi]) > 0;
+        if (gives_edges) order[gi] = next_order++;
+    }
+    links.run_offsets.assign(std::size_t{run_count} + 1, 0);
     std::vector<std::uint64_t> by_source_offsets(n + 1, 0);
-    for (std::size_t gi = 0; gi < kept_groups; ++gi) ++by_source_offsets[groups[gi].source + 1];
+    for (std::size_t gi = 0; gi < group_end; ++gi) {
+        if (order[gi] == kNoList) continue;
+        ++links.run_offsets[run_of(gi) + 1];
+        ++by_source_offsets[groups[gi].source + 1];
+    }
+    for (std::uint32_t r = 0; r < run_count; ++r) links.run_offsets[r + 1] += links.run_offsets[r];
     for (std::size_t s = 0; s < n; ++s) by_source_offsets[s + 1] += by_source_offsets[s];
-    std::vector<std::uint32_t> by_source(kept_groups);
+    // Groups by source, each source's newest first; then dealt to their runs
+    // source by source, which leaves every run in its summing order.
+    std::vector<std::uint32_t> by_source(by_source_offsets.back());
     {
-        std::vector<std::uint64_t> cursor(by_source_offsets.begin(), by_source_offsets.end() - 1);
-        for (std::size_t gi = kept_groups; gi-- > 0;)
-            by_source[cursor[groups[gi].source]++] = static_cast<std::uint32_t>(gi);
+        std::vector<std::uint64_t> fill(by_source_offsets.begin(), by_source_offsets.end() - 1);
+        for (std::size_t gi = group_end; gi-- > 0;)
+            if (order[gi] != kNoList) by_source[fill[groups[gi].source]++] = static_cast<std::uint32_t>(gi);
+    }
+    links.run_entries.resize(links.run_offsets.back());
+    {
+        std::vector<std::uint64_t> fill(links.run_offsets.begin(), links.run_offsets.end() - 1);
+        for (std::size_t s = 0; s < n; ++s)
+            for (std::uint64_t b = by_source_offsets[s]; b < by_source_offsets[s + 1]; ++b)
+                links.run_entries[fill[run_of(by_source[b])]++] = {static_cast<std::uint32_t>(s), order[by_source[b]]};
     }
 
-    links.offsets.assign(n + 1, 0);
-    for (std::size_t t = 0; t < n; ++t) links.offsets[t + 1] = links.offsets[t] + in_degree[t];
-    links.sources.resize(total);
-    std::vector<std::uint64_t>& cursor = in_degree;  // reused as the fill cursor
-    for (std::size_t t = 0; t < n; ++t) cursor[t] = links.offsets[t];
-    // Sources in index order, each one's outgoing edges newest first: the
-    // order in which every target sums its incoming links.
-    for (std::size_t s = 0; s < n; ++s) {
-        for (std::uint64_t b = by_source_offsets[s]; b < by_source_offsets[s + 1]; ++b) {
-            const std::size_t gi = by_source[b];
-            const std::uint64_t begin = rt.offsets[groups[gi].list];
-            for (std::uint64_t k = group_end(gi); k-- > begin;) {
-                const std::uint32_t t = rt.entries[k];
-                if (t != s) links.sources[cursor[t]++] = static_cast<std::uint32_t>(s);
-            }
-        }
+    // Each node draws from the runs of the lists it is in, with its copy
+    // count there, and from the cut group's run with its count in the kept entries.
+    std::vector<std::uint32_t> cut_copies;
+    if (cut.cut) {
+        cut_copies.assign(n, 0);
+        for (std::uint64_t k = rt.offsets[groups[cut.whole_groups].list]; k < cut.cut_end; ++k) ++cut_copies[rt.entries[k]];
+    }
+    auto runs_nonempty = [&](std::uint32_t run) { return links.run_offsets[run] < links.run_offsets[run + 1]; };
+    links.draw_offsets.assign(n + 1, 0);
+    for (std::size_t t = 0; t < n; ++t) {
+        std::uint64_t count = 0;
+        for (std::uint64_t m = ms.offsets[t]; m < ms.ends[t]; ++m) count += runs_nonempty(ms.lists[m].run);
+        if (cut.cut && cut_copies[t] > 0 && runs_nonempty(lists)) ++count;
+        links.draw_offsets[t + 1] = links.draw_offsets[t] + count;
+    }
+    links.draws.resize(links.draw_offsets.back());
+    for (std::size_t t = 0; t < n; ++t) {
+        std::uint64_t at = links.draw_offsets[t];
+        for (std::uint64_t m = ms.offsets[t]; m < ms.ends[t]; ++m)
+            if (runs_nonempty(ms.lists[m].run)) links.draws[at++] = ms.lists[m];
+        if (cut.cut && cut_copies[t] > 0 && runs_nonempty(lists)) links.draws[at++] = {lists, cut_copies[t]};
     }
 }
 
@@ -200,13 +273,35 @@ std::string_view path_stem(std::string_view relative_path) {
     return relative_path;
 }
 
-SymbolGraph build_symbol_graph(const scanner::Repository& repo) {
+SymbolGraph build_symbol_graph(const scanner::Repository& repo, std::uint64_t edge_limit) {
     SymbolGraph g;
     add_nodes(repo, g);
     const ReferenceTargets rt = collect_reference_targets(repo, g);
     const std::vector<EdgeGroup> groups = collect_edge_groups(repo, g, rt);
-    build_incoming_links(g.nodes.size(), rt, groups, g.links);
+    build_incoming_links(g.nodes.size(), rt, groups, std::min(edge_limit, kMaxSymbolEdges), g.links);
     return g;
+}
+
+IncomingLinks links_from_lists(const std::vector<std::vector<std::uint32_t>>& lists) {
+    IncomingLinks links;
+    const std::size_t n = lists.size();
+    links.out_degree.assign(n, 0);
+    links.run_offsets.assign(n + 1, 0);
+    links.draw_offsets.assign(n + 1, 0);
+    for (std::size_t t = 0; t < n; ++t) {
+        for (const std::uint32_t s : lists[t]) {
+            if (s >= n) continue;
+            links.run_entries.push_back({s, 0});
+            if (s != t) {
+                ++links.out_degree[s];
+                ++links.edges;
+            }
+        }
+        links.run_offsets[t + 1] = links.run_entries.size();
+        links.draws.push_back({static_cast<std::uint32_t>(t), 1});
+        links.draw_offsets[t + 1] = links.draws.size();
+    }
+    return links;
 }
 
 }  // namespace tarvelline::repomap

@@ -47,8 +47,6 @@ PageRankResult page_rank(const IncomingLinks& links, RankExecution execution) {
     const std::size_t blocks = (n + kBlock - 1) / kBlock;
     const double nd = static_cast<double>(n);
     const double d = kPageRankDamping;
-    // Rows that do not cover every node count as no incoming links.
-    const bool has_rows = links.offsets.size() == n + 1;
 
     std::vector<double> rank(n, 1.0 / nd);
     std::vector<double> next(n, 0.0);
@@ -80,10 +78,7 @@ PageRankResult page_rank(const IncomingLinks& links, RankExecution execution) {
             const std::size_t end = std::min(n, (b + 1) * kBlock);
             for (std::size_t t = b * kBlock; t < end; ++t) {
                 double sum = 0.0;
-                if (has_rows) {
-                    for (std::uint64_t k = links.offsets[t]; k < links.offsets[t + 1]; ++k)
-                        sum += contribution[links.sources[k]];
-                }
+                links.for_each_source(t, [&](std::uint32_t s) { sum += contribution[s]; });
                 next[t] = sum + share;
                 change += std::fabs(rank[t] - next[t]);
             }
