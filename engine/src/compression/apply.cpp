@@ -1,5 +1,7 @@
 #include "compression/apply.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include "compression/focused.hpp"
 #include "compression/line_filters.hpp"
 #include "compression/semantic_level.hpp"
@@ -8,8 +10,10 @@ namespace tarvelline::compression {
 
 void apply_compression(std::vector<scanner::RepoFile>& files, CompressionLevel level) {
     if (level == CompressionLevel::None) return;
-    for (auto& file : files) {
-        if (!file.content) continue;
+    // Each file is compressed on its own, on the pool.
+    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+        scanner::RepoFile& file = files[i];
+        if (!file.content) return;
         std::string& content = *file.content;
         switch (level) {
             case CompressionLevel::None: break;
@@ -22,7 +26,7 @@ void apply_compression(std::vector<scanner::RepoFile>& files, CompressionLevel l
                 if (auto compressed = semantic_level_text(content)) content = std::move(*compressed);
                 break;
         }
-    }
+    });
 }
 
 }  // namespace tarvelline::compression

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <tbb/parallel_for.h>
+
 #include "importance/file_order.hpp"
 #include "text/text_ids.hpp"
 #include "text/unicode_case.hpp"
@@ -168,11 +170,12 @@ void count_symbol_references(std::vector<scanner::RepoFile>& files) {
 void score_file_importance(std::vector<scanner::RepoFile>& files) {
     if (files.empty()) return;
     count_symbol_references(files);
-    for (auto& file : files) {
+    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+        scanner::RepoFile& file = files[i];
         const std::string name = text::to_lower_full(final_file_name(file.path));
         const std::string path = text::to_lower_full(file.relative_path);
         file.importance = file_importance_score(name, path, file.symbols.size());
-    }
+    });
     sort_files_by_importance(files);
 }
 
