@@ -38,15 +38,25 @@ else
   )
 fi
 
-# "<seconds> <peak KiB>" of one whole-process run.
+# "<seconds> <peak KiB>" of a whole-process command: this machine's speed varies
+# with its neighbours' load, so it runs ROUNDS times; the best time and the
+# highest peak are kept.
+ROUNDS=${PACK_BENCH_ROUNDS:-3}
 measure() {
-  /usr/bin/time -o "$WORK/time.txt" -f '%e %M' "$@" >/dev/null 2>"$WORK/stderr.txt" ||
-    { echo "pack bench: failed: $*" >&2; cat "$WORK/stderr.txt" >&2; return 1; }
-  tail -n 1 "$WORK/time.txt"
+  local best_s="" peak_kb=0 s kb
+  for _ in $(seq "$ROUNDS"); do
+    /usr/bin/time -o "$WORK/time.txt" -f '%e %M' "$@" >/dev/null 2>"$WORK/stderr.txt" ||
+      { echo "pack bench: failed: $*" >&2; cat "$WORK/stderr.txt" >&2; return 1; }
+    read -r s kb < <(tail -n 1 "$WORK/time.txt")
+    best_s=$(awk -v a="$best_s" -v b="$s" 'BEGIN{print (a == "" || b < a) ? b : a}')
+    [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
+  done
+  echo "$best_s $peak_kb"
 }
 
 PACK_CODE='import sys, tarvelline; sys.stdout.write(tarvelline.pack(sys.argv[1], format=sys.argv[2]))'
 
+echo "pack bench: best time and highest peak memory of $ROUNDS runs each"
 printf '%-8s %7s %9s | %-6s %8s %9s | %8s %8s | %9s %9s\n' tree files MB fmt ours_s ours_MiB peer_s peer_MiB speedup mem_ratio
 for tree in "${TREES[@]}"; do
   files=$(find "$tree" -type f | wc -l)
