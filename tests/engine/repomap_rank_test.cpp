@@ -204,8 +204,8 @@ TEST(RepoMapRank, NinetyNineAndOneHundredNodesGiveTheSameKeySymbolOrder) {
     auto build = [](bool hundredth) {
         RepoBuilder b;
         std::vector<tarvelline::parser::Symbol> syms;
-        for (int i = 0; i < 99; ++i)
-            syms.push_back(fn("f" + std::to_string(i), {"f" + std::to_string((i * 31 + 7) % 99), "f" + std::to_string(i / 3)}));
+        auto f = [](int k) { return std::string("f") + std::to_string(k); };
+        for (int i = 0; i < 99; ++i) syms.push_back(fn(f(i), {f((i * 31 + 7) % 99), f(i / 3)}));
         if (hundredth) syms.push_back(fn("get"));
         b.file("lib/core.py", syms);
         return b;

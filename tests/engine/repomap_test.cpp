@@ -176,7 +176,7 @@ TEST(RepoMapFileIndex, OrderedByWordAndCutToTheBudget) {
     EXPECT_EQ(idx[0].tokens, 77u);
 
     RepoBuilder many;
-    for (int i = 0; i < 200; ++i) many.file("g" + std::to_string(i), {});
+    for (int i = 0; i < 200; ++i) many.file(std::string("g") + std::to_string(i), {});
     EXPECT_EQ(rm::build_file_index(many.repo, TokenModel::Claude, 2000, 50).size(), 65u);
     EXPECT_EQ(rm::build_file_index(many.repo, TokenModel::Claude, 1000, 50).size(), 200u);  // nothing left: no cut
     EXPECT_EQ(rm::build_file_index(many.repo, TokenModel::Claude, 109, 0).size(), 200u);    // 9 left: no cut

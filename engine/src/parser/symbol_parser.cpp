@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "parser/definition_details.hpp"
+#include "parser/dense_language.hpp"
 #include "parser/language_setup.hpp"
 #include "parser/source_text.hpp"
 
@@ -135,6 +136,14 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
     if (!tree) {
         ts_parser_reset(lang.parser.get());
         return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"};
+    }
+
+    // Error recovery spends its time in table lookups, which the dense copy
+    // of the grammar answers directly; a language pays for that copy only
+    // once its text is seen to need recovery. Trees are identical either way.
+    if (!lang.dense && ts_node_has_error(ts_tree_root_node(tree.get()))) {
+        lang.dense = true;
+        ts_parser_set_language(lang.parser.get(), dense_parse_language(ts_parser_language(lang.parser.get())));
     }
 
     // One cursor serves every call: exec resets it completely.

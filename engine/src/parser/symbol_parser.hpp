@@ -35,6 +35,7 @@ private:
         TsParserPtr parser;
         std::shared_ptr<const CompiledQuery> symbol_query;  // compiled and kept, never run
         std::shared_ptr<const CompiledQuery> super_query;
+        bool dense = false;  // the parser reads the grammar's dense copy
     };
 
     // The entry of `language`, set up on first use; stored only when all three parts succeed.

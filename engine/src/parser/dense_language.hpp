@@ -1,0 +1,18 @@
+#pragma once
+#include <tree_sitter/api.h>
+
+namespace tarvelline::parser {
+
+// A copy of `grammar` whose parse table is dense in every state, or `grammar`
+// itself when it cannot be copied safely.
+//
+// Generated grammars store most states compactly, as groups of symbols that a
+// lookup scans one by one; error recovery asks a state about every token, so
+// a file that the grammar does not fit (a C++ header read as C) spends most of
+// its parse in those scans. The dense copy answers each lookup with one index
+// and parses identically: every lookup returns the same value, and everything
+// else is shared with the grammar. Built once per grammar per process and kept
+// for the life of the process; safe to call from any thread.
+const TSLanguage* dense_parse_language(const TSLanguage* grammar);
+
+}  // namespace tarvelline::parser
