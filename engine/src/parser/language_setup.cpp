@@ -20,14 +20,18 @@ struct QuerySlot {
     std::shared_ptr<const CompiledQuery> query;
 };
 
-ParseResult<std::shared_ptr<const CompiledQuery>> shared_query(Language language, QueryKind kind) {
+QuerySlot& query_slot(Language language, QueryKind kind) {
     static std::array<QuerySlot, kLanguageCount * 2> slots;
+    return slots[static_cast<std::size_t>(language) * 2 + static_cast<std::size_t>(kind)];
+}
+
+ParseResult<std::shared_ptr<const CompiledQuery>> shared_query(Language language, QueryKind kind) {
     const auto texts = query_texts(language);
     const TSLanguage* grammar = grammar_for(language);
     if (!texts || grammar == nullptr) {
         return ParseError{ParseError::Kind::QueryFailed, std::string(display_name(language)) + " has no grammar"};
     }
-    QuerySlot& slot = slots[static_cast<std::size_t>(language) * 2 + static_cast<std::size_t>(kind)];
+    QuerySlot& slot = query_slot(language, kind);
     // Held while compiling so threads that ask at the same time wait for one result.
     std::lock_guard lock(slot.mutex);
     if (slot.query) return slot.query;
@@ -66,6 +70,16 @@ ParseResult<TsParserPtr> create_language_parser(Language language) {
                           "F# not yet supported (no tree-sitter grammar available)"};
     }
     return create_parser_for_grammar(grammar_for(language));
+}
+
+bool queries_compiled(Language language) {
+    if (static_cast<std::size_t>(language) >= kLanguageCount) return false;
+    for (const QueryKind kind : {QueryKind::Symbols, QueryKind::Super}) {
+        QuerySlot& slot = query_slot(language, kind);
+        std::lock_guard lock(slot.mutex);
+        if (!slot.query) return false;
+    }
+    return true;
 }
 
 ParseResult<std::shared_ptr<const CompiledQuery>> compile_symbol_query(Language language) {

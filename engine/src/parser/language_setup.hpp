@@ -26,4 +26,8 @@ ParseResult<TsParserPtr> create_language_parser(Language language);
 ParseResult<std::shared_ptr<const CompiledQuery>> compile_symbol_query(Language language);
 ParseResult<std::shared_ptr<const CompiledQuery>> compile_super_query(Language language);
 
+// Whether both queries of `language` are compiled already, so that asking for
+// them costs nothing.
+bool queries_compiled(Language language);
+
 }  // namespace tarvelline::parser

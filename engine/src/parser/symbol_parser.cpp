@@ -3,6 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
+
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "parser/definition_details.hpp"
 #include "parser/dense_language.hpp"
@@ -101,14 +106,44 @@ bool SymbolParser::has_language(Language language) const {
     return index < entries_.size() && entries_[index].has_value();
 }
 
+namespace {
+
+using QueryResult = ParseResult<std::shared_ptr<const CompiledQuery>>;
+
+// Both queries of a language. Compiling a query of a large grammar takes tens
+// of milliseconds and happens once per process, on the first file of the
+// language, while other threads wait for it: the first time, the two compile
+// side by side on the pool. Errors are still taken in order, the symbol
+// query's first.
+std::pair<QueryResult, QueryResult> compile_both_queries(Language language) {
+    if (queries_compiled(language)) return {compile_symbol_query(language), compile_super_query(language)};
+    std::optional<QueryResult> symbol_query;
+    std::optional<QueryResult> super_query;
+    // Isolated: while it waits, this thread takes up no other file, which
+    // could itself be waiting for the queries compiled here.
+    tbb::this_task_arena::isolate([&] {
+        tbb::task_group side;
+        side.run([&] { symbol_query.emplace(compile_symbol_query(language)); });
+        try {
+            super_query.emplace(compile_super_query(language));
+        } catch (...) {
+            side.wait();
+            throw;
+        }
+        side.wait();
+    });
+    return {std::move(*symbol_query), std::move(*super_query)};
+}
+
+}  // namespace
+
 ParseResult<SymbolParser::LanguageEntry*> SymbolParser::entry_for(Language language) {
     auto& slot = entries_[static_cast<std::size_t>(language)];
     if (slot) return &*slot;
     auto parser = create_language_parser(language);
     if (!parser) return parser.error();
-    auto symbol_query = compile_symbol_query(language);
+    auto [symbol_query, super_query] = compile_both_queries(language);
     if (!symbol_query) return symbol_query.error();
-    auto super_query = compile_super_query(language);
     if (!super_query) return super_query.error();
     slot.emplace(LanguageEntry{std::move(parser).value(), std::move(symbol_query).value(),
                                std::move(super_query).value()});
