@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "parser/dense_language.hpp"
 #include "parser/grammars.hpp"
@@ -34,6 +36,22 @@ std::string tree_text(const TSLanguage* language, const std::string& text) {
     ts_tree_delete(tree);
     ts_parser_delete(parser);
     return out;
+}
+
+// Threads that ask while the copy is being built are told to go on with the
+// grammar (null); every copy handed out is the one copy.
+TEST(ParserDenseLanguage, ThreadsAskingAtOnceShareOneCopy) {
+    const TSLanguage* grammar = grammar_for(Language::Scala);
+    std::vector<const TSLanguage*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = dense_parse_language(grammar); });
+    for (auto& t : threads) t.join();
+    const TSLanguage* built = dense_parse_language(grammar);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built, grammar);
+    for (const TSLanguage* s : seen)
+        if (s != nullptr) EXPECT_EQ(s, built);
 }
 
 TEST(ParserDenseLanguage, EveryLookupAgreesWithTheGrammar) {

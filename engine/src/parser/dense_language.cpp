@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <utility>
+#include <new>
 #include <vector>
 
 // The runtime's own definition of the language record.
@@ -59,13 +59,45 @@ std::unique_ptr<DenseLanguage> build_dense(const TSLanguage* grammar) {
 const TSLanguage* dense_parse_language(const TSLanguage* grammar) {
     if (grammar == nullptr || grammar->abi_version < 13 || grammar->abi_version > 15) return grammar;
     if (grammar->large_state_count >= grammar->state_count) return grammar;
+    struct Slot {
+        const TSLanguage* grammar = nullptr;
+        bool building = false;
+        bool failed = false;
+        std::unique_ptr<DenseLanguage> dense;
+    };
     static std::mutex mutex;
-    static std::vector<std::pair<const TSLanguage*, std::unique_ptr<DenseLanguage>>> built;
+    static std::vector<std::unique_ptr<Slot>> slots;
+
+    Slot* slot = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& s : slots)
+            if (s->grammar == grammar) slot = s.get();
+        if (slot == nullptr) {
+            slots.push_back(std::make_unique<Slot>());
+            slot = slots.back().get();
+            slot->grammar = grammar;
+        }
+        if (slot->dense) return &slot->dense->language;
+        if (slot->failed) return grammar;
+        if (slot->building) return nullptr;
+        slot->building = true;
+    }
+    // Built without the lock: the large tables take tens of milliseconds,
+    // and a thread that asks meanwhile goes on with the grammar itself.
+    std::unique_ptr<DenseLanguage> dense;
+    try {
+        dense = build_dense(grammar);
+    } catch (const std::bad_alloc&) {
+    }
     std::lock_guard lock(mutex);
-    for (const auto& [original, dense] : built)
-        if (original == grammar) return &dense->language;
-    built.emplace_back(grammar, build_dense(grammar));
-    return &built.back().second->language;
+    slot->building = false;
+    if (!dense) {
+        slot->failed = true;  // only a speed-up: parse with the grammar itself
+        return grammar;
+    }
+    slot->dense = std::move(dense);
+    return &slot->dense->language;
 }
 
 }  // namespace tarvelline::parser

@@ -177,8 +177,10 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
     // of the grammar answers directly; a language pays for that copy only
     // once its text is seen to need recovery. Trees are identical either way.
     if (!lang.dense && ts_node_has_error(ts_tree_root_node(tree.get()))) {
-        lang.dense = true;
-        ts_parser_set_language(lang.parser.get(), dense_parse_language(ts_parser_language(lang.parser.get())));
+        if (const TSLanguage* dense = dense_parse_language(ts_parser_language(lang.parser.get()))) {
+            lang.dense = true;
+            ts_parser_set_language(lang.parser.get(), dense);
+        }
     }
 
     // One cursor serves every call: exec resets it completely.
