@@ -101,12 +101,6 @@ std::vector<double> plain_page_rank(const PlainGraph& g) {
     return rank;
 }
 
-std::vector<std::vector<std::uint32_t>> incoming(const rm::IncomingLinks& links) {
-    std::vector<std::vector<std::uint32_t>> in(links.node_count());
-    for (std::size_t t = 0; t < in.size(); ++t) links.for_each_source(t, [&](std::uint32_t s) { in[t].push_back(s); });
-    return in;
-}
-
 // Homonyms across and within files, self calls, names equal to other files'
 // stems (one text collecting both kinds of entries), imports of stems,
 // extends and implements: every way a target draws from several runs.

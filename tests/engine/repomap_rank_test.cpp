@@ -45,13 +45,6 @@ Reference reference_page_rank(std::size_t n, const std::vector<std::pair<int, in
     return ref;
 }
 
-// The sources of each target, as the graph stores them.
-std::vector<std::vector<std::uint32_t>> incoming(const rm::IncomingLinks& links) {
-    std::vector<std::vector<std::uint32_t>> in(links.node_count());
-    for (std::size_t t = 0; t < in.size(); ++t) links.for_each_source(t, [&](std::uint32_t s) { in[t].push_back(s); });
-    return in;
-}
-
 using In = std::vector<std::vector<std::uint32_t>>;
 
 TEST(RepoMapRank, EmptyRepositoryRunsNoIteration) {

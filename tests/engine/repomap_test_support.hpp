@@ -1,9 +1,11 @@
 #pragma once
 // In-memory repositories for the repository map tests.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "repomap/graph.hpp"
 #include "scanner/repository.hpp"
 
 namespace repomap_test {
@@ -36,5 +38,12 @@ struct RepoBuilder {
         return *this;
     }
 };
+
+// The sources of each target, in the order PageRank sums them.
+inline std::vector<std::vector<std::uint32_t>> incoming(const tarvelline::repomap::IncomingLinks& links) {
+    std::vector<std::vector<std::uint32_t>> in(links.node_count());
+    for (std::size_t t = 0; t < in.size(); ++t) links.for_each_source(t, [&](std::uint32_t s) { in[t].push_back(s); });
+    return in;
+}
 
 }  // namespace repomap_test
