@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include <tbb/parallel_for.h>
+
 #include "text/text_ids.hpp"
 
 namespace tarvelline::repomap {
@@ -115,19 +117,32 @@ struct EdgeGroup {
 // Pass 3, in the order edges are added: imports, extends, implements, calls.
 std::vector<EdgeGroup> collect_edge_groups(const scanner::Repository& repo, const SymbolGraph& g,
                                            const ReferenceTargets& rt) {
+    // Every name is looked up in the read-only table: blocks of nodes are
+    // resolved on the pool and joined in node order.
+    constexpr std::size_t kNodesPerBlock = 4096;
+    const std::size_t blocks = (g.nodes.size() + kNodesPerBlock - 1) / kNodesPerBlock;
+    std::vector<std::vector<EdgeGroup>> found(blocks);
+    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+        std::vector<EdgeGroup>& out = found[b];
+        const std::size_t end = std::min(g.nodes.size(), (b + 1) * kNodesPerBlock);
+        for (std::size_t i = b * kNodesPerBlock; i < end; ++i) {
+            const auto& sym = repo.files[g.nodes[i].file].symbols[g.nodes[i].symbol];
+            const std::uint32_t source = g.key_holder[i];
+            auto add = [&](std::string_view name) {
+                const std::uint32_t list = rt.find(name);
+                if (list != kNoList) out.push_back({source, list});
+            };
+            if (sym.kind == parser::SymbolKind::Import) add(sym.name);
+            if (sym.extends) add(*sym.extends);
+            for (const auto& name : sym.implements) add(name);
+            for (const auto& name : sym.calls) add(name);
+        }
+    });
+    std::size_t total = 0;
+    for (const auto& f : found) total += f.size();
     std::vector<EdgeGroup> groups;
-    for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-        const auto& sym = repo.files[g.nodes[i].file].symbols[g.nodes[i].symbol];
-        const std::uint32_t source = g.key_holder[i];
-        auto add = [&](std::string_view name) {
-            const std::uint32_t list = rt.find(name);
-            if (list != kNoList) groups.push_back({source, list});
-        };
-        if (sym.kind == parser::SymbolKind::Import) add(sym.name);
-        if (sym.extends) add(*sym.extends);
-        for (const auto& name : sym.implements) add(name);
-        for (const auto& name : sym.calls) add(name);
-    }
+    groups.reserve(total);
+    for (const auto& f : found) groups.insert(groups.end(), f.begin(), f.end());
     return groups;
 }
 
