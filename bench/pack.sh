@@ -38,32 +38,39 @@ else
   )
 fi
 
-# "<seconds> <peak KiB>" of a whole-process command: this machine's speed varies
-# with its neighbours' load, so it runs ROUNDS times; the best time and the
-# highest peak are kept.
+# This machine's speed varies with its neighbours' load, so every tree is
+# packed ROUNDS times by each side in turn; the best time and the highest peak
+# memory of each side are kept.
 ROUNDS=${PACK_BENCH_ROUNDS:-3}
-measure() {
-  local best_s="" peak_kb=0 s kb
-  for _ in $(seq "$ROUNDS"); do
-    /usr/bin/time -o "$WORK/time.txt" -f '%e %M' "$@" >/dev/null 2>"$WORK/stderr.txt" ||
-      { echo "pack bench: failed: $*" >&2; cat "$WORK/stderr.txt" >&2; return 1; }
-    read -r s kb < <(tail -n 1 "$WORK/time.txt")
-    best_s=$(awk -v a="$best_s" -v b="$s" 'BEGIN{print (a == "" || b < a) ? b : a}')
-    [ "$kb" -gt "$peak_kb" ] && peak_kb=$kb
-  done
-  echo "$best_s $peak_kb"
+[ "$ROUNDS" -ge 1 ] 2>/dev/null || { echo "pack bench: PACK_BENCH_ROUNDS must be a positive number" >&2; exit 2; }
+
+# Appends "<label> <seconds> <peak KiB>" of one whole-process run to $WORK/runs.
+run() {
+  local label=$1; shift
+  /usr/bin/time -o "$WORK/time.txt" -f '%e %M' "$@" >/dev/null 2>"$WORK/stderr.txt" ||
+    { echo "pack bench: failed: $*" >&2; cat "$WORK/stderr.txt" >&2; return 1; }
+  echo "$label $(tail -n 1 "$WORK/time.txt")" >> "$WORK/runs"
 }
+# "<best seconds> <highest peak KiB>" of a label's runs.
+best() { awk -v l="$1" '$1 == l { if (t == "" || $2 < t) t = $2; if ($3 > m) m = $3 } END { print t, m }' "$WORK/runs"; }
 
 PACK_CODE='import sys, tarvelline; sys.stdout.write(tarvelline.pack(sys.argv[1], format=sys.argv[2]))'
 
-echo "pack bench: best time and highest peak memory of $ROUNDS runs each"
+echo "pack bench: best time and highest peak memory of $ROUNDS rounds, each side in turn"
 printf '%-8s %7s %9s | %-6s %8s %9s | %8s %8s | %9s %9s\n' tree files MB fmt ours_s ours_MiB peer_s peer_MiB speedup mem_ratio
 for tree in "${TREES[@]}"; do
   files=$(find "$tree" -type f | wc -l)
   mb=$(du -sm "$tree" | cut -f1)
-  read -r peer_s peer_kb < <(measure "$PEER" "$tree" --style xml -o "$WORK/peer-out.xml" --quiet)
+  : > "$WORK/runs"
+  for _ in $(seq "$ROUNDS"); do
+    run peer "$PEER" "$tree" --style xml -o "$WORK/peer-out.xml" --quiet
+    for fmt in xml json; do
+      run "$fmt" env PYTHONPATH="$BUILD_DIR/python" "$PYTHON" -c "$PACK_CODE" "$tree" "$fmt"
+    done
+  done
+  read -r peer_s peer_kb < <(best peer)
   for fmt in xml json; do
-    read -r ours_s ours_kb < <(measure env PYTHONPATH="$BUILD_DIR/python" "$PYTHON" -c "$PACK_CODE" "$tree" "$fmt")
+    read -r ours_s ours_kb < <(best "$fmt")
     "$PYTHON" - "$(basename "$tree")" "$files" "$mb" "$fmt" "$ours_s" "$ours_kb" "$peer_s" "$peer_kb" <<'PY'
 import sys
 name, files, mb, fmt, os_, ok, ps, pk = sys.argv[1:]

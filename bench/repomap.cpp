@@ -98,7 +98,7 @@ void BM_ScoreImportance(benchmark::State& state) {
 void BM_BuildSymbolGraph(benchmark::State& state) {
     for (auto _ : state) {
         auto graph = tarvelline::repomap::build_symbol_graph(bench_repo());
-        benchmark::DoNotOptimize(graph.links.run_entries.data());
+        benchmark::DoNotOptimize(graph.links.run_sources.data());
     }
     set_counters(state);
 }

@@ -28,24 +28,25 @@ tr '\n' '\0' < "$WORK/files" | xargs -0 cat > /dev/null
 
 
 # This machine's speed varies with its neighbours' load, so each side runs
-# ROUNDS times, alternating, and the best time of each is compared.
+# ROUNDS times, in turn, and the best time of each is compared.
 ROUNDS=${SYMBOLS_BENCH_ROUNDS:-3}
+[ "$ROUNDS" -ge 1 ] 2>/dev/null || { echo "symbols bench: SYMBOLS_BENCH_ROUNDS must be a positive number" >&2; exit 2; }
 field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN{print (a == "" || b < a) ? b : a}'; }
-CTAGS_S=""; PAR_S=""; PAR=""
+rate() { awk -v n="$N" -v s="$1" 'BEGIN{printf "%.0f", n/s}'; }
+CTAGS_S=""; PAR_S=""; ONE_S=""; PAR=""
 for _ in $(seq "$ROUNDS"); do
   /usr/bin/time -f '%e' -o "$WORK/ctags.time" ctags -R -f "$WORK/tags" -L "$WORK/files" >/dev/null 2>&1
   CTAGS_S=$(min "$CTAGS_S" "$(tail -1 "$WORK/ctags.time")")
   RUN=$("$DRIVER" "$WORK/files" 0)
   [ -n "$PAR" ] || PAR=$RUN
   PAR_S=$(min "$PAR_S" "$(field seconds "$RUN")")
+  ONE_S=$(min "$ONE_S" "$(field seconds "$("$DRIVER" "$WORK/files" 1)")")
 done
 CTAGS_TAGS=$(grep -vc '^!_' "$WORK/tags" || true)
-ONE=$("$DRIVER" "$WORK/files" 1)
-ONE_S=$(field seconds "$ONE")
 echo "  best of $ROUNDS rounds each"
-echo "  ctags -R (1 thread):      ${CTAGS_S}s  $(awk -v n="$N" -v s="$CTAGS_S" 'BEGIN{printf "%.0f", n/s}') files/s  ($CTAGS_TAGS tags)"
-echo "  symbol pass, $(field threads "$PAR") threads:   ${PAR_S}s  $(awk -v n="$N" -v s="$PAR_S" 'BEGIN{printf "%.0f", n/s}') files/s  ($(field symbols "$PAR") symbols)"
-echo "  symbol pass, 1 thread:    ${ONE_S}s  $(field files_per_s "$ONE") files/s"
+echo "  ctags -R (1 thread):      ${CTAGS_S}s  $(rate "$CTAGS_S") files/s  ($CTAGS_TAGS tags)"
+echo "  symbol pass, $(field threads "$PAR") threads:   ${PAR_S}s  $(rate "$PAR_S") files/s  ($(field symbols "$PAR") symbols)"
+echo "  symbol pass, 1 thread:    ${ONE_S}s  $(rate "$ONE_S") files/s"
 awk -v c="$CTAGS_S" -v p="$PAR_S" -v o="$ONE_S" \
   'BEGIN{printf "  speed-up over ctags: %.2fx parallel, %.2fx single thread\n", c/p, c/o}'

@@ -10,13 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "parser/definition_details.hpp"
 #include "parser/dense_language.hpp"
 #include "parser/grammars.hpp"
 #include "parser/language.hpp"
 #include "parser/symbol_parser.hpp"
 
 // The runtime's internal lookup, the oracle for the dense table.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "language.h"
+#pragma GCC diagnostic pop
 
 namespace tarvelline::parser {
 namespace {
@@ -50,8 +54,11 @@ TEST(ParserDenseLanguage, ThreadsAskingAtOnceShareOneCopy) {
     const TSLanguage* built = dense_parse_language(grammar);
     ASSERT_NE(built, nullptr);
     ASSERT_NE(built, grammar);
-    for (const TSLanguage* s : seen)
-        if (s != nullptr) EXPECT_EQ(s, built);
+    for (const TSLanguage* s : seen) {
+        if (s != nullptr) {
+            EXPECT_EQ(s, built);
+        }
+    }
 }
 
 TEST(ParserDenseLanguage, EveryLookupAgreesWithTheGrammar) {
@@ -125,6 +132,26 @@ TEST(ParserDenseLanguage, SymbolParserMovesToTheDenseCopyWithoutChangingResults)
     EXPECT_EQ(fields(moved.parse_symbols(cpp, Language::C)), first);
     EXPECT_EQ(fields(moved.parse_symbols(c, Language::C)), c_before);
     EXPECT_FALSE(first.empty());
+}
+
+// Trees of the dense copy still tell which language built them.
+TEST(ParserDenseLanguage, TreesOfTheCopyKnowTheirLanguage) {
+    const std::string text = "impl Stack {\n    fn push(&self) {}\n}\n";
+    const TSLanguage* grammar = grammar_for(Language::Rust);
+    const TSLanguage* dense = dense_parse_language(grammar);
+    ASSERT_NE(dense, grammar);
+    EXPECT_EQ(original_grammar(dense), grammar);
+    EXPECT_EQ(original_grammar(grammar), grammar);
+    TSParser* parser = ts_parser_new();
+    ASSERT_TRUE(ts_parser_set_language(parser, dense));
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    const auto at = static_cast<std::uint32_t>(text.find("fn"));
+    TSNode node = ts_node_descendant_for_byte_range(ts_tree_root_node(tree), at, at);
+    while (!ts_node_is_null(node) && std::string(ts_node_type(node)) != "function_item") node = ts_node_parent(node);
+    ASSERT_FALSE(ts_node_is_null(node));
+    EXPECT_EQ(find_parent_name(node, text), "Stack");
+    ts_tree_delete(tree);
+    ts_parser_delete(parser);
 }
 
 }  // namespace

@@ -166,14 +166,14 @@ TEST(RepoMapRank, GraphThatDoesNotSettleStopsAfterTwentyIterations) {
 // A large tangled graph: many homonyms, so many parallel edges.
 RepoBuilder tangled_repo(int files, int per_file) {
     RepoBuilder b;
+    auto name = [](int k) { return std::string("s") + std::to_string(k); };
     for (int f = 0; f < files; ++f) {
         std::vector<tarvelline::parser::Symbol> syms;
         for (int s = 0; s < per_file; ++s) {
             const int id = f * per_file + s;
-            syms.push_back(fn("s" + std::to_string(id % 997),
-                              {"s" + std::to_string((id * 7 + 3) % 997), "s" + std::to_string((id * 13 + 5) % 1009)}));
+            syms.push_back(fn(name(id % 997), {name((id * 7 + 3) % 997), name((id * 13 + 5) % 1009)}));
         }
-        b.file("m" + std::to_string(f % 10) + "/f" + std::to_string(f) + ".rs", syms);
+        b.file(std::string("m") + std::to_string(f % 10) + "/f" + std::to_string(f) + ".rs", syms);
     }
     return b;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "parser/dense_language.hpp"
 #include "parser/details/detail_context.hpp"
 #include "parser/details/rules.hpp"
 #include "parser/grammars.hpp"
@@ -42,9 +43,10 @@ void copy_into(Symbol& symbol, const NodeDetails& node) {
     symbol.implements = takes_bases(symbol) ? node.inheritance->implements : std::vector<std::string>{};
 }
 
-// The language whose grammar built the node's tree; F# (no grammar) when none does.
+// The language whose grammar (or its dense copy) built the node's tree; F#
+// (no grammar) when none does.
 Language language_of_tree(TSNode node) {
-    const TSLanguage* grammar = ts_node_language(node);
+    const TSLanguage* grammar = original_grammar(ts_node_language(node));
     for (std::size_t i = 0; i < kLanguageCount; ++i) {
         const auto language = static_cast<Language>(i);
         if (grammar_for(language) == grammar) return language;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <vector>
 
 // The runtime's own definition of the language record.
@@ -56,26 +55,38 @@ std::unique_ptr<DenseLanguage> build_dense(const TSLanguage* grammar) {
 
 }  // namespace
 
+namespace {
+
+struct Slot {
+    const TSLanguage* grammar = nullptr;
+    bool building = false;
+    bool failed = false;
+    std::unique_ptr<DenseLanguage> dense;
+};
+
+// Never destroyed: parsers on worker threads may outlive static destruction.
+std::mutex& slots_mutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::vector<std::unique_ptr<Slot>>& slots() {
+    static auto* all = new std::vector<std::unique_ptr<Slot>>;
+    return *all;
+}
+
+}  // namespace
+
 const TSLanguage* dense_parse_language(const TSLanguage* grammar) {
     if (grammar == nullptr || grammar->abi_version < 13 || grammar->abi_version > 15) return grammar;
     if (grammar->large_state_count >= grammar->state_count) return grammar;
-    struct Slot {
-        const TSLanguage* grammar = nullptr;
-        bool building = false;
-        bool failed = false;
-        std::unique_ptr<DenseLanguage> dense;
-    };
-    static std::mutex mutex;
-    static std::vector<std::unique_ptr<Slot>> slots;
-
     Slot* slot = nullptr;
     {
-        std::lock_guard lock(mutex);
-        for (const auto& s : slots)
+        std::lock_guard lock(slots_mutex());
+        for (const auto& s : slots())
             if (s->grammar == grammar) slot = s.get();
         if (slot == nullptr) {
-            slots.push_back(std::make_unique<Slot>());
-            slot = slots.back().get();
+            slots().push_back(std::make_unique<Slot>());
+            slot = slots().back().get();
             slot->grammar = grammar;
         }
         if (slot->dense) return &slot->dense->language;
@@ -88,16 +99,24 @@ const TSLanguage* dense_parse_language(const TSLanguage* grammar) {
     std::unique_ptr<DenseLanguage> dense;
     try {
         dense = build_dense(grammar);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Only a speed-up: without it the grammar itself parses.
     }
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(slots_mutex());
     slot->building = false;
     if (!dense) {
-        slot->failed = true;  // only a speed-up: parse with the grammar itself
+        slot->failed = true;
         return grammar;
     }
     slot->dense = std::move(dense);
     return &slot->dense->language;
+}
+
+const TSLanguage* original_grammar(const TSLanguage* language) {
+    std::lock_guard lock(slots_mutex());
+    for (const auto& s : slots())
+        if (s->dense && &s->dense->language == language) return s->grammar;
+    return language;
 }
 
 }  // namespace tarvelline::parser

@@ -16,4 +16,8 @@ namespace tarvelline::parser {
 // first thread that asks, and kept for the life of the process.
 const TSLanguage* dense_parse_language(const TSLanguage* grammar);
 
+// The grammar that `language` is the dense copy of; `language` itself when it
+// is no such copy.
+const TSLanguage* original_grammar(const TSLanguage* language);
+
 }  // namespace tarvelline::parser

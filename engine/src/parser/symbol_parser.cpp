@@ -177,9 +177,10 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
     // of the grammar answers directly; a language pays for that copy only
     // once its text is seen to need recovery. Trees are identical either way.
     if (!lang.dense && ts_node_has_error(ts_tree_root_node(tree.get()))) {
-        if (const TSLanguage* dense = dense_parse_language(ts_parser_language(lang.parser.get()))) {
+        const TSLanguage* grammar = ts_parser_language(lang.parser.get());
+        if (const TSLanguage* dense = dense_parse_language(grammar)) {
             lang.dense = true;
-            ts_parser_set_language(lang.parser.get(), dense);
+            if (!ts_parser_set_language(lang.parser.get(), dense)) ts_parser_set_language(lang.parser.get(), grammar);
         }
     }
 

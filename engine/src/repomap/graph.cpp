@@ -219,40 +219,37 @@ void build_incoming_links(std::size_t n, const ReferenceTargets& rt, const std::
     }
     links.edges = total;
 
-    // One run per list, holding the groups that give edges; the cut group, if
-    // any, runs alone after them. A group's order is its rank in insertion order.
+    // One run per list, holding the sources of the groups that give edges; the
+    // cut group, if any, runs alone after them.
     const std::uint32_t run_count = lists + (cut.cut ? 1 : 0);
     auto run_of = [&](std::size_t gi) { return gi == cut.whole_groups ? lists : groups[gi].list; };
     const std::size_t group_end = cut.whole_groups + (cut.cut ? 1 : 0);
-    std::vector<std::uint32_t> order(group_end, kNoList);
-    std::uint32_t next_order = 0;
-    for (std::size_t gi = 0; gi < group_end; ++gi) {
-        const bool gives_edges = gi == cut.whole_groups ? cut.cut_edges > 0 : group_edges(groups[gi]) > 0;
-        if (gives_edges) order[gi] = next_order++;
-    }
+    std::vector<bool> gives_edges(group_end);
+    for (std::size_t gi = 0; gi < group_end; ++gi)
+        gives_edges[gi] = gi == cut.whole_groups ? cut.cut_edges > 0 : group_edges(groups[gi]) > 0;
     links.run_offsets.assign(std::size_t{run_count} + 1, 0);
     std::vector<std::uint64_t> by_source_offsets(n + 1, 0);
     for (std::size_t gi = 0; gi < group_end; ++gi) {
-        if (order[gi] == kNoList) continue;
+        if (!gives_edges[gi]) continue;
         ++links.run_offsets[run_of(gi) + 1];
         ++by_source_offsets[groups[gi].source + 1];
     }
     for (std::uint32_t r = 0; r < run_count; ++r) links.run_offsets[r + 1] += links.run_offsets[r];
     for (std::size_t s = 0; s < n; ++s) by_source_offsets[s + 1] += by_source_offsets[s];
-    // Groups by source, each source's newest first; then dealt to their runs
-    // source by source, which leaves every run in its summing order.
-    std::vector<std::uint32_t> by_source(by_source_offsets.back());
+    // Groups by source, then dealt to their runs source by source, which
+    // leaves every run's sources in ascending order.
+    std::vector<std::size_t> by_source(by_source_offsets.back());
     {
         std::vector<std::uint64_t> fill(by_source_offsets.begin(), by_source_offsets.end() - 1);
-        for (std::size_t gi = group_end; gi-- > 0;)
-            if (order[gi] != kNoList) by_source[fill[groups[gi].source]++] = static_cast<std::uint32_t>(gi);
+        for (std::size_t gi = 0; gi < group_end; ++gi)
+            if (gives_edges[gi]) by_source[fill[groups[gi].source]++] = gi;
     }
-    links.run_entries.resize(links.run_offsets.back());
+    links.run_sources.resize(links.run_offsets.back());
     {
         std::vector<std::uint64_t> fill(links.run_offsets.begin(), links.run_offsets.end() - 1);
         for (std::size_t s = 0; s < n; ++s)
             for (std::uint64_t b = by_source_offsets[s]; b < by_source_offsets[s + 1]; ++b)
-                links.run_entries[fill[run_of(by_source[b])]++] = {static_cast<std::uint32_t>(s), order[by_source[b]]};
+                links.run_sources[fill[run_of(by_source[b])]++] = static_cast<std::uint32_t>(s);
     }
 
     // Each node draws from the runs of the lists it is in, with its copy
@@ -306,13 +303,13 @@ IncomingLinks links_from_lists(const std::vector<std::vector<std::uint32_t>>& li
     for (std::size_t t = 0; t < n; ++t) {
         for (const std::uint32_t s : lists[t]) {
             if (s >= n) continue;
-            links.run_entries.push_back({s, 0});
+            links.run_sources.push_back(s);
             if (s != t) {
                 ++links.out_degree[s];
                 ++links.edges;
             }
         }
-        links.run_offsets[t + 1] = links.run_entries.size();
+        links.run_offsets[t + 1] = links.run_sources.size();
         links.draws.push_back({static_cast<std::uint32_t>(t), 1});
         links.draw_offsets[t + 1] = links.draws.size();
     }

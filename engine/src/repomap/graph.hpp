@@ -14,13 +14,6 @@ struct SymbolRef {
     std::uint32_t symbol = 0;
 };
 
-// One entry of a run of shared sources. Runs list their entries by source,
-// ascending, and entries of one source by `order`, descending.
-struct RunEntry {
-    std::uint32_t source = 0;
-    std::uint32_t order = 0;
-};
-
 // A run a target draws its sources from, each entry counted `copies` times.
 struct RunDraw {
     std::uint32_t run = 0;
@@ -31,12 +24,13 @@ struct RunDraw {
 // one of its callers to every symbol that bears it, so the callers are kept
 // once, as a run, and each target names the runs it draws from. The sources
 // of node t, in the order PageRank sums them, are its runs merged by source
-// (ascending) and order (descending), each entry repeated `copies` times,
-// leaving out t itself: parallel edges appear once per edge and no node links
-// to itself. A target with a single run sums that run in stored order.
+// (each run lists its sources in ascending order), each entry repeated
+// `copies` times, leaving out t itself: parallel edges appear once per edge
+// and no node links to itself. A target with a single run sums that run in
+// stored order.
 struct IncomingLinks {
     std::vector<std::uint64_t> run_offsets;   // run count + 1 entries
-    std::vector<RunEntry> run_entries;
+    std::vector<std::uint32_t> run_sources;
     std::vector<std::uint64_t> draw_offsets;  // node count + 1 entries (or empty)
     std::vector<RunDraw> draws;
     std::vector<std::uint32_t> out_degree;
@@ -87,7 +81,7 @@ void IncomingLinks::for_each_source(std::size_t target, Visit&& visit) const {
     if (last - first == 1) {
         const RunDraw draw = draws[first];
         for (std::uint64_t k = run_offsets[draw.run]; k < run_offsets[draw.run + 1]; ++k) {
-            const std::uint32_t s = run_entries[k].source;
+            const std::uint32_t s = run_sources[k];
             if (s == t) continue;
             for (std::uint32_t c = 0; c < draw.copies; ++c) visit(s);
         }
@@ -115,13 +109,10 @@ void IncomingLinks::for_each_source(std::size_t target, Visit&& visit) const {
     }
     while (count > 0) {
         std::size_t best = 0;
-        for (std::size_t c = 1; c < count; ++c) {
-            const RunEntry& a = run_entries[cursors[c].at];
-            const RunEntry& b = run_entries[cursors[best].at];
-            if (a.source < b.source || (a.source == b.source && a.order > b.order)) best = c;
-        }
+        for (std::size_t c = 1; c < count; ++c)
+            if (run_sources[cursors[c].at] < run_sources[cursors[best].at]) best = c;
         Cursor& cur = cursors[best];
-        const std::uint32_t s = run_entries[cur.at].source;
+        const std::uint32_t s = run_sources[cur.at];
         if (s != t)
             for (std::uint32_t c = 0; c < cur.copies; ++c) visit(s);
         if (++cur.at == cur.end) {
