@@ -35,16 +35,21 @@ std::unique_ptr<DenseLanguage> build_dense(const TSLanguage* grammar) {
     const std::size_t large = grammar->large_state_count;
     dense->table.assign(states * symbols, 0);
     if (large > 0) std::memcpy(dense->table.data(), grammar->parse_table, large * symbols * sizeof(std::uint16_t));
+    std::vector<bool> listed(symbols);
     for (std::size_t state = large; state < states; ++state) {
         const std::uint16_t* data = &grammar->small_parse_table[grammar->small_parse_table_map[state - large]];
         std::uint16_t* row = &dense->table[state * symbols];
+        listed.assign(symbols, false);
         const std::uint16_t groups = *data++;
         for (std::uint16_t g = 0; g < groups; ++g) {
             const std::uint16_t value = *data++;
             const std::uint16_t count = *data++;
             for (std::uint16_t i = 0; i < count; ++i, ++data) {
                 // A lookup takes the first group that lists the symbol.
-                if (*data < symbols && row[*data] == 0) row[*data] = value;
+                if (*data < symbols && !listed[*data]) {
+                    listed[*data] = true;
+                    row[*data] = value;
+                }
             }
         }
     }
@@ -52,10 +57,6 @@ std::unique_ptr<DenseLanguage> build_dense(const TSLanguage* grammar) {
     dense->language.large_state_count = grammar->state_count;
     return dense;
 }
-
-}  // namespace
-
-namespace {
 
 struct Slot {
     const TSLanguage* grammar = nullptr;
