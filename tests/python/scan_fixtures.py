@@ -7,6 +7,7 @@ import pathlib
 import struct
 import subprocess
 
+import pytest
 import tarvelline
 
 TOKEN_FIELDS = ["o200k", "cl100k", "claude", "gemini", "llama", "mistral", "deepseek", "qwen", "cohere", "grok"]
@@ -36,6 +37,12 @@ def isolate_environment(monkeypatch, home):
     monkeypatch.setenv("GIT_CONFIG_NOSYSTEM", "1")
     for name in ("GIT_DIR", "GIT_WORK_TREE", "GIT_CEILING_DIRECTORIES"):
         monkeypatch.delenv(name, raising=False)
+
+
+@pytest.fixture(autouse=True)
+def quiet_home(monkeypatch, tmp_path):
+    """Every test of a module that imports this fixture runs with its own empty home."""
+    isolate_environment(monkeypatch, tmp_path / "home")
 
 
 def write(path, data=b""):

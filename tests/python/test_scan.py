@@ -6,12 +6,7 @@ import pytest
 import tarvelline
 from tarvelline import TarvellineError
 from scan_fixtures import (SCAN_SIZE_LIMIT, TOKEN_FIELDS, assert_scan_result, file_figures, git_init,
-                           isolate_environment, size_estimate, sparse, walked_paths, write, write_tree)
-
-
-@pytest.fixture(autouse=True)
-def quiet_home(monkeypatch, tmp_path):
-    isolate_environment(monkeypatch, tmp_path / "home")
+                           quiet_home, size_estimate, sparse, walked_paths, write, write_tree)  # noqa: F401
 
 
 @pytest.fixture

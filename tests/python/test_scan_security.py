@@ -6,18 +6,13 @@ import pytest
 
 import tarvelline
 from tarvelline import Tarvelline, TarvellineError
-from scan_fixtures import (FINDING_KEYS, SCAN_SIZE_LIMIT, SECURITY_SIZE_LIMIT, isolate_environment, mask,
-                           sparse, write, write_tree)
+from scan_fixtures import (FINDING_KEYS, SCAN_SIZE_LIMIT, SECURITY_SIZE_LIMIT, mask, quiet_home,
+                           sparse, write, write_tree)  # noqa: F401
 
 # Built here rather than written out, so that this file holds no token-shaped text.
 GITHUB_TOKEN = "ghp_" + "Zq8" * 12
 PASSWORD_LINE = 'password = "hunter2hunter2"\n'
 PASSWORD_HIT = mask('password = "hunter2hunter2')
-
-
-@pytest.fixture(autouse=True)
-def quiet_home(monkeypatch, tmp_path):
-    isolate_environment(monkeypatch, tmp_path / "home")
 
 
 @pytest.fixture

@@ -6,16 +6,11 @@ import pytest
 
 import tarvelline
 from tarvelline import Tarvelline, TarvellineError
-from scan_fixtures import (TOKEN_FIELDS, U32_MAX, git_init, isolate_environment, size_estimate, write,
-                           write_tree)
+from scan_fixtures import (TOKEN_FIELDS, U32_MAX, git_init, quiet_home, size_estimate, write,
+                           write_tree)  # noqa: F401
 
 FILE_KEYS = ["path", "language", "size_bytes", "tokens", "importance"]
 STATS_KEYS = ["name", "path", "total_files", "total_lines", "tokens"]
-
-
-@pytest.fixture(autouse=True)
-def quiet_home(monkeypatch, tmp_path):
-    isolate_environment(monkeypatch, tmp_path / "home")
 
 
 @pytest.fixture
