@@ -1,11 +1,11 @@
 // Callee names: which nodes are calls, how the name is taken, built-ins left out,
 // each name once in first-seen order.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include "parser/definition_details.hpp"
 #include "parser/details/builtin_callees.hpp"
 #include "parser_details_support.hpp"
+#include "small_stack.hpp"
 
 namespace tarvelline::parser::details_test {
 namespace {
@@ -102,21 +102,6 @@ TEST(ParserDetailsCalls, ManyDistinctNamesStayInFirstSeenOrderOnce) {
         }
     }
     EXPECT_EQ(definition(text, Language::Python, K::Function, "f").calls, expected);
-}
-
-template <class F>
-void run_with_small_stack(F body) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    auto trampoline = [](void* arg) -> void* {
-        (*static_cast<F*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 // Deeply nested calls are walked with the cursor's heap stack, not recursion.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "parser/source_text.hpp"
 #include "parser/symbol_parser.hpp"
+#include "small_stack.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -238,22 +238,6 @@ TEST(ParserSymbols, PredicatesSelectImports) {
               (std::vector<Expected>{{K::Import, "require(\"a\")", 1, 1}}));
     EXPECT_EQ(parse_summary(parser, "require(x)\nlibraryx(y)\n", Language::R),
               (std::vector<Expected>{{K::Import, "require(x)", 1, 1}}));
-}
-
-// Runs `body` on a thread with a small stack, so unbounded recursion shows up as a crash.
-template <class F>
-void run_with_small_stack(F body) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    auto trampoline = [](void* arg) -> void* {
-        (*static_cast<F*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 TEST(ParserSymbols, DeeplyNestedTextDoesNotExhaustTheStack) {
