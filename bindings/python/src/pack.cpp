@@ -85,6 +85,9 @@ Ref tarvelline_pack(TarvellineState& state, const Arguments& args) {
     const output::OutputFormat format = format_argument(format_name);
     const tokenizer::TokenModel model = model_argument(model_name);
     const compression::CompressionLevel level = compression_argument(compression_name);
+    // Secrets are masked as the function masks them by default: a document
+    // meant for a language model never carries them in clear.
+    security::redact_repository(repo.files);
     compression::apply_compression(repo.files, level);
     return render(repo, format, model, map_budget, max_symbols);
 }
