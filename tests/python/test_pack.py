@@ -119,6 +119,19 @@ def test_pack_without_redaction_keeps_secrets(small_repo):
     assert "   2 # " + SECRET_LINE + "\n" in document
 
 
+@pytest.mark.parametrize("name,text", [
+    ("minified", 'el.placeholder="Search";' + SECRET_LINE + ';var k="' + "AKIA" + "Q7" * 8 + '";'),
+    ("cr_only", "// example config\r" + SECRET_LINE + "\rk = " + "AKIA" + "Q7" * 8 + "\r"),
+    ("example_line", "see example: " + SECRET_LINE + "\n"),
+])
+def test_pack_masks_secrets_on_lines_that_findings_pass_over(tmp_path, name, text):
+    root = write_tree(tmp_path / name, {"app.js": text})
+    assert tarvelline.scan_security(str(root)) == []
+    document = tarvelline.pack(str(root), format="plain", compression="none")
+    assert "hunter2hunter2" not in document
+    assert "AKIA" + "Q7" * 8 not in document
+
+
 # Planted secrets, assembled from pieces so that this file holds no token-shaped text.
 AWS_KEY = "AKIA" + "Q7" * 8
 GITHUB_TOKEN = "ghp_" + "Zq8" * 12
