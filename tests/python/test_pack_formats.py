@@ -124,6 +124,46 @@ def test_xml_repository_name_with_terminator_and_markup(tmp_path):
     assert name in parsed.find("llm_context_guide/purpose").text
 
 
+# Every C0 control, and the two noncharacters that XML 1.0 cannot carry either.
+CONTROL_TEXT = "".join(chr(c) for c in range(32)) + "\ufffe\uffff\ufffd"
+
+
+def xml_stand_ins(text):
+    """What an XML reader gets back for `text`: control pictures (U+2400 + code) for the C0
+    controls other than tab, LF and CR, U+FFFD for U+FFFE and U+FFFF."""
+    def one(ch):
+        if ord(ch) < 32 and ch not in "\t\n\r":
+            return chr(0x2400 + ord(ch))
+        return "\ufffd" if ch in "\ufffe\uffff" else ch
+    return "".join(one(ch) for ch in text)
+
+
+def parse_with_every_parser(document):
+    import xml.dom.minidom
+    import xml.sax
+    xml.sax.parseString(document.encode("utf-8"), xml.sax.ContentHandler())
+    xml.dom.minidom.parseString(document.encode("utf-8"))
+    return ET.fromstring(document.encode("utf-8"))
+
+
+@pytest.mark.parametrize("compression", ["none", "balanced"])
+def test_xml_with_control_characters_in_contents_and_names_parses(tmp_path, compression):
+    names = [f"n{chr(c)}.txt" for c in range(1, 32)]
+    files = {name: "x\n" for name in names}
+    files["all.txt"] = CONTROL_TEXT + "\nend\n"
+    root = write_tree(tmp_path / "r\x1bepo", files)
+    document = tarvelline.pack(str(root), format="xml", compression=compression)
+    parsed = parse_with_every_parser(document)
+    assert parsed.get("name") == xml_stand_ins("r\x1bepo")
+    # Attribute values give back tab, LF and CR as they are: they are written as references.
+    index_paths = sorted(f.get("path") for f in parsed.find("file_index"))
+    assert index_paths == sorted(xml_stand_ins(name) for name in names + ["all.txt"])
+    content = {f.get("path"): f.find("content").text for f in parsed.find("files")}["all.txt"]
+    # The line feed inside the text starts line 2; a reader turns the CR into a line feed.
+    first, second = xml_stand_ins(CONTROL_TEXT).split("\n")
+    assert content == "\n   1 | " + first + "\n   2 | " + second.replace("\r", "\n") + "\n   3 | end\n"
+
+
 # --- JSON ---
 
 REPOSITORY_KEYS = ["name", "path", "files", "metadata"]
