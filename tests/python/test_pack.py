@@ -172,6 +172,9 @@ def test_method_pack_equals_pack_with_redaction(tmp_path, fmt):
     expected = tarvelline.pack(str(root), format=fmt, model="gpt-4", compression="minimal")
     assert "hunter2hunter2" not in expected
     assert Tarvelline(str(root)).pack(format=fmt, model="gpt-4", compression="minimal") == expected
+    if fmt == "yaml":
+        yaml = pytest.importorskip("yaml")
+        assert [f["path"] for f in yaml.safe_load(expected)["files"]] == ["src/app.py", "lib/util.rs", "settings.py"]
 
 
 # --- skip_symbols ---
