@@ -3,17 +3,34 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 namespace tarvelline::parser {
 namespace {
 
+std::atomic<std::int64_t> g_floor_ns{std::chrono::nanoseconds(kFileTimeFloor).count()};
+std::atomic<std::int64_t> g_per_byte_ns{kFileTimePerByte.count()};
+
 std::mutex g_mutex;
 std::condition_variable g_freed;
 std::size_t g_in_flight = 0;
 
 }  // namespace
+
+FileDeadline::FileDeadline(std::size_t text_bytes)
+    : end_(std::chrono::steady_clock::now() + std::chrono::nanoseconds(g_floor_ns.load()) +
+           std::chrono::nanoseconds(g_per_byte_ns.load()) * static_cast<std::int64_t>(text_bytes)) {}
+
+ScopedFileTimeBudgetForTesting::ScopedFileTimeBudgetForTesting(std::chrono::nanoseconds floor,
+                                                               std::chrono::nanoseconds per_byte)
+    : saved_floor_(g_floor_ns.exchange(floor.count())), saved_per_byte_(g_per_byte_ns.exchange(per_byte.count())) {}
+
+ScopedFileTimeBudgetForTesting::~ScopedFileTimeBudgetForTesting() {
+    g_floor_ns.store(saved_floor_.count());
+    g_per_byte_ns.store(saved_per_byte_.count());
+}
 
 LargeTextAdmission::LargeTextAdmission(std::size_t text_bytes) {
     if (text_bytes < kLargeTextBytes) return;

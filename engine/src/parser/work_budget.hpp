@@ -51,14 +51,27 @@ private:
 // A deadline for the work on one text, fixed when the work starts.
 class FileDeadline {
 public:
-    explicit FileDeadline(std::size_t text_bytes)
-        : end_(std::chrono::steady_clock::now() + kFileTimeFloor +
-               kFileTimePerByte * static_cast<std::int64_t>(text_bytes)) {}
+    explicit FileDeadline(std::size_t text_bytes);
 
     bool passed() const { return std::chrono::steady_clock::now() >= end_; }
 
 private:
     std::chrono::steady_clock::time_point end_;
+};
+
+// Replaces the time budget for as long as it lives, so that tests can show the
+// cut-off on small inputs quickly. Not for production use; not thread-safe
+// against parses running at the same moment.
+class ScopedFileTimeBudgetForTesting {
+public:
+    ScopedFileTimeBudgetForTesting(std::chrono::nanoseconds floor, std::chrono::nanoseconds per_byte);
+    ~ScopedFileTimeBudgetForTesting();
+    ScopedFileTimeBudgetForTesting(const ScopedFileTimeBudgetForTesting&) = delete;
+    ScopedFileTimeBudgetForTesting& operator=(const ScopedFileTimeBudgetForTesting&) = delete;
+
+private:
+    std::chrono::nanoseconds saved_floor_;
+    std::chrono::nanoseconds saved_per_byte_;
 };
 
 }  // namespace tarvelline::parser
