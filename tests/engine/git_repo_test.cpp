@@ -8,6 +8,7 @@
 
 #include "git/repo.hpp"
 #include "git/text.hpp"
+#include "text/white_space.hpp"
 #include "git_test_support.hpp"
 
 using namespace tarvelline::git;
@@ -49,12 +50,12 @@ GIT_AUTHOR_DATE=2001-02-06T00:00:00Z git commit -qm 'Latin-1 file'
     void sh(std::string_view script) { git_test::sh(root_, script); }
     std::string sh_output(std::string_view script) { return git_test::sh_output(root_, script); }
     std::string hash_of(std::string_view rev) {
-        return std::string(trim_whitespace(sh_output("git rev-parse " + std::string(rev))));
+        return std::string(tarvelline::text::trim_white_space(sh_output("git rev-parse " + std::string(rev))));
     }
     CommitInfo commit(std::string_view rev, const char* author, const char* email, const char* date,
                       const char* message) {
         const std::string hash = hash_of(rev);
-        return {hash, std::string(trim_whitespace(sh_output("git rev-parse --short " + hash))), author, email, date,
+        return {hash, std::string(tarvelline::text::trim_white_space(sh_output("git rev-parse --short " + hash))), author, email, date,
                 message};
     }
     const GitRepo& repo() const { return *repo_; }

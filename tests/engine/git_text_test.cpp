@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "git/text.hpp"
-#include "git/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 using namespace tarvelline::git;
 
@@ -37,7 +38,7 @@ TEST(GitUtf8, DecodingErrorsNameLengthAndOffset) {
         {std::string("nul\0ok", 6), nullptr, std::string("nul\0ok", 6).c_str()},
     };
     for (const auto& c : cases) {
-        const auto error = utf8_error(c.bytes);
+        const auto error = tarvelline::text::utf8_error(c.bytes);
         if (c.error) {
             ASSERT_TRUE(error.has_value()) << c.bytes;
             EXPECT_EQ(*error, c.error);
@@ -45,7 +46,7 @@ TEST(GitUtf8, DecodingErrorsNameLengthAndOffset) {
             EXPECT_FALSE(error.has_value()) << *error;
         }
         if (c.bytes.find('\0') == std::string::npos) {
-            EXPECT_EQ(decode_utf8_lossy(c.bytes), c.lossy) << c.bytes;
+            EXPECT_EQ(tarvelline::text::utf8_lossy(c.bytes), c.lossy) << c.bytes;
         }
     }
 }
@@ -70,12 +71,12 @@ TEST(GitText, LinesEndAtLineFeedAndDropOneCarriageReturn) {
 }
 
 TEST(GitText, TrimsAndSplitsAtUnicodeWhiteSpace) {
-    EXPECT_EQ(trim_whitespace(" \t\nmain\r\n"), "main");
-    EXPECT_EQ(trim_whitespace("\xC2\xA0\xE3\x80\x80x y\xE2\x80\xA8\xC2\x85"), "x y");
-    EXPECT_EQ(trim_whitespace("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // U+200B is not white space
-    EXPECT_EQ(trim_whitespace(" \xE2\x80\x80 "), "");
-    EXPECT_EQ(split_whitespace("  -1,2 \xE2\x80\x83+3\t\tx "), (std::vector<std::string_view>{"-1,2", "+3", "x"}));
-    EXPECT_TRUE(split_whitespace(" \n ").empty());
+    EXPECT_EQ(tarvelline::text::trim_white_space(" \t\nmain\r\n"), "main");
+    EXPECT_EQ(tarvelline::text::trim_white_space("\xC2\xA0\xE3\x80\x80x y\xE2\x80\xA8\xC2\x85"), "x y");
+    EXPECT_EQ(tarvelline::text::trim_white_space("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // U+200B is not white space
+    EXPECT_EQ(tarvelline::text::trim_white_space(" \xE2\x80\x80 "), "");
+    EXPECT_EQ(tarvelline::text::split_white_space("  -1,2 \xE2\x80\x83+3\t\tx "), (std::vector<std::string_view>{"-1,2", "+3", "x"}));
+    EXPECT_TRUE(tarvelline::text::split_white_space(" \n ").empty());
 }
 
 TEST(GitText, ReadsDecimalNumbersStrictly) {

@@ -1,7 +1,7 @@
 // Every detail field of every definition in one small file per language.
 #include <gtest/gtest.h>
 
-#include "parser/source_text.hpp"
+#include "text/utf8.hpp"
 #include "parser_details_support.hpp"
 
 namespace tarvelline::parser::details_test {
@@ -214,7 +214,7 @@ TEST(ParserDetailsFixtures, DamagedTextsGiveValidDetails) {
     SymbolParser parser;
     std::uint32_t seed = 2024;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-    const auto valid = [](const std::optional<std::string>& text) { return !text || is_valid_utf8(*text); };
+    const auto valid = [](const std::optional<std::string>& text) { return !text || text::is_valid_utf8(*text); };
     for (const FixtureCase& c : fixture_cases()) {
         const std::string text = read_details_fixture(c.file);
         std::vector<std::string> variants;
@@ -230,8 +230,8 @@ TEST(ParserDetailsFixtures, DamagedTextsGiveValidDetails) {
                 if (!result.ok()) continue;
                 for (const Symbol& s : result.value()) {
                     EXPECT_TRUE(valid(s.signature) && valid(s.docstring) && valid(s.parent) && valid(s.extends));
-                    for (const auto& name : s.calls) EXPECT_TRUE(is_valid_utf8(name));
-                    for (const auto& name : s.implements) EXPECT_TRUE(is_valid_utf8(name));
+                    for (const auto& name : s.calls) EXPECT_TRUE(text::is_valid_utf8(name));
+                    for (const auto& name : s.implements) EXPECT_TRUE(text::is_valid_utf8(name));
                 }
             }
         }

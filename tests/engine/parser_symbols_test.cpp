@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/source_text.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 #include "parser/symbol_parser.hpp"
 #include "small_stack.hpp"
 
@@ -211,17 +212,17 @@ TEST(ParserSymbols, ImportNamesAreTrimmedOfUnicodeWhiteSpace) {
         {" \t\n", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(trim_unicode_whitespace(c.in), c.out);
+    for (const auto& c : cases) EXPECT_EQ(text::trim_white_space(c.in), c.out);
 }
 
 TEST(ParserSymbols, Utf8Validation) {
     for (std::string_view valid : {"", "plain ascii text longer than eight", "\xc3\xa9", "\xe2\x82\xac",
                                    "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf"}) {
-        EXPECT_TRUE(is_valid_utf8(valid)) << valid;
+        EXPECT_TRUE(text::is_valid_utf8(valid)) << valid;
     }
     for (std::string_view invalid : {"\xff", "\xc0\xaf", "\xc3", "abcdefgh\xe2\x82", "\xed\xa0\x80",
                                      "\xf4\x90\x80\x80", "\xe0\x80\xaf", "\xf0\x80\x80\xaf", "\x80"}) {
-        EXPECT_FALSE(is_valid_utf8(invalid)) << invalid;
+        EXPECT_FALSE(text::is_valid_utf8(invalid)) << invalid;
     }
 }
 

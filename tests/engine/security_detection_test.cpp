@@ -9,8 +9,9 @@
 
 #include "security/secret_rules.hpp"
 #include "security/security.hpp"
-#include "security/utf8_units.hpp"
 #include "text/unicode_case.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 #include "security_test_text.hpp"
 
 namespace tarvelline::security {
@@ -257,7 +258,7 @@ TEST(SecurityMask, Lengths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(mask_secret(c.in), c.out);
-        EXPECT_EQ(count_units(mask_secret(c.in)), count_units(c.in));
+        EXPECT_EQ(text::count_units(mask_secret(c.in)), text::count_units(c.in));
     }
 }
 
@@ -360,15 +361,15 @@ TEST(SecurityRepository, FindsInFileOrderAndSkipsFilesWithoutContent) {
 }
 
 TEST(SecurityUtf8, TrimAndUnits) {
-    EXPECT_EQ(trim_unicode_whitespace("\xE2\x80\xA8 \tab c\xC2\x85\xE3\x80\x80"), "ab c");
-    EXPECT_EQ(trim_unicode_whitespace(" \xE2\x80"), "\xE2\x80");  // truncated sequence is not whitespace
-    EXPECT_EQ(trim_unicode_whitespace("\x80 "), "\x80");
-    EXPECT_EQ(trim_unicode_whitespace("\xC2"), "\xC2");
-    EXPECT_EQ(trim_unicode_whitespace(" \xE2\x80\xA8"), "");
-    EXPECT_EQ(count_units("\xED\xA0\x80"), 3u);  // surrogate encodings are malformed
-    EXPECT_EQ(count_units("\xC0\xAF"), 2u);      // overlong
-    EXPECT_EQ(count_units("\xF4\x90\x80\x80"), 4u);  // above U+10FFFF
-    EXPECT_EQ(count_units("\xF4\x8F\xBF\xBF"), 1u);
+    EXPECT_EQ(text::trim_white_space("\xE2\x80\xA8 \tab c\xC2\x85\xE3\x80\x80"), "ab c");
+    EXPECT_EQ(text::trim_white_space(" \xE2\x80"), "\xE2\x80");  // truncated sequence is not whitespace
+    EXPECT_EQ(text::trim_white_space("\x80 "), "\x80");
+    EXPECT_EQ(text::trim_white_space("\xC2"), "\xC2");
+    EXPECT_EQ(text::trim_white_space(" \xE2\x80\xA8"), "");
+    EXPECT_EQ(text::count_units("\xED\xA0\x80"), 3u);  // surrogate encodings are malformed
+    EXPECT_EQ(text::count_units("\xC0\xAF"), 2u);      // overlong
+    EXPECT_EQ(text::count_units("\xF4\x90\x80\x80"), 4u);  // above U+10FFFF
+    EXPECT_EQ(text::count_units("\xF4\x8F\xBF\xBF"), 1u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "security/security.hpp"
-#include "security/utf8_units.hpp"
+#include "text/utf8.hpp"
 #include "security_test_text.hpp"
 
 namespace tarvelline::security {
@@ -29,7 +29,7 @@ std::string hidden(std::string_view text) {
 bool valid_utf8(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         long cp;
-        pos += unit_at(text, pos, cp);
+        pos += text::unit_at(text, pos, cp);
         if (cp < 0) return false;
     }
     return true;
@@ -83,7 +83,7 @@ TEST(SecurityRedact, EveryHitMaskedAndOtherBytesKept) {
         SCOPED_TRACE(c.text);
         const std::string out = redact(c.text);
         EXPECT_EQ(out, c.redacted);
-        EXPECT_EQ(count_units(out), count_units(c.text));
+        EXPECT_EQ(text::count_units(out), text::count_units(c.text));
     }
 }
 
@@ -165,7 +165,7 @@ TEST(SecurityRedact, OutputIsValidUtf8WithMultiByteSecretsEverywhere) {
     }
     const std::string out = redact(text);
     EXPECT_TRUE(valid_utf8(out));
-    EXPECT_EQ(count_units(out), count_units(text));
+    EXPECT_EQ(text::count_units(out), text::count_units(text));
     EXPECT_EQ(out.find(kAwsKey), std::string::npos);
     EXPECT_EQ(out.find(rep(euro, 9)), std::string::npos);
     // Every line count and line break is preserved.

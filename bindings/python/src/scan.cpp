@@ -5,8 +5,8 @@
 #include "frame/results.hpp"
 #include "frame/unlocked.hpp"
 #include "functions.hpp"
-#include "scanner/path_text.hpp"
 #include "scanner/scan.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -104,7 +104,7 @@ Ref tarvelline_stats(TarvellineState& state) {
     const scanner::Repository& repo = ensure_loaded(state);
     Ref d = new_dict();
     set_dict_str(d.get(), "name", repo.name);
-    set_dict_str(d.get(), "path", scanner::utf8_lossy(repo.path.native()));
+    set_dict_str(d.get(), "path", text::utf8_lossy(repo.path.native()));
     set_dict_u32(d.get(), "total_files", repo.metadata.total_files);
     set_dict_u64(d.get(), "total_lines", repo.metadata.total_lines);
     set_dict_object(d.get(), "tokens", token_counts_dict(repo.metadata.total_tokens).get());

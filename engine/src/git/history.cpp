@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "git/text.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::git {
 
@@ -95,7 +96,7 @@ std::vector<BlameLine> parse_blame(std::string_view output) {
             out.line_number = line_number;
             lines.push_back(std::move(out));
         } else if (is_header(line)) {
-            const std::vector<std::string_view> parts = split_whitespace(line);
+            const std::vector<std::string_view> parts = text::split_white_space(line);
             hash = std::string(parts[0]);
             commit = hash.substr(0, 8);
             if (parts.size() >= 3) line_number = parse_u32(parts[2]).value_or(0);

@@ -6,6 +6,7 @@
 
 #include "git/runner.hpp"
 #include "git/text.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::git {
 
@@ -42,7 +43,7 @@ GitCommand log_command(std::uint64_t count) {
 }
 
 
-std::string trimmed(std::string_view text) { return std::string(trim_whitespace(text)); }
+std::string trimmed(std::string_view text) { return std::string(text::trim_white_space(text)); }
 
 }  // namespace
 
@@ -97,7 +98,7 @@ GitResult<std::string> GitRepo::all_uncommitted_diffs() const {
 
 GitResult<bool> GitRepo::has_changes(std::string_view file) const {
     return read_output(run(GitCommand("status").arg("--porcelain").path(file)),
-                       [](std::string_view out) { return !trim_whitespace(out).empty(); });
+                       [](std::string_view out) { return !text::trim_white_space(out).empty(); });
 }
 
 GitResult<CommitInfo> GitRepo::last_modified_commit(std::string_view file) const {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "git/process.hpp"
-#include "git/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::git {
 namespace {
@@ -40,8 +40,8 @@ GitResult<std::string> run_git(std::string_view directory, const GitCommand& com
 
     CapturedRun run = run_captured("git", args, std::string(directory));
     if (run.error_number != 0) return GitError::command_failed(os_error_text(run.error_number));
-    if (!run.output.succeeded) return GitError::command_failed(decode_utf8_lossy(run.output.err));
-    if (auto bad = utf8_error(run.output.out)) return GitError::parse(std::move(*bad));
+    if (!run.output.succeeded) return GitError::command_failed(text::utf8_lossy(run.output.err));
+    if (auto bad = text::utf8_error(run.output.out)) return GitError::parse(std::move(*bad));
     return std::move(run.output.out);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "git/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::git {
 
@@ -26,61 +26,6 @@ std::size_t count_lines(std::string_view text) noexcept {
     std::size_t n = 0;
     for (std::string_view line; reader.next(line);) ++n;
     return n;
-}
-
-namespace {
-
-// Length of the White_Space character that starts at `pos`, or 0.
-std::size_t whitespace_at(std::string_view s, std::size_t pos) noexcept {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[pos + k]); };
-    const std::size_t left = s.size() - pos;
-    if (left == 0) return 0;
-    const unsigned char c = b(0);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-    if (c == 0xC2 && left >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;  // U+0085, U+00A0
-    if (left < 3) return 0;
-    if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;                 // U+1680
-    if (c == 0xE2 && b(1) == 0x80 &&
-        ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF))
-        return 3;                                                             // U+2000-200A, 2028, 2029, 202F
-    if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;                 // U+205F
-    if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;                 // U+3000
-    return 0;
-}
-
-// Length of the White_Space character that ends just before `end`, or 0.
-std::size_t whitespace_before(std::string_view s, std::size_t end) noexcept {
-    for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
-        if (whitespace_at(s.substr(0, end), end - len) == len) return len;
-    }
-    return 0;
-}
-
-}  // namespace
-
-std::string_view trim_whitespace(std::string_view text) noexcept {
-    std::size_t begin = 0;
-    while (std::size_t n = whitespace_at(text, begin)) begin += n;
-    std::size_t end = text.size();
-    while (end > begin) {
-        const std::size_t n = whitespace_before(text, end);
-        if (n == 0) break;
-        end -= n;
-    }
-    return text.substr(begin, end - begin);
-}
-
-std::vector<std::string_view> split_whitespace(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        while (std::size_t n = whitespace_at(text, pos)) pos += n;
-        if (pos >= text.size()) break;
-        const std::size_t start = pos;
-        while (pos < text.size() && whitespace_at(text, pos) == 0) ++pos;
-        parts.push_back(text.substr(start, pos - start));
-    }
-    return parts;
 }
 
 namespace {
@@ -167,7 +112,7 @@ std::string unquote_path(std::string_view field) {
                 }
         }
     }
-    return decode_utf8_lossy(bytes);
+    return text::utf8_lossy(bytes);
 }
 
 std::string take_path(std::string_view& rest, std::string_view separator) {

@@ -26,12 +26,6 @@ private:
 // Number of lines LineReader yields for `text`.
 std::size_t count_lines(std::string_view text) noexcept;
 
-// `text` without Unicode White_Space characters at either end.
-std::string_view trim_whitespace(std::string_view text) noexcept;
-
-// The parts of `text` between runs of Unicode White_Space characters.
-std::vector<std::string_view> split_whitespace(std::string_view text);
-
 // An unsigned 32-bit decimal number: an optional "+", then one or more ASCII digits,
 // nothing else, no overflow.
 std::optional<std::uint32_t> parse_u32(std::string_view text) noexcept;

@@ -1,6 +1,7 @@
 #include "git/unified_diff.hpp"
 
 #include "git/text.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::git {
 
@@ -32,7 +33,7 @@ namespace {
 std::optional<DiffHunk> read_hunk_header(std::string_view line, const std::string& path) {
     const std::size_t close = line.find("@@", 2);
     if (close == std::string_view::npos) return std::nullopt;
-    const std::vector<std::string_view> parts = split_whitespace(trim_whitespace(line.substr(2, close - 2)));
+    const std::vector<std::string_view> parts = text::split_white_space(text::trim_white_space(line.substr(2, close - 2)));
     if (parts.size() < 2 || parts[0].front() != '-' || parts[1].front() != '+') return std::nullopt;
     const auto old_range = parse_hunk_range(parts[0].substr(1));
     const auto new_range = parse_hunk_range(parts[1].substr(1));

@@ -4,7 +4,8 @@
 #include <array>
 #include <bit>
 
-#include "scanner/path_text.hpp"
+#include "text/utf8.hpp"
+
 
 namespace tarvelline::glob {
 namespace {
@@ -15,43 +16,12 @@ constexpr const char* kErrRecursive = "recursive wildcards must form a single pa
 constexpr const char* kErrRange = "invalid range pattern";
 constexpr const char* kErrEscape = "pattern ends with an unfinished escape";
 
-// Decodes one character at `p` (n > 0 bytes left). Bytes that do not start a
-// well-formed sequence decode as themselves, one byte each.
-char32_t decode(const unsigned char* p, std::size_t n, std::size_t& len) noexcept {
-    const unsigned char c = p[0];
-    len = 1;
-    if (c < 0x80) return c;
-    std::size_t need;
-    char32_t cp;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        cp = c & 0x0F;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        cp = c & 0x07;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return kRawByteBase + c;
-    }
-    if (n <= need) return kRawByteBase + c;
-    for (std::size_t i = 1; i <= need; ++i) {
-        const unsigned char b = p[i];
-        if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return kRawByteBase + c;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    len = need + 1;
-    return cp;
-}
-
+// Decodes the character at s[pos]. Bytes that do not start a well-formed
+// sequence decode as themselves, one byte each.
 inline char32_t decode_at(std::string_view s, std::size_t pos, std::size_t& len) noexcept {
-    return decode(reinterpret_cast<const unsigned char*>(s.data()) + pos, s.size() - pos, len);
+    long cp;
+    len = text::unit_at(s, pos, cp);
+    return cp < 0 ? kRawByteBase + static_cast<unsigned char>(s[pos]) : static_cast<char32_t>(cp);
 }
 
 void encode(char32_t cp, std::string& out) {
@@ -304,7 +274,7 @@ std::optional<Glob> Glob::compile(std::string_view pattern, GlobOptions options,
 }
 
 std::string Glob::literal_suffix() const {
-    if (!scanner::is_valid_utf8(pattern_)) return {};
+    if (!text::is_valid_utf8(pattern_)) return {};
     std::size_t k = tokens_.size();
     while (k > 0 && tokens_[k - 1].op == Op::Char) --k;
     std::string out;
@@ -343,7 +313,7 @@ void Glob::classify() {
     const std::size_t n = tokens_.size();
     // The byte-level shapes need a pattern that is valid UTF-8, so that byte
     // comparison agrees with character comparison.
-    const bool valid = scanner::is_valid_utf8(pattern_);
+    const bool valid = text::is_valid_utf8(pattern_);
     auto chars_run = [&](std::size_t from) {
         std::size_t k = from;
         while (k < n && tokens_[k].op == Op::Char) ++k;

@@ -1,7 +1,7 @@
 #include "output/json_formatter.hpp"
 
 #include "output/output_buffer.hpp"
-#include "scanner/path_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::output {
 namespace {
@@ -24,7 +24,7 @@ void write_text_array(JsonWriter& w, std::string_view key, const std::vector<std
 
 void write_path(JsonWriter& w, std::string_view key, const std::filesystem::path& path) {
     w.key(key);
-    w.value(scanner::utf8_lossy(path.native()));
+    w.value(text::utf8_lossy(path.native()));
 }
 
 void write_token_counts(JsonWriter& w, std::string_view key, const tokenizer::TokenCounts& counts) {

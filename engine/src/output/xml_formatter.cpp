@@ -6,7 +6,7 @@
 #include "output/text_out.hpp"
 #include "output/xml_escape.hpp"
 #include "output/xml_overview.hpp"
-#include "scanner/path_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::output {
 namespace {
@@ -156,8 +156,8 @@ void write_numbered_content(std::string& out, std::string_view content) {
 // The document is built as bytes; a value that is not valid UTF-8 (no valid
 // input has one) is replaced by U+FFFD here so that the result is always text.
 std::string as_text(std::string out) {
-    if (scanner::is_valid_utf8(out)) return out;
-    return scanner::utf8_lossy(out);
+    if (text::is_valid_utf8(out)) return out;
+    return text::utf8_lossy(out);
 }
 
 // Shared by both forms of the document.

@@ -7,9 +7,9 @@
 #include <tbb/parallel_for.h>
 
 #include "parser/language.hpp"
-#include "parser/source_text.hpp"
 #include "parser/thread_parser.hpp"
 #include "scanner/content_pass.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -47,7 +47,7 @@ std::vector<Symbol> parse_file_symbols(const std::filesystem::path& path, std::s
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {};
     const std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (!is_valid_utf8(extension)) return {};
+    if (!text::is_valid_utf8(extension)) return {};
     const auto language = language_from_extension(extension);
     if (!language) return {};
     auto symbols = parse_with_thread_parser(ThreadParser::Local, text, *language);

@@ -14,9 +14,4 @@ inline std::string_view node_source(TSNode node, std::string_view source) {
     return source.substr(start, (end < source.size() ? end : source.size()) - start);
 }
 
-bool is_valid_utf8(std::string_view bytes) noexcept;
-
-// `text` (valid UTF-8) without leading and trailing White_Space code points.
-std::string_view trim_unicode_whitespace(std::string_view text) noexcept;
-
 }  // namespace tarvelline::parser

@@ -14,6 +14,8 @@
 #include "parser/language_setup.hpp"
 #include "parser/source_text.hpp"
 #include "parser/work_budget.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -43,7 +45,7 @@ bool is_kotlin_interface(TSNode definition) {
 
 Symbol import_symbol(std::string_view text, TSNode node) {
     Symbol symbol;
-    symbol.name = std::string(trim_unicode_whitespace(text));
+    symbol.name = std::string(text::trim_white_space(text));
     symbol.kind = SymbolKind::Import;
     symbol.visibility = Visibility::Public;
     symbol.start_line = line_of(ts_node_start_point(node));
@@ -62,7 +64,7 @@ std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQuer
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
         if (role(i) != CaptureRole::Import) continue;
         const std::string_view text = node_source(captures[i].node, source);
-        if (is_valid_utf8(text)) return import_symbol(text, captures[i].node);
+        if (text::is_valid_utf8(text)) return import_symbol(text, captures[i].node);
         break;  // an import whose text is not UTF-8 is treated as a definition match
     }
 
@@ -74,7 +76,7 @@ std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQuer
     }
     if (name_index < 0 || kind_index < 0) return std::nullopt;
     const std::string_view name = node_source(captures[name_index].node, source);
-    if (!is_valid_utf8(name)) return std::nullopt;
+    if (!text::is_valid_utf8(name)) return std::nullopt;
 
     // The widest captured node is the definition; a later capture wins a tie.
     TSNode definition = captures[0].node;

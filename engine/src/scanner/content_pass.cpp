@@ -9,8 +9,8 @@
 #include <tbb/parallel_for.h>
 
 #include "scanner/parallel.hpp"
-#include "scanner/path_text.hpp"
 #include "scanner/walked_file.hpp"
+#include "text/utf8.hpp"
 #include "tokenizer/core.hpp"
 
 namespace tarvelline::scanner {
@@ -67,7 +67,7 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path, std
     ::close(fd);
     if (failed) return std::nullopt;
     text.resize(have);
-    if (!is_valid_utf8(text)) return std::nullopt;
+    if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

@@ -13,12 +13,12 @@
 
 #include "parser/extraction.hpp"
 #include "parser/language.hpp"
-#include "parser/source_text.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/content_pipeline.hpp"
 #include "scanner/file_kinds.hpp"
 #include "scanner/parallel.hpp"
 #include "scanner/walked_file.hpp"
+#include "text/utf8.hpp"
 #include "tokenizer/core.hpp"
 
 namespace tarvelline::scanner {
@@ -86,7 +86,7 @@ std::optional<std::string> read_large_file(const std::filesystem::path& path, st
         if (!read_at(fd.get(), text.data() + got, length - got, got, rest)) return std::nullopt;
         text.resize(got + rest);  // shorter when the file shrank meanwhile
     }
-    if (!parser::is_valid_utf8(text)) return std::nullopt;
+    if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 
@@ -113,7 +113,7 @@ std::optional<parser::Language> language_of_path(const std::filesystem::path& pa
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return std::nullopt;
     const std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (!parser::is_valid_utf8(extension)) return std::nullopt;
+    if (!text::is_valid_utf8(extension)) return std::nullopt;
     return parser::language_from_extension(extension);
 }
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "scanner/path_text.hpp"
 #include "text/unicode_case.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::scanner {
 namespace {
@@ -135,7 +135,7 @@ std::optional<std::string_view> file_extension(std::string_view file_name) {
 
 bool has_binary_extension(std::string_view file_name) {
     const auto ext = file_extension(file_name);
-    if (!ext || ext->empty() || !is_valid_utf8(*ext)) return false;
+    if (!ext || ext->empty() || !text::is_valid_utf8(*ext)) return false;
     const std::string lowered = lower(*ext);
     return std::find(kBinaryExtensions.begin(), kBinaryExtensions.end(), lowered) != kBinaryExtensions.end();
 }
@@ -143,7 +143,7 @@ bool has_binary_extension(std::string_view file_name) {
 std::optional<std::string_view> language_name_for_path(std::string_view path) {
     const std::string_view name = file_name_of(path);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    if (is_valid_utf8(name)) {
+    if (text::is_valid_utf8(name)) {
         const std::string lowered = lower(name);
         const NameMap& special = special_file_languages();
         if (const auto it = special.find(lowered); it != special.end()) return it->second;
@@ -151,7 +151,7 @@ std::optional<std::string_view> language_name_for_path(std::string_view path) {
         if (lowered.starts_with("makefile")) return std::string_view("make");
     }
     const auto ext = file_extension(name);
-    if (!ext || ext->empty() || !is_valid_utf8(*ext)) return std::nullopt;
+    if (!ext || ext->empty() || !text::is_valid_utf8(*ext)) return std::nullopt;
     const NameMap& by_ext = extension_languages();
     if (const auto it = by_ext.find(lower(*ext)); it != by_ext.end()) return it->second;
     return std::nullopt;

@@ -12,8 +12,8 @@
 
 #include "scanner/content_scan.hpp"
 #include "scanner/file_kinds.hpp"
-#include "scanner/path_text.hpp"
 #include "scanner/walker.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::scanner {
 namespace {
@@ -32,7 +32,7 @@ std::uint32_t saturate(std::uint64_t v) { return v > kMaxU32 ? kMaxU32 : static_
 // extensions keep.
 void fill_record(WalkedFile& walked, RepoFile& out) {
     const std::string_view name = file_name_of(walked.path);
-    out.relative_path = utf8_lossy(walked.relative());
+    out.relative_path = text::utf8_lossy(walked.relative());
     if (const auto language = language_name_for_path(name)) out.language.emplace(*language);
     out.size_bytes = walked.size;
     out.token_count = estimate_tokens_from_size(walked.size);
@@ -45,7 +45,7 @@ std::string repository_name(std::string_view canonical_root) {
     while (canonical_root.size() > 1 && canonical_root.back() == '/') canonical_root.remove_suffix(1);
     const std::size_t slash = canonical_root.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? canonical_root : canonical_root.substr(slash + 1);
-    if (last.empty() || last == "." || last == ".." || !is_valid_utf8(last)) return "repository";
+    if (last.empty() || last == "." || last == ".." || !text::is_valid_utf8(last)) return "repository";
     return std::string(last);
 }
 
@@ -135,7 +135,7 @@ ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions&
     WalkResult walked = walk_files(resolved, walk);
     // A root that cannot be listed would look like an empty repository; a
     // subdirectory that cannot be listed is passed over.
-    if (walked.root_error) return ScanError{"Cannot list repository root: " + utf8_lossy(walked.root_error->message), {}};
+    if (walked.root_error) return ScanError{"Cannot list repository root: " + text::utf8_lossy(walked.root_error->message), {}};
 
     std::vector<WalkedFile>& found = walked.files;
     std::vector<std::size_t> kept;

@@ -6,7 +6,7 @@
 #include "parser/extraction.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/parallel.hpp"
-#include "scanner/path_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::scanner {
 
@@ -41,7 +41,7 @@ ScanResult<ScanSummary> scan_summary(std::string_view path, bool include_hidden,
 
     ScanSummary out;
     out.name = std::move(repo.name);
-    out.path = utf8_lossy(repo.path.native());
+    out.path = text::utf8_lossy(repo.path.native());
     out.total_files = totals.total_files;
     out.total_lines = totals.total_lines;
     out.total_tokens = totals.total_tokens;

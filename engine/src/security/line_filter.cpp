@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "security/secret_rules.hpp"
-#include "security/utf8_units.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::security {
 
@@ -32,7 +32,7 @@ bool contains_placeholder(std::string_view trimmed) {
 }  // namespace
 
 bool skipped_by_line_filter(std::string_view line) {
-    const std::string_view trimmed = trim_unicode_whitespace(line);
+    const std::string_view trimmed = text::trim_white_space(line);
     if (is_comment_line(trimmed)) return true;
     if (trimmed.find("xxxxx") != std::string_view::npos) return true;
     if (contains_placeholder(trimmed)) return true;

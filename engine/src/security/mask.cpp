@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "security/utf8_units.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::security {
 
@@ -11,14 +11,14 @@ namespace {
 // Byte offset after the first `units` units of `text`.
 std::size_t prefix_bytes(std::string_view text, std::size_t units) {
     std::size_t pos = 0;
-    for (std::size_t i = 0; i < units && pos < text.size(); ++i) pos += unit_length(text, pos);
+    for (std::size_t i = 0; i < units && pos < text.size(); ++i) pos += text::unit_length(text, pos);
     return pos;
 }
 
 }  // namespace
 
 HiddenSpan masked_span(std::string_view secret) {
-    const std::size_t n = count_units(secret);
+    const std::size_t n = text::count_units(secret);
     if (n < 9) return {0, secret.size()};
     const std::size_t k = std::min<std::size_t>(n / 4, 4);
     // The last k units start after the first n - k units.
@@ -31,7 +31,7 @@ std::string mask_secret(std::string_view secret) {
     std::string out;
     out.reserve(span.begin + hidden.size() + (secret.size() - span.end));
     out.append(secret.substr(0, span.begin));
-    out.append(count_units(hidden), '*');
+    out.append(text::count_units(hidden), '*');
     out.append(secret.substr(span.end));
     return out;
 }

@@ -6,7 +6,8 @@
 
 #include "security/mask.hpp"
 #include "security/rule_hits.hpp"
-#include "security/utf8_units.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::security {
 
@@ -43,8 +44,8 @@ void add_non_whitespace_runs(std::string_view text, std::size_t from, std::size_
     std::size_t pos = from;
     while (pos < to) {
         long cp;
-        const std::size_t len = unit_at(text, pos, cp);
-        if (is_unicode_whitespace(cp)) {
+        const std::size_t len = text::unit_at(text, pos, cp);
+        if (cp >= 0 && text::is_white_space(static_cast<char32_t>(cp))) {
             if (run_start < pos) spans.push_back({run_start, pos});
             run_start = pos + len;
         }
@@ -65,7 +66,7 @@ std::string apply_spans(std::string_view text, std::vector<Span>& spans) {
         for (++i; i < spans.size() && spans[i].begin <= end; ++i) end = std::max(end, spans[i].end);
         if (end <= begin) continue;
         out.append(text.substr(copied, begin - copied));
-        out.append(count_units(text.substr(begin, end - begin)), '*');
+        out.append(text::count_units(text.substr(begin, end - begin)), '*');
         copied = end;
     }
     out.append(text.substr(copied));

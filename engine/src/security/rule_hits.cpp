@@ -7,7 +7,7 @@
 
 #include "security/line_filter.hpp"
 #include "security/text_lines.hpp"
-#include "security/utf8_units.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::security {
 
@@ -32,7 +32,7 @@ void for_each_match(const re2::RE2& regex, std::string_view subject, Found&& fou
         pos = begin + match.size();
         found(begin, pos);
         // An empty match (only a custom pattern can make one) still moves on.
-        if (match.empty()) pos += pos < subject.size() ? unit_length(subject, pos) : 1;
+        if (match.empty()) pos += pos < subject.size() ? text::unit_length(subject, pos) : 1;
     }
 }
 

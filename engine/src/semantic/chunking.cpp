@@ -1,6 +1,6 @@
 #include "semantic/chunking.hpp"
 
-#include "semantic/utf8_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::semantic {
 namespace {
@@ -102,10 +102,10 @@ private:
         if (end - start <= sizes_.max) return end;
         const std::size_t cut = start + static_cast<std::size_t>(sizes_.max);
         for (std::size_t back = cut; back > start && cut - back <= kMaxContinuationBytes; --back) {
-            if (is_char_boundary(text_, back)) return back;
+            if (text::is_char_boundary(text_, back)) return back;
         }
         std::size_t forward = cut > start ? cut : start + 1;
-        while (forward < end && !is_char_boundary(text_, forward)) ++forward;
+        while (forward < end && !text::is_char_boundary(text_, forward)) ++forward;
         return forward;
     }
 

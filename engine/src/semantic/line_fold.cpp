@@ -2,7 +2,7 @@
 
 #include "semantic/float_count.hpp"
 #include "semantic/folding.hpp"
-#include "semantic/utf8_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::semantic {
 namespace {
@@ -59,7 +59,7 @@ LineCensus take_census(std::string_view text) {
     LineCursor cursor(text);
     for (std::string_view line; cursor.next(line);) {
         ++census.lines;
-        if (is_all_white_space(line)) continue;
+        if (text::is_all_white_space(line)) continue;
         LineCount* match = nullptr;
         for (LineCount& slot : slots)
             if (slot.count > 0 && slot.line == line) match = &slot;

@@ -3,7 +3,8 @@
 
 #include "semantic/float_count.hpp"
 #include "semantic/folding.hpp"
-#include "semantic/utf8_text.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::semantic {
 namespace {
@@ -18,7 +19,7 @@ std::uint64_t count_leading_copies(std::string_view text, std::size_t period) {
     const std::string_view pattern = text.substr(0, period);
     std::uint64_t copies = 1;
     for (std::size_t at = period; at + period <= text.size(); at += period) {
-        if (text.compare(at, period, pattern) != 0 || !is_char_boundary(text, at + period)) break;
+        if (text.compare(at, period, pattern) != 0 || !text::is_char_boundary(text, at + period)) break;
         ++copies;
     }
     return copies;
@@ -40,9 +41,9 @@ std::optional<std::string> fold_repeated_pattern(std::string_view text, float bu
     if (len < kMinFoldLength) return std::nullopt;
     const std::size_t max_period = std::min(len / 3, kMaxPeriod);
     for (std::size_t period = 1; period <= max_period; ++period) {
-        if (!is_char_boundary(text, period)) continue;
+        if (!text::is_char_boundary(text, period)) continue;
         const std::string_view pattern = text.substr(0, period);
-        if (is_all_white_space(pattern)) continue;
+        if (text::is_all_white_space(pattern)) continue;
         const std::uint64_t copies = count_leading_copies(text, period);
         const std::uint64_t covered = copies * period;
         if (copies < kMinCopies || !(to_f32(covered) / to_f32(len) >= kMinCoverage)) continue;
@@ -51,7 +52,7 @@ std::optional<std::string> fold_repeated_pattern(std::string_view text, float bu
         std::string head;
         head.reserve(period * shown);
         for (std::uint64_t i = 0; i < shown; ++i) head.append(pattern);
-        std::string result(trim_end(head));
+        std::string result(text::trim_end_white_space(head));
         result += "\n/* ... pattern repeated ";
         result += std::to_string(copies);
         result += " times (showing ";
@@ -59,7 +60,7 @@ std::optional<std::string> fold_repeated_pattern(std::string_view text, float bu
         result += ") ... */";
         if (covered < len) {
             result += '\n';
-            result += trim(text.substr(covered));
+            result += text::trim_white_space(text.substr(covered));
         }
         return result;
     }

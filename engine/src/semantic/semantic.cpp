@@ -8,7 +8,7 @@
 #include "semantic/chunking.hpp"
 #include "semantic/float_count.hpp"
 #include "semantic/folding.hpp"
-#include "semantic/utf8_text.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::semantic {
 namespace {
@@ -26,7 +26,7 @@ std::optional<std::string> truncate_at_break(std::string_view text, float ratio)
     if (target == 0 || target >= len) return std::nullopt;
     const std::size_t cut = find_break_point(text, target);
     if (cut == 0 || cut >= len) return std::nullopt;
-    std::string out(trim_end(text.substr(0, cut)));
+    std::string out(text::trim_end_white_space(text.substr(0, cut)));
     out += "\n/* ... truncated to ";
     out += format_no_decimals(ratio * 100.0f);
     out += "% (";

@@ -79,4 +79,21 @@ std::string_view trim_white_space(std::string_view s) {
     return trim_end_white_space(trim_start_white_space(s));
 }
 
+std::vector<std::string_view> split_white_space(std::string_view s) {
+    std::vector<std::string_view> parts;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        while (pos < s.size()) {
+            const std::size_t n = white_space_at(s, pos);
+            if (n == 0) break;
+            pos += n;
+        }
+        if (pos >= s.size()) break;
+        const std::size_t start = pos;
+        while (pos < s.size() && white_space_at(s, pos) == 0) ++pos;
+        parts.push_back(s.substr(start, pos - start));
+    }
+    return parts;
+}
+
 }  // namespace tarvelline::text

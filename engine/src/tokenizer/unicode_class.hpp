@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "text/utf8.hpp"
 
 // Code point classes of the byte-pair pre-tokenizers, after Unicode 16.0 (the
 // version the published encodings' reference implementation classifies with).
@@ -51,28 +54,10 @@ struct Char {
 inline Char char_at(const std::uint8_t* s, std::size_t n, std::size_t i) {
     const std::uint8_t b0 = s[i];
     if (b0 < 0x80) return {bit(class_of_code_point(b0)), 1};
-    const std::size_t left = n - i;
-    std::uint32_t cp;
-    std::uint32_t len;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (left < 2 || (s[i + 1] & 0xC0) != 0x80) return {bit(CharClass::Other), 1};
-        cp = ((b0 & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3 || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80) return {bit(CharClass::Other), 1};
-        cp = ((b0 & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return {bit(CharClass::Other), 1};
-        len = 3;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4 || (s[i + 1] & 0xC0) != 0x80 || (s[i + 2] & 0xC0) != 0x80 || (s[i + 3] & 0xC0) != 0x80)
-            return {bit(CharClass::Other), 1};
-        cp = ((b0 & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
-        if (cp < 0x10000 || cp > 0x10FFFF) return {bit(CharClass::Other), 1};
-        len = 4;
-    } else {
-        return {bit(CharClass::Other), 1};
-    }
-    return {bit(class_of_code_point(cp)), len};
+    long cp;
+    const std::size_t len = text::unit_at(std::string_view(reinterpret_cast<const char*>(s), n), i, cp);
+    if (cp < 0) return {bit(CharClass::Other), 1};
+    return {bit(class_of_code_point(static_cast<std::uint32_t>(cp))), static_cast<std::uint32_t>(len)};
 }
 
 }  // namespace tarvelline::tokenizer

@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "parser/source_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::parser::details {
 
 std::optional<std::string_view> DetailContext::utf8_text(TSNode node) const {
     const std::string_view text = node_source(node, source_);
-    if (!is_valid_utf8(text)) return std::nullopt;
+    if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

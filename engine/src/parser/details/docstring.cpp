@@ -3,17 +3,18 @@
 
 #include "parser/details/rules.hpp"
 #include "parser/details/text_rules.hpp"
-#include "parser/source_text.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::parser::details {
 namespace {
 
 std::optional<std::string> checked(std::string text) {
-    if (!is_valid_utf8(text)) return std::nullopt;
+    if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 
-std::string trimmed(std::string_view text) { return std::string(trim_unicode_whitespace(text)); }
+std::string trimmed(std::string_view text) { return std::string(text::trim_white_space(text)); }
 
 // Block comment and doc-line runs come back as one line.
 std::optional<std::string> block_or_none(std::string_view text) {
@@ -99,9 +100,9 @@ std::optional<std::string> from_doc_lines(TSNode node, DetailContext& context) {
         if (line_end < source.size() && source[line_end] == '\n' && !line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const std::string_view text = trim_unicode_whitespace(line);
+        const std::string_view text = text::trim_white_space(line);
         if (starts_with(text, "///")) {
-            kept.push_back(trim_unicode_whitespace(text.substr(3)));
+            kept.push_back(text::trim_white_space(text.substr(3)));
         } else if (!text.empty()) {
             break;
         }
@@ -170,12 +171,12 @@ std::optional<std::string_view> next_clean_comment_line(std::string_view& rest) 
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             rest.remove_prefix(feed + 1);
         }
-        line = trim_unicode_whitespace(line);
+        line = text::trim_white_space(line);
         line = details::strip_trailing_repeated(line, "*/");
         line = details::strip_leading_repeated(line, "/**");
         line = details::strip_leading_repeated(line, "/*");
         line = details::strip_leading_repeated(line, "*");
-        line = trim_unicode_whitespace(line);
+        line = text::trim_white_space(line);
         if (!line.empty()) return line;
     }
     return std::nullopt;

@@ -6,6 +6,8 @@
 #include "parser/details/rules.hpp"
 #include "parser/details/text_rules.hpp"
 #include "parser/source_text.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::parser::details {
 namespace {
@@ -20,7 +22,7 @@ constexpr std::size_t kFallbackWindow = 200;
 constexpr std::size_t kDelimiterSearchLimit = 1024;
 
 std::optional<std::string> checked(std::string text) {
-    if (!is_valid_utf8(text)) return std::nullopt;
+    if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 
@@ -59,7 +61,7 @@ std::size_t delimited_end(std::string_view source, std::size_t start, std::strin
 std::optional<std::string> delimited(std::string_view source, std::size_t start, std::string_view delimiters,
                                      bool include, bool fold) {
     const std::size_t end = delimited_end(source, start, delimiters, include);
-    const std::string_view header = trim_unicode_whitespace(source.substr(start, end - start));
+    const std::string_view header = text::trim_white_space(source.substr(start, end - start));
     return checked(fold ? fold_line_feeds(header) : std::string(header));
 }
 
@@ -72,7 +74,7 @@ std::optional<std::string> first_line_fallback(std::string_view source, std::siz
         line = line.substr(0, feed);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     }
-    return checked(std::string(trim_unicode_whitespace(line)));
+    return checked(std::string(text::trim_white_space(line)));
 }
 
 // The text before the first direct child of one of `body_types`; the
@@ -85,7 +87,7 @@ std::optional<std::string> header_before_body(TSNode node, DetailContext& contex
     });
     if (ts_node_is_null(body)) return first_line_fallback(context.source(), start);
     const std::size_t body_start = std::clamp<std::size_t>(ts_node_start_byte(body), start, context.source().size());
-    const std::string_view header = trim_unicode_whitespace(context.source().substr(start, body_start - start));
+    const std::string_view header = text::trim_white_space(context.source().substr(start, body_start - start));
     return checked(fold_line_feeds(header));
 }
 
