@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
+
+#include "model/result.hpp"
 
 namespace tarvelline::git {
 
@@ -24,23 +25,8 @@ struct GitError {
     friend bool operator==(const GitError&, const GitError&) = default;
 };
 
-// A value or a GitError; failures never travel as exceptions.
+// A value or a GitError.
 template <class T>
-class GitResult {
-public:
-    GitResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    GitResult(GitError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const noexcept { return state_.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    const GitError& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<T, GitError> state_;
-};
+using GitResult = model::Result<T, GitError>;
 
 }  // namespace tarvelline::git

@@ -1,8 +1,9 @@
 #pragma once
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "model/result.hpp"
 
 namespace tarvelline::scanner {
 
@@ -21,23 +22,8 @@ struct ScanError {
     }
 };
 
-// A value or the ScanError that prevented it; failures never travel as exceptions.
+// A value or the ScanError that prevented it.
 template <class T>
-class ScanResult {
-public:
-    ScanResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    ScanResult(ScanError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const noexcept { return state_.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    const ScanError& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<T, ScanError> state_;
-};
+using ScanResult = model::Result<T, ScanError>;
 
 }  // namespace tarvelline::scanner
