@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "importance/file_importance.hpp"
-#include "parser/extraction.hpp"
 #include "parser/language.hpp"
 #include "repomap/map_method.hpp"
 #include "repomap/rank.hpp"
 #include "repomap/repo_map.hpp"
+#include "scanner/symbol_pass.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kDefaultRoots = "/usr/include /usr/lib/python3.11 /usr/lib/python3/dist-packages /usr/lib/node_modules";
-using tarvelline::scanner::RepoFile;
-using tarvelline::scanner::Repository;
+using tarvelline::model::RepoFile;
+using tarvelline::model::Repository;
 
 constexpr std::uintmax_t kMaxFileSize = 52428800;
 
@@ -62,7 +62,7 @@ Repository& bench_repo() {
         while (roots >> root)
             if (fs::is_directory(root)) add_root(r, root);
         const auto t0 = std::chrono::steady_clock::now();
-        tarvelline::parser::extract_symbols_parallel(r.files);
+        tarvelline::scanner::extract_symbols_parallel(r.files);
         const double parse_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         r.metadata.total_files = static_cast<std::uint32_t>(r.files.size());
         tarvelline::importance::score_file_importance(r.files);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/extraction.hpp"
 #include "parser/language.hpp"
+#include "scanner/symbol_pass.hpp"
 
 namespace {
 
@@ -27,13 +27,13 @@ const char* language_name(Language language) {
     return kNames[static_cast<std::size_t>(language)];
 }
 
-std::vector<tarvelline::scanner::RepoFile> load_list(const char* list_path) {
-    std::vector<tarvelline::scanner::RepoFile> files;
+std::vector<tarvelline::model::RepoFile> load_list(const char* list_path) {
+    std::vector<tarvelline::model::RepoFile> files;
     std::ifstream in(list_path);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
-        tarvelline::scanner::RepoFile file;
+        tarvelline::model::RepoFile file;
         file.path = line;
         std::error_code ec;
         file.size_bytes = std::filesystem::file_size(file.path, ec);
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     auto files = load_list(argv[1]);
     const auto start = std::chrono::steady_clock::now();
-    tarvelline::parser::extract_symbols_parallel(files);
+    tarvelline::scanner::extract_symbols_parallel(files);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::size_t bytes = 0, symbols = 0, parsed = 0;

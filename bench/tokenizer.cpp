@@ -79,11 +79,11 @@ BENCHMARK_CAPTURE(BM_EncoderBuild, cl100k_base, tok::Encoding::Cl100kBase)->Unit
 void BM_CachedCount(benchmark::State& state) {
     const auto& chunks = corpus_chunks();
     const tok::Tokenizer tokenizer{true, true};
-    for (auto c : chunks) tok::count_tokens_for_model(tokenizer, c, tok::TokenModel::Gpt4o);
+    for (auto c : chunks) tok::count_tokens_for_model(tokenizer, c, tarvelline::model::TokenModel::Gpt4o);
     std::size_t i = 0, bytes = 0;
     for (auto _ : state) {
         const auto c = chunks[i];
-        benchmark::DoNotOptimize(tok::count_tokens_for_model(tokenizer, c, tok::TokenModel::Gpt4o));
+        benchmark::DoNotOptimize(tok::count_tokens_for_model(tokenizer, c, tarvelline::model::TokenModel::Gpt4o));
         bytes += c.size();
         if (++i == chunks.size()) i = 0;
     }

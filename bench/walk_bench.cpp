@@ -48,7 +48,7 @@ Totals metadata_scan(const std::string& root) {
     auto r = scan_repository(root, road_scan_options(false, true));
     if (!r) return {};
     Totals t{r.value().files.size(), 0};
-    for (const RepoFile& f : r.value().files) t.bytes += f.size_bytes;
+    for (const tarvelline::model::RepoFile& f : r.value().files) t.bytes += f.size_bytes;
     return t;
 }
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         if (!r) return Totals{};
         tarvelline::default_ignores::apply_default_ignores(r.value());
         Totals t{r.value().files.size(), 0};
-        for (const RepoFile& f : r.value().files) t.bytes += f.size_bytes;
+        for (const tarvelline::model::RepoFile& f : r.value().files) t.bytes += f.size_bytes;
         return t;
     });
     std::printf("walk_files        %9.2f ms  %7zu files  %9.1f MB listed\n", walk_ms, walked.files,

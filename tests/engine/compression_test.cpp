@@ -14,10 +14,10 @@
 namespace {
 
 using tarvelline::compression::CompressionLevel;
-using tarvelline::parser::Symbol;
-using tarvelline::parser::SymbolKind;
-using tarvelline::parser::Visibility;
-using tarvelline::scanner::RepoFile;
+using tarvelline::model::Symbol;
+using tarvelline::model::SymbolKind;
+using tarvelline::model::Visibility;
+using tarvelline::model::RepoFile;
 namespace cmp = tarvelline::compression;
 
 std::string compress(const std::string& content, CompressionLevel level, std::vector<Symbol> symbols = {}) {

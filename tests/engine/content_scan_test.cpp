@@ -113,7 +113,7 @@ TEST(ContentScan, RecordsFromBuilders) {
     EXPECT_FALSE(build_file_record(candidate(dir.path() / "gone.py"), true, false));
 }
 
-std::vector<std::string> relative_paths(const std::vector<RepoFile>& files) {
+std::vector<std::string> relative_paths(const std::vector<model::RepoFile>& files) {
     std::vector<std::string> out;
     for (const auto& f : files) out.push_back(f.relative_path);
     return out;
@@ -195,7 +195,7 @@ TEST(ContentScan, PipelineFaultIsReportedNotSwallowed) {
     steps.build = [&](FileCandidate&& c, std::string&&, parser::SymbolParser&) {
         if (c.relative_path == "321") throw std::runtime_error("worker broke on 321");
         ++built;
-        RepoFile r;
+        model::RepoFile r;
         r.relative_path = c.relative_path;
         return r;
     };
@@ -212,7 +212,7 @@ TEST(ContentScan, PipelineFaultIsReportedNotSwallowed) {
         return c.relative_path;
     };
     steps.build = [](FileCandidate&& c, std::string&&, parser::SymbolParser&) {
-        RepoFile r;
+        model::RepoFile r;
         r.relative_path = c.relative_path;
         return r;
     };
@@ -239,7 +239,7 @@ TEST(ContentScan, ScanWithContents) {
     options.accurate_tokens = false;
     auto scanned = scan_repository_with_contents(dir.path().string(), options);
     ASSERT_TRUE(scanned.ok()) << scanned.error().full_text();
-    const Repository& repo = scanned.value();
+    const model::Repository& repo = scanned.value();
     auto paths = relative_paths(repo.files);
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"src/a.py", "src/b.rs"}));

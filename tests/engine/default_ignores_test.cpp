@@ -66,9 +66,9 @@ TEST(DefaultIgnores, WhichPathsAreDropped) {
 }
 
 TEST(DefaultIgnores, ApplyKeepsOrderAndMetadata) {
-    scanner::Repository repo;
+    model::Repository repo;
     for (const char* p : {"src/a.rs", "yarn.lock", "b.md", "tests/c.py", "z.rs"}) {
-        scanner::RepoFile f;
+        model::RepoFile f;
         f.relative_path = p;
         repo.files.push_back(f);
     }
@@ -82,10 +82,10 @@ TEST(DefaultIgnores, ApplyKeepsOrderAndMetadata) {
 }
 
 TEST(DefaultIgnores, ApplyOnLongListsMatchesPerFileDecision) {
-    scanner::Repository repo;
+    model::Repository repo;
     std::vector<std::string> expected;
     for (int i = 0; i < 5000; ++i) {
-        scanner::RepoFile f;
+        model::RepoFile f;
         f.relative_path = (i % 3 == 0) ? "dist/f" + std::to_string(i) + ".js" : "src/f" + std::to_string(i) + ".js";
         if (i % 3 != 0) expected.push_back(f.relative_path);
         repo.files.push_back(std::move(f));
@@ -113,7 +113,7 @@ TEST(ExcludeFilter, PlainSubstrings) {
     EXPECT_FALSE(is_not_excluded(std::vector<std::string>{"*.py"}, "a/*.py"));
     EXPECT_TRUE(is_not_excluded(std::vector<std::string>{"Test"}, "test/a.py"));
 
-    std::vector<scanner::RepoFile> files(3);
+    std::vector<model::RepoFile> files(3);
     files[0].relative_path = "a/test.py";
     files[1].relative_path = "b.py";
     files[2].relative_path = "c/contest.py";

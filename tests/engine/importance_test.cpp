@@ -14,9 +14,9 @@
 
 namespace {
 
-using tarvelline::parser::Symbol;
-using tarvelline::parser::SymbolKind;
-using tarvelline::scanner::RepoFile;
+using tarvelline::model::Symbol;
+using tarvelline::model::SymbolKind;
+using tarvelline::model::RepoFile;
 namespace imp = tarvelline::importance;
 
 RepoFile make_file(const std::string& rel, std::size_t symbols = 0) {

@@ -24,8 +24,8 @@ TEST(OptionNames, EveryModelSpellingRoutesToItsValue) {
     };
     for (const auto& [name, value] : cases) {
         auto r = bindings::parse_model_name(name);
-        ASSERT_TRUE(std::holds_alternative<tokenizer::TokenModel>(r)) << name;
-        EXPECT_EQ(static_cast<int>(std::get<tokenizer::TokenModel>(r)), value) << name;
+        ASSERT_TRUE(std::holds_alternative<model::TokenModel>(r)) << name;
+        EXPECT_EQ(static_cast<int>(std::get<model::TokenModel>(r)), value) << name;
     }
 }
 

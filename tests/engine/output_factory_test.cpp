@@ -13,7 +13,7 @@
 namespace {
 
 using namespace tarvelline::output;
-using tarvelline::tokenizer::TokenModel;
+using tarvelline::model::TokenModel;
 
 TEST(OutputFactory, NamesAndFlags) {
     const std::vector<std::pair<OutputFormat, std::string_view>> names = {

@@ -121,7 +121,7 @@ TEST(OutputJson, WriterLayout) {
 }
 
 TEST(OutputJson, DocumentWithoutMapHasOnlyTheRepository) {
-    tarvelline::scanner::Repository repo;
+    tarvelline::model::Repository repo;
     repo.name = "e";
     repo.path = "/e";
     EXPECT_EQ(JsonFormatter{}.format(repo),
@@ -160,7 +160,7 @@ TEST(OutputJson, DocumentWithoutMapHasOnlyTheRepository) {
 }
 
 TEST(OutputJson, EmptyMapKeepsAllMembers) {
-    tarvelline::scanner::Repository repo;
+    tarvelline::model::Repository repo;
     const std::string doc = JsonFormatter{}.format_with_map(repo, {});
     EXPECT_TRUE(doc.ends_with("  \"map\": {\n"
                               "    \"summary\": \"\",\n"
@@ -180,7 +180,7 @@ TEST(OutputJson, ContentControlCharactersAndGitHistory) {
     auto repo = demo_repository();
     repo.files.resize(1);
     repo.files[0].content = std::string("a\tb\0c", 5);
-    tarvelline::scanner::GitHistory history;
+    tarvelline::model::GitHistory history;
     history.commits.push_back({"h", "s", "a", "d", "m"});
     history.changed_files.push_back({"p", "M", std::nullopt});
     history.changed_files.push_back({"q", "A", std::string("+x")});

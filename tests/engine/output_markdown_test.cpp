@@ -12,7 +12,7 @@ using namespace tarvelline::output;
 using output_test::demo_map;
 using output_test::demo_repository;
 using output_test::file;
-using tarvelline::scanner::Repository;
+using tarvelline::model::Repository;
 
 std::size_t count_of(const std::string& text, const std::string& part) {
     std::size_t n = 0;

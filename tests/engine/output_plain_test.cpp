@@ -11,7 +11,7 @@ using namespace tarvelline::output;
 using output_test::demo_map;
 using output_test::demo_repository;
 using output_test::file;
-using tarvelline::scanner::Repository;
+using tarvelline::model::Repository;
 
 const std::string kDashes(40, '-');
 

@@ -9,17 +9,17 @@
 #include <string>
 
 #include "repomap/records.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace output_test {
 
-using tarvelline::parser::Symbol;
-using tarvelline::parser::SymbolKind;
+using tarvelline::model::Symbol;
+using tarvelline::model::SymbolKind;
 using tarvelline::repomap::RepoMap;
-using tarvelline::scanner::LanguageStats;
-using tarvelline::scanner::RepoFile;
-using tarvelline::scanner::Repository;
-using tarvelline::tokenizer::TokenCounts;
+using tarvelline::model::LanguageStats;
+using tarvelline::model::RepoFile;
+using tarvelline::model::Repository;
+using tarvelline::model::TokenCounts;
 
 // Distinct counts per family, so that a figure shows which field was read:
 // o200k = base+1, cl100k = base+2, claude = base+3, gemini = base+4, llama = base+5, ...
@@ -74,7 +74,7 @@ inline Repository demo_repository() {
     run_fn.end_line = 13;
     run_fn.references = 1;
     run_fn.importance = 0.5f;
-    run_fn.visibility = tarvelline::parser::Visibility::Public;
+    run_fn.visibility = tarvelline::model::Visibility::Public;
     lib_rs.symbols.push_back(run_fn);
     repo.files.push_back(std::move(lib_rs));
 

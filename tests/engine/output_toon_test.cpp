@@ -12,7 +12,7 @@ using namespace tarvelline::output;
 using output_test::demo_map;
 using output_test::demo_repository;
 using output_test::file;
-using tarvelline::scanner::Repository;
+using tarvelline::model::Repository;
 
 std::string files_section(const std::string& content) {
     Repository repo;

@@ -15,8 +15,8 @@ using namespace tarvelline::output;
 using output_test::demo_map;
 using output_test::demo_repository;
 using output_test::file;
-using tarvelline::scanner::RepoFile;
-using tarvelline::scanner::Repository;
+using tarvelline::model::RepoFile;
+using tarvelline::model::Repository;
 
 std::string between(const std::string& text, const std::string& open, const std::string& close) {
     const auto start = text.find(open);
@@ -188,7 +188,7 @@ TEST(OutputXml, CdataTerminatorInTextIsSplit) {
 
     Repository repo = repo_with({});
     repo.metadata.directory_structure = "d]]>";
-    tarvelline::scanner::GitHistory history;
+    tarvelline::model::GitHistory history;
     history.commits.push_back({"h", "s", "a", "d", "m]]>"});
     history.changed_files.push_back({"p", "M", std::string("+]]>")});
     repo.metadata.git_history = history;
@@ -206,7 +206,7 @@ TEST(OutputXml, CdataTerminatorInTextIsSplit) {
 
 TEST(OutputXml, GitHistoryElement) {
     Repository repo = repo_with({});
-    tarvelline::scanner::GitHistory history;
+    tarvelline::model::GitHistory history;
     history.commits.push_back({"abcdef123", "abcdef1", "A <a@x>", "2024-01-01", "fix & test"});
     history.changed_files.push_back({"a.rs", "M", std::nullopt});
     history.changed_files.push_back({"b.rs", "A", std::string("+x")});

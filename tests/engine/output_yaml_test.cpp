@@ -13,7 +13,7 @@ using namespace tarvelline::output;
 using output_test::demo_map;
 using output_test::demo_repository;
 using output_test::file;
-using tarvelline::scanner::Repository;
+using tarvelline::model::Repository;
 
 TEST(OutputYaml, GoldenDocumentWithMap) {
     output_test::expect_golden(YamlFormatter{}.format_with_map(demo_repository(), demo_map()), "demo.yaml");

@@ -118,7 +118,7 @@ TEST(ParserDenseLanguage, SymbolParserMovesToTheDenseCopyWithoutChangingResults)
     const std::filesystem::path root = std::filesystem::path(TARVELLINE_SOURCE_DIR) / "tests/engine/fixtures";
     const std::string cpp = read_file(root / "parser_details/details.cc");
     const std::string c = read_file(root / "parser_details/details.c");
-    auto fields = [](const ParseResult<std::vector<Symbol>>& r) {
+    auto fields = [](const ParseResult<std::vector<model::Symbol>>& r) {
         std::vector<std::string> out;
         for (const auto& s : r.value())
             out.push_back(s.name + "|" + std::to_string(s.start_line) + "|" + std::to_string(s.end_line) + "|" +

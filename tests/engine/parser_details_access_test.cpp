@@ -11,9 +11,9 @@ struct VisibilityCase {
     const char* what;
     Language language;
     std::string text;
-    SymbolKind kind;
+    model::SymbolKind kind;
     std::string name;
-    Visibility visibility;
+    model::Visibility visibility;
 };
 
 TEST(ParserDetailsVisibility, Rules) {

@@ -16,7 +16,7 @@ struct CallCase {
     const char* what;
     Language language;
     std::string text;
-    SymbolKind kind;
+    model::SymbolKind kind;
     std::string name;
     Names calls;
 };

@@ -33,7 +33,7 @@ struct DocCase {
     const char* what;
     Language language;
     std::string text;
-    SymbolKind kind;
+    model::SymbolKind kind;
     std::string name;
     std::optional<std::string> docstring;
 };

@@ -198,8 +198,8 @@ TEST(ParserDetailsFixtures, RepeatedParsesAgree) {
             auto result = shared.parse_symbols(text, c.language);
             ASSERT_TRUE(result.ok());
             std::vector<Details> run;
-            for (const Symbol& s : result.value()) {
-                if (s.kind != SymbolKind::Import) run.push_back(details_of(s));
+            for (const model::Symbol& s : result.value()) {
+                if (s.kind != model::SymbolKind::Import) run.push_back(details_of(s));
             }
             runs.push_back(std::move(run));
         }
@@ -228,7 +228,7 @@ TEST(ParserDetailsFixtures, DamagedTextsGiveValidDetails) {
             for (std::size_t l = 0; l < kLanguageCount; ++l) {
                 auto result = parser.parse_symbols(variant, static_cast<Language>(l));
                 if (!result.ok()) continue;
-                for (const Symbol& s : result.value()) {
+                for (const model::Symbol& s : result.value()) {
                     EXPECT_TRUE(valid(s.signature) && valid(s.docstring) && valid(s.parent) && valid(s.extends));
                     for (const auto& name : s.calls) EXPECT_TRUE(text::is_valid_utf8(name));
                     for (const auto& name : s.implements) EXPECT_TRUE(text::is_valid_utf8(name));

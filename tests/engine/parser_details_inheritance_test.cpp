@@ -12,7 +12,7 @@ struct BaseCase {
     const char* what;
     Language language;
     std::string text;
-    SymbolKind kind;
+    model::SymbolKind kind;
     std::string name;
     std::optional<std::string> extends;
     Names implements;

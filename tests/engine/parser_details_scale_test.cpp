@@ -57,14 +57,14 @@ TEST(ParserDetailsScale, MethodsOfOneClassShareIdenticalDetails) {
     const std::vector<std::string> class_calls = extract_calls(klass, text, Language::Python);
     ASSERT_EQ(class_calls.size(), 50u);
     std::size_t methods = 0;
-    for (const Symbol& s : result.value()) {
-        if (s.kind != SymbolKind::Method) continue;
+    for (const model::Symbol& s : result.value()) {
+        if (s.kind != model::SymbolKind::Method) continue;
         ++methods;
         EXPECT_EQ(s.calls, class_calls);
         EXPECT_EQ(s.signature, extract_signature(klass, text, Language::Python));
         EXPECT_EQ(s.docstring, "Doc.");
         EXPECT_EQ(s.parent, std::nullopt);
-        EXPECT_EQ(s.visibility, Visibility::Public);
+        EXPECT_EQ(s.visibility, model::Visibility::Public);
         EXPECT_EQ(s.extends, std::nullopt);
         EXPECT_TRUE(s.implements.empty());
     }
@@ -99,12 +99,12 @@ TEST(ParserDetailsScale, CommentsAndParentsOfManyDefinitionsCostLinearly) {
     ASSERT_TRUE(c.ok());
     for (std::size_t i = 0; i < c.value().size(); ++i) {
         EXPECT_EQ(c.value()[i].docstring, "doc " + std::to_string(i));
-        EXPECT_EQ(c.value()[i].visibility, Visibility::Private);
+        EXPECT_EQ(c.value()[i].visibility, model::Visibility::Private);
     }
     auto java = parser.parse_symbols(commented_java_methods(50), Language::Java);
     ASSERT_TRUE(java.ok());
-    for (const Symbol& s : java.value()) {
-        if (s.kind != SymbolKind::Method) continue;
+    for (const model::Symbol& s : java.value()) {
+        if (s.kind != model::SymbolKind::Method) continue;
         EXPECT_EQ(s.docstring, "doc");
         EXPECT_EQ(s.parent, "A");
     }
@@ -152,8 +152,8 @@ TEST(ParserDetailsScale, NestedDefinitionsCostLinearly) {
     auto result = parser.parse_symbols(nested_javascript(3, true), Language::JavaScript);
     ASSERT_TRUE(result.ok());
     std::vector<Details> methods;
-    for (const Symbol& s : result.value()) {
-        if (s.kind == SymbolKind::Method) methods.push_back(details_of(s));
+    for (const model::Symbol& s : result.value()) {
+        if (s.kind == model::SymbolKind::Method) methods.push_back(details_of(s));
     }
     ASSERT_EQ(methods.size(), 3u);
     EXPECT_EQ(methods[0].calls, (std::vector<std::string>{"f0", "f1", "f2"}));

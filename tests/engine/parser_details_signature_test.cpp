@@ -11,7 +11,7 @@ struct SignatureCase {
     const char* what;
     Language language;
     std::string text;
-    SymbolKind kind;
+    model::SymbolKind kind;
     std::string name;
     std::optional<std::string> signature;
 };
@@ -114,7 +114,7 @@ TEST(ParserDetailsSignature, OneHugeLineWithoutBracesStaysBounded) {
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(result.value().size(), static_cast<std::size_t>(functions));
     std::size_t total = 0;
-    for (const Symbol& s : result.value()) {
+    for (const model::Symbol& s : result.value()) {
         ASSERT_TRUE(s.signature.has_value());
         EXPECT_LE(s.signature->size(), 1024u);
         EXPECT_EQ(s.signature->rfind(s.name + "() ( true );", 0), 0u) << *s.signature;
@@ -129,7 +129,7 @@ TEST(ParserDetailsSignature, OneHugeLineWithoutBracesStaysBounded) {
     ASSERT_TRUE(lua_result.ok());
     ASSERT_EQ(lua_result.value().size(), 20000u);
     EXPECT_EQ(lua_result.value().back().signature, "function g19999() end");
-    for (const Symbol& s : lua_result.value()) EXPECT_LE(s.signature->size(), 1024u);
+    for (const model::Symbol& s : lua_result.value()) EXPECT_LE(s.signature->size(), 1024u);
 }
 
 TEST(ParserDetailsSignature, DelimiterSearchCutIsACharacterBoundary) {

@@ -17,17 +17,17 @@
 
 namespace tarvelline::parser::details_test {
 
-using K = SymbolKind;
-using V = Visibility;
+using K = model::SymbolKind;
+using V = model::Visibility;
 
 // The fields a definition's details fill, with its kind and name to find it by.
 struct Details {
-    SymbolKind kind;
+    model::SymbolKind kind;
     std::string name;
     std::optional<std::string> signature;
     std::optional<std::string> docstring;
     std::optional<std::string> parent;
-    Visibility visibility;
+    model::Visibility visibility;
     std::vector<std::string> calls;
     std::optional<std::string> extends;
     std::vector<std::string> implements;
@@ -46,16 +46,16 @@ inline std::ostream& print_list(std::ostream& os, const std::vector<std::string>
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Details& d) {
-    os << "\n{" << symbol_kind_name(d.kind) << " \"" << d.name << "\" signature=";
+    os << "\n{" << model::symbol_kind_name(d.kind) << " \"" << d.name << "\" signature=";
     print_optional(os, d.signature) << " docstring=";
     print_optional(os, d.docstring) << " parent=";
-    print_optional(os, d.parent) << " visibility=" << visibility_name(d.visibility) << " calls=";
+    print_optional(os, d.parent) << " visibility=" << model::visibility_name(d.visibility) << " calls=";
     print_list(os, d.calls) << " extends=";
     print_optional(os, d.extends) << " implements=";
     return print_list(os, d.implements) << "}";
 }
 
-inline Details details_of(const Symbol& s) {
+inline Details details_of(const model::Symbol& s) {
     return {s.kind, s.name, s.signature, s.docstring, s.parent, s.visibility, s.calls, s.extends, s.implements};
 }
 
@@ -66,20 +66,20 @@ inline std::vector<Details> definitions(std::string_view text, Language language
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().text);
     std::vector<Details> out;
     if (!result.ok()) return out;
-    for (const Symbol& s : result.value()) {
-        if (s.kind != SymbolKind::Import) out.push_back(details_of(s));
+    for (const model::Symbol& s : result.value()) {
+        if (s.kind != model::SymbolKind::Import) out.push_back(details_of(s));
     }
     return out;
 }
 
 // The `nth` definition of `kind` named `name`; fails the test when there is none.
-inline Details definition(std::string_view text, Language language, SymbolKind kind, std::string_view name,
+inline Details definition(std::string_view text, Language language, model::SymbolKind kind, std::string_view name,
                           std::size_t nth = 0) {
     for (const Details& d : definitions(text, language)) {
         if (d.kind == kind && d.name == name && nth-- == 0) return d;
     }
-    ADD_FAILURE() << "no " << symbol_kind_name(kind) << " named " << name << " in:\n" << text;
-    return Details{kind, std::string(name), {}, {}, {}, Visibility::Public, {}, {}, {}};
+    ADD_FAILURE() << "no " << model::symbol_kind_name(kind) << " named " << name << " in:\n" << text;
+    return Details{kind, std::string(name), {}, {}, {}, model::Visibility::Public, {}, {}, {}};
 }
 
 inline std::string read_details_fixture(const std::string& name) {

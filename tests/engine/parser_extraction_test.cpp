@@ -11,29 +11,31 @@
 #include "parser/extraction.hpp"
 #include "parser/symbol_parser.hpp"
 #include "parser/thread_parser.hpp"
+#include "scanner/symbol_pass.hpp"
 #include "temp_dir.hpp"
 
 namespace tarvelline::parser {
 namespace {
 
 namespace fs = std::filesystem;
+using tarvelline::scanner::extract_symbols_parallel;
 using tarvelline::test_support::TempDir;
 
-scanner::RepoFile record(const fs::path& path, std::optional<std::string> language) {
-    scanner::RepoFile file;
+model::RepoFile record(const fs::path& path, std::optional<std::string> language) {
+    model::RepoFile file;
     file.path = path;
     file.relative_path = path.filename().string();
     file.language = std::move(language);
     return file;
 }
 
-Symbol sentinel() {
-    Symbol s;
+model::Symbol sentinel() {
+    model::Symbol s;
     s.name = "kept";
     return s;
 }
 
-std::vector<std::string> names(const std::vector<Symbol>& symbols) {
+std::vector<std::string> names(const std::vector<model::Symbol>& symbols) {
     std::vector<std::string> out;
     for (const auto& s : symbols) out.push_back(s.name);
     return out;
@@ -41,7 +43,7 @@ std::vector<std::string> names(const std::vector<Symbol>& symbols) {
 
 TEST(ParserExtraction, PassFillsContentAndSymbols) {
     TempDir dir;
-    std::vector<scanner::RepoFile> files = {
+    std::vector<model::RepoFile> files = {
         record(dir.write("a.py", "def f():\n    pass\n"), "python"),
         record(dir.write("bad.py", "def g():\n    x = '\xff'\n"), "python"),
         record(dir.write("empty.py", ""), "python"),
@@ -86,7 +88,7 @@ TEST(ParserExtraction, PassFillsContentAndSymbols) {
 
 TEST(ParserExtraction, ManyFilesInParallel) {
     TempDir dir;
-    std::vector<scanner::RepoFile> files;
+    std::vector<model::RepoFile> files;
     for (int i = 0; i < 400; ++i) {
         const std::string n = std::to_string(i);
         switch (i % 4) {
@@ -105,7 +107,7 @@ TEST(ParserExtraction, ManyFilesInParallel) {
 
 TEST(ParserExtraction, SecondPassReusesTheThreadsParsers) {
     TempDir dir;
-    std::vector<scanner::RepoFile> files = {
+    std::vector<model::RepoFile> files = {
         record(dir.write("a.py", "def a():\n    pass\n"), "python"),
         record(dir.write("b.lua", "function b() end\n"), "lua"),
     };

@@ -151,15 +151,15 @@ TEST(ParserQueries, PredicatesFilterMatches) {
 }
 
 TEST(ParserQueries, SymbolKindFromCapture) {
-    EXPECT_EQ(symbol_kind_from_capture("method"), SymbolKind::Method);
-    EXPECT_EQ(symbol_kind_from_capture("class"), SymbolKind::Class);
-    EXPECT_EQ(symbol_kind_from_capture("interface"), SymbolKind::Interface);
-    EXPECT_EQ(symbol_kind_from_capture("struct"), SymbolKind::Struct);
-    EXPECT_EQ(symbol_kind_from_capture("enum"), SymbolKind::Enum);
-    EXPECT_EQ(symbol_kind_from_capture("trait"), SymbolKind::Trait);
-    EXPECT_EQ(symbol_kind_from_capture("function"), SymbolKind::Function);
-    EXPECT_EQ(symbol_kind_from_capture("Method"), SymbolKind::Function);
-    EXPECT_EQ(symbol_kind_from_capture("import"), SymbolKind::Function);
+    EXPECT_EQ(symbol_kind_from_capture("method"), model::SymbolKind::Method);
+    EXPECT_EQ(symbol_kind_from_capture("class"), model::SymbolKind::Class);
+    EXPECT_EQ(symbol_kind_from_capture("interface"), model::SymbolKind::Interface);
+    EXPECT_EQ(symbol_kind_from_capture("struct"), model::SymbolKind::Struct);
+    EXPECT_EQ(symbol_kind_from_capture("enum"), model::SymbolKind::Enum);
+    EXPECT_EQ(symbol_kind_from_capture("trait"), model::SymbolKind::Trait);
+    EXPECT_EQ(symbol_kind_from_capture("function"), model::SymbolKind::Function);
+    EXPECT_EQ(symbol_kind_from_capture("Method"), model::SymbolKind::Function);
+    EXPECT_EQ(symbol_kind_from_capture("import"), model::SymbolKind::Function);
 }
 
 }  // namespace

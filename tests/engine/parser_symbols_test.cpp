@@ -15,7 +15,7 @@ namespace tarvelline::parser {
 namespace {
 
 struct Expected {
-    SymbolKind kind;
+    model::SymbolKind kind;
     std::string name;
     std::uint32_t start_line;
     std::uint32_t end_line;
@@ -24,13 +24,13 @@ struct Expected {
 };
 
 std::ostream& operator<<(std::ostream& os, const Expected& e) {
-    return os << "{" << symbol_kind_name(e.kind) << ", \"" << e.name << "\", " << e.start_line << ", " << e.end_line
+    return os << "{" << model::symbol_kind_name(e.kind) << ", \"" << e.name << "\", " << e.start_line << ", " << e.end_line
               << "}";
 }
 
-std::vector<Expected> summarize(const std::vector<Symbol>& symbols) {
+std::vector<Expected> summarize(const std::vector<model::Symbol>& symbols) {
     std::vector<Expected> out;
-    for (const Symbol& s : symbols) out.push_back({s.kind, s.name, s.start_line, s.end_line});
+    for (const model::Symbol& s : symbols) out.push_back({s.kind, s.name, s.start_line, s.end_line});
     return out;
 }
 
@@ -47,7 +47,7 @@ std::vector<Expected> parse_summary(SymbolParser& parser, std::string_view text,
     return result.ok() ? summarize(result.value()) : std::vector<Expected>{};
 }
 
-using K = SymbolKind;
+using K = model::SymbolKind;
 
 struct FixtureCase {
     Language language;
@@ -155,11 +155,11 @@ TEST(ParserSymbols, OneFixturePerLanguage) {
         auto result = parser.parse_symbols(text, c.language);
         ASSERT_TRUE(result.ok()) << result.error().text;
         EXPECT_EQ(summarize(result.value()), c.symbols);
-        for (const Symbol& s : result.value()) {
+        for (const model::Symbol& s : result.value()) {
             EXPECT_EQ(s.references, 0u);
             EXPECT_EQ(s.importance, 0.5f);
-            if (s.kind == SymbolKind::Import) {
-                EXPECT_EQ(s.visibility, Visibility::Public);
+            if (s.kind == model::SymbolKind::Import) {
+                EXPECT_EQ(s.visibility, model::Visibility::Public);
                 EXPECT_FALSE(s.signature || s.docstring || s.parent || s.extends);
                 EXPECT_TRUE(s.calls.empty() && s.implements.empty());
             }
@@ -290,7 +290,7 @@ TEST(ParserSymbols, DamagedInputNeverBreaksTheParser) {
             for (std::size_t l = 0; l < kLanguageCount; ++l) {
                 auto result = parser.parse_symbols(variant, static_cast<Language>(l));
                 if (!result.ok()) continue;
-                for (const Symbol& s : result.value()) {
+                for (const model::Symbol& s : result.value()) {
                     EXPECT_GE(s.start_line, 1u);
                     EXPECT_LE(s.start_line, s.end_line);
                     EXPECT_LE(s.end_line, lines);

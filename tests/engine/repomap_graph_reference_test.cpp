@@ -19,7 +19,7 @@ namespace {
 
 using namespace repomap_test;
 namespace rm = tarvelline::repomap;
-using tarvelline::parser::SymbolKind;
+using tarvelline::model::SymbolKind;
 
 struct PlainGraph {
     std::vector<std::vector<std::uint32_t>> incoming;
@@ -27,7 +27,7 @@ struct PlainGraph {
     std::uint64_t edges = 0;
 };
 
-PlainGraph plain_graph(const tarvelline::scanner::Repository& repo, std::uint64_t limit) {
+PlainGraph plain_graph(const tarvelline::model::Repository& repo, std::uint64_t limit) {
     std::map<std::string, std::uint32_t> node_by_key;
     std::vector<std::string> key_of_node;
     std::map<std::string, std::vector<std::string>> targets;
@@ -118,7 +118,7 @@ RepoBuilder knotted_repo() {
     };
     RepoBuilder b;
     for (int f = 0; f < 24; ++f) {
-        std::vector<tarvelline::parser::Symbol> syms;
+        std::vector<tarvelline::model::Symbol> syms;
         const std::uint32_t count = next(9);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t kind = next(6);

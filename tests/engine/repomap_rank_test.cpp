@@ -102,7 +102,7 @@ TEST(RepoMapRank, HandWorkedGraphMatchesReference) {
 TEST(RepoMapRank, IncomingLinksFollowSourceOrderNewestEdgeFirst) {
     // S's outgoing list, newest first: extends T2, then the calls reversed.
     RepoBuilder b;
-    auto s = fn("S", {"T1", "T2", "T1"}, tarvelline::parser::SymbolKind::Class);
+    auto s = fn("S", {"T1", "T2", "T1"}, tarvelline::model::SymbolKind::Class);
     s.extends = "T2";
     s.implements = {"T3"};
     b.file("m.rb", {fn("T1"), fn("T2"), fn("T3"), s, fn("R", {"T1"})});
@@ -157,7 +157,7 @@ TEST(RepoMapRank, PathStems) {
 
 TEST(RepoMapRank, GraphThatDoesNotSettleStopsAfterTwentyIterations) {
     RepoBuilder b;
-    std::vector<tarvelline::parser::Symbol> chain;
+    std::vector<tarvelline::model::Symbol> chain;
     for (int i = 0; i < 10; ++i) chain.push_back(fn("n" + std::to_string(i), {"n" + std::to_string(i + 1)}));
     b.file("c.py", chain);
     EXPECT_EQ(rm::rank_symbols(b.repo).iterations, 20u);
@@ -168,7 +168,7 @@ RepoBuilder tangled_repo(int files, int per_file) {
     RepoBuilder b;
     auto name = [](int k) { return std::string("s") + std::to_string(k); };
     for (int f = 0; f < files; ++f) {
-        std::vector<tarvelline::parser::Symbol> syms;
+        std::vector<tarvelline::model::Symbol> syms;
         for (int s = 0; s < per_file; ++s) {
             const int id = f * per_file + s;
             syms.push_back(fn(name(id % 997), {name((id * 7 + 3) % 997), name((id * 13 + 5) % 1009)}));
@@ -196,7 +196,7 @@ TEST(RepoMapRank, NinetyNineAndOneHundredNodesGiveTheSameKeySymbolOrder) {
     // the candidates are the same while PageRank moves onto the pool.
     auto build = [](bool hundredth) {
         RepoBuilder b;
-        std::vector<tarvelline::parser::Symbol> syms;
+        std::vector<tarvelline::model::Symbol> syms;
         auto f = [](int k) { return std::string("f") + std::to_string(k); };
         for (int i = 0; i < 99; ++i) syms.push_back(fn(f(i), {f((i * 31 + 7) % 99), f(i / 3)}));
         if (hundredth) syms.push_back(fn("get"));

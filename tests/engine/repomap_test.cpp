@@ -14,9 +14,9 @@ namespace {
 
 using namespace repomap_test;
 namespace rm = tarvelline::repomap;
-using tarvelline::tokenizer::TokenModel;
+using tarvelline::model::TokenModel;
 
-rm::RepoMap map_of(const tarvelline::scanner::Repository& repo, std::optional<std::uint64_t> max_symbols,
+rm::RepoMap map_of(const tarvelline::model::Repository& repo, std::optional<std::uint64_t> max_symbols,
                    std::uint32_t budget = 2000, TokenModel model = TokenModel::Claude) {
     rm::RepoMapOptions o;
     o.max_symbols = max_symbols;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "repomap/graph.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace repomap_test {
 
-using tarvelline::parser::Symbol;
-using tarvelline::parser::SymbolKind;
+using tarvelline::model::Symbol;
+using tarvelline::model::SymbolKind;
 
 inline Symbol fn(std::string name, std::vector<std::string> calls = {}, SymbolKind kind = SymbolKind::Function) {
     Symbol s;
@@ -26,10 +26,10 @@ inline Symbol fn(std::string name, std::vector<std::string> calls = {}, SymbolKi
 inline Symbol import_of(std::string name) { return fn(std::move(name), {}, SymbolKind::Import); }
 
 struct RepoBuilder {
-    tarvelline::scanner::Repository repo;
+    tarvelline::model::Repository repo;
 
     RepoBuilder& file(const std::string& rel, std::vector<Symbol> symbols, float importance = 0.5f) {
-        tarvelline::scanner::RepoFile f;
+        tarvelline::model::RepoFile f;
         f.path = "/repo/" + rel;
         f.relative_path = rel;
         f.symbols = std::move(symbols);

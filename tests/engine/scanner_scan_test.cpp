@@ -11,20 +11,20 @@ namespace tarvelline::scanner {
 namespace {
 
 using tarvelline::testing::TempTree;
-using tokenizer::TokenCounts;
+using model::TokenCounts;
 using Paths = std::vector<std::string>;
 
-Repository must_scan(const std::filesystem::path& root, bool include_hidden = false, bool respect_gitignore = true) {
+model::Repository must_scan(const std::filesystem::path& root, bool include_hidden = false, bool respect_gitignore = true) {
     auto r = scan_repository(root.string(), road_scan_options(include_hidden, respect_gitignore));
     EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().full_text());
-    return r.ok() ? std::move(r).value() : Repository{};
+    return r.ok() ? std::move(r).value() : model::Repository{};
 }
 
-Paths relative_paths(const Repository& repo) {
-    return tarvelline::testing::sorted_strings(repo.files, [](const RepoFile& f) { return f.relative_path; });
+Paths relative_paths(const model::Repository& repo) {
+    return tarvelline::testing::sorted_strings(repo.files, [](const model::RepoFile& f) { return f.relative_path; });
 }
 
-TokenCounts add(TokenCounts a, const TokenCounts& b) {
+model::TokenCounts add(model::TokenCounts a, const model::TokenCounts& b) {
     a.o200k += b.o200k, a.cl100k += b.cl100k, a.claude += b.claude, a.gemini += b.gemini, a.llama += b.llama;
     a.mistral += b.mistral, a.deepseek += b.deepseek, a.qwen += b.qwen, a.cohere += b.cohere, a.grok += b.grok;
     return a;
@@ -61,10 +61,10 @@ TEST(ScannerFileKinds, BinaryExtensions) {
 }
 
 TEST(ScannerFileKinds, SizeEstimates) {
-    const TokenCounts k = estimate_tokens_from_size(1000);
-    EXPECT_EQ(k, (TokenCounts{250, 270, 285, 263, 285, 285, 285, 285, 277, 285}));
-    EXPECT_EQ(estimate_tokens_from_size(0), TokenCounts{});
-    const TokenCounts huge = estimate_tokens_from_size(std::uint64_t{1} << 40);
+    const model::TokenCounts k = estimate_tokens_from_size(1000);
+    EXPECT_EQ(k, (model::TokenCounts{250, 270, 285, 263, 285, 285, 285, 285, 277, 285}));
+    EXPECT_EQ(estimate_tokens_from_size(0), model::TokenCounts{});
+    const model::TokenCounts huge = estimate_tokens_from_size(std::uint64_t{1} << 40);
     EXPECT_EQ(huge.o200k, 4294967295u);
     EXPECT_EQ(huge.cohere, 4294967295u);
 }
@@ -77,11 +77,11 @@ TEST(ScannerScanRepository, SizeLimitBinaryExtensionsAndRecords) {
     t.write("archive.tar.gz");
     t.write(".png", "", t.root());
     t.write("src/app.py", std::string(100, 'x'));
-    const Repository repo = must_scan(t.root(), true);
+    const model::Repository repo = must_scan(t.root(), true);
     EXPECT_EQ(relative_paths(repo), (Paths{".png", "exact.txt", "src/app.py"}));
     EXPECT_EQ(repo.name, "repo");
     EXPECT_EQ(repo.path, t.root());
-    for (const RepoFile& f : repo.files) {
+    for (const model::RepoFile& f : repo.files) {
         EXPECT_EQ(f.path, t.root() / f.relative_path);
         EXPECT_EQ(f.token_count, estimate_tokens_from_size(f.size_bytes));
         EXPECT_EQ(f.importance, 0.5f);
@@ -103,8 +103,8 @@ TEST(ScannerScanRepository, MetadataTotalsAndLanguageOrder) {
     t.write("b.md", std::string(39, 'b'));
     t.write("c.md", std::string(80, 'c'));
     t.write("d.unknownext", std::string(400, 'd'));
-    const Repository repo = must_scan(t.root());
-    const RepoMetadata& m = repo.metadata;
+    const model::Repository repo = must_scan(t.root());
+    const model::RepoMetadata& m = repo.metadata;
     EXPECT_EQ(m.total_files, 4u);
     EXPECT_EQ(m.total_lines, 2u + 0u + 2u + 10u);
     EXPECT_EQ(m.total_tokens.o200k, 25u + 9u + 20u + 100u);
@@ -119,21 +119,21 @@ TEST(ScannerScanRepository, MetadataTotalsAndLanguageOrder) {
 }
 
 TEST(ScannerScanRepository, EqualLanguageCountsKeepFirstAppearanceOrder) {
-    std::vector<RepoFile> files(4);
+    std::vector<model::RepoFile> files(4);
     files[0].language = "rust";
     files[1].language = "go";
     files[2].language = "go";
     files[3].language = "rust";
-    const RepoMetadata m = compute_metadata(files);
+    const model::RepoMetadata m = compute_metadata(files);
     ASSERT_EQ(m.languages.size(), 2u);
     EXPECT_EQ(m.languages[0].language, "rust");
     EXPECT_EQ(m.languages[1].language, "go");
     EXPECT_EQ(compute_metadata({}).languages.size(), 0u);
-    EXPECT_EQ(compute_metadata({}).total_tokens, TokenCounts{});
+    EXPECT_EQ(compute_metadata({}).total_tokens, model::TokenCounts{});
 }
 
 TEST(ScannerScanRepository, TokenTotalsSaturate) {
-    std::vector<RepoFile> files(2);
+    std::vector<model::RepoFile> files(2);
     files[0].token_count.claude = 4000000000u;
     files[1].token_count.claude = 4000000000u;
     EXPECT_EQ(compute_metadata(files).total_tokens.claude, 4294967295u);
@@ -142,7 +142,7 @@ TEST(ScannerScanRepository, TokenTotalsSaturate) {
 TEST(ScannerScanRepository, FileRootAndFailures) {
     TempTree t;
     const auto file = t.write("solo.rs", std::string(80, 'x'));
-    const Repository repo = must_scan(file);
+    const model::Repository repo = must_scan(file);
     ASSERT_EQ(repo.files.size(), 1u);
     EXPECT_EQ(repo.name, "solo.rs");
     EXPECT_EQ(repo.files[0].relative_path, "");
@@ -168,9 +168,9 @@ TEST(ScannerScanRepository, SymlinksStayInsideTheRoot) {
     t.symlink((t.top() / "outside.key").string(), "escape.txt");
     t.symlink("gone.txt", "dangling.txt");
     t.symlink("dir", "dirlink");
-    const Repository repo = must_scan(t.root());
+    const model::Repository repo = must_scan(t.root());
     EXPECT_EQ(relative_paths(repo), (Paths{"dir/inner.txt", "link.txt", "real.txt"}));
-    for (const RepoFile& f : repo.files) {
+    for (const model::RepoFile& f : repo.files) {
         if (f.relative_path == "link.txt") {
             EXPECT_EQ(f.size_bytes, 40u);
             EXPECT_EQ(f.path, t.root() / "link.txt");  // links below the root are not resolved
@@ -181,7 +181,7 @@ TEST(ScannerScanRepository, SymlinksStayInsideTheRoot) {
 TEST(ScannerScanRepository, RelativePathsReplaceInvalidUtf8) {
     TempTree t;
     t.write("caf\xE9.txt");
-    const Repository repo = must_scan(t.root());
+    const model::Repository repo = must_scan(t.root());
     ASSERT_EQ(repo.files.size(), 1u);
     EXPECT_EQ(repo.files[0].relative_path, "caf\xEF\xBF\xBD.txt");
     EXPECT_EQ(repo.files[0].path.native(), t.root().native() + "/caf\xE9.txt");
@@ -192,9 +192,9 @@ TEST(ScannerContentPass, ReadsUtf8AndKeepsOthersUnread) {
     t.write("ok.txt", "h\xC3\xA9llo\n");
     t.write("bad.txt", "\xFF\xFE");
     t.write("empty.txt", "");
-    Repository repo = must_scan(t.root());
+    model::Repository repo = must_scan(t.root());
     load_file_contents(repo.files);
-    for (const RepoFile& f : repo.files) {
+    for (const model::RepoFile& f : repo.files) {
         if (f.relative_path == "ok.txt") {
             EXPECT_EQ(f.content, "h\xC3\xA9llo\n");
         } else if (f.relative_path == "bad.txt") {
@@ -235,7 +235,7 @@ TEST(ScannerScanSummary, ExactTotalsOverKeptFiles) {
     const ScanSummary s = must_summarise(t.root());
 
     const tokenizer::Tokenizer exact{true, true};
-    TokenCounts expected = estimate_tokens_from_size(1000);
+    model::TokenCounts expected = estimate_tokens_from_size(1000);
     for (const std::string& text : texts) expected = add(expected, tokenizer::count_tokens_all_models(exact, text));
     EXPECT_EQ(s.name, "repo");
     EXPECT_EQ(s.path, t.root().string());
@@ -314,16 +314,16 @@ TEST(ScannerLoadRepository, KeepsEveryWalkedFileWithContentsAndEstimates) {
     t.write("blob.txt", "\xC0\xC1");
     auto r = load_repository(t.root().string(), false, true);
     ASSERT_TRUE(r.ok());
-    const Repository& repo = r.value();
+    const model::Repository& repo = r.value();
     EXPECT_EQ(relative_paths(repo), (Paths{"Cargo.lock", "blob.txt", "src/main.rs", "tests/unit.py"}));
-    for (const RepoFile& f : repo.files) {
+    for (const model::RepoFile& f : repo.files) {
         EXPECT_EQ(f.token_count, estimate_tokens_from_size(f.size_bytes));
         EXPECT_EQ(f.content.has_value(), f.relative_path != "blob.txt") << f.relative_path;
     }
     EXPECT_EQ(repo.metadata.total_files, 4u);
     EXPECT_EQ(repo.metadata.total_lines, 0u);  // the walk's size rule, before contents were read
 
-    const Repository copy = clone_repository(repo);
+    const model::Repository copy = clone_repository(repo);
     EXPECT_EQ(copy.files.size(), repo.files.size());
     EXPECT_EQ(copy.files[0].content, repo.files[0].content);
     EXPECT_FALSE(load_repository((t.root() / "gone").string(), false, true).ok());

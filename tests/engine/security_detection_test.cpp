@@ -339,7 +339,7 @@ TEST(SecurityScannerFields, AllowlistAndCustomRules) {
 }
 
 TEST(SecurityRepository, FindsInFileOrderAndSkipsFilesWithoutContent) {
-    std::vector<scanner::RepoFile> files(4);
+    std::vector<model::RepoFile> files(4);
     files[0].relative_path = "b.env";
     files[0].content = "password=swordfish99\nmysql://a/b\n";
     files[1].relative_path = "binary.bin";  // no content
@@ -347,7 +347,7 @@ TEST(SecurityRepository, FindsInFileOrderAndSkipsFilesWithoutContent) {
     files[2].content = "AKIA" + std::string("ABCDEFGHIJ234567");
     files[3].relative_path = "clean.txt";
     files[3].content = "nothing here";
-    scanner::Repository repository;
+    model::Repository repository;
     repository.files = files;
     const auto found = find_repository_secrets(new_security_scanner(), repository);
     EXPECT_EQ(found, find_repository_secrets(new_security_scanner(), files));

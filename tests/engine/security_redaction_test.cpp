@@ -198,7 +198,7 @@ TEST(SecurityRedact, MalformedInputKeepsItsBytesOutsideHits) {
 }
 
 TEST(SecurityRedact, RepositoryFilesRedactedInPlace) {
-    std::vector<scanner::RepoFile> files(3);
+    std::vector<model::RepoFile> files(3);
     files[0].relative_path = "a.env";
     files[0].content = "password=hunter2hunter\n";
     files[1].relative_path = "b.bin";

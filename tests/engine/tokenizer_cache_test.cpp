@@ -13,7 +13,7 @@
 namespace tarvelline::tokenizer {
 namespace {
 
-using M = TokenModel;
+using M = model::TokenModel;
 
 TEST(TokenizerCacheHash, SipHash13WithZeroKeysOverTextAndTerminator) {
     // Values of CPython's SipHash-1-3 (hash randomisation off, so both keys are
@@ -69,7 +69,7 @@ TEST(TokenizerCache, HitReturnsStoredCountWhateverTheFlags) {
     EXPECT_EQ(count_tokens_for_model(Tokenizer{true, false}, text, M::Gpt4o), exact);
     // count_tokens_all_models stores the exact cl100k count under gpt-4.
     const std::string other = unique_text("flags", 1);
-    const TokenCounts counts = count_tokens_all_models(Tokenizer{true, true}, other);
+    const model::TokenCounts counts = count_tokens_all_models(Tokenizer{true, true}, other);
     EXPECT_EQ(token_cache_get(hash_text_for_cache(other), M::Gpt4), counts.cl100k);
     EXPECT_EQ(token_cache_get(hash_text_for_cache(other), M::Claude), std::nullopt);  // estimates are not cached there
 }
@@ -106,21 +106,21 @@ TEST(TokenizerCache, ConcurrentUseFromThePoolGivesCorrectCounts) {
     // workers read and insert.
     constexpr std::size_t kTexts = 6000;
     std::vector<std::string> texts(kTexts);
-    std::vector<std::uint32_t> expected(kTexts * kTokenModelCount);
+    std::vector<std::uint32_t> expected(kTexts * model::kTokenModelCount);
     for (std::size_t t = 0; t < kTexts; ++t) {
         texts[t] = unique_text("hammer", t) + std::string(t % 13, '!') + (t % 2 ? " it's\r\n" : " x  y");
-        for (std::size_t m = 0; m < kTokenModelCount; ++m)
-            expected[t * kTokenModelCount + m] = count_tokens_uncached(true, texts[t], static_cast<M>(m));
+        for (std::size_t m = 0; m < model::kTokenModelCount; ++m)
+            expected[t * model::kTokenModelCount + m] = count_tokens_uncached(true, texts[t], static_cast<M>(m));
     }
     std::atomic<int> wrong{0};
     const std::size_t jobs = expected.size() * 3;
     tbb::parallel_for(std::size_t{0}, jobs, [&](std::size_t j) {
         const std::size_t key = (j * 7919) % expected.size();
-        const std::size_t t = key / kTokenModelCount;
-        const auto m = static_cast<M>(key % kTokenModelCount);
+        const std::size_t t = key / model::kTokenModelCount;
+        const auto m = static_cast<M>(key % model::kTokenModelCount);
         if (count_tokens_for_model(Tokenizer{true, true}, texts[t], m) != expected[key]) ++wrong;
         if (j % 97 == 0 && count_tokens_all_models(Tokenizer{true, true}, texts[t]).o200k !=
-                               expected[t * kTokenModelCount + static_cast<std::size_t>(M::Gpt4o)])
+                               expected[t * model::kTokenModelCount + static_cast<std::size_t>(M::Gpt4o)])
             ++wrong;
     });
     EXPECT_EQ(wrong.load(), 0);

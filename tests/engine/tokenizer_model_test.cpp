@@ -10,7 +10,7 @@
 namespace tarvelline::tokenizer {
 namespace {
 
-using M = TokenModel;
+using M = model::TokenModel;
 
 TEST(TokenizerStats, CountsBytesByKind) {
     struct Row {
@@ -98,7 +98,7 @@ TEST(TokenizerEstimate, SinglePrecisionRows) {
     for (const Row& r : rows) {
         const TextStats s{r.len, r.whitespace, r.newlines, r.punctuation};
         EXPECT_EQ(estimate_tokens(s, r.model), r.expected)
-            << token_model_name(r.model) << " len " << r.len << " ws " << r.whitespace;
+            << model::token_model_name(r.model) << " len " << r.len << " ws " << r.whitespace;
     }
 }
 
@@ -112,16 +112,16 @@ TEST(TokenizerRouting, AllModelsRouteToTheirEncodingOrEstimate) {
     const std::uint32_t o200k = count_tokens_exact(Encoding::O200kBase, kRoutingText, M::Gpt4o);
     const std::uint32_t cl100k = count_tokens_exact(Encoding::Cl100kBase, kRoutingText, M::Gpt4);
     ASSERT_NE(o200k, cl100k);
-    for (std::size_t v = 0; v < kTokenModelCount; ++v) {
+    for (std::size_t v = 0; v < model::kTokenModelCount; ++v) {
         const auto m = static_cast<M>(v);
         const std::uint32_t estimate = estimate_tokens(stats, m);
         std::uint32_t expected_exact = estimate;
         if (v <= 15) expected_exact = o200k;
         else if (v <= 17) expected_exact = cl100k;
-        EXPECT_EQ(count_tokens_uncached(true, kRoutingText, m), expected_exact) << token_model_name(m);
-        EXPECT_EQ(count_tokens_uncached(false, kRoutingText, m), estimate) << token_model_name(m);
+        EXPECT_EQ(count_tokens_uncached(true, kRoutingText, m), expected_exact) << model::token_model_name(m);
+        EXPECT_EQ(count_tokens_uncached(false, kRoutingText, m), estimate) << model::token_model_name(m);
         if (v <= 17) {
-            EXPECT_NE(estimate, expected_exact) << token_model_name(m);
+            EXPECT_NE(estimate, expected_exact) << model::token_model_name(m);
         }
         EXPECT_EQ(count_tokens_for_model(Tokenizer{true, false}, kRoutingText, m), expected_exact);
     }
@@ -129,7 +129,7 @@ TEST(TokenizerRouting, AllModelsRouteToTheirEncodingOrEstimate) {
 
 TEST(TokenizerRouting, AllModelCountsFillEachFieldFromItsFamily) {
     const TextStats s = compute_text_stats(kRoutingText);
-    const TokenCounts exact = count_tokens_all_models(Tokenizer{true, false}, kRoutingText);
+    const model::TokenCounts exact = count_tokens_all_models(Tokenizer{true, false}, kRoutingText);
     EXPECT_EQ(exact.o200k, count_tokens_exact(Encoding::O200kBase, kRoutingText, M::Gpt4o));
     EXPECT_EQ(exact.cl100k, count_tokens_exact(Encoding::Cl100kBase, kRoutingText, M::Gpt4));
     EXPECT_EQ(exact.claude, estimate_tokens(s, M::Claude));
@@ -143,17 +143,17 @@ TEST(TokenizerRouting, AllModelCountsFillEachFieldFromItsFamily) {
 
     // codellama has an estimate of its own but reads the llama field.
     EXPECT_NE(estimate_tokens(s, M::CodeLlama), estimate_tokens(s, M::Llama));
-    for (std::size_t v = 0; v < kTokenModelCount; ++v) {
+    for (std::size_t v = 0; v < model::kTokenModelCount; ++v) {
         const auto m = static_cast<M>(v);
         const std::uint32_t single = count_tokens_uncached(true, kRoutingText, m);
         if (m == M::CodeLlama) {
             EXPECT_EQ(exact.get(m), exact.llama);
         } else {
-            EXPECT_EQ(exact.get(m), single) << token_model_name(m);
+            EXPECT_EQ(exact.get(m), single) << model::token_model_name(m);
         }
     }
 
-    const TokenCounts estimated = count_tokens_all_models(Tokenizer{false, false}, kRoutingText);
+    const model::TokenCounts estimated = count_tokens_all_models(Tokenizer{false, false}, kRoutingText);
     EXPECT_EQ(estimated.o200k, estimate_tokens(s, M::Gpt52));
     EXPECT_EQ(estimated.cl100k, estimate_tokens(s, M::Gpt4));
     EXPECT_EQ(estimated.claude, exact.claude);
@@ -161,9 +161,9 @@ TEST(TokenizerRouting, AllModelCountsFillEachFieldFromItsFamily) {
 
 TEST(TokenizerRouting, EmptyTextCostsNothing) {
     for (const Tokenizer t : {Tokenizer{true, true}, Tokenizer{true, false}, Tokenizer{false, true}, Tokenizer{false, false}}) {
-        for (std::size_t v = 0; v < kTokenModelCount; ++v)
+        for (std::size_t v = 0; v < model::kTokenModelCount; ++v)
             EXPECT_EQ(count_tokens_for_model(t, "", static_cast<M>(v)), 0u);
-        EXPECT_EQ(count_tokens_all_models(t, ""), TokenCounts{});
+        EXPECT_EQ(count_tokens_all_models(t, ""), model::TokenCounts{});
     }
     // A non-empty text of spaces only still costs one token by estimate.
     EXPECT_EQ(count_tokens_uncached(false, "        ", M::Claude), 1u);

@@ -19,8 +19,8 @@ void expect_reference_counts(const std::vector<CountCase>& cases) {
     ASSERT_FALSE(cases.empty());
     int failures = 0;
     for (const CountCase& c : cases) {
-        const std::uint32_t o200k = count_tokens_exact(Encoding::O200kBase, c.text, TokenModel::Gpt4o);
-        const std::uint32_t cl100k = count_tokens_exact(Encoding::Cl100kBase, c.text, TokenModel::Gpt4);
+        const std::uint32_t o200k = count_tokens_exact(Encoding::O200kBase, c.text, model::TokenModel::Gpt4o);
+        const std::uint32_t cl100k = count_tokens_exact(Encoding::Cl100kBase, c.text, model::TokenModel::Gpt4);
         if (o200k != c.o200k || cl100k != c.cl100k) {
             ADD_FAILURE() << c.name << ": o200k " << o200k << " (reference " << c.o200k << "), cl100k " << cl100k
                           << " (reference " << c.cl100k << ") for \"" << escaped(c.text) << "\"";
@@ -46,8 +46,8 @@ TEST(TokenizerReference, SourceFilesMatchBothEncodings) {
         std::uint32_t o200k = 0, cl100k = 0;
         ASSERT_TRUE(row >> name >> o200k >> cl100k) << line;
         const std::string text = testing::read_file(testing::fixture_dir() + "sources/" + name);
-        EXPECT_EQ(count_tokens_exact(Encoding::O200kBase, text, TokenModel::Gpt4o), o200k) << name;
-        EXPECT_EQ(count_tokens_exact(Encoding::Cl100kBase, text, TokenModel::Gpt4), cl100k) << name;
+        EXPECT_EQ(count_tokens_exact(Encoding::O200kBase, text, model::TokenModel::Gpt4o), o200k) << name;
+        EXPECT_EQ(count_tokens_exact(Encoding::Cl100kBase, text, model::TokenModel::Gpt4), cl100k) << name;
         ++files;
     }
     EXPECT_GE(files, 6);
@@ -59,10 +59,10 @@ TEST(TokenizerReference, CountsAreIndependentOfSurroundingMemory) {
     const std::string text = "it's 123456 ok\r\n  end";
     const std::string padded = "xx" + text + "yy";
     const std::string_view view(padded.data() + 2, text.size());
-    EXPECT_EQ(count_tokens_exact(Encoding::O200kBase, view, TokenModel::Gpt4o),
-              count_tokens_exact(Encoding::O200kBase, text, TokenModel::Gpt4o));
-    EXPECT_EQ(count_tokens_exact(Encoding::Cl100kBase, view, TokenModel::Gpt4),
-              count_tokens_exact(Encoding::Cl100kBase, text, TokenModel::Gpt4));
+    EXPECT_EQ(count_tokens_exact(Encoding::O200kBase, view, model::TokenModel::Gpt4o),
+              count_tokens_exact(Encoding::O200kBase, text, model::TokenModel::Gpt4o));
+    EXPECT_EQ(count_tokens_exact(Encoding::Cl100kBase, view, model::TokenModel::Gpt4),
+              count_tokens_exact(Encoding::Cl100kBase, text, model::TokenModel::Gpt4));
 }
 
 // One letter repeated a million times is a single pre-tokenizer piece; merging it
@@ -74,7 +74,7 @@ TEST(TokenizerReference, MegabyteOfOneLetterIsFast) {
     for (Encoding e : {Encoding::O200kBase, Encoding::Cl100kBase}) {
         encoder_for(e);  // leave the one-time build out of the timing
         const auto start = std::chrono::steady_clock::now();
-        const std::uint32_t n = count_tokens_exact(e, text, TokenModel::Gpt4o);
+        const std::uint32_t n = count_tokens_exact(e, text, model::TokenModel::Gpt4o);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(n, 131072u) << encoding_name(e);
         EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 3.0) << encoding_name(e);
@@ -87,7 +87,7 @@ TEST(TokenizerReference, InvalidUtf8IsCountedWithoutFailing) {
                                  std::string("\0a\0", 3), "ok\x80\x80\x80 fine", "\xe4\xb8"};
     for (const std::string& s : cases) {
         for (Encoding e : {Encoding::O200kBase, Encoding::Cl100kBase}) {
-            const std::uint32_t n = count_tokens_exact(e, s, TokenModel::Gpt4o);
+            const std::uint32_t n = count_tokens_exact(e, s, model::TokenModel::Gpt4o);
             EXPECT_GE(n, 1u) << escaped(s);
             EXPECT_LE(n, s.size()) << escaped(s);
         }

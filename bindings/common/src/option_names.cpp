@@ -15,7 +15,7 @@ struct Spelling {
 
 using output::OutputFormat;
 using compression::CompressionLevel;
-using tokenizer::TokenModel;
+using model::TokenModel;
 
 constexpr Spelling<OutputFormat> kFormats[] = {
     {"xml", OutputFormat::Xml},     {"md", OutputFormat::Markdown}, {"markdown", OutputFormat::Markdown},
@@ -86,7 +86,7 @@ OptionResult<output::OutputFormat> parse_output_format(std::string_view name) {
     return lookup(kFormats, name, OptionValueError::Kind::UnknownFormat);
 }
 
-OptionResult<tokenizer::TokenModel> parse_model_name(std::string_view name) {
+OptionResult<model::TokenModel> parse_model_name(std::string_view name) {
     return lookup(kModels, name, OptionValueError::Kind::UnknownModel);
 }
 

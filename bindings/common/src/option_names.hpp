@@ -5,7 +5,7 @@
 
 #include "compression/compression_level.hpp"
 #include "output/output_format.hpp"
-#include "tokenizer/token_model.hpp"
+#include "model/token_model.hpp"
 
 namespace tarvelline::bindings {
 
@@ -25,7 +25,7 @@ using OptionResult = std::variant<T, OptionValueError>;
 // Each parser lower-cases the whole name (full Unicode mapping) and compares it
 // exactly with the accepted spellings; nothing else is normalised.
 OptionResult<output::OutputFormat> parse_output_format(std::string_view name);
-OptionResult<tokenizer::TokenModel> parse_model_name(std::string_view name);
+OptionResult<model::TokenModel> parse_model_name(std::string_view name);
 OptionResult<compression::CompressionLevel> parse_compression_level(std::string_view name);
 
 }  // namespace tarvelline::bindings

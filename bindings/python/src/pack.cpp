@@ -10,12 +10,12 @@
 #include "frame/engine_errors.hpp"
 #include "importance/file_importance.hpp"
 #include "output/formatter.hpp"
-#include "parser/extraction.hpp"
 #include "repomap/map_method.hpp"
 #include "repomap/repo_map.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/parallel.hpp"
 #include "scanner/scan.hpp"
+#include "scanner/symbol_pass.hpp"
 #include "security/security.hpp"
 
 namespace tarvelline::py {
@@ -26,7 +26,7 @@ constexpr const char* kPackParams[] = {"path", "format", "model", "compression",
 constexpr FunctionSpec kPackSpec{"pack", nullptr, kPackParams, 1};
 
 // Map settings and rendering shared by the function and the method.
-std::string render(const scanner::Repository& repo, output::OutputFormat format, tokenizer::TokenModel model,
+std::string render(const model::Repository& repo, output::OutputFormat format, model::TokenModel model,
                    std::uint32_t map_budget, std::uint64_t max_symbols) {
     repomap::RepoMapOptions options;
     options.max_symbols = max_symbols;
@@ -48,15 +48,15 @@ Ref pack_body(const Arguments& args) {
 
     // Names are parsed before anything touches the disk.
     const output::OutputFormat format = format_argument(format_name);
-    const tokenizer::TokenModel model = model_argument(model_name);
+    const model::TokenModel model = model_argument(model_name);
     const compression::CompressionLevel level = compression_argument(compression_name);
 
     const std::string document = without_interpreter_lock([&] {
-        scanner::Repository repo =
+        model::Repository repo =
             scan_value_or_raise(scanner::scan_repository(path, scanner::road_scan_options(false, true)));
         default_ignores::apply_default_ignores(repo);
         if (skip_symbols) scanner::load_file_contents(repo.files);
-        else parser::extract_symbols_parallel(repo.files);
+        else scanner::extract_symbols_parallel(repo.files);
         importance::score_file_importance(repo.files);
         if (redact_secrets) security::redact_repository(repo.files);
         compression::apply_compression(repo.files, level);
@@ -82,13 +82,13 @@ Ref tarvelline_pack(TarvellineState& state, const Arguments& args) {
 
     // The names are parsed only after the load, so a bad name still leaves the
     // repository loaded (the copy that follows cannot fail).
-    const scanner::Repository& held = ensure_loaded(state);
+    const model::Repository& held = ensure_loaded(state);
     const output::OutputFormat format = format_argument(format_name);
-    const tokenizer::TokenModel model = model_argument(model_name);
+    const model::TokenModel model = model_argument(model_name);
     const compression::CompressionLevel level = compression_argument(compression_name);
     const std::string document = without_interpreter_lock([&] {
         // The held repository is never changed: the road works on a copy.
-        scanner::Repository repo = scanner::clone_repository(held);
+        model::Repository repo = scanner::clone_repository(held);
         default_ignores::apply_default_ignores(repo);
         importance::score_file_importance(repo.files);
         // Secrets are masked as the function masks them by default: a document
@@ -119,7 +119,7 @@ Ref key_symbol_to_dict(const repomap::RankedSymbol& symbol) {
 Ref tarvelline_map(TarvellineState& state, const Arguments& args) {
     const std::uint32_t map_budget = args.u32(0, 2000);
     const std::uint64_t max_symbols = args.u64(1, 50);
-    const scanner::Repository& held = ensure_loaded(state);
+    const model::Repository& held = ensure_loaded(state);
     const repomap::RepoMap map =
         without_interpreter_lock([&] { return repomap::map_held_repository(held, map_budget, max_symbols); });
     Ref d = new_dict();

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kScanParams[] = {"path", "include_hidden", "respect_gitignore", "exclude"};
 constexpr FunctionSpec kScanSpec{"scan", nullptr, kScanParams, 1};
 
-Ref token_counts_dict(const tokenizer::TokenCounts& t) {
+Ref token_counts_dict(const model::TokenCounts& t) {
     Ref d = new_dict();
     set_dict_u32(d.get(), "o200k", t.o200k);
     set_dict_u32(d.get(), "cl100k", t.cl100k);
@@ -29,7 +29,7 @@ Ref token_counts_dict(const tokenizer::TokenCounts& t) {
     return d;
 }
 
-Ref language_stats_dict(const scanner::LanguageStats& s) {
+Ref language_stats_dict(const model::LanguageStats& s) {
     Ref d = new_dict();
     set_dict_str(d.get(), "language", s.language);
     set_dict_u32(d.get(), "files", s.files);
@@ -70,7 +70,7 @@ void load_into(TarvellineState& state, bool include_hidden, bool respect_gitigno
         [&] { return scanner::load_repository(state.path, include_hidden, respect_gitignore); }));
 }
 
-Ref file_dict(const scanner::RepoFile& file) {
+Ref file_dict(const model::RepoFile& file) {
     Ref d = new_dict();
     set_dict_str(d.get(), "path", file.relative_path);
     if (file.language) set_dict_str(d.get(), "language", *file.language);
@@ -84,7 +84,7 @@ Ref file_dict(const scanner::RepoFile& file) {
 
 const FunctionSpec kTarvellineLoadSpec{"load", "Tarvelline", kLoadParams, 2};
 
-scanner::Repository& ensure_loaded(TarvellineState& state) {
+model::Repository& ensure_loaded(TarvellineState& state) {
     if (!state.repository) load_into(state, false, true);
     return *state.repository;
 }
@@ -101,7 +101,7 @@ Ref tarvelline_files(TarvellineState& state) {
 }
 
 Ref tarvelline_stats(TarvellineState& state) {
-    const scanner::Repository& repo = ensure_loaded(state);
+    const model::Repository& repo = ensure_loaded(state);
     Ref d = new_dict();
     set_dict_str(d.get(), "name", repo.name);
     set_dict_str(d.get(), "path", text::utf8_lossy(repo.path.native()));

@@ -36,7 +36,7 @@ Ref scan_security_body(const Arguments& args) {
     const scanner::ScanOptions options =
         scanner::road_scan_options(false, true, security::kScanSecurityMaxFileSize);
     const std::vector<security::SecurityFinding> findings = without_interpreter_lock([&] {
-        scanner::Repository repo = scan_value_or_raise(scanner::scan_repository(path, options));
+        model::Repository repo = scan_value_or_raise(scanner::scan_repository(path, options));
         default_ignores::apply_default_ignores(repo);
         scanner::load_file_contents(repo.files);
         return security::find_repository_secrets(security::new_security_scanner(), repo);
@@ -47,7 +47,7 @@ Ref scan_security_body(const Arguments& args) {
 }  // namespace
 
 Ref tarvelline_scan_security(TarvellineState& state) {
-    const scanner::Repository& repo = ensure_loaded(state);
+    const model::Repository& repo = ensure_loaded(state);
     const std::vector<security::SecurityFinding> findings = without_interpreter_lock(
         [&] { return security::find_repository_secrets(security::new_security_scanner(), repo); });
     return findings_list(findings);

@@ -18,7 +18,7 @@ constexpr std::size_t kUnlockedFromBytes = 16 * 1024;
 
 Ref count_tokens_body(const Arguments& args) {
     const std::string text = args.text(0);
-    const tokenizer::TokenModel model = model_argument(args.text(1, "claude"));
+    const model::TokenModel model = model_argument(args.text(1, "claude"));
     const auto count = [&] { return tokenizer::count_tokens_for_model(tokenizer::Tokenizer{}, text, model); };
     return py_u32(text.size() >= kUnlockedFromBytes ? without_interpreter_lock(count) : count());
 }

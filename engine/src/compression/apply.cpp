@@ -8,11 +8,11 @@
 
 namespace tarvelline::compression {
 
-void apply_compression(std::vector<scanner::RepoFile>& files, CompressionLevel level) {
+void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level) {
     if (level == CompressionLevel::None) return;
     // Each file is compressed on its own, on the pool.
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-        scanner::RepoFile& file = files[i];
+        model::RepoFile& file = files[i];
         if (!file.content) return;
         std::string& content = *file.content;
         switch (level) {

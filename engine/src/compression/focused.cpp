@@ -16,22 +16,22 @@ constexpr std::size_t kMaxPrimarySymbols = 30;
 constexpr std::size_t kMaxFallbackSymbols = 20;
 constexpr std::uint32_t kContextLines = 2;
 
-bool is_primary_kind(parser::SymbolKind k) {
-    using K = parser::SymbolKind;
+bool is_primary_kind(model::SymbolKind k) {
+    using K = model::SymbolKind;
     return k == K::Function || k == K::Class || k == K::Interface || k == K::Struct || k == K::Enum ||
            k == K::Trait;
 }
 
-std::vector<const parser::Symbol*> select_symbols(const std::vector<parser::Symbol>& symbols) {
-    std::vector<const parser::Symbol*> picked;
+std::vector<const model::Symbol*> select_symbols(const std::vector<model::Symbol>& symbols) {
+    std::vector<const model::Symbol*> picked;
     for (const auto& s : symbols) {
         if (picked.size() == kMaxPrimarySymbols) break;
-        if (is_primary_kind(s.kind) && s.visibility != parser::Visibility::Private) picked.push_back(&s);
+        if (is_primary_kind(s.kind) && s.visibility != model::Visibility::Private) picked.push_back(&s);
     }
     if (!picked.empty()) return picked;
     for (const auto& s : symbols) {
         if (picked.size() == kMaxFallbackSymbols) break;
-        if (s.kind != parser::SymbolKind::Import) picked.push_back(&s);
+        if (s.kind != model::SymbolKind::Import) picked.push_back(&s);
     }
     return picked;
 }
@@ -61,7 +61,7 @@ void sort_focus_ranges_by_start_line(std::vector<FocusRange>& ranges) {
                      [](const FocusRange& a, const FocusRange& b) { return a.start_line < b.start_line; });
 }
 
-std::string focused_content(std::string_view content, const std::vector<parser::Symbol>& symbols) {
+std::string focused_content(std::string_view content, const std::vector<model::Symbol>& symbols) {
     if (symbols.empty()) return keep_declaration_lines(content);
     const auto lines = split_lines(content);
     if (lines.empty()) return {};
@@ -72,7 +72,7 @@ std::string focused_content(std::string_view content, const std::vector<parser::
 
     std::vector<FocusRange> ranges;
     std::vector<std::string> additional;
-    for (const parser::Symbol* s : select_symbols(symbols)) {
+    for (const model::Symbol* s : select_symbols(symbols)) {
         std::string label;
         label.append(repomap::symbol_kind_word(s->kind)).append(": ").append(s->name);
         if (s->start_line >= 1 && s->end_line >= s->start_line && s->start_line <= line_count) {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 
 namespace tarvelline::compression {
 
@@ -24,6 +24,6 @@ void sort_focus_ranges_by_start_line(std::vector<FocusRange>& ranges);
 // context each, touching ranges merged under one "// Focused symbols:" header,
 // then the signatures of symbols without usable lines. Falls back to the
 // declaration lines when nothing can be shown.
-std::string focused_content(std::string_view content, const std::vector<parser::Symbol>& symbols);
+std::string focused_content(std::string_view content, const std::vector<model::Symbol>& symbols);
 
 }  // namespace tarvelline::compression

@@ -69,7 +69,7 @@ const glob::GlobSet& compiled_tables() {
 // Keeps, in order, the files for which `keep` holds; decides in parallel for
 // long lists.
 template <class Keep>
-void retain(std::vector<scanner::RepoFile>& files, Keep keep) {
+void retain(std::vector<model::RepoFile>& files, Keep keep) {
     std::vector<unsigned char> flags(files.size());
     auto decide = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) flags[i] = keep(files[i].relative_path);
@@ -103,7 +103,7 @@ bool is_default_ignored(std::string_view relative_path) {
     return compiled_tables().matches_any(relative_path);
 }
 
-void apply_default_ignores(scanner::Repository& repo) {
+void apply_default_ignores(model::Repository& repo) {
     retain(repo.files, [](const std::string& path) { return !is_default_ignored(path); });
 }
 
@@ -113,7 +113,7 @@ bool is_not_excluded(std::span<const std::string> patterns, std::string_view rel
     });
 }
 
-void filter_excluded_files(std::vector<scanner::RepoFile>& files, std::span<const std::string> patterns) {
+void filter_excluded_files(std::vector<model::RepoFile>& files, std::span<const std::string> patterns) {
     if (patterns.empty()) return;
     retain(files, [&](const std::string& path) { return is_not_excluded(patterns, path); });
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::default_ignores {
 
@@ -28,7 +28,7 @@ bool is_default_ignored(std::string_view relative_path);
 
 // Drops, in place and keeping the order, every file whose relative path is
 // default-ignored. The metadata is left as it was.
-void apply_default_ignores(scanner::Repository& repo);
+void apply_default_ignores(model::Repository& repo);
 
 // Exclude lists are plain texts, not globs: a path is excluded when it
 // contains one of them. No patterns excludes nothing; an empty text excludes
@@ -36,6 +36,6 @@ void apply_default_ignores(scanner::Repository& repo);
 bool is_not_excluded(std::span<const std::string> patterns, std::string_view relative_path);
 
 // Keeps, in order, the files whose relative path is not excluded.
-void filter_excluded_files(std::vector<scanner::RepoFile>& files, std::span<const std::string> patterns);
+void filter_excluded_files(std::vector<model::RepoFile>& files, std::span<const std::string> patterns);
 
 }  // namespace tarvelline::default_ignores

@@ -143,7 +143,7 @@ float file_importance_score(std::string_view name, std::string_view path, std::s
     return score;
 }
 
-void count_symbol_references(std::vector<scanner::RepoFile>& files) {
+void count_symbol_references(std::vector<model::RepoFile>& files) {
     // The table views the symbols' own strings, which stay put while only the
     // `references` fields change.
     text::TextIds names;
@@ -158,7 +158,7 @@ void count_symbol_references(std::vector<scanner::RepoFile>& files) {
             for (const auto& call : sym.calls) bump(call);
     for (const auto& file : files)
         for (const auto& sym : file.symbols)
-            if (sym.kind == parser::SymbolKind::Import) bump(sym.name);
+            if (sym.kind == model::SymbolKind::Import) bump(sym.name);
     if (counts.empty()) return;
     for (auto& file : files) {
         for (auto& sym : file.symbols) {
@@ -167,11 +167,11 @@ void count_symbol_references(std::vector<scanner::RepoFile>& files) {
     }
 }
 
-void score_file_importance(std::vector<scanner::RepoFile>& files) {
+void score_file_importance(std::vector<model::RepoFile>& files) {
     if (files.empty()) return;
     count_symbol_references(files);
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-        scanner::RepoFile& file = files[i];
+        model::RepoFile& file = files[i];
         const std::string name = text::to_lower_full(final_file_name(file.path));
         const std::string path = text::to_lower_full(file.relative_path);
         file.importance = file_importance_score(name, path, file.symbols.size());

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::importance {
 
@@ -13,7 +13,7 @@ namespace tarvelline::importance {
 // each symbol's `references` from the calls and imports of all files, then
 // orders the files by importance, highest first, keeping the previous order
 // among equal scores. Never fails.
-void score_file_importance(std::vector<scanner::RepoFile>& files);
+void score_file_importance(std::vector<model::RepoFile>& files);
 
 // The score of one file from its lower-cased file name and relative path.
 float file_importance_score(std::string_view lower_file_name, std::string_view lower_path,
@@ -26,6 +26,6 @@ std::string final_file_name(const std::filesystem::path& path);
 // Sets `references` of every symbol whose name was called or imported: the
 // number of calls entries equal to the name plus the number of import symbols
 // bearing it, over all files. Other symbols keep their value.
-void count_symbol_references(std::vector<scanner::RepoFile>& files);
+void count_symbol_references(std::vector<model::RepoFile>& files);
 
 }  // namespace tarvelline::importance

@@ -7,7 +7,7 @@
 
 namespace tarvelline::importance {
 
-void sort_files_by_importance(std::vector<scanner::RepoFile>& files) {
+void sort_files_by_importance(std::vector<model::RepoFile>& files) {
     if (files.size() < 2) return;
     // Sort on a compact copy of the keys, then move each record once.
     std::vector<float> keys;
@@ -17,7 +17,7 @@ void sort_files_by_importance(std::vector<scanner::RepoFile>& files) {
     apply_order(files, order);
 }
 
-void reverse_file_records(std::vector<scanner::RepoFile>& files, std::size_t first, std::size_t last) {
+void reverse_file_records(std::vector<model::RepoFile>& files, std::size_t first, std::size_t last) {
     if (last > files.size() || first >= last || last - first < 2) return;
     std::reverse(files.begin() + static_cast<std::ptrdiff_t>(first), files.begin() + static_cast<std::ptrdiff_t>(last));
 }

@@ -9,7 +9,7 @@
 
 namespace tarvelline::output {
 
-std::unique_ptr<OutputFormatter> create_formatter(OutputFormat format, tokenizer::TokenModel model) {
+std::unique_ptr<OutputFormatter> create_formatter(OutputFormat format, model::TokenModel model) {
     // The records start with every flag on; only the model is chosen here.
     switch (format) {
         case OutputFormat::Markdown: {

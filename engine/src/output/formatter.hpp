@@ -5,8 +5,8 @@
 
 #include "output/output_format.hpp"
 #include "repomap/records.hpp"
-#include "scanner/repository.hpp"
-#include "tokenizer/token_model.hpp"
+#include "model/repository.hpp"
+#include "model/token_model.hpp"
 
 namespace tarvelline::output {
 
@@ -20,10 +20,10 @@ public:
 
     // The document for a repository together with its repository map; the only
     // operation the packing pipeline calls.
-    virtual std::string format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const = 0;
+    virtual std::string format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const = 0;
 
     // The document without any map section.
-    virtual std::string format(const scanner::Repository& repo) const = 0;
+    virtual std::string format(const model::Repository& repo) const = 0;
 
     // "xml", "markdown", "json", "yaml", "toon" or "plain".
     virtual std::string_view name() const = 0;
@@ -31,6 +31,6 @@ public:
 
 // The formatter of `format` with every option flag on; the formatters that
 // print token figures print those of `model`.
-std::unique_ptr<OutputFormatter> create_formatter(OutputFormat format, tokenizer::TokenModel model);
+std::unique_ptr<OutputFormatter> create_formatter(OutputFormat format, model::TokenModel model);
 
 }  // namespace tarvelline::output

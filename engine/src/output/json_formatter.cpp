@@ -27,7 +27,7 @@ void write_path(JsonWriter& w, std::string_view key, const std::filesystem::path
     w.value(text::utf8_lossy(path.native()));
 }
 
-void write_token_counts(JsonWriter& w, std::string_view key, const tokenizer::TokenCounts& counts) {
+void write_token_counts(JsonWriter& w, std::string_view key, const model::TokenCounts& counts) {
     w.key(key);
     w.begin_object();
     w.member("o200k", counts.o200k);
@@ -43,10 +43,10 @@ void write_token_counts(JsonWriter& w, std::string_view key, const tokenizer::To
     w.end_object();
 }
 
-void write_symbol(JsonWriter& w, const parser::Symbol& symbol) {
+void write_symbol(JsonWriter& w, const model::Symbol& symbol) {
     w.begin_object();
     w.member("name", symbol.name);
-    w.member("kind", parser::symbol_kind_name(symbol.kind));
+    w.member("kind", model::symbol_kind_name(symbol.kind));
     write_optional(w, "signature", symbol.signature);
     write_optional(w, "docstring", symbol.docstring);
     w.member("start_line", symbol.start_line);
@@ -55,14 +55,14 @@ void write_symbol(JsonWriter& w, const parser::Symbol& symbol) {
     w.key("importance");
     w.value_f32(symbol.importance);
     write_optional(w, "parent", symbol.parent);
-    w.member("visibility", parser::visibility_name(symbol.visibility));
+    w.member("visibility", model::visibility_name(symbol.visibility));
     write_text_array(w, "calls", symbol.calls);
     write_optional(w, "extends", symbol.extends);
     write_text_array(w, "implements", symbol.implements);
     w.end_object();
 }
 
-void write_file(JsonWriter& w, const scanner::RepoFile& file) {
+void write_file(JsonWriter& w, const model::RepoFile& file) {
     w.begin_object();
     write_path(w, "path", file.path);
     w.member("relative_path", file.relative_path);
@@ -79,7 +79,7 @@ void write_file(JsonWriter& w, const scanner::RepoFile& file) {
     w.end_object();
 }
 
-void write_git_history(JsonWriter& w, const scanner::GitHistory& history) {
+void write_git_history(JsonWriter& w, const model::GitHistory& history) {
     w.begin_object();
     w.key("commits");
     w.begin_array();
@@ -107,7 +107,7 @@ void write_git_history(JsonWriter& w, const scanner::GitHistory& history) {
     w.end_object();
 }
 
-void write_metadata(JsonWriter& w, const scanner::RepoMetadata& meta) {
+void write_metadata(JsonWriter& w, const model::RepoMetadata& meta) {
     w.begin_object();
     w.member("total_files", meta.total_files);
     w.member("total_lines", meta.total_lines);
@@ -198,7 +198,7 @@ void write_map(JsonWriter& w, const repomap::RepoMap& map) {
 }
 
 // Contents dominate the size; keys, counts and symbols take the rest.
-std::size_t reserve_estimate(const scanner::Repository& repo, std::size_t map_size) {
+std::size_t reserve_estimate(const model::Repository& repo, std::size_t map_size) {
     std::size_t symbols = 0;  // and absolute paths
     for (const auto& file : repo.files) {
         symbols += 2 * file.path.native().size();
@@ -214,7 +214,7 @@ std::size_t reserve_estimate(const scanner::Repository& repo, std::size_t map_si
 
 }  // namespace
 
-void serialize_repository_json(JsonWriter& w, const scanner::Repository& repo) {
+void serialize_repository_json(JsonWriter& w, const model::Repository& repo) {
     w.begin_object();
     w.member("name", repo.name);
     write_path(w, "path", repo.path);
@@ -227,7 +227,7 @@ void serialize_repository_json(JsonWriter& w, const scanner::Repository& repo) {
     w.end_object();
 }
 
-std::string JsonFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+std::string JsonFormatter::format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const {
     std::string out = reserve_output(reserve_estimate(repo, map_size_estimate(map)));
     JsonWriter w(out);
     w.begin_object();
@@ -239,7 +239,7 @@ std::string JsonFormatter::format_with_map(const scanner::Repository& repo, cons
     return out;
 }
 
-std::string JsonFormatter::format(const scanner::Repository& repo) const {
+std::string JsonFormatter::format(const model::Repository& repo) const {
     std::string out = reserve_output(reserve_estimate(repo, 0));
     JsonWriter w(out);
     w.begin_object();

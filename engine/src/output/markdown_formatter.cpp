@@ -14,7 +14,7 @@ constexpr std::string_view kFence = "```";
 // Key symbols beyond this many are left out of the table.
 constexpr std::size_t kMaxKeySymbolRows = 15;
 
-void write_header(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model) {
+void write_header(std::string& out, const model::Repository& repo, model::TokenModel model) {
     const auto& meta = repo.metadata;
     out.append("# Repository: ");
     out.append(repo.name);
@@ -27,7 +27,7 @@ void write_header(std::string& out, const scanner::Repository& repo, tokenizer::
     out.append("\n\n");
 }
 
-void write_overview(std::string& out, const scanner::RepoMetadata& meta) {
+void write_overview(std::string& out, const model::RepoMetadata& meta) {
     out.append("## Overview\n\n| Metric | Value |\n|--------|-------|\n| Files | ");
     append_decimal(out, meta.total_files);
     out.append(" |\n| Lines | ");
@@ -103,7 +103,7 @@ void write_module_graph(std::string& out, const repomap::ModuleGraph& graph) {
     out.append("\n\n");
 }
 
-void write_structure(std::string& out, const scanner::Repository& repo) {
+void write_structure(std::string& out, const model::Repository& repo) {
     out.append("## Project Structure\n\n");
     out.append(kFence);
     out.append("\n");
@@ -133,7 +133,7 @@ void write_body(std::string& out, std::string_view content, bool show_line_numbe
     });
 }
 
-void write_files(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model, bool show_line_numbers) {
+void write_files(std::string& out, const model::Repository& repo, model::TokenModel model, bool show_line_numbers) {
     out.append("## Files\n\n");
     for (const auto& file : repo.files) {
         if (!file.content) continue;
@@ -204,7 +204,7 @@ void append_file_tree(std::string& out, std::vector<std::string_view> paths) {
     }
 }
 
-std::string MarkdownFormatter::render(const scanner::Repository& repo, const repomap::RepoMap* map) const {
+std::string MarkdownFormatter::render(const model::Repository& repo, const repomap::RepoMap* map) const {
     // Paths go into the tree, the heading; numbered lines add at most 11 bytes.
     const FileCost cost{.per_file = 400, .path_copies = 3, .per_line = show_line_numbers ? 12u : 0u};
     std::string out = reserve_output(1000 + (map ? 2 * map_size_estimate(*map) : 0) + metadata_size_estimate(repo) +
@@ -220,10 +220,10 @@ std::string MarkdownFormatter::render(const scanner::Repository& repo, const rep
     return out;
 }
 
-std::string MarkdownFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+std::string MarkdownFormatter::format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const {
     return render(repo, &map);
 }
 
-std::string MarkdownFormatter::format(const scanner::Repository& repo) const { return render(repo, nullptr); }
+std::string MarkdownFormatter::format(const model::Repository& repo) const { return render(repo, nullptr); }
 
 }  // namespace tarvelline::output

@@ -16,14 +16,14 @@ struct MarkdownFormatter final : OutputFormatter {
     bool include_module_graph = true;
     bool include_structure = true;
     bool show_line_numbers = true;
-    tokenizer::TokenModel model = tokenizer::TokenModel::Claude;
+    model::TokenModel model = model::TokenModel::Claude;
 
-    std::string format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const override;
-    std::string format(const scanner::Repository& repo) const override;
+    std::string format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const override;
+    std::string format(const model::Repository& repo) const override;
     std::string_view name() const override { return "markdown"; }
 
 private:
-    std::string render(const scanner::Repository& repo, const repomap::RepoMap* map) const;
+    std::string render(const model::Repository& repo, const repomap::RepoMap* map) const;
 };
 
 // A table cell: "|" becomes "\|", each line feed a space, then white space is

@@ -51,7 +51,7 @@ std::size_t map_size_estimate(const repomap::RepoMap& map) {
     return size;
 }
 
-std::size_t metadata_size_estimate(const scanner::Repository& repo) {
+std::size_t metadata_size_estimate(const model::Repository& repo) {
     const auto& meta = repo.metadata;
     const auto text_size = [](const std::optional<std::string>& text) { return text ? 2 * text->size() : 0; };
     std::size_t size = 4096 + 4 * repo.name.size() + 2 * repo.path.native().size() + text_size(meta.framework) +
@@ -71,7 +71,7 @@ std::size_t metadata_size_estimate(const scanner::Repository& repo) {
     return size;
 }
 
-std::size_t files_size_estimate(const std::vector<scanner::RepoFile>& files, const FileCost& cost) {
+std::size_t files_size_estimate(const std::vector<model::RepoFile>& files, const FileCost& cost) {
     std::size_t size = 0;
     for (const auto& file : files) {
         size += cost.per_file + cost.path_copies * file.relative_path.size();

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "repomap/records.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 // The one buffer a document is written into. Documents reach hundreds of MB,
 // so each formatter reserves an upper estimate once and appends; growing the
@@ -24,7 +24,7 @@ std::size_t line_bound(std::string_view text);
 std::size_t map_size_estimate(const repomap::RepoMap& map);
 
 // Bytes the header and metadata sections can take in any format.
-std::size_t metadata_size_estimate(const scanner::Repository& repo);
+std::size_t metadata_size_estimate(const model::Repository& repo);
 
 // How a format writes each file, for the estimate of the files sections.
 struct FileCost {
@@ -33,6 +33,6 @@ struct FileCost {
     std::size_t per_line = 0;     // added to each content line (numbers, indentation); 0: lines not counted
     bool escaped = false;         // content goes through an escape that can lengthen it
 };
-std::size_t files_size_estimate(const std::vector<scanner::RepoFile>& files, const FileCost& cost);
+std::size_t files_size_estimate(const std::vector<model::RepoFile>& files, const FileCost& cost);
 
 }  // namespace tarvelline::output

@@ -27,7 +27,7 @@ void write_content(std::string& out, std::string_view content, bool show_line_nu
     });
 }
 
-std::size_t reserve_estimate(const PlainFormatter& fmt, const scanner::Repository& repo, std::size_t map_size) {
+std::size_t reserve_estimate(const PlainFormatter& fmt, const model::Repository& repo, std::size_t map_size) {
     // Numbered lines add "%4d " and perhaps a final line feed.
     const FileCost cost{.per_file = 200, .path_copies = 1, .per_line = fmt.show_line_numbers ? 12u : 0u};
     return 1000 + map_size + metadata_size_estimate(repo) + files_size_estimate(repo.files, cost);
@@ -35,7 +35,7 @@ std::size_t reserve_estimate(const PlainFormatter& fmt, const scanner::Repositor
 
 }  // namespace
 
-std::string PlainFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+std::string PlainFormatter::format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const {
     const auto& meta = repo.metadata;
     std::string out = reserve_output(reserve_estimate(*this, repo, map.summary.size()));
     out.append("Repository: ");
@@ -79,7 +79,7 @@ std::string PlainFormatter::format_with_map(const scanner::Repository& repo, con
     return out;
 }
 
-std::string PlainFormatter::format(const scanner::Repository& repo) const {
+std::string PlainFormatter::format(const model::Repository& repo) const {
     std::string out = reserve_output(reserve_estimate(*this, repo, 0));
     for (const auto& file : repo.files) {
         out.append("=== ");

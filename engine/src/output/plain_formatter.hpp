@@ -10,10 +10,10 @@ namespace tarvelline::output {
 // file under a small banner, its lines numbered. Nothing is escaped.
 struct PlainFormatter final : OutputFormatter {
     bool show_line_numbers = true;
-    tokenizer::TokenModel model = tokenizer::TokenModel::Claude;
+    model::TokenModel model = model::TokenModel::Claude;
 
-    std::string format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const override;
-    std::string format(const scanner::Repository& repo) const override;
+    std::string format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const override;
+    std::string format(const model::Repository& repo) const override;
     std::string_view name() const override { return "plain"; }
 };
 

@@ -34,7 +34,7 @@ void append_block_lines(std::string& out, std::string_view text, std::string_vie
     });
 }
 
-void write_metadata(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model) {
+void write_metadata(std::string& out, const model::Repository& repo, model::TokenModel model) {
     const auto& meta = repo.metadata;
     out.append("metadata:\n  name: ");
     out.append(repo.name);
@@ -137,7 +137,7 @@ void write_map(std::string& out, const repomap::RepoMap& map) {
     out.append("\n");
 }
 
-void write_file_index(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model) {
+void write_file_index(std::string& out, const model::Repository& repo, model::TokenModel model) {
     if (repo.files.empty()) return;
     out.append("file_index[");
     append_decimal(out, repo.files.size());
@@ -154,7 +154,7 @@ void write_file_index(std::string& out, const scanner::Repository& repo, tokeniz
     out.append("\n");
 }
 
-void write_files(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model, bool show_line_numbers) {
+void write_files(std::string& out, const model::Repository& repo, model::TokenModel model, bool show_line_numbers) {
     out.append("files:\n");
     for (const auto& file : repo.files) {
         if (!file.content) continue;
@@ -231,7 +231,7 @@ std::string toon_quote(std::string_view text) {
     return out;
 }
 
-std::string ToonFormatter::render(const scanner::Repository& repo, const repomap::RepoMap* map) const {
+std::string ToonFormatter::render(const model::Repository& repo, const repomap::RepoMap* map) const {
     // Lines are indented by two and may carry a number and ':'; paths may be quoted.
     const FileCost cost{.per_file = 300, .path_copies = 4, .per_line = 14};
     std::string out = reserve_output(500 + (map ? 2 * map_size_estimate(*map) : 0) + metadata_size_estimate(repo) +
@@ -250,10 +250,10 @@ std::string ToonFormatter::render(const scanner::Repository& repo, const repomap
     return out;
 }
 
-std::string ToonFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+std::string ToonFormatter::format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const {
     return render(repo, &map);
 }
 
-std::string ToonFormatter::format(const scanner::Repository& repo) const { return render(repo, nullptr); }
+std::string ToonFormatter::format(const model::Repository& repo) const { return render(repo, nullptr); }
 
 }  // namespace tarvelline::output

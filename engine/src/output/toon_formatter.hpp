@@ -13,14 +13,14 @@ struct ToonFormatter final : OutputFormatter {
     // Kept for the record's layout; no operation reads it.
     bool spare_flag = true;
     bool include_file_index = true;
-    tokenizer::TokenModel model = tokenizer::TokenModel::Claude;
+    model::TokenModel model = model::TokenModel::Claude;
 
-    std::string format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const override;
-    std::string format(const scanner::Repository& repo) const override;
+    std::string format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const override;
+    std::string format(const model::Repository& repo) const override;
     std::string_view name() const override { return "toon"; }
 
 private:
-    std::string render(const scanner::Repository& repo, const repomap::RepoMap* map) const;
+    std::string render(const model::Repository& repo, const repomap::RepoMap* map) const;
 };
 
 // `text` as a TOON value: unchanged unless it is empty, has a space at either

@@ -12,7 +12,7 @@ namespace tarvelline::output {
 namespace {
 
 // Numbered lines add at most "4294967295 | " each; escaped content may grow.
-std::size_t reserve_estimate(const XmlFormatter& fmt, const scanner::Repository& repo, std::size_t map_size) {
+std::size_t reserve_estimate(const XmlFormatter& fmt, const model::Repository& repo, std::size_t map_size) {
     const FileCost cost{.per_file = 500,
                         .path_copies = 6,  // index, entry, config and file element, some escaping
                         .per_line = fmt.show_line_numbers ? 14u : 0u,
@@ -34,7 +34,7 @@ void write_guide(std::string& out, std::string_view repo_name) {
         "  </llm_context_guide>\n");
 }
 
-void write_git_history(std::string& out, const scanner::GitHistory& history) {
+void write_git_history(std::string& out, const model::GitHistory& history) {
     out.append("  <git_history>\n");
     if (!history.commits.empty()) {
         out.append("    <recent_commits count=\"");
@@ -122,7 +122,7 @@ void write_repository_map(std::string& out, const repomap::RepoMap& map) {
     out.append("  </repository_map>\n");
 }
 
-void write_file_index(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model) {
+void write_file_index(std::string& out, const model::Repository& repo, model::TokenModel model) {
     out.append("  <file_index entries=\"");
     append_decimal(out, repo.files.size());
     out.append("\">\n");
@@ -161,7 +161,7 @@ std::string as_text(std::string out) {
 }
 
 // Shared by both forms of the document.
-void write_files(const XmlFormatter& fmt, std::string& out, const scanner::Repository& repo) {
+void write_files(const XmlFormatter& fmt, std::string& out, const model::Repository& repo) {
     out.append("  <files>\n");
     for (const auto& file : repo.files) {
         if (!file.content) continue;
@@ -191,7 +191,7 @@ void write_files(const XmlFormatter& fmt, std::string& out, const scanner::Repos
 
 }  // namespace
 
-std::string XmlFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+std::string XmlFormatter::format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const {
     std::string out = reserve_output(reserve_estimate(*this, repo, map_size_estimate(map)));
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<repository name=\"");
     append_escaped_xml_attribute(out, repo.name);
@@ -210,7 +210,7 @@ std::string XmlFormatter::format_with_map(const scanner::Repository& repo, const
     return as_text(std::move(out));
 }
 
-std::string XmlFormatter::format(const scanner::Repository& repo) const {
+std::string XmlFormatter::format(const model::Repository& repo) const {
     std::string out = reserve_output(reserve_estimate(*this, repo, 0));
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<repository name=\"");
     append_escaped_xml_attribute(out, repo.name);

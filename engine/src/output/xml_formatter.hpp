@@ -14,10 +14,10 @@ struct XmlFormatter final : OutputFormatter {
     // Content raw in CDATA rather than escaped.
     bool use_cdata = true;
     bool include_file_index = true;
-    tokenizer::TokenModel model = tokenizer::TokenModel::Claude;
+    model::TokenModel model = model::TokenModel::Claude;
 
-    std::string format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const override;
-    std::string format(const scanner::Repository& repo) const override;
+    std::string format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const override;
+    std::string format(const model::Repository& repo) const override;
     std::string_view name() const override { return "xml"; }
 };
 

@@ -31,7 +31,7 @@ constexpr std::uint32_t kMinInitTokens = 50;
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-void write_overview_entry_points(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model) {
+void write_overview_entry_points(std::string& out, const model::Repository& repo, model::TokenModel model) {
     out.append("    <entry_points>\n");
     std::size_t written = 0;
     for (const auto& file : repo.files) {
@@ -52,7 +52,7 @@ void write_overview_entry_points(std::string& out, const scanner::Repository& re
     out.append("    </entry_points>\n");
 }
 
-void write_overview_config_files(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model) {
+void write_overview_config_files(std::string& out, const model::Repository& repo, model::TokenModel model) {
     out.append("    <config_files>\n");
     for (const auto& file : repo.files) {
         if (!is_config_file(file.relative_path)) continue;
@@ -66,15 +66,15 @@ void write_overview_config_files(std::string& out, const scanner::Repository& re
 }
 
 // The language with the most files; the last of several equal ones wins.
-const scanner::LanguageStats& primary_language(const std::vector<scanner::LanguageStats>& languages) {
-    const scanner::LanguageStats* best = &languages.front();
+const model::LanguageStats& primary_language(const std::vector<model::LanguageStats>& languages) {
+    const model::LanguageStats* best = &languages.front();
     for (const auto& stats : languages) {
         if (stats.files >= best->files) best = &stats;
     }
     return *best;
 }
 
-void write_file_extensions(std::string& out, const scanner::Repository& repo) {
+void write_file_extensions(std::string& out, const model::Repository& repo) {
     // Distinct extensions in first-seen order, so equal counts come out the
     // same way on every run.
     std::vector<std::pair<std::string_view, std::uint64_t>> counts;
@@ -101,7 +101,7 @@ void write_file_extensions(std::string& out, const scanner::Repository& repo) {
 
 }  // namespace
 
-std::string_view detect_project_type(std::span<const scanner::RepoFile> files) {
+std::string_view detect_project_type(std::span<const model::RepoFile> files) {
     bool rust = false, node = false, python = false, go = false, web_api = false, frontend = false;
     bool rust_lib = false;
     for (const auto& file : files) {
@@ -164,7 +164,7 @@ std::optional<std::string_view> path_extension(std::string_view relative_path) {
     return name.substr(dot + 1);
 }
 
-void write_xml_overview(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model) {
+void write_xml_overview(std::string& out, const model::Repository& repo, model::TokenModel model) {
     const auto& meta = repo.metadata;
     out.append("  <overview>\n");
     out.append("    <project_type>");
@@ -185,7 +185,7 @@ void write_xml_overview(std::string& out, const scanner::Repository& repo, token
     out.append("  </overview>\n");
 }
 
-void write_xml_metadata(tokenizer::TokenModel model, std::string& out, const scanner::Repository& repo) {
+void write_xml_metadata(model::TokenModel model, std::string& out, const model::Repository& repo) {
     const auto& meta = repo.metadata;
     out.append("  <metadata>\n");
     if (meta.description) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "scanner/repository.hpp"
-#include "tokenizer/token_model.hpp"
+#include "model/repository.hpp"
+#include "model/token_model.hpp"
 
 // The descriptive elements of the XML document: the overview (project type,
 // entry points, configuration files) and the metadata (totals, languages,
@@ -17,7 +17,7 @@ namespace tarvelline::output {
 // "Rust Library", "Rust Application", "Frontend Application (JavaScript/TypeScript)",
 // "Backend API (Node.js)", "JavaScript/TypeScript Project", "Python Web API",
 // "Python Package", "Go Application" or "Software Project".
-std::string_view detect_project_type(std::span<const scanner::RepoFile> files);
+std::string_view detect_project_type(std::span<const model::RepoFile> files);
 
 // True when the path ends with a known entry-point name or contains "/" + that name.
 bool is_entry_point_file(std::string_view relative_path);
@@ -34,7 +34,7 @@ bool is_config_file(std::string_view relative_path);
 // none (empty optional) when that component has no '.' or only a leading one.
 std::optional<std::string_view> path_extension(std::string_view relative_path);
 
-void write_xml_overview(std::string& out, const scanner::Repository& repo, tokenizer::TokenModel model);
-void write_xml_metadata(tokenizer::TokenModel model, std::string& out, const scanner::Repository& repo);
+void write_xml_overview(std::string& out, const model::Repository& repo, model::TokenModel model);
+void write_xml_metadata(model::TokenModel model, std::string& out, const model::Repository& repo);
 
 }  // namespace tarvelline::output

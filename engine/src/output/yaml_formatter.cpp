@@ -40,7 +40,7 @@ bool append_block_header(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string YamlFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
+std::string YamlFormatter::format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const {
     const auto& meta = repo.metadata;
     // Content lines are indented by six spaces.
     const FileCost cost{.per_file = 200, .path_copies = 1, .per_line = 7};
@@ -125,7 +125,7 @@ std::string YamlFormatter::format_with_map(const scanner::Repository& repo, cons
     return out;
 }
 
-std::string YamlFormatter::format(const scanner::Repository& repo) const {
+std::string YamlFormatter::format(const model::Repository& repo) const {
     std::string out;
     JsonWriter writer(out);
     serialize_repository_json(writer, repo);

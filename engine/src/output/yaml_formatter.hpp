@@ -11,13 +11,13 @@ namespace tarvelline::output {
 // as a block, and a closing slot for the user's question. Values are written
 // verbatim, never quoted.
 struct YamlFormatter final : OutputFormatter {
-    tokenizer::TokenModel model = tokenizer::TokenModel::Claude;
+    model::TokenModel model = model::TokenModel::Claude;
 
-    std::string format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const override;
+    std::string format_with_map(const model::Repository& repo, const repomap::RepoMap& map) const override;
     // The whole Repository as data, for tools rather than prompts. It is
     // written in flow style (the JSON form, which YAML 1.2 reads as is), so
     // that every field round-trips without a serializer library.
-    std::string format(const scanner::Repository& repo) const override;
+    std::string format(const model::Repository& repo) const override;
     std::string_view name() const override { return "yaml"; }
 };
 

@@ -149,14 +149,14 @@ bool all_nodes_of(const TSQueryMatch& match, std::uint32_t capture, F&& test) {
 
 }  // namespace
 
-SymbolKind symbol_kind_from_capture(std::string_view name) {
-    if (name == "method") return SymbolKind::Method;
-    if (name == "class") return SymbolKind::Class;
-    if (name == "interface") return SymbolKind::Interface;
-    if (name == "struct") return SymbolKind::Struct;
-    if (name == "enum") return SymbolKind::Enum;
-    if (name == "trait") return SymbolKind::Trait;
-    return SymbolKind::Function;
+model::SymbolKind symbol_kind_from_capture(std::string_view name) {
+    if (name == "method") return model::SymbolKind::Method;
+    if (name == "class") return model::SymbolKind::Class;
+    if (name == "interface") return model::SymbolKind::Interface;
+    if (name == "struct") return model::SymbolKind::Struct;
+    if (name == "enum") return model::SymbolKind::Enum;
+    if (name == "trait") return model::SymbolKind::Trait;
+    return model::SymbolKind::Function;
 }
 
 ParseResult<std::shared_ptr<const CompiledQuery>> compile_query(const TSLanguage* grammar, std::string_view source) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "parser/parse_result.hpp"
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 #include "parser/ts_handles.hpp"
 
 namespace re2 { class RE2; }
@@ -35,7 +35,7 @@ struct CompiledQuery {
     TsQueryPtr query;
     std::vector<std::string> capture_names;
     std::vector<CaptureRole> capture_roles;
-    std::vector<SymbolKind> capture_kinds;  // meaningful for Definition captures
+    std::vector<model::SymbolKind> capture_kinds;  // meaningful for Definition captures
     std::vector<std::vector<TextPredicate>> predicates;  // by pattern index
 };
 
@@ -47,6 +47,6 @@ ParseResult<std::shared_ptr<const CompiledQuery>> compile_query(const TSLanguage
 bool predicates_hold(const CompiledQuery& query, const TSQueryMatch& match, std::string_view source);
 
 // "method" -> Method, "class" -> Class, ...; anything else (also "function") -> Function.
-SymbolKind symbol_kind_from_capture(std::string_view capture_name);
+model::SymbolKind symbol_kind_from_capture(std::string_view capture_name);
 
 }  // namespace tarvelline::parser

@@ -18,22 +18,22 @@ using details::DetailContext;
 struct NodeDetails {
     std::optional<std::string> signature;
     std::optional<std::string> docstring;
-    Visibility visibility = Visibility::Public;
+    model::Visibility visibility = model::Visibility::Public;
     std::optional<std::optional<std::string>> parent;
     std::optional<std::vector<std::string>> calls;
     std::optional<Inheritance> inheritance;
 };
 
-bool is_method(const Symbol& symbol) { return symbol.kind == SymbolKind::Method; }
-bool takes_calls(const Symbol& symbol) {
-    return symbol.kind == SymbolKind::Function || symbol.kind == SymbolKind::Method;
+bool is_method(const model::Symbol& symbol) { return symbol.kind == model::SymbolKind::Method; }
+bool takes_calls(const model::Symbol& symbol) {
+    return symbol.kind == model::SymbolKind::Function || symbol.kind == model::SymbolKind::Method;
 }
-bool takes_bases(const Symbol& symbol) {
-    return symbol.kind == SymbolKind::Class || symbol.kind == SymbolKind::Interface ||
-           symbol.kind == SymbolKind::Struct;
+bool takes_bases(const model::Symbol& symbol) {
+    return symbol.kind == model::SymbolKind::Class || symbol.kind == model::SymbolKind::Interface ||
+           symbol.kind == model::SymbolKind::Struct;
 }
 
-void copy_into(Symbol& symbol, const NodeDetails& node) {
+void copy_into(model::Symbol& symbol, const NodeDetails& node) {
     symbol.signature = node.signature;
     symbol.docstring = node.docstring;
     symbol.parent = is_method(symbol) ? *node.parent : std::nullopt;
@@ -55,7 +55,7 @@ Language language_of_tree(TSNode node) {
 }
 
 // The details of one node, each computed on first request.
-void fill_from(Symbol& symbol, TSNode definition, NodeDetails& node, bool fresh, DetailContext& context) {
+void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool fresh, DetailContext& context) {
     if (fresh) {
         node.signature = details::signature_of(definition, context);
         node.docstring = details::docstring_of(definition, context);
@@ -69,7 +69,7 @@ void fill_from(Symbol& symbol, TSNode definition, NodeDetails& node, bool fresh,
 
 }  // namespace
 
-void fill_definition_details(std::vector<Symbol>& symbols, const std::vector<PendingDefinition>& pending,
+void fill_definition_details(std::vector<model::Symbol>& symbols, const std::vector<PendingDefinition>& pending,
                              std::string_view source, Language language) {
     // Later starts first, and of two nodes starting together the narrower:
     // every definition comes before the definitions that enclose it.
@@ -97,7 +97,7 @@ void fill_definition_details(std::vector<Symbol>& symbols, const std::vector<Pen
     }
 }
 
-void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language) {
+void fill_definition_details(model::Symbol& symbol, TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
     NodeDetails node;
     fill_from(symbol, definition, node, true, context);
@@ -118,7 +118,7 @@ std::optional<std::string> find_parent_name(TSNode definition, std::string_view 
     return details::parent_name_of(definition, context);
 }
 
-Visibility extract_visibility(TSNode definition, std::string_view source, Language language) {
+model::Visibility extract_visibility(TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
     return details::visibility_of(definition, context);
 }

@@ -8,7 +8,7 @@
 #include <tree_sitter/api.h>
 
 #include "parser/language.hpp"
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 
 namespace tarvelline::parser {
 
@@ -18,7 +18,7 @@ namespace tarvelline::parser {
 std::optional<std::string> extract_signature(TSNode definition, std::string_view source, Language language);
 std::optional<std::string> extract_docstring(TSNode definition, std::string_view source, Language language);
 std::optional<std::string> find_parent_name(TSNode definition, std::string_view source);
-Visibility extract_visibility(TSNode definition, std::string_view source, Language language);
+model::Visibility extract_visibility(TSNode definition, std::string_view source, Language language);
 std::vector<std::string> extract_calls(TSNode definition, std::string_view source, Language language);
 
 struct Inheritance {
@@ -49,10 +49,10 @@ struct PendingDefinition {
 // per node, so every method of a Python class (whose definition node is the
 // class) reuses the class's details. The results are those of one
 // definition at a time.
-void fill_definition_details(std::vector<Symbol>& symbols, const std::vector<PendingDefinition>& pending,
+void fill_definition_details(std::vector<model::Symbol>& symbols, const std::vector<PendingDefinition>& pending,
                              std::string_view source, Language language);
 
 // The same for one definition on its own.
-void fill_definition_details(Symbol& symbol, TSNode definition, std::string_view source, Language language);
+void fill_definition_details(model::Symbol& symbol, TSNode definition, std::string_view source, Language language);
 
 }  // namespace tarvelline::parser

@@ -43,11 +43,11 @@ bool is_kotlin_interface(TSNode definition) {
     return found;
 }
 
-Symbol import_symbol(std::string_view text, TSNode node) {
-    Symbol symbol;
+model::Symbol import_symbol(std::string_view text, TSNode node) {
+    model::Symbol symbol;
     symbol.name = std::string(text::trim_white_space(text));
-    symbol.kind = SymbolKind::Import;
-    symbol.visibility = Visibility::Public;
+    symbol.kind = model::SymbolKind::Import;
+    symbol.visibility = model::Visibility::Public;
     symbol.start_line = line_of(ts_node_start_point(node));
     symbol.end_line = line_of(ts_node_end_point(node));
     return symbol;
@@ -55,7 +55,7 @@ Symbol import_symbol(std::string_view text, TSNode node) {
 
 // One match to at most one Symbol. A definition leaves its node in
 // `definition_node`: its details are filled once every match is read.
-std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQueryMatch& match,
+std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const TSQueryMatch& match,
                                         std::string_view source, Language language, TSNode& definition_node) {
     if (match.capture_count == 0) return std::nullopt;
     const TSQueryCapture* captures = match.captures;
@@ -90,10 +90,10 @@ std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQuer
         }
     }
 
-    Symbol symbol;
+    model::Symbol symbol;
     symbol.name = std::string(name);
     symbol.kind = query.capture_kinds[captures[kind_index].index];
-    if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = SymbolKind::Interface;
+    if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = model::SymbolKind::Interface;
     symbol.start_line = line_of(ts_node_start_point(definition));
     symbol.end_line = line_of(ts_node_end_point(definition));
     definition_node = definition;
@@ -195,7 +195,7 @@ void SymbolParser::release_large_buffers(LanguageEntry& entry, Language language
     entry.parser = std::move(fresh).value();
 }
 
-ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language) {
+ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language) {
     if (language == Language::FSharp) {
         return ParseError{ParseError::Kind::UnsupportedLanguage,
                           "F# not yet supported (no tree-sitter grammar available)"};
@@ -253,7 +253,7 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
     const TSQueryCursorOptions query_options{&watch, query_over_budget};
     ts_query_cursor_exec_with_options(cursor_.get(), query.query.get(), ts_tree_root_node(tree.get()), &query_options);
 
-    std::vector<Symbol> symbols;
+    std::vector<model::Symbol> symbols;
     std::vector<PendingDefinition> definitions;
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor_.get(), &match)) {

@@ -8,7 +8,7 @@
 #include "parser/compiled_query.hpp"
 #include "parser/language.hpp"
 #include "parser/parse_result.hpp"
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 #include "parser/ts_handles.hpp"
 
 namespace tarvelline::parser {
@@ -25,7 +25,7 @@ public:
 
     // The symbols of `text` (UTF-8) in the order the query cursor reports its
     // matches. Errors: UnsupportedLanguage for F#, ParseFailed, QueryFailed.
-    ParseResult<std::vector<Symbol>> parse_symbols(std::string_view text, Language language);
+    ParseResult<std::vector<model::Symbol>> parse_symbols(std::string_view text, Language language);
 
     // Whether the parser and both queries of `language` are in place.
     bool has_language(Language language) const;
@@ -51,7 +51,8 @@ private:
 };
 
 // Free-function form of SymbolParser::parse_symbols.
-inline ParseResult<std::vector<Symbol>> parse_symbols(SymbolParser& parser, std::string_view text, Language language) {
+inline ParseResult<std::vector<model::Symbol>> parse_symbols(SymbolParser& parser, std::string_view text,
+                                                              Language language) {
     return parser.parse_symbols(text, language);
 }
 

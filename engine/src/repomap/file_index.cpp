@@ -14,7 +14,7 @@ int importance_rank(std::string_view word) {
     return 1;
 }
 
-std::vector<FileIndexEntry> build_file_index(const scanner::Repository& repo, tokenizer::TokenModel model,
+std::vector<FileIndexEntry> build_file_index(const model::Repository& repo, model::TokenModel model,
                                              std::uint32_t map_budget, std::size_t key_symbol_count) {
     // Four ranks: a stable bucket pass is the stable sort by rank.
     std::array<std::vector<FileIndexEntry>, 4> by_rank;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "repomap/records.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::repomap {
 
@@ -19,7 +19,7 @@ int importance_rank(std::string_view word);
 // first (repository order within a word), cut to what the budget leaves after
 // the key symbols and the base allowance: (budget - 25 * key_symbols - 100) / 10
 // entries; when less than 10 tokens remain the index is not cut at all.
-std::vector<FileIndexEntry> build_file_index(const scanner::Repository& repo, tokenizer::TokenModel model,
+std::vector<FileIndexEntry> build_file_index(const model::Repository& repo, model::TokenModel model,
                                              std::uint32_t map_budget, std::size_t key_symbol_count);
 
 }  // namespace tarvelline::repomap

@@ -28,7 +28,7 @@ constexpr std::uint32_t kNoList = text::TextIds::kNone;
 
 // Pass 1: one node per symbol; nodes of one file with the same name share a
 // key held by the last of them.
-void add_nodes(const scanner::Repository& repo, SymbolGraph& g) {
+void add_nodes(const model::Repository& repo, SymbolGraph& g) {
     std::size_t total = 0;
     std::size_t key_bytes = 0;
     for (const auto& f : repo.files) {
@@ -76,7 +76,7 @@ struct ReferenceTargets {
     std::uint32_t find(std::string_view text) const { return list_of_text.find(text); }
 };
 
-ReferenceTargets collect_reference_targets(const scanner::Repository& repo, const SymbolGraph& g) {
+ReferenceTargets collect_reference_targets(const model::Repository& repo, const SymbolGraph& g) {
     const std::size_t n = g.nodes.size();
     ReferenceTargets rt{text::TextIds(n + repo.files.size()), {}, {}};
     std::vector<std::uint64_t> sizes;
@@ -115,7 +115,7 @@ struct EdgeGroup {
 };
 
 // Pass 3, in the order edges are added: imports, extends, implements, calls.
-std::vector<EdgeGroup> collect_edge_groups(const scanner::Repository& repo, const SymbolGraph& g,
+std::vector<EdgeGroup> collect_edge_groups(const model::Repository& repo, const SymbolGraph& g,
                                            const ReferenceTargets& rt) {
     // Every name is looked up in the read-only table: blocks of nodes are
     // resolved on the pool and joined in node order.
@@ -132,7 +132,7 @@ std::vector<EdgeGroup> collect_edge_groups(const scanner::Repository& repo, cons
                 const std::uint32_t list = rt.find(name);
                 if (list != kNoList) out.push_back({source, list});
             };
-            if (sym.kind == parser::SymbolKind::Import) add(sym.name);
+            if (sym.kind == model::SymbolKind::Import) add(sym.name);
             if (sym.extends) add(*sym.extends);
             for (const auto& name : sym.implements) add(name);
             for (const auto& name : sym.calls) add(name);
@@ -285,7 +285,7 @@ std::string_view path_stem(std::string_view relative_path) {
     return relative_path;
 }
 
-SymbolGraph build_symbol_graph(const scanner::Repository& repo, std::uint64_t edge_limit) {
+SymbolGraph build_symbol_graph(const model::Repository& repo, std::uint64_t edge_limit) {
     SymbolGraph g;
     add_nodes(repo, g);
     const ReferenceTargets rt = collect_reference_targets(repo, g);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::repomap {
 
@@ -70,7 +70,7 @@ std::string_view path_stem(std::string_view relative_path);
 // every caller to every symbol that bears it; edges stop at `edge_limit`
 // (2^32-1: indices are u32 with the largest value reserved).
 inline constexpr std::uint64_t kMaxSymbolEdges = 0xFFFFFFFFull;
-SymbolGraph build_symbol_graph(const scanner::Repository& repo, std::uint64_t edge_limit = kMaxSymbolEdges);
+SymbolGraph build_symbol_graph(const model::Repository& repo, std::uint64_t edge_limit = kMaxSymbolEdges);
 
 template <class Visit>
 void IncomingLinks::for_each_source(std::size_t target, Visit&& visit) const {

@@ -110,7 +110,7 @@ std::optional<std::string> first_text_line(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::string> symbol_summary(const parser::Symbol& symbol) {
+std::optional<std::string> symbol_summary(const model::Symbol& symbol) {
     std::optional<std::string> line;
     if (symbol.docstring) line = first_text_line(*symbol.docstring);
     if (!line && symbol.signature) line = first_text_line(*symbol.signature);
@@ -122,7 +122,7 @@ std::optional<std::string> symbol_summary(const parser::Symbol& symbol) {
     return cut;
 }
 
-std::vector<RankedSymbol> select_key_symbols(const scanner::Repository& repo, const SymbolRanking& ranking,
+std::vector<RankedSymbol> select_key_symbols(const model::Repository& repo, const SymbolRanking& ranking,
                                              std::uint64_t limit) {
     const SymbolGraph& g = ranking.graph;
     struct Candidate {
@@ -133,8 +133,8 @@ std::vector<RankedSymbol> select_key_symbols(const scanner::Repository& repo, co
     std::vector<signed char> entry_file(repo.files.size(), -1);  // per-file cache of is_entry_point_path
     for (std::uint32_t i = 0; i < g.nodes.size(); ++i) {
         const auto [fi, si] = g.nodes[i];
-        const parser::Symbol& sym = repo.files[fi].symbols[si];
-        if (sym.kind == parser::SymbolKind::Import || is_trivial_symbol_name(sym.name)) continue;
+        const model::Symbol& sym = repo.files[fi].symbols[si];
+        if (sym.kind == model::SymbolKind::Import || is_trivial_symbol_name(sym.name)) continue;
         double score = ranking.node_scores[i];
         if (entry_file[fi] < 0) entry_file[fi] = is_entry_point_path(repo.files[fi].relative_path) ? 1 : 0;
         if (entry_file[fi] == 1 || is_entry_point_symbol_name(sym.name)) score = score * kEntryPointBoost;
@@ -150,8 +150,8 @@ std::vector<RankedSymbol> select_key_symbols(const scanner::Repository& repo, co
     for (std::size_t k = 0; k < kept; ++k) {
         const std::uint32_t node = candidates[order[k]].node;
         const auto [fi, si] = g.nodes[node];
-        const scanner::RepoFile& file = repo.files[fi];
-        const parser::Symbol& sym = file.symbols[si];
+        const model::RepoFile& file = repo.files[fi];
+        const model::Symbol& sym = file.symbols[si];
         RankedSymbol r;
         r.name = sym.name;
         r.kind = std::string(symbol_kind_word(sym.kind));

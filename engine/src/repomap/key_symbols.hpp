@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 #include "repomap/rank.hpp"
 #include "repomap/records.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::repomap {
 
@@ -31,12 +31,12 @@ std::optional<std::string> first_text_line(std::string_view text);
 
 // One summary line: the first line of the doc comment, else of the
 // signature; past 120 characters cut to 120, trimmed at the end, plus "...".
-std::optional<std::string> symbol_summary(const parser::Symbol& symbol);
+std::optional<std::string> symbol_summary(const model::Symbol& symbol);
 
 // The key symbols: every node except imports and trivial names, ordered by
 // score (boosted 1.5x for entry points) highest first, ties in node order,
 // cut to `limit`. Each reports its unboosted score.
-std::vector<RankedSymbol> select_key_symbols(const scanner::Repository& repo, const SymbolRanking& ranking,
+std::vector<RankedSymbol> select_key_symbols(const model::Repository& repo, const SymbolRanking& ranking,
                                              std::uint64_t limit);
 
 }  // namespace tarvelline::repomap

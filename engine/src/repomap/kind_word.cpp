@@ -2,8 +2,8 @@
 
 namespace tarvelline::repomap {
 
-std::string_view symbol_kind_word(parser::SymbolKind kind) {
-    using K = parser::SymbolKind;
+std::string_view symbol_kind_word(model::SymbolKind kind) {
+    using K = model::SymbolKind;
     switch (kind) {
         case K::Function: return "function";
         case K::Method: return "method";

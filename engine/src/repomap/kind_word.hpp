@@ -1,12 +1,12 @@
 #pragma once
 #include <string_view>
 
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 
 namespace tarvelline::repomap {
 
 // The lower-case word users see for a symbol kind: "function", "method", ...,
 // with TypeAlias shown as "type".
-std::string_view symbol_kind_word(parser::SymbolKind kind);
+std::string_view symbol_kind_word(model::SymbolKind kind);
 
 }  // namespace tarvelline::repomap

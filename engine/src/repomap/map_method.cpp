@@ -12,15 +12,15 @@ namespace {
 // the way (order kept). File contents are left out: neither the importance
 // scoring nor the map looks at them, and they are most of a loaded
 // repository's size.
-scanner::Repository copy_for_map(const scanner::Repository& held) {
-    scanner::Repository copy;
+model::Repository copy_for_map(const model::Repository& held) {
+    model::Repository copy;
     copy.name = held.name;
     copy.path = held.path;
     copy.metadata = held.metadata;
     copy.files.reserve(held.files.size());
     for (const auto& f : held.files) {
         if (default_ignores::is_default_ignored(f.relative_path)) continue;
-        scanner::RepoFile c;
+        model::RepoFile c;
         c.path = f.path;
         c.relative_path = f.relative_path;
         c.language = f.language;
@@ -35,13 +35,13 @@ scanner::Repository copy_for_map(const scanner::Repository& held) {
 
 }  // namespace
 
-RepoMap map_held_repository(const scanner::Repository& held, std::uint32_t map_budget, std::uint64_t max_symbols) {
-    scanner::Repository copy = copy_for_map(held);
+RepoMap map_held_repository(const model::Repository& held, std::uint32_t map_budget, std::uint64_t max_symbols) {
+    model::Repository copy = copy_for_map(held);
     importance::score_file_importance(copy.files);
     RepoMapOptions options;
     options.max_symbols = max_symbols;
     options.map_budget = map_budget;
-    options.model = tokenizer::TokenModel::Claude;
+    options.model = model::TokenModel::Claude;
     return build_repo_map(options, copy);
 }
 

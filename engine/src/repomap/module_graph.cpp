@@ -23,7 +23,7 @@ std::string_view module_of_path(std::string_view relative_path) {
     return slash == std::string_view::npos ? relative_path : relative_path.substr(0, slash);
 }
 
-ModuleGraph build_module_graph(const scanner::Repository& repo, tokenizer::TokenModel model) {
+ModuleGraph build_module_graph(const model::Repository& repo, model::TokenModel model) {
     ModuleGraph graph;
     // Module ids index graph.nodes; the tables hold views into the repository.
     text::TextIds module_ids;
@@ -66,7 +66,7 @@ ModuleGraph build_module_graph(const scanner::Repository& repo, tokenizer::Token
             edge.weight = saturating_add(edge.weight, 1);
         };
         for (const auto& sym : repo.files[fi].symbols) {
-            if (sym.kind == parser::SymbolKind::Import) resolve(sym.name);
+            if (sym.kind == model::SymbolKind::Import) resolve(sym.name);
             for (const auto& call : sym.calls) resolve(call);
         }
     }

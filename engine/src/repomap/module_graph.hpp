@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "repomap/records.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::repomap {
 
@@ -13,6 +13,6 @@ std::string_view module_of_path(std::string_view relative_path);
 // imports and calls that resolve from one module to a symbol of another (a
 // name defined in several files resolves to the last of them). Nodes and
 // edges come in first-seen order.
-ModuleGraph build_module_graph(const scanner::Repository& repo, tokenizer::TokenModel model);
+ModuleGraph build_module_graph(const model::Repository& repo, model::TokenModel model);
 
 }  // namespace tarvelline::repomap

@@ -2,7 +2,7 @@
 
 namespace tarvelline::repomap {
 
-SymbolRanking rank_symbols(const scanner::Repository& repo, RankExecution execution) {
+SymbolRanking rank_symbols(const model::Repository& repo, RankExecution execution) {
     SymbolRanking out;
     out.graph = build_symbol_graph(repo);
     PageRankResult pr = page_rank(out.graph.links, execution);

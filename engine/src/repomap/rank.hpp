@@ -4,7 +4,7 @@
 
 #include "repomap/graph.hpp"
 #include "repomap/pagerank.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::repomap {
 
@@ -17,6 +17,6 @@ struct SymbolRanking {
 
 // Builds the symbol graph of the repository and ranks it. An empty graph
 // runs no iteration and has no scores.
-SymbolRanking rank_symbols(const scanner::Repository& repo, RankExecution execution = RankExecution::Auto);
+SymbolRanking rank_symbols(const model::Repository& repo, RankExecution execution = RankExecution::Auto);
 
 }  // namespace tarvelline::repomap

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tokenizer/token_model.hpp"
+#include "model/token_model.hpp"
 
 namespace tarvelline::repomap {
 
@@ -15,7 +15,7 @@ struct RepoMapOptions {
     // Token budget of the map; it limits the file index.
     std::uint32_t map_budget = 2000;
     // Whose per-model token counts the module nodes and file index report.
-    tokenizer::TokenModel model = tokenizer::TokenModel::Claude;
+    model::TokenModel model = model::TokenModel::Claude;
 };
 
 // One key symbol, fields in output order.
@@ -67,7 +67,7 @@ struct RepoMap {
 
 // The count of `counts` that serves `model` (o200k family, cl100k family,
 // codellama reads llama, every other model its own field).
-inline std::uint32_t tokens_for_model(const tokenizer::TokenCounts& counts, tokenizer::TokenModel model) {
+inline std::uint32_t tokens_for_model(const model::TokenCounts& counts, model::TokenModel model) {
     return counts.get(model);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kSummaryModules = 3;
 
-std::string summary_text(const scanner::Repository& repo, const std::vector<RankedSymbol>& key_symbols) {
+std::string summary_text(const model::Repository& repo, const std::vector<RankedSymbol>& key_symbols) {
     const auto& meta = repo.metadata;
     std::string s = "Repository: ";
     s.append(repo.name).append(" (").append(std::to_string(meta.total_files)).append(" files, ");
@@ -50,7 +50,7 @@ std::uint64_t key_symbol_limit(const RepoMapOptions& options) {
     return std::clamp<std::uint64_t>(options.map_budget / 20, 5, 500);
 }
 
-RepoMap build_repo_map(const RepoMapOptions& options, const scanner::Repository& repo, RankExecution execution) {
+RepoMap build_repo_map(const RepoMapOptions& options, const model::Repository& repo, RankExecution execution) {
     RepoMap map;
     {
         const SymbolRanking ranking = rank_symbols(repo, execution);

@@ -4,7 +4,7 @@
 
 #include "repomap/pagerank.hpp"
 #include "repomap/records.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::repomap {
 
@@ -16,7 +16,7 @@ std::uint64_t key_symbol_limit(const RepoMapOptions& options);
 // the limit, the module graph, the file index cut to the budget, a
 // three-line summary and a size estimate. Reads the repository only; never
 // fails, also on an empty repository.
-RepoMap build_repo_map(const RepoMapOptions& options, const scanner::Repository& repo,
+RepoMap build_repo_map(const RepoMapOptions& options, const model::Repository& repo,
                        RankExecution execution = RankExecution::Auto);
 
 }  // namespace tarvelline::repomap

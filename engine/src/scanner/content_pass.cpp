@@ -71,17 +71,17 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path, std
     return text;
 }
 
-void load_file_contents(std::vector<RepoFile>& files) {
+void load_file_contents(std::vector<model::RepoFile>& files) {
     for_each_file(files.size(), [&](std::size_t i) {
         if (auto text = read_text_file(files[i].path, files[i].relative_path)) files[i].content = std::move(*text);
     });
 }
 
-std::vector<std::uint64_t> count_file_tokens(std::vector<RepoFile>& files) {
+std::vector<std::uint64_t> count_file_tokens(std::vector<model::RepoFile>& files) {
     std::vector<std::uint64_t> lines(files.size());
     const tokenizer::Tokenizer counter{true, true};
     for_each_file(files.size(), [&](std::size_t i) {
-        RepoFile& f = files[i];
+        model::RepoFile& f = files[i];
         if (auto text = read_text_file(f.path, f.relative_path)) {
             f.token_count = tokenizer::count_tokens_all_models(counter, *text);
             lines[i] = count_lines(*text);

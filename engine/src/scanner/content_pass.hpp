@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::scanner {
 
@@ -23,12 +23,12 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path, std
 
 // Reads every file's text in parallel into `content`; a file that cannot be
 // read as UTF-8 keeps whatever it had.
-void load_file_contents(std::vector<RepoFile>& files);
+void load_file_contents(std::vector<model::RepoFile>& files);
 
 // Reads every file in parallel and replaces its `token_count` with the counts
 // of its text (exact byte-pair counts where available, through the
 // process-wide cache). Returns each file's line count: of its text when it was
 // read, else size_bytes / 40. Texts are dropped as soon as they are counted.
-std::vector<std::uint64_t> count_file_tokens(std::vector<RepoFile>& files);
+std::vector<std::uint64_t> count_file_tokens(std::vector<model::RepoFile>& files);
 
 }  // namespace tarvelline::scanner

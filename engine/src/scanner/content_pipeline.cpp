@@ -56,14 +56,15 @@ void scan_reader(std::vector<FileCandidate> share, Sender<TextMessage> out, cons
     }
 }
 
-void scan_worker(Receiver<TextMessage> in, Sender<RepoFile> out, const ContentPipelineSteps& steps,
+void scan_worker(Receiver<TextMessage> in, Sender<model::RepoFile> out, const ContentPipelineSteps& steps,
                  FailureSlot& failure) {
     try {
         parser::SymbolParser symbol_parser;
         while (!failure.stopping()) {
             std::optional<TextMessage> message = in.channel().receive();
             if (!message) return;
-            RepoFile record = steps.build(std::move(message->candidate), std::move(message->text), symbol_parser);
+            model::RepoFile record =
+                steps.build(std::move(message->candidate), std::move(message->text), symbol_parser);
             if (!out.channel().send(std::move(record))) return;
         }
     } catch (...) {
@@ -80,7 +81,7 @@ ReaderPlan plan_readers(std::size_t n) {
     return {ceil_div(n, share), share};
 }
 
-std::vector<RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates, std::size_t workers,
+std::vector<model::RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates, std::size_t workers,
                                            const ContentPipelineSteps& steps) {
     const std::size_t n = candidates.size();
     if (n == 0) return {};
@@ -88,8 +89,8 @@ std::vector<RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates
     const ReaderPlan plan = plan_readers(n);
 
     BoundedChannel<TextMessage> texts(kPipelineChannelCapacity, plan.readers, workers);
-    BoundedChannel<RepoFile> records(kPipelineChannelCapacity, workers, 1);
-    Receiver<RepoFile> collector(records);
+    BoundedChannel<model::RepoFile> records(kPipelineChannelCapacity, workers, 1);
+    Receiver<model::RepoFile> collector(records);
     FailureSlot failure;
     std::vector<std::thread> threads;
     threads.reserve(plan.readers + workers);
@@ -105,7 +106,7 @@ std::vector<RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates
         }
     };
     for (std::size_t w = 0; w < workers; ++w) {
-        spawn([in = Receiver<TextMessage>(texts), out = Sender<RepoFile>(records), &steps, &failure]() mutable {
+        spawn([in = Receiver<TextMessage>(texts), out = Sender<model::RepoFile>(records), &steps, &failure]() mutable {
             scan_worker(std::move(in), std::move(out), steps, failure);
         });
     }
@@ -119,8 +120,8 @@ std::vector<RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates
         });
     }
 
-    std::vector<RepoFile> result;
-    while (std::optional<RepoFile> record = records.receive()) {
+    std::vector<model::RepoFile> result;
+    while (std::optional<model::RepoFile> record = records.receive()) {
         if (!failure.stopping()) result.push_back(std::move(*record));
     }
     // Every worker has let go of its sender; readers end once the workers are gone.

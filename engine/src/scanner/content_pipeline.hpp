@@ -16,7 +16,7 @@ struct ContentPipelineSteps {
     // On a reader thread: the candidate's text, or nothing to drop it.
     std::function<std::optional<std::string>(const FileCandidate&)> read;
     // On a worker thread, with that worker's own parser.
-    std::function<RepoFile(FileCandidate&&, std::string&&, parser::SymbolParser&)> build;
+    std::function<model::RepoFile(FileCandidate&&, std::string&&, parser::SymbolParser&)> build;
 };
 
 // Number of reader threads for n candidates and the share each one reads.
@@ -31,7 +31,7 @@ ReaderPlan plan_readers(std::size_t candidate_count);
 // a step, or a thread that cannot be started) the others stop early, all are
 // joined, and the failure is rethrown here; a thread that cannot be started
 // gives std::runtime_error "failed to spawn thread: ...".
-std::vector<RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates, std::size_t workers,
+std::vector<model::RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates, std::size_t workers,
                                            const ContentPipelineSteps& steps);
 
 }  // namespace tarvelline::scanner

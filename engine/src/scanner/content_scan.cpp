@@ -90,13 +90,13 @@ std::optional<std::string> read_large_file(const std::filesystem::path& path, st
     return text;
 }
 
-tokenizer::TokenCounts counts_for(std::string_view text, bool accurate_tokens) {
+model::TokenCounts counts_for(std::string_view text, bool accurate_tokens) {
     if (accurate_tokens) return tokenizer::count_tokens_all_models(tokenizer::Tokenizer{true, true}, text);
     return estimate_tokens_from_size(text.size());
 }
 
-RepoFile record_for(const FileCandidate& candidate, std::string text, bool accurate_tokens) {
-    RepoFile record;
+model::RepoFile record_for(const FileCandidate& candidate, std::string text, bool accurate_tokens) {
+    model::RepoFile record;
     record.path = candidate.path;
     record.relative_path = candidate.relative_path;
     record.language = candidate.language;
@@ -118,10 +118,10 @@ std::optional<parser::Language> language_of_path(const std::filesystem::path& pa
 }
 
 template <class Builder>
-std::vector<RepoFile> build_in_batches(const std::vector<FileCandidate>& candidates, std::size_t batch_size,
+std::vector<model::RepoFile> build_in_batches(const std::vector<FileCandidate>& candidates, std::size_t batch_size,
                                        Builder build) {
     batch_size = std::max<std::size_t>(batch_size, 1);
-    std::vector<std::optional<RepoFile>> built(candidates.size());
+    std::vector<std::optional<model::RepoFile>> built(candidates.size());
     for (std::size_t start = 0; start < candidates.size(); start += batch_size) {
         const std::size_t end = std::min(candidates.size(), start + batch_size);
         tbb::parallel_for(tbb::blocked_range<std::size_t>(start, end, 1),
@@ -129,7 +129,7 @@ std::vector<RepoFile> build_in_batches(const std::vector<FileCandidate>& candida
                               for (std::size_t i = r.begin(); i != r.end(); ++i) built[i] = build(candidates[i]);
                           });
     }
-    std::vector<RepoFile> records;
+    std::vector<model::RepoFile> records;
     records.reserve(candidates.size());
     for (auto& record : built) {
         if (record) records.push_back(std::move(*record));
@@ -148,20 +148,21 @@ std::optional<std::string> read_file_content(const std::filesystem::path& path, 
     return text;
 }
 
-std::optional<RepoFile> build_file_record(const FileCandidate& candidate, bool use_mmap, bool accurate_tokens) {
+std::optional<model::RepoFile> build_file_record(const FileCandidate& candidate, bool use_mmap, bool accurate_tokens) {
     std::optional<std::string> text = read_file_content(candidate.path, candidate.relative_path, candidate.size, use_mmap);
     if (!text) return std::nullopt;
     return record_for(candidate, std::move(*text), accurate_tokens);
 }
 
-std::optional<RepoFile> build_file_record_with_symbols(const FileCandidate& candidate, bool use_mmap,
+std::optional<model::RepoFile> build_file_record_with_symbols(const FileCandidate& candidate, bool use_mmap,
                                                        bool accurate_tokens) {
-    std::optional<RepoFile> record = build_file_record(candidate, use_mmap, accurate_tokens);
+    std::optional<model::RepoFile> record = build_file_record(candidate, use_mmap, accurate_tokens);
     if (record) record->symbols = parser::parse_file_symbols(record->path, *record->content);
     return record;
 }
 
-std::vector<RepoFile> build_records_with_contents(std::vector<FileCandidate> candidates, const ScanOptions& options) {
+std::vector<model::RepoFile> build_records_with_contents(std::vector<FileCandidate> candidates,
+                                                         const ScanOptions& options) {
     const bool use_mmap = options.use_mmap;
     const bool accurate = options.accurate_tokens;
     if (options.skip_symbols) {
@@ -174,7 +175,7 @@ std::vector<RepoFile> build_records_with_contents(std::vector<FileCandidate> can
             return read_file_content(c.path, c.relative_path, c.size, use_mmap);
         };
         steps.build = [accurate](FileCandidate&& c, std::string&& text, parser::SymbolParser& symbol_parser) {
-            RepoFile record = record_for(c, std::move(text), accurate);
+            model::RepoFile record = record_for(c, std::move(text), accurate);
             if (const auto language = language_of_path(record.path)) {
                 auto symbols = symbol_parser.parse_symbols(*record.content, *language);
                 if (symbols) record.symbols = std::move(symbols).value();
@@ -189,16 +190,16 @@ std::vector<RepoFile> build_records_with_contents(std::vector<FileCandidate> can
     });
 }
 
-ScanResult<Repository> scan_repository_with_contents(std::string_view root, const ScanOptions& options) {
+ScanResult<model::Repository> scan_repository_with_contents(std::string_view root, const ScanOptions& options) {
     ScanOptions walk_options = options;
     walk_options.read_contents = false;
-    ScanResult<Repository> walked = scan_repository(root, walk_options);
+    ScanResult<model::Repository> walked = scan_repository(root, walk_options);
     if (!walked) return walked;
-    Repository repo = std::move(walked).value();
+    model::Repository repo = std::move(walked).value();
 
     std::vector<FileCandidate> candidates;
     candidates.reserve(repo.files.size());
-    for (RepoFile& file : repo.files) {
+    for (model::RepoFile& file : repo.files) {
         candidates.push_back(FileCandidate{file.size_bytes, std::move(file.path), std::move(file.relative_path),
                                            std::move(file.language)});
     }

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
+#include "scanner/scan_options.hpp"
 #include "scanner/scan_error.hpp"
 
 namespace tarvelline::scanner {
@@ -41,10 +42,10 @@ std::optional<std::string> read_file_content(const std::filesystem::path& path, 
 // The record of a candidate with its text as content and its token counts
 // (exact and cached with `accurate_tokens`, else estimated from the text's
 // length); nothing when the text cannot be read.
-std::optional<RepoFile> build_file_record(const FileCandidate& candidate, bool use_mmap, bool accurate_tokens);
+std::optional<model::RepoFile> build_file_record(const FileCandidate& candidate, bool use_mmap, bool accurate_tokens);
 
 // As build_file_record, with the symbols of the text.
-std::optional<RepoFile> build_file_record_with_symbols(const FileCandidate& candidate, bool use_mmap,
+std::optional<model::RepoFile> build_file_record_with_symbols(const FileCandidate& candidate, bool use_mmap,
                                                        bool accurate_tokens);
 
 // Turns the walk's candidates into records that carry their contents: in
@@ -53,11 +54,12 @@ std::optional<RepoFile> build_file_record_with_symbols(const FileCandidate& cand
 // there are at least kPipelineMinFiles candidates. Unreadable and binary
 // files are left out. A fault in any thread is rethrown here once every
 // thread has stopped; no record is silently lost to it.
-std::vector<RepoFile> build_records_with_contents(std::vector<FileCandidate> candidates, const ScanOptions& options);
+std::vector<model::RepoFile> build_records_with_contents(std::vector<FileCandidate> candidates,
+                                                         const ScanOptions& options);
 
 // scan_repository in content-reading mode: the same walk, then
 // build_records_with_contents, then the metadata of the records (line counts
 // from their texts). `options.read_contents` is ignored.
-ScanResult<Repository> scan_repository_with_contents(std::string_view root, const ScanOptions& options);
+ScanResult<model::Repository> scan_repository_with_contents(std::string_view root, const ScanOptions& options);
 
 }  // namespace tarvelline::scanner

@@ -157,9 +157,9 @@ std::optional<std::string_view> language_name_for_path(std::string_view path) {
     return std::nullopt;
 }
 
-tokenizer::TokenCounts estimate_tokens_from_size(std::uint64_t size_bytes) {
+model::TokenCounts estimate_tokens_from_size(std::uint64_t size_bytes) {
     const float s = static_cast<float>(size_bytes);
-    tokenizer::TokenCounts c;
+    model::TokenCounts c;
     c.o200k = to_count(s * 0.25f);
     c.cl100k = to_count(s / 3.7f);
     c.claude = to_count(s / 3.5f);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "tokenizer/token_model.hpp"
+#include "model/token_model.hpp"
 
 namespace tarvelline::scanner {
 
@@ -27,6 +27,6 @@ std::optional<std::string_view> language_name_for_path(std::string_view path);
 
 // Token counts estimated from a file's size alone, with the walk's own ratios
 // in single precision, truncated and saturating.
-tokenizer::TokenCounts estimate_tokens_from_size(std::uint64_t size_bytes);
+model::TokenCounts estimate_tokens_from_size(std::uint64_t size_bytes);
 
 }  // namespace tarvelline::scanner

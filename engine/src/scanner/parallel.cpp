@@ -30,7 +30,7 @@ std::uint32_t saturate(std::uint64_t v) { return v > kMaxU32 ? kMaxU32 : static_
 
 // Fills the record of a walked file that the size limit and the binary
 // extensions keep.
-void fill_record(WalkedFile& walked, RepoFile& out) {
+void fill_record(WalkedFile& walked, model::RepoFile& out) {
     const std::string_view name = file_name_of(walked.path);
     out.relative_path = text::utf8_lossy(walked.relative());
     if (const auto language = language_name_for_path(name)) out.language.emplace(*language);
@@ -60,26 +60,27 @@ std::uint64_t count_lines(std::string_view text) {
     return lines;
 }
 
-std::uint64_t file_line_count(const RepoFile& file) {
+std::uint64_t file_line_count(const model::RepoFile& file) {
     return file.content ? count_lines(*file.content) : file.size_bytes / 40;
 }
 
-RepoMetadata compute_metadata(const std::vector<RepoFile>& files) {
+model::RepoMetadata compute_metadata(const std::vector<model::RepoFile>& files) {
     std::vector<std::uint64_t> lines(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) lines[i] = file_line_count(files[i]);
     return compute_metadata(files, lines);
 }
 
-RepoMetadata compute_metadata(const std::vector<RepoFile>& files, const std::vector<std::uint64_t>& lines) {
-    RepoMetadata meta;
+model::RepoMetadata compute_metadata(const std::vector<model::RepoFile>& files,
+                                     const std::vector<std::uint64_t>& lines) {
+    model::RepoMetadata meta;
     meta.total_files = saturate(files.size());
     std::uint64_t sums[10] = {};
     std::unordered_map<std::string_view, std::size_t> language_index;
-    std::vector<LanguageStats>& languages = meta.languages;
+    std::vector<model::LanguageStats>& languages = meta.languages;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const RepoFile& f = files[i];
+        const model::RepoFile& f = files[i];
         meta.total_lines += lines[i];
-        const tokenizer::TokenCounts& t = f.token_count;
+        const model::TokenCounts& t = f.token_count;
         const std::uint32_t fields[10] = {t.o200k, t.cl100k, t.claude, t.gemini, t.llama,
                                           t.mistral, t.deepseek, t.qwen, t.cohere, t.grok};
         for (int k = 0; k < 10; ++k) sums[k] += fields[k];
@@ -87,12 +88,12 @@ RepoMetadata compute_metadata(const std::vector<RepoFile>& files, const std::vec
         // Languages are grouped in order of first appearance, which fixes the
         // order of equal counts after the stable sort below.
         auto [it, inserted] = language_index.try_emplace(*f.language, languages.size());
-        if (inserted) languages.push_back(LanguageStats{*f.language, 0, 0, 0.0f});
-        LanguageStats& stats = languages[it->second];
+        if (inserted) languages.push_back(model::LanguageStats{*f.language, 0, 0, 0.0f});
+        model::LanguageStats& stats = languages[it->second];
         ++stats.files;
         stats.lines += lines[i];
     }
-    tokenizer::TokenCounts& total = meta.total_tokens;
+    model::TokenCounts& total = meta.total_tokens;
     total.o200k = saturate(sums[0]);
     total.cl100k = saturate(sums[1]);
     total.claude = saturate(sums[2]);
@@ -103,17 +104,17 @@ RepoMetadata compute_metadata(const std::vector<RepoFile>& files, const std::vec
     total.qwen = saturate(sums[7]);
     total.cohere = saturate(sums[8]);
     total.grok = saturate(sums[9]);
-    for (LanguageStats& s : languages) {
+    for (model::LanguageStats& s : languages) {
         if (meta.total_files == 0) continue;
         const float share = static_cast<float>(s.files) / static_cast<float>(meta.total_files);
         s.percentage = share * 100.0f;
     }
     std::stable_sort(languages.begin(), languages.end(),
-                     [](const LanguageStats& a, const LanguageStats& b) { return a.files > b.files; });
+                     [](const model::LanguageStats& a, const model::LanguageStats& b) { return a.files > b.files; });
     return meta;
 }
 
-ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions& options) {
+ScanResult<model::Repository> scan_repository(std::string_view root, const ScanOptions& options) {
     // The content-reading mode walks through here again with read_contents off.
     if (options.read_contents) return scan_repository_with_contents(root, options);
     const std::string root_text(root);
@@ -122,7 +123,7 @@ ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions&
     char resolved[PATH_MAX];
     if (!::realpath(root_text.c_str(), resolved)) return invalid_path(os_error_text(errno));
 
-    Repository repo;
+    model::Repository repo;
     repo.path = std::filesystem::path(resolved);
     repo.name = repository_name(resolved);
 

@@ -3,7 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
+#include "scanner/scan_options.hpp"
 #include "scanner/scan_error.hpp"
 
 namespace tarvelline::scanner {
@@ -17,11 +18,11 @@ namespace tarvelline::scanner {
 // "Cannot list repository root: <root>: <system text> (os error N)" when the
 // root is a directory that cannot be opened or listed (a subdirectory that
 // cannot be listed is passed over).
-ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions& options);
+ScanResult<model::Repository> scan_repository(std::string_view root, const ScanOptions& options);
 
 // Lines of one file for the totals: the lines of its content when present,
 // else size_bytes / 40.
-std::uint64_t file_line_count(const RepoFile& file);
+std::uint64_t file_line_count(const model::RepoFile& file);
 
 // Lines of a text: newlines, plus one for a final line without newline.
 std::uint64_t count_lines(std::string_view text);
@@ -29,8 +30,9 @@ std::uint64_t count_lines(std::string_view text);
 // Totals and language statistics of `files`, with `lines[i]` the line count of
 // files[i]. Languages come most files first; equal counts keep the order in
 // which the languages first appear in `files`.
-RepoMetadata compute_metadata(const std::vector<RepoFile>& files, const std::vector<std::uint64_t>& lines);
-RepoMetadata compute_metadata(const std::vector<RepoFile>& files);
+model::RepoMetadata compute_metadata(const std::vector<model::RepoFile>& files,
+                                     const std::vector<std::uint64_t>& lines);
+model::RepoMetadata compute_metadata(const std::vector<model::RepoFile>& files);
 
 // The repository name for a canonical root: its last component when that is a
 // normal name in valid UTF-8, else "repository".

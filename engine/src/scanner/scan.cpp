@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "default_ignores/default_ignores.hpp"
-#include "parser/extraction.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/parallel.hpp"
+#include "scanner/symbol_pass.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::scanner {
@@ -31,13 +31,13 @@ ScanResult<ScanSummary> scan_summary(std::string_view path, bool include_hidden,
     if (path_text.find('\0') != std::string::npos || ::stat(path_text.c_str(), &st) != 0) {
         return ScanError{"Path does not exist: " + path_text, {}};
     }
-    ScanResult<Repository> scanned = scan_repository(path, road_scan_options(include_hidden, respect_gitignore));
+    ScanResult<model::Repository> scanned = scan_repository(path, road_scan_options(include_hidden, respect_gitignore));
     if (!scanned) return scanned.error();
-    Repository& repo = scanned.value();
+    model::Repository& repo = scanned.value();
     default_ignores::apply_default_ignores(repo);
     default_ignores::filter_excluded_files(repo.files, exclude);
     const std::vector<std::uint64_t> lines = count_file_tokens(repo.files);
-    RepoMetadata totals = compute_metadata(repo.files, lines);
+    model::RepoMetadata totals = compute_metadata(repo.files, lines);
 
     ScanSummary out;
     out.name = std::move(repo.name);
@@ -52,9 +52,9 @@ ScanResult<ScanSummary> scan_summary(std::string_view path, bool include_hidden,
     return out;
 }
 
-ScanResult<Repository> load_repository(std::string_view path, bool include_hidden, bool respect_gitignore) {
-    ScanResult<Repository> scanned = scan_repository(path, road_scan_options(include_hidden, respect_gitignore));
-    if (scanned) parser::extract_symbols_parallel(scanned.value().files);
+ScanResult<model::Repository> load_repository(std::string_view path, bool include_hidden, bool respect_gitignore) {
+    ScanResult<model::Repository> scanned = scan_repository(path, road_scan_options(include_hidden, respect_gitignore));
+    if (scanned) extract_symbols_parallel(scanned.value().files);
     return scanned;
 }
 

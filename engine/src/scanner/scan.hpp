@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
+#include "scanner/scan_options.hpp"
 #include "scanner/scan_error.hpp"
 
 namespace tarvelline::scanner {
@@ -25,8 +26,8 @@ struct ScanSummary {
     std::string path;  // canonical root as text, invalid UTF-8 as U+FFFD
     std::uint32_t total_files = 0;
     std::uint64_t total_lines = 0;
-    tokenizer::TokenCounts total_tokens;
-    std::vector<LanguageStats> languages;  // most files first
+    model::TokenCounts total_tokens;
+    std::vector<model::LanguageStats> languages;  // most files first
     std::optional<std::string> branch;     // never filled by the walk
     std::optional<std::string> commit;
     std::optional<std::string> framework;
@@ -43,9 +44,9 @@ ScanResult<ScanSummary> scan_summary(std::string_view path, bool include_hidden,
 // The load step of a `Tarvelline` object: the walk with the caller's choices,
 // then every readable file's text as its content and its symbols. Neither default ignores nor
 // excludes apply; token counts stay the walk's size estimates.
-ScanResult<Repository> load_repository(std::string_view path, bool include_hidden, bool respect_gitignore);
+ScanResult<model::Repository> load_repository(std::string_view path, bool include_hidden, bool respect_gitignore);
 
 // The deep copy that a `Tarvelline` object's pack and map work on.
-inline Repository clone_repository(const Repository& repo) { return repo; }
+inline model::Repository clone_repository(const model::Repository& repo) { return repo; }
 
 }  // namespace tarvelline::scanner

@@ -99,10 +99,10 @@ std::string redact_content(const SecurityScanner& scanner, std::string_view text
     return apply_spans(text, spans);
 }
 
-void redact_repository(std::vector<scanner::RepoFile>& files) {
+void redact_repository(std::vector<model::RepoFile>& files) {
     const SecurityScanner scanner = new_security_scanner();
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-        scanner::RepoFile& file = files[i];
+        model::RepoFile& file = files[i];
         if (file.content) file.content = redact_content(scanner, *file.content);
     });
 }

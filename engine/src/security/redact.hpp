@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 #include "security/security_scanner.hpp"
 
 namespace tarvelline::security {
@@ -22,6 +22,6 @@ std::string redact_content(const SecurityScanner& scanner, std::string_view text
 
 // Replaces the content of every file that has content by its redaction
 // (files are processed in parallel; files without content are left alone).
-void redact_repository(std::vector<scanner::RepoFile>& files);
+void redact_repository(std::vector<model::RepoFile>& files);
 
 }  // namespace tarvelline::security

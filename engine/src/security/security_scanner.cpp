@@ -36,10 +36,10 @@ std::vector<SecurityFinding> find_secrets(const SecurityScanner& scanner, std::s
 }
 
 std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
-                                                     const std::vector<scanner::RepoFile>& files) {
+                                                     const std::vector<model::RepoFile>& files) {
     std::vector<std::vector<SecurityFinding>> per_file(files.size());
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-        const scanner::RepoFile& file = files[i];
+        const model::RepoFile& file = files[i];
         if (file.content) per_file[i] = find_secrets(scanner, *file.content, file.relative_path);
     });
     std::size_t total = 0;
@@ -53,7 +53,7 @@ std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scan
 }
 
 std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
-                                                     const scanner::Repository& repository) {
+                                                     const model::Repository& repository) {
     return find_repository_secrets(scanner, repository.files);
 }
 

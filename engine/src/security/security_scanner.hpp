@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 #include "security/secret_rules.hpp"
 #include "security/secret_types.hpp"
 
@@ -37,9 +37,9 @@ std::vector<SecurityFinding> find_secrets(const SecurityScanner& scanner, std::s
 // find_secrets over every file that has content, with its relative_path, in
 // the order of `files`; the files are scanned in parallel.
 std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
-                                                     const std::vector<scanner::RepoFile>& files);
+                                                     const std::vector<model::RepoFile>& files);
 std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
-                                                     const scanner::Repository& repository);
+                                                     const model::Repository& repository);
 
 // The file-size limit of the walk behind the module function scan_security:
 // 10 MiB, a fifth of the limit of the other roads.

@@ -24,19 +24,19 @@ struct EstimateParams {
     bool punctuation;
 };
 
-constexpr EstimateParams params_for(TokenModel m) {
+constexpr EstimateParams params_for(model::TokenModel m) {
     const auto v = static_cast<std::uint8_t>(m);
     if (v <= 15) return {4.0f, false};
     if (v <= 17) return {3.7f, false};
     switch (m) {
-        case TokenModel::Claude: return {3.5f, true};
-        case TokenModel::Gemini: return {3.8f, false};
-        case TokenModel::Llama: return {3.5f, false};
-        case TokenModel::CodeLlama: return {3.2f, true};
-        case TokenModel::Mistral: return {3.5f, true};
-        case TokenModel::DeepSeek: return {3.5f, true};
-        case TokenModel::Qwen: return {3.5f, false};
-        case TokenModel::Cohere: return {3.6f, false};
+        case model::TokenModel::Claude: return {3.5f, true};
+        case model::TokenModel::Gemini: return {3.8f, false};
+        case model::TokenModel::Llama: return {3.5f, false};
+        case model::TokenModel::CodeLlama: return {3.2f, true};
+        case model::TokenModel::Mistral: return {3.5f, true};
+        case model::TokenModel::DeepSeek: return {3.5f, true};
+        case model::TokenModel::Qwen: return {3.5f, false};
+        case model::TokenModel::Cohere: return {3.6f, false};
         default: return {3.5f, false};  // grok
     }
 }
@@ -111,7 +111,7 @@ TextStats compute_text_stats(std::string_view text) {
 
 // Single-precision arithmetic in this exact order (the build disables contraction
 // into fused multiply-adds), so every platform gives the same counts.
-std::uint32_t estimate_tokens(const TextStats& stats, TokenModel model) {
+std::uint32_t estimate_tokens(const TextStats& stats, model::TokenModel model) {
     const EstimateParams p = params_for(model);
     float t = static_cast<float>(stats.len) / p.ratio;
     t = t - static_cast<float>(stats.whitespace) * 0.3f;

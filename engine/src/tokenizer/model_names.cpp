@@ -24,8 +24,8 @@ bool contains(std::string_view s, std::string_view part) { return s.find(part) !
 }  // namespace
 
 // Rules in priority order; the first that matches decides.
-std::optional<TokenModel> token_model_from_name(std::string_view name) {
-    using M = TokenModel;
+std::optional<model::TokenModel> token_model_from_name(std::string_view name) {
+    using M = model::TokenModel;
     const std::string lowered = text::to_lower_full(name);
     const std::string_view s = lowered;
     if (is_any(s, {"gpt-5.2", "gpt5.2", "gpt-52", "gpt52"})) return M::Gpt52;

@@ -12,7 +12,7 @@ namespace {
 
 struct Key {
     std::uint64_t hash;
-    TokenModel model;
+    model::TokenModel model;
     bool operator==(const Key&) const = default;
 };
 
@@ -95,11 +95,11 @@ std::uint64_t hash_text_for_cache(std::string_view text) {
     return h.finish();
 }
 
-std::optional<std::uint32_t> token_cache_get(std::uint64_t text_hash, TokenModel model) {
+std::optional<std::uint32_t> token_cache_get(std::uint64_t text_hash, model::TokenModel model) {
     return cache().get(Key{text_hash, model});
 }
 
-void token_cache_put(std::uint64_t text_hash, TokenModel model, std::uint32_t count) {
+void token_cache_put(std::uint64_t text_hash, model::TokenModel model, std::uint32_t count) {
     cache().put(Key{text_hash, model}, count);
 }
 

@@ -7,7 +7,7 @@
 #include "classes/object_hold.hpp"
 #include "frame/arguments.hpp"
 #include "frame/python_ref.hpp"
-#include "scanner/repository.hpp"
+#include "model/repository.hpp"
 
 namespace tarvelline::py {
 
@@ -15,7 +15,7 @@ namespace tarvelline::py {
 // repository once it has been loaded.
 struct TarvellineState {
     std::string path;
-    std::optional<scanner::Repository> repository;
+    std::optional<model::Repository> repository;
 };
 
 // Method bodies, defined in the feature files. Each runs with the object held
@@ -31,7 +31,7 @@ Ref tarvelline_files(TarvellineState& state);
 // The implicit load of every method that needs a repository: loads with hidden
 // files left out and ignore files honoured when nothing is held yet. Call it
 // with the interpreter lock held: it releases the lock while it loads.
-scanner::Repository& ensure_loaded(TarvellineState& state);
+model::Repository& ensure_loaded(TarvellineState& state);
 
 extern const FunctionSpec kTarvellineLoadSpec;
 extern const FunctionSpec kTarvellinePackSpec;

@@ -18,7 +18,7 @@ T option_or_raise(bindings::OptionResult<T>&& result) {
 inline output::OutputFormat format_argument(std::string_view name) {
     return option_or_raise(bindings::parse_output_format(name));
 }
-inline tokenizer::TokenModel model_argument(std::string_view name) {
+inline model::TokenModel model_argument(std::string_view name) {
     return option_or_raise(bindings::parse_model_name(name));
 }
 inline compression::CompressionLevel compression_argument(std::string_view name) {

@@ -15,7 +15,7 @@ namespace tarvelline::parser::details {
 std::optional<std::string> signature_of(TSNode definition, DetailContext& context);
 std::optional<std::string> docstring_of(TSNode definition, DetailContext& context);
 std::optional<std::string> parent_name_of(TSNode definition, DetailContext& context);
-Visibility visibility_of(TSNode definition, DetailContext& context);
+model::Visibility visibility_of(TSNode definition, DetailContext& context);
 std::vector<std::string> calls_of(TSNode definition, DetailContext& context);
 Inheritance inheritance_of(TSNode definition, DetailContext& context);
 

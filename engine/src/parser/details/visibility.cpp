@@ -28,9 +28,9 @@ std::optional<std::string_view> name_text(TSNode node, DetailContext& context) {
 
 // The first child of one of `types` whose text `decide` turns into a value.
 template <class Decide>
-std::optional<Visibility> first_deciding_child(TSNode node, DetailContext& context,
+std::optional<model::Visibility> first_deciding_child(TSNode node, DetailContext& context,
                                                std::initializer_list<NodeType> types, Decide&& decide) {
-    std::optional<Visibility> result;
+    std::optional<model::Visibility> result;
     visit_children(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         bool listed = false;
@@ -44,96 +44,96 @@ std::optional<Visibility> first_deciding_child(TSNode node, DetailContext& conte
     return result;
 }
 
-Visibility python(TSNode node, DetailContext& context) {
+model::Visibility python(TSNode node, DetailContext& context) {
     const auto name = name_text(node, context);
-    if (!name) return Visibility::Public;
+    if (!name) return model::Visibility::Public;
     const bool dunder_end = name->size() >= 2 && name->substr(name->size() - 2) == "__";
-    if (starts_with(*name, "__") && !dunder_end) return Visibility::Private;
-    return starts_with(*name, "_") ? Visibility::Protected : Visibility::Public;
+    if (starts_with(*name, "__") && !dunder_end) return model::Visibility::Private;
+    return starts_with(*name, "_") ? model::Visibility::Protected : model::Visibility::Public;
 }
 
-Visibility javascript(TSNode node, DetailContext& context) {
+model::Visibility javascript(TSNode node, DetailContext& context) {
     const auto decided = first_deciding_child(
         node, context, {NodeType::AccessibilityModifier, NodeType::Private}, [](std::string_view text) {
-            if (text == "protected") return Visibility::Protected;
-            if (text == "private") return Visibility::Private;
-            return Visibility::Public;
+            if (text == "protected") return model::Visibility::Protected;
+            if (text == "private") return model::Visibility::Private;
+            return model::Visibility::Public;
         });
     if (decided) return *decided;
     const auto name = name_text(node, context);
-    return name && starts_with(*name, "#") ? Visibility::Private : Visibility::Public;
+    return name && starts_with(*name, "#") ? model::Visibility::Private : model::Visibility::Public;
 }
 
-Visibility rust(TSNode node, DetailContext& context) {
+model::Visibility rust(TSNode node, DetailContext& context) {
     return first_deciding_child(node, context, {NodeType::VisibilityModifier},
-                                [](std::string_view text) -> std::optional<Visibility> {
-                                    if (contains(text, "pub(crate)")) return Visibility::Internal;
-                                    if (contains(text, "pub(super)")) return Visibility::Internal;
-                                    if (starts_with(text, "pub")) return Visibility::Public;
+                                [](std::string_view text) -> std::optional<model::Visibility> {
+                                    if (contains(text, "pub(crate)")) return model::Visibility::Internal;
+                                    if (contains(text, "pub(super)")) return model::Visibility::Internal;
+                                    if (starts_with(text, "pub")) return model::Visibility::Public;
                                     return std::nullopt;
                                 })
-        .value_or(Visibility::Private);
+        .value_or(model::Visibility::Private);
 }
 
-Visibility go(TSNode node, DetailContext& context) {
+model::Visibility go(TSNode node, DetailContext& context) {
     const auto name = name_text(node, context);
-    if (!name || name->empty()) return Visibility::Public;
+    if (!name || name->empty()) return model::Visibility::Public;
     const char32_t first = first_code_point(*name);
     const bool lower = (first >= 'a' && first <= 'z') || u_hasBinaryProperty(static_cast<UChar32>(first), UCHAR_LOWERCASE);
-    return lower ? Visibility::Private : Visibility::Public;
+    return lower ? model::Visibility::Private : model::Visibility::Public;
 }
 
-Visibility java(TSNode node, DetailContext& context) {
+model::Visibility java(TSNode node, DetailContext& context) {
     return first_deciding_child(node, context, {NodeType::Modifiers},
-                                [](std::string_view text) -> std::optional<Visibility> {
-                                    if (contains(text, "private")) return Visibility::Private;
-                                    if (contains(text, "protected")) return Visibility::Protected;
-                                    if (contains(text, "public")) return Visibility::Public;
+                                [](std::string_view text) -> std::optional<model::Visibility> {
+                                    if (contains(text, "private")) return model::Visibility::Private;
+                                    if (contains(text, "protected")) return model::Visibility::Protected;
+                                    if (contains(text, "public")) return model::Visibility::Public;
                                     return std::nullopt;
                                 })
-        .value_or(Visibility::Internal);
+        .value_or(model::Visibility::Internal);
 }
 
-Visibility c_family(TSNode node, DetailContext& context) {
+model::Visibility c_family(TSNode node, DetailContext& context) {
     return first_deciding_child(node, context, {NodeType::StorageClassSpecifier},
-                                [](std::string_view text) -> std::optional<Visibility> {
-                                    if (text == "static") return Visibility::Private;
+                                [](std::string_view text) -> std::optional<model::Visibility> {
+                                    if (text == "static") return model::Visibility::Private;
                                     return std::nullopt;
                                 })
-        .value_or(Visibility::Public);
+        .value_or(model::Visibility::Public);
 }
 
-Visibility modifier_words(TSNode node, DetailContext& context) {
+model::Visibility modifier_words(TSNode node, DetailContext& context) {
     return first_deciding_child(node, context,
                                 {NodeType::Modifiers, NodeType::Modifier, NodeType::VisibilityModifier},
-                                [](std::string_view text) -> std::optional<Visibility> {
-                                    if (contains(text, "private")) return Visibility::Private;
-                                    if (contains(text, "protected")) return Visibility::Protected;
-                                    if (contains(text, "internal")) return Visibility::Internal;
-                                    if (contains(text, "public")) return Visibility::Public;
+                                [](std::string_view text) -> std::optional<model::Visibility> {
+                                    if (contains(text, "private")) return model::Visibility::Private;
+                                    if (contains(text, "protected")) return model::Visibility::Protected;
+                                    if (contains(text, "internal")) return model::Visibility::Internal;
+                                    if (contains(text, "public")) return model::Visibility::Public;
                                     return std::nullopt;
                                 })
-        .value_or(Visibility::Internal);
+        .value_or(model::Visibility::Internal);
 }
 
-Visibility ruby(TSNode node, DetailContext& context) {
+model::Visibility ruby(TSNode node, DetailContext& context) {
     const auto name = name_text(node, context);
-    return name && starts_with(*name, "_") ? Visibility::Private : Visibility::Public;
+    return name && starts_with(*name, "_") ? model::Visibility::Private : model::Visibility::Public;
 }
 
-Visibility php(TSNode node, DetailContext& context) {
+model::Visibility php(TSNode node, DetailContext& context) {
     return first_deciding_child(node, context, {NodeType::VisibilityModifier},
                                 [](std::string_view text) {
-                                    if (text == "protected") return Visibility::Protected;
-                                    if (text == "private") return Visibility::Private;
-                                    return Visibility::Public;
+                                    if (text == "protected") return model::Visibility::Protected;
+                                    if (text == "private") return model::Visibility::Private;
+                                    return model::Visibility::Public;
                                 })
-        .value_or(Visibility::Public);
+        .value_or(model::Visibility::Public);
 }
 
 }  // namespace
 
-Visibility visibility_of(TSNode node, DetailContext& context) {
+model::Visibility visibility_of(TSNode node, DetailContext& context) {
     switch (context.language()) {
         case Language::Python: return python(node, context);
         case Language::JavaScript:
@@ -149,7 +149,7 @@ Visibility visibility_of(TSNode node, DetailContext& context) {
         case Language::Scala: return modifier_words(node, context);
         case Language::Ruby: return ruby(node, context);
         case Language::PHP: return php(node, context);
-        default: return Visibility::Public;
+        default: return model::Visibility::Public;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvelline::parser {
+namespace tarvelline::model {
 
 enum class SymbolKind : std::uint8_t {
     Function, Method, Class, Interface, Struct, Enum, Constant, Variable,
@@ -36,11 +36,4 @@ struct Symbol {
     std::vector<std::string> implements;
 };
 
-// The error of symbol extraction. Callers drop it and carry on without symbols.
-struct ParseError {
-    enum class Kind : std::uint8_t { UnsupportedLanguage, ParseFailed, QueryFailed };
-    Kind kind;
-    std::string text;
-};
-
-}  // namespace tarvelline::parser
+}  // namespace tarvelline::model

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tarvelline::tokenizer {
+namespace tarvelline::model {
 
 // The models whose tokens can be counted. 0-15 encode exactly with o200k_base,
 // 16-17 with cl100k_base, the rest are calibrated estimates.
@@ -62,11 +62,4 @@ struct TokenCounts {
     bool operator==(const TokenCounts&) const = default;
 };
 
-// The counting settings of every count: exact byte-pair counts for the OpenAI
-// families, and use of the process-wide cache.
-struct Tokenizer {
-    bool exact = true;
-    bool use_cache = true;
-};
-
-}  // namespace tarvelline::tokenizer
+}  // namespace tarvelline::model

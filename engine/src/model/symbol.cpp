@@ -1,8 +1,8 @@
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 
 #include <array>
 
-namespace tarvelline::parser {
+namespace tarvelline::model {
 
 std::string_view symbol_kind_name(SymbolKind kind) {
     static constexpr std::array<std::string_view, 14> kNames = {
@@ -16,4 +16,4 @@ std::string_view visibility_name(Visibility v) {
     return kNames[static_cast<std::size_t>(v)];
 }
 
-}  // namespace tarvelline::parser
+}  // namespace tarvelline::model

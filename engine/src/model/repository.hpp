@@ -5,21 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "parser/symbol.hpp"
-#include "tokenizer/token_model.hpp"
+#include "model/symbol.hpp"
+#include "model/token_model.hpp"
 
-namespace tarvelline::scanner {
+namespace tarvelline::model {
 
-// Plain owned records of one scanned repository; copying a Repository copies
-// everything it holds.
+// Plain owned records of one scanned repository: the scanner fills them, the
+// parser adds symbols, every other subsystem reads them. Copying a Repository
+// copies everything it holds.
 
 struct RepoFile {
     std::filesystem::path path;          // canonical root joined with the walked path
     std::string relative_path;           // '/'-separated, invalid UTF-8 as U+FFFD
     std::optional<std::string> language; // free-form lower-case name chosen by the walk
     std::uint64_t size_bytes = 0;
-    tokenizer::TokenCounts token_count;
-    std::vector<parser::Symbol> symbols;
+    TokenCounts token_count;
+    std::vector<Symbol> symbols;
     float importance = 0.5f;
     std::optional<std::string> content;  // valid UTF-8 when present
 };
@@ -53,7 +54,7 @@ struct GitHistory {
 struct RepoMetadata {
     std::uint32_t total_files = 0;
     std::uint64_t total_lines = 0;
-    tokenizer::TokenCounts total_tokens;
+    TokenCounts total_tokens;
     std::vector<LanguageStats> languages;  // most files first
     std::optional<std::string> framework;
     std::optional<std::string> description;
@@ -71,16 +72,4 @@ struct Repository {
     RepoMetadata metadata;
 };
 
-struct ScanOptions {
-    std::uint64_t max_file_size = 52428800;
-    std::uint64_t batch_size = 5000;
-    bool include_hidden = false;
-    bool respect_gitignore = true;
-    bool read_contents = false;
-    bool skip_symbols = true;
-    bool use_mmap = true;
-    bool accurate_tokens = true;
-    bool use_pipeline = true;
-};
-
-}  // namespace tarvelline::scanner
+}  // namespace tarvelline::model
