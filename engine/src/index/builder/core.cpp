@@ -126,6 +126,22 @@ void resolve_parents(const std::vector<std::pair<std::uint32_t, std::string>>& p
     }
 }
 
+class PhaseClock {
+public:
+    explicit PhaseClock(IndexBuildPhases* phases) : phases_(phases), last_(std::chrono::steady_clock::now()) {}
+
+    void lap(double IndexBuildPhases::*phase) {
+        if (!phases_) return;
+        const auto now = std::chrono::steady_clock::now();
+        phases_->*phase = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+private:
+    IndexBuildPhases* phases_;
+    std::chrono::steady_clock::time_point last_;
+};
+
 }  // namespace
 
 bool walk_entry_filter(const scanner::WalkEntryInfo& entry, const std::vector<std::string>& excluded) {
@@ -153,27 +169,35 @@ std::string index_repo_name(std::string_view root) {
     return std::string(last);
 }
 
-IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptions& options) {
+IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptions& options,
+                                    IndexBuildPhases* phases) {
     if (!root_exists(root)) return IndexBuildError{std::string(root)};
+    PhaseClock clock(phases);
     BuiltIndex built;
     SymbolIndex& index = built.index;
     index.version = 1;
     index.repo_name = index_repo_name(root);
 
-    std::vector<IndexedFileData> parsed = parse_index_files(collect_source_files(root, options));
+    const std::vector<scanner::WalkedFile> sources = collect_source_files(root, options);
+    clock.lap(&IndexBuildPhases::walk);
+    std::vector<IndexedFileData> parsed = parse_index_files(sources);
+    clock.lap(&IndexBuildPhases::parse);
     index.created_at = seconds_since_epoch();
     index.commit_hash = read_head_commit(root);
     Numbered numbered = number_files(std::move(parsed), index);
     rebuild_lookups(index);
     resolve_parents(numbered.parents, index);
+    clock.lap(&IndexBuildPhases::number);
 
     DepGraph& graph = built.graph;
     build_dep_graph(root, index, numbered.calls, graph);
+    clock.lap(&IndexBuildPhases::graph);
     const auto file_count = static_cast<std::uint32_t>(index.files.size());
     const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());
     graph.file_pagerank = compute_pagerank(build_adjacency(file_count, graph.file_imports));
     graph.symbol_pagerank =
         compute_pagerank(build_adjacency(symbol_count, graph.symbol_calls, graph.symbol_references));
+    clock.lap(&IndexBuildPhases::rank);
     return built;
 }
 

@@ -45,6 +45,15 @@ private:
     std::variant<BuiltIndex, IndexBuildError> state_;
 };
 
+// Wall time of each step of one build, in seconds, for benchmarks.
+struct IndexBuildPhases {
+    double walk = 0;    // the directory walk
+    double parse = 0;   // reading, hashing, imports and symbols of every file (worker pool)
+    double number = 0;  // numbering, lookups and parents
+    double graph = 0;   // import, call and reference edges (references on the pool)
+    double rank = 0;    // both PageRank lists
+};
+
 // Whether the walk keeps an entry below the root: ".git" never; a directory
 // (links followed) neither when its name is excluded nor when it begins with
 // "."; everything else, hidden files included. A name that is not valid
@@ -60,7 +69,9 @@ bool walk_entry_filter(const scanner::WalkEntryInfo& entry, const std::vector<st
 // target lies outside the root are not followed, so a planted link cannot
 // bring an outside file into the index. Fails only when `root` cannot be
 // examined.
-IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptions& options);
+// `phases`, when given, receives the time each step took.
+IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptions& options,
+                                    IndexBuildPhases* phases = nullptr);
 
 // The repository name recorded in an index: the last component of `root`
 // (trailing "/" and "." components ignored) when it is a plain name in valid
