@@ -190,7 +190,7 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     clock.lap(&IndexBuildPhases::number);
 
     DepGraph& graph = built.graph;
-    build_dep_graph(root, index, numbered.calls, graph);
+    build_dep_graph(root, index, numbered.calls, graph, phases ? &phases->references : nullptr);
     clock.lap(&IndexBuildPhases::graph);
     const auto file_count = static_cast<std::uint32_t>(index.files.size());
     const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());

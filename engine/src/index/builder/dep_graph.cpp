@@ -1,6 +1,7 @@
 #include "index/builder/dep_graph.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -163,11 +164,15 @@ void add_reference_edges(std::string_view root, const SymbolIndex& index, const 
 }  // namespace
 
 void build_dep_graph(std::string_view root, const SymbolIndex& index, const std::vector<SymbolCalls>& calls,
-                     DepGraph& graph) {
+                     DepGraph& graph, double* reference_seconds) {
     const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, graph);
     const NameResolver resolver(index, imported);
     add_call_edges(index, resolver, calls, graph);
+    const auto start = std::chrono::steady_clock::now();
     add_reference_edges(root, index, resolver, graph);
+    if (reference_seconds) {
+        *reference_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 }
 
 }  // namespace tarvelline::index

@@ -33,7 +33,8 @@ struct SymbolCalls {
 // Lists keep the order of that sequential reading. The reading and resolving
 // of step 3 runs on the worker pool, one job per file, and the results are
 // joined in file order, so nothing depends on the number of threads.
+// `reference_seconds`, when given, receives the wall time of step 3.
 void build_dep_graph(std::string_view root, const SymbolIndex& index, const std::vector<SymbolCalls>& calls,
-                     DepGraph& graph);
+                     DepGraph& graph, double* reference_seconds = nullptr);
 
 }  // namespace tarvelline::index
