@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -27,7 +28,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 double import_seconds(const std::string& root, const SymbolIndex& index) {
     std::vector<std::string> texts(index.files.size());
     tbb::parallel_for(std::size_t{0}, index.files.size(), [&](std::size_t i) {
-        texts[i] = tarvelline::scanner::read_text_file(join_path(root, index.files[i].path)).value_or("");
+        texts[i] = tarvelline::scanner::read_text_file(join_path(root, index.files[i].path), index.files[i].path).value_or("");
     });
     const auto start = std::chrono::steady_clock::now();
     tbb::parallel_for(std::size_t{0}, index.files.size(),
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <root> [list-file]\n", argv[0]);
         return 2;
     }
-    const std::string root = argv[1];
+    const std::string root = std::filesystem::canonical(argv[1]).string();
     IndexBuildPhases phases;
     const auto start = std::chrono::steady_clock::now();
     auto result = build_symbol_index(root, {}, &phases);

@@ -13,6 +13,7 @@
 #include "index/builder/import_resolution.hpp"
 #include "index/builder/reference_words.hpp"
 #include "index/lookups.hpp"
+#include "index/storage.hpp"
 #include "scanner/content_pass.hpp"
 
 namespace tarvelline::index {
@@ -69,13 +70,6 @@ private:
     const std::vector<std::vector<std::uint32_t>>& imported_;  // per file: resolved targets, sorted, unique
 };
 
-std::string join_path(std::string_view root, std::string_view path) {
-    std::string joined(root);
-    if (!joined.empty() && joined.back() != '/') joined += '/';
-    joined.append(path);
-    return joined;
-}
-
 // Step 1. Returns, per file, the sorted distinct files its imports resolved to.
 std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& index, DepGraph& graph) {
     const auto lookup = [&](std::string_view path) { return file_id_by_path(index, path); };
@@ -119,7 +113,7 @@ EdgeList file_references(std::string_view root, const SymbolIndex& index,
                                                                     const IndexFile& file) {
     EdgeList pairs;
     if (file.symbols_start >= file.symbols_end) return pairs;
-    const std::optional<std::string> text = scanner::read_text_file(join_path(root, file.path));
+    const std::optional<std::string> text = scanner::read_text_file(join_path(root, file.path), file.path);
     if (!text) return pairs;
     std::vector<SymbolLines> symbols;
     symbols.reserve(file.symbols_end - file.symbols_start);
