@@ -8,7 +8,7 @@
 
 using namespace tarvelline::index;
 using tarvelline::parser::Language;
-using tarvelline::parser::SymbolKind;
+using tarvelline::model::SymbolKind;
 
 namespace {
 

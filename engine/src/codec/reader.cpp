@@ -7,8 +7,8 @@
 #include <bit>
 #include <cstring>
 
-#include "git/utf8.hpp"
 #include "system/os_error.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::codec {
 namespace {
@@ -200,7 +200,7 @@ std::string Reader::text() {
             left -= n;
         }
     }
-    if (const std::optional<std::string> bad = git::utf8_error(out)) {
+    if (const std::optional<std::string> bad = text::utf8_error(out)) {
         fail("string is not valid utf8: " + *bad);
         return {};
     }

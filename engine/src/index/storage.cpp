@@ -11,12 +11,12 @@
 
 #include "codec/reader.hpp"
 #include "codec/writer.hpp"
-#include "git/utf8.hpp"
 #include "index/lookups.hpp"
 #include "index/meta_json.hpp"
 #include "index/record_codec.hpp"
 #include "system/safe_publish.hpp"
 #include "system/unique_fd.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -208,7 +208,7 @@ IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir) {
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (git::utf8_error(text)) return IndexStoreError::io("stream did not contain valid UTF-8");
+    if (text::utf8_error(text)) return IndexStoreError::io("stream did not contain valid UTF-8");
     auto parsed = parse_index_meta(text);
     if (auto* error = std::get_if<json::JsonError>(&parsed)) return IndexStoreError::json(std::move(error->text));
     return std::get<IndexMeta>(std::move(parsed));

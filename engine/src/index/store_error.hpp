@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "model/result.hpp"
 
 namespace tarvelline::index {
 
@@ -34,24 +35,9 @@ struct IndexStoreError {
     friend bool operator==(const IndexStoreError&, const IndexStoreError&) = default;
 };
 
-// A value or the IndexStoreError that prevented it; failures never travel as exceptions.
+// A value or the IndexStoreError that prevented it.
 template <class T>
-class IndexStoreResult {
-public:
-    IndexStoreResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    IndexStoreResult(IndexStoreError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const noexcept { return state_.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    const IndexStoreError& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<T, IndexStoreError> state_;
-};
+using IndexStoreResult = model::Result<T, IndexStoreError>;
 
 // The outcome of an operation that gives nothing back.
 struct Stored {

@@ -25,8 +25,8 @@ std::string_view index_language_name(IndexLanguage language) {
     return kNames[static_cast<std::size_t>(language)];
 }
 
-IndexSymbolKind index_symbol_kind_of(parser::SymbolKind kind) {
-    using K = parser::SymbolKind;
+IndexSymbolKind index_symbol_kind_of(model::SymbolKind kind) {
+    using K = model::SymbolKind;
     switch (kind) {
         case K::Function: return IndexSymbolKind::Function;
         case K::Method: return IndexSymbolKind::Method;

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "model/symbol.hpp"
 #include "parser/language.hpp"
-#include "parser/symbol.hpp"
 
 // The records of the symbol index: files with their imports, symbols, and the
 // dependency graph between them. Files and symbols are numbered from 0 in list
 // order, so an id is a position in its list. A loaded index is read-only.
 namespace tarvelline::index {
 
-using parser::Visibility;
+using model::Visibility;
 
 // The index's own language code (not parser::Language: another order, no F#,
 // and unknown is a value). Stored by position.
@@ -151,7 +151,7 @@ std::string_view index_symbol_kind_name(IndexSymbolKind kind);
 std::string_view index_language_name(IndexLanguage language);
 
 // The index kind of the same name as an extracted symbol's kind.
-IndexSymbolKind index_symbol_kind_of(parser::SymbolKind kind);
+IndexSymbolKind index_symbol_kind_of(model::SymbolKind kind);
 
 // The parser language of the same name; nothing for Unknown.
 std::optional<parser::Language> parser_language_of(IndexLanguage language);

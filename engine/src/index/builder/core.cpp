@@ -14,7 +14,7 @@
 #include "index/builder/parse_files.hpp"
 #include "index/lookups.hpp"
 #include "scanner/file_kinds.hpp"
-#include "scanner/path_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -89,7 +89,7 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
         file.language = data.language;
         file.content_hash = data.content_hash;
         file.symbols_start = static_cast<std::uint32_t>(index.symbols.size());
-        for (parser::Symbol& extracted : data.symbols) {
+        for (model::Symbol& extracted : data.symbols) {
             const auto id = static_cast<std::uint32_t>(index.symbols.size());
             IndexSymbol symbol;
             symbol.id = id;
@@ -110,7 +110,7 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
         file.lines = data.lines;
         file.tokens = data.tokens;
         index.files.push_back(std::move(file));
-        std::vector<parser::Symbol>().swap(data.symbols);
+        std::vector<model::Symbol>().swap(data.symbols);
     }
     return out;
 }
@@ -153,7 +153,7 @@ private:
 
 bool walk_entry_filter(const scanner::WalkEntryInfo& entry, const std::vector<std::string>& excluded) {
     const std::string_view name = entry.name;
-    if (name.empty() || name == "." || name == ".." || !scanner::is_valid_utf8(name)) return true;
+    if (name.empty() || name == "." || name == ".." || !text::is_valid_utf8(name)) return true;
     if (name == ".git") return false;
     if (!entry.is_dir) return true;
     if (name.front() == '.') return false;
@@ -172,7 +172,7 @@ std::string index_repo_name(std::string_view root) {
     }
     const std::size_t slash = path.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (last.empty() || last == "." || last == ".." || !scanner::is_valid_utf8(last)) return "unknown";
+    if (last.empty() || last == "." || last == ".." || !text::is_valid_utf8(last)) return "unknown";
     return std::string(last);
 }
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "index/types.hpp"
+#include "model/result.hpp"
 #include "scanner/walker.hpp"
 
 namespace tarvelline::index {
@@ -30,20 +30,7 @@ struct BuiltIndex {
 };
 
 // A value or the IndexBuildError that prevented it.
-class IndexBuildResult {
-public:
-    IndexBuildResult(BuiltIndex value) : state_(std::in_place_index<0>, std::move(value)) {}
-    IndexBuildResult(IndexBuildError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const noexcept { return state_.index() == 0; }
-    explicit operator bool() const noexcept { return ok(); }
-    BuiltIndex& value() & { return std::get<0>(state_); }
-    BuiltIndex&& value() && { return std::get<0>(std::move(state_)); }
-    const IndexBuildError& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<BuiltIndex, IndexBuildError> state_;
-};
+using IndexBuildResult = model::Result<BuiltIndex, IndexBuildError>;
 
 // Wall time of each step of one build, in seconds, for benchmarks.
 struct IndexBuildPhases {

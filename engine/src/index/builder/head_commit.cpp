@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "index/storage.hpp"
-#include "scanner/path_text.hpp"
 #include "system/unique_fd.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
@@ -35,7 +35,7 @@ std::optional<std::string> read_small_text_at(int dir, const char* name) {
     }
     if (got > kRefFileLimit) return std::nullopt;
     text.resize(got);
-    if (!scanner::is_valid_utf8(text)) return std::nullopt;
+    if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "scanner/file_kinds.hpp"
-#include "scanner/path_text.hpp"
 #include "text/unicode_case.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -73,7 +73,7 @@ IndexLanguage detect_index_language(std::string_view extension) {
 
 std::optional<std::string_view> file_name_extension(std::string_view name) {
     const auto extension = scanner::file_extension(name);
-    if (!extension || !scanner::is_valid_utf8(*extension)) return std::nullopt;
+    if (!extension || !text::is_valid_utf8(*extension)) return std::nullopt;
     return extension;
 }
 

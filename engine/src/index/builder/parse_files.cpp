@@ -14,8 +14,8 @@
 #include "parser/thread_parser.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/file_kinds.hpp"
-#include "scanner/path_text.hpp"
 #include "scanner/parallel.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -33,7 +33,7 @@ std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file) {
     std::optional<std::string> text = scanner::read_text_file(file.path, file.relative());
     if (!text) return std::nullopt;
     IndexedFileData data;
-    data.path = scanner::utf8_lossy(file.relative());
+    data.path = text::utf8_lossy(file.relative());
     data.language = index_language_of_name(scanner::file_name_of(file.path));
     data.content_hash = blake3_digest(*text);
     data.lines = static_cast<std::uint32_t>(scanner::count_lines(*text));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "index/types.hpp"
-#include "parser/symbol.hpp"
+#include "model/symbol.hpp"
 #include "scanner/walker.hpp"
 
 namespace tarvelline::index {
@@ -18,7 +18,7 @@ struct IndexedFileData {
     std::uint32_t lines = 0;   // newlines, plus one for a last line without one
     std::uint32_t tokens = 0;  // bytes / 4
     std::vector<Import> imports;
-    std::vector<parser::Symbol> symbols;  // empty when the language has no grammar or the parse failed
+    std::vector<model::Symbol> symbols;  // empty when the language has no grammar or the parse failed
 };
 
 // Reads and analyses each walked file (walked from the canonical root, so
