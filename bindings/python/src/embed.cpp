@@ -8,6 +8,7 @@
 #include "embed_chunk_dicts.hpp"
 #include "embedding/pipeline.hpp"
 #include "embedding/settings.hpp"
+#include "frame/collector_pause.hpp"
 #include "frame/engine_errors.hpp"
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
@@ -110,6 +111,7 @@ Ref embed_body(const Arguments& a) {
     std::vector<embedding::EmbedChunk> chunks = embed_value_or_raise(
         without_interpreter_lock([&] { return embedding::embed_repository(chunker, path); }));
 
+    const CollectorPause pause;
     Ref result = new_dict();
     set_dict_u32(result.get(), "version", kNewManifestVersion);
     set_dict_object(result.get(), "settings", settings_dict(settings).get());
