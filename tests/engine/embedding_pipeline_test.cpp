@@ -196,6 +196,19 @@ TEST(EmbeddingPipeline, RepositoryUnderATestsFolderIsEmbedded) {
               (std::vector<std::string>{"src/lib.py", "tests/test_lib.py"}));
 }
 
+TEST(EmbeddingPipeline, HiddenFilesAndGitDirectoryAreWalked) {
+    test_support::TempDir dir;
+    dir.write(".eslintrc.js", "function rule() {\n  return 1;\n}\n");
+    dir.write(".git/hooks/check.py", kPython);
+    dir.write(".git/config", "[core]\n");
+    dir.write("src/Makefile", "all:\n\techo hi\n");
+    dir.write(".ignore", "ignored.py\n");
+    dir.write("ignored.py", kPython);
+    auto result = embed_repository(small_chunker(), dir.str());
+    ASSERT_TRUE(result.ok()) << message_of(result);
+    EXPECT_EQ(files_of(result.value()), (std::vector<std::string>{".eslintrc.js", ".git/hooks/check.py"}));
+}
+
 TEST(EmbeddingPipeline, SameChunksOnEveryRunAndThreadCount) {
     const std::string repo = std::string(TARVELLINE_SOURCE_DIR) + "/engine/src";
     auto run = [&](int threads) {
