@@ -2,12 +2,16 @@
 // of a run with the previous manifest.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "embedding/chunk_diff.hpp"
 #include "embedding/manifest_keys.hpp"
+#include "embedding/manifest_file.hpp"
+#include "embedding/manifest_sync.hpp"
 #include "embedding/manifest_update.hpp"
+#include "temp_dir.hpp"
 
 namespace tarvelline::embedding {
 namespace {
@@ -165,6 +169,37 @@ TEST(ChunkDiff, SameNamedMethodsInOneFileAreComparedEach) {
     const ChunkDiff unchanged = diff_embed_chunks(previous, before);
     EXPECT_EQ(unchanged.summary.unchanged, 2u);
     EXPECT_EQ(unchanged.summary.total, 2u);
+}
+
+TEST(ManifestSync, FirstRunThenRerunThenACollisionThatWritesNothing) {
+    test_support::TempDir dir;
+    const std::string path = (dir.path() / "m.bin").string();
+    EmbedSettings settings;
+    settings.max_tokens = 500;
+    const std::vector<EmbedChunk> run = {method("a", "1"), method("b", "2")};
+
+    const auto first = sync_embed_manifest(run, path, "/repo", settings);
+    ASSERT_TRUE(first.ok()) << first.error().message();
+    EXPECT_FALSE(first.value().has_value());
+
+    const auto again = sync_embed_manifest(run, path, "/elsewhere", EmbedSettings{});
+    ASSERT_TRUE(again.ok()) << again.error().message();
+    ASSERT_TRUE(again.value().has_value());
+    EXPECT_EQ(again.value()->summary.unchanged, 2u);
+    const auto stored = read_embed_manifest(path);
+    ASSERT_TRUE(stored.ok() && stored.value().has_value());
+    EXPECT_EQ(stored.value()->repo_path, "/repo");  // kept from the run that created it
+    EXPECT_EQ(stored.value()->settings.max_tokens, 500u);
+
+    std::ifstream before_in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(before_in)), {});
+    EmbedChunk clash = method("c", "1");
+    clash.full_hash = "different";
+    const auto collided = sync_embed_manifest(std::vector<EmbedChunk>{method("a", "1"), clash}, path, "/repo", settings);
+    ASSERT_FALSE(collided.ok());
+    EXPECT_TRUE(collided.error().is<EmbedError::HashCollision>());
+    std::ifstream after_in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after_in)), {}), before);
 }
 
 }  // namespace
