@@ -35,7 +35,9 @@ auto read_output(GitResult<std::string> output, Read read) -> GitResult<decltype
 
 GitCommand log_command(std::uint64_t count) {
     GitCommand command("log");
-    command.arg("-" + std::to_string(count)).arg(kLogFormat).arg(kLogDate);
+    std::string limit = "-";
+    limit += std::to_string(count);
+    command.arg(limit).arg(kLogFormat).arg(kLogDate);
     return command;
 }
 
