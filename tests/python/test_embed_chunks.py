@@ -96,7 +96,9 @@ def test_parts_of_a_large_symbol(repo):
 
 def test_same_output_on_every_run(repo):
     (repo / "src" / "more.py").write_text(SHOP.replace("validate", "check"))
-    assert tarvelline.embed(str(repo)) == tarvelline.embed(str(repo))
+    # Each run as a first run: a manifest of its own, so no comparison is added.
+    first, second = (tarvelline.embed(str(repo), manifest_path=str(repo.parent / name)) for name in ("a.bin", "b.bin"))
+    assert first == second
 
 
 def test_secrets_are_masked_unless_scanning_is_off(repo):
