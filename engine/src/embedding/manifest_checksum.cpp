@@ -57,15 +57,16 @@ private:
     std::size_t used_ = 0;
 };
 
-class CompactObject {
+// The members of one compact JSON object, appended in call order; the caller
+// writes the braces.
+class CompactMembers {
 public:
-    explicit CompactObject(std::string& out) : out_(out) { out_.push_back('{'); }
-    ~CompactObject() { out_.push_back('}'); }
+    explicit CompactMembers(std::string& out) : out_(out) {}
 
-    void member(std::string_view name, std::uint64_t value) { key(name).append(std::to_string(value)); }
-    void member(std::string_view name, bool value) { key(name).append(value ? "true" : "false"); }
-    void member(std::string_view name, std::string_view text) { output::append_json_string(key(name), text); }
-    void member(std::string_view name, const std::vector<std::string>& texts) {
+    void add(std::string_view name, std::uint64_t value) { key(name).append(std::to_string(value)); }
+    void add(std::string_view name, bool value) { key(name).append(value ? "true" : "false"); }
+    void add(std::string_view name, std::string_view text) { output::append_json_string(key(name), text); }
+    void add(std::string_view name, const std::vector<std::string>& texts) {
         key(name).push_back('[');
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (i != 0) out_.push_back(',');
@@ -90,26 +91,25 @@ private:
 }  // namespace
 
 std::string settings_json(const EmbedSettings& s) {
-    std::string json;
-    {
-        CompactObject object(json);
-        object.member("max_tokens", std::uint64_t{s.max_tokens});
-        object.member("min_tokens", std::uint64_t{s.min_tokens});
-        object.member("overlap_tokens", std::uint64_t{s.overlap_tokens});
-        object.member("context_lines", std::uint64_t{s.context_lines});
-        object.member("include_imports", s.include_imports);
-        object.member("include_top_level", s.include_top_level);
-        object.member("token_model", std::string_view(s.token_model));
-        object.member("algorithm_version", std::uint64_t{s.algorithm_version});
-        object.member("scan_secrets", s.scan_secrets);
-        object.member("fail_on_secrets", s.fail_on_secrets);
-        object.member("redact_secrets", s.redact_secrets);
-        object.member("include_patterns", s.include_patterns);
-        object.member("exclude_patterns", s.exclude_patterns);
-        object.member("include_tests", s.include_tests);
-        object.member("enable_hierarchy", s.enable_hierarchy);
-        object.member("hierarchy_min_children", std::uint64_t{s.hierarchy_min_children});
-    }
+    std::string json = "{";
+    CompactMembers members(json);
+    members.add("max_tokens", std::uint64_t{s.max_tokens});
+    members.add("min_tokens", std::uint64_t{s.min_tokens});
+    members.add("overlap_tokens", std::uint64_t{s.overlap_tokens});
+    members.add("context_lines", std::uint64_t{s.context_lines});
+    members.add("include_imports", s.include_imports);
+    members.add("include_top_level", s.include_top_level);
+    members.add("token_model", std::string_view(s.token_model));
+    members.add("algorithm_version", std::uint64_t{s.algorithm_version});
+    members.add("scan_secrets", s.scan_secrets);
+    members.add("fail_on_secrets", s.fail_on_secrets);
+    members.add("redact_secrets", s.redact_secrets);
+    members.add("include_patterns", s.include_patterns);
+    members.add("exclude_patterns", s.exclude_patterns);
+    members.add("include_tests", s.include_tests);
+    members.add("enable_hierarchy", s.enable_hierarchy);
+    members.add("hierarchy_min_children", std::uint64_t{s.hierarchy_min_children});
+    json.push_back('}');
     return json;
 }
 
