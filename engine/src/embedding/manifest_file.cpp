@@ -12,7 +12,8 @@
 
 #include "embedding/manifest_checksum.hpp"
 #include "embedding/manifest_codec.hpp"
-#include "system/publish_file.hpp"
+#include "system/safe_publish.hpp"
+#include "system/unique_fd.hpp"
 
 namespace tarvelline::embedding {
 namespace {
@@ -78,6 +79,26 @@ std::optional<int> create_parent_directories(std::string_view path) {
     return std::nullopt;
 }
 
+// Replaces the file at `path` with `bytes` by publishing a new file beside it
+// (system/safe_publish.hpp): never written through a link, never seen half
+// written. The errno of the failed step, EINVAL for a path without a file name.
+std::optional<int> publish_manifest(std::string_view path, std::string_view bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return EINVAL;
+
+    const system::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return errno;
+    int fill_error = 0;
+    const auto failure = system::publish_file(dir.get(), name, [&](int fd) {
+        if (auto write_error = system::write_all(fd, bytes)) fill_error = *write_error;
+        return fill_error == 0;
+    });
+    if (!failure) return std::nullopt;
+    return failure->error_number != 0 ? failure->error_number : fill_error;
+}
+
 }  // namespace
 
 EmbedResult<EmbedManifest> parse_embed_manifest(std::string_view bytes, std::string_view path) {
@@ -98,7 +119,7 @@ EmbedResult<EmbedManifest> parse_embed_manifest(std::string_view bytes, std::str
 }
 
 EmbedResult<std::optional<EmbedManifest>> read_embed_manifest(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) return std::optional<EmbedManifest>{};
+    if (system::has_nul(path)) return std::optional<EmbedManifest>{};
     struct stat status {};
     if (::stat(std::string(path).c_str(), &status) != 0) return std::optional<EmbedManifest>{};
 
@@ -110,11 +131,11 @@ EmbedResult<std::optional<EmbedManifest>> read_embed_manifest(std::string_view p
 }
 
 std::optional<EmbedError> write_embed_manifest(EmbedManifest& manifest, std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) return io_at(path, EINVAL);
+    if (system::has_nul(path)) return io_at(path, EINVAL);
     if (auto failure = create_parent_directories(path)) return io_at(path, *failure);
     manifest.updated_at = unix_seconds_now();
     manifest.checksum = manifest_checksum(manifest);
-    if (auto failure = system::publish_file(path, encode_embed_manifest(manifest))) return io_at(path, *failure);
+    if (auto failure = publish_manifest(path, encode_embed_manifest(manifest))) return io_at(path, *failure);
     return std::nullopt;
 }
 

@@ -29,7 +29,7 @@ EmbedResult<std::optional<EmbedManifest>> read_embed_manifest(std::string_view p
 // Stamps `manifest` with the current time (Unix seconds; 0 before 1970) and
 // its checksum, then stores it at `path`, creating missing directories of the
 // path (mode 0777 less the umask). The file is replaced atomically: a new file
-// beside it is renamed over it (system/publish_file.hpp), so a failed write
+// beside it is renamed over it (system/safe_publish.hpp), so a failed write
 // leaves the previous manifest as it was and a symbolic link at `path` is
 // replaced rather than followed. Failures: Io{path, the system's error}.
 std::optional<EmbedError> write_embed_manifest(EmbedManifest& manifest, std::string_view path);
