@@ -155,6 +155,21 @@ def test_a_manifest_keeps_its_stored_settings_and_version(tv, repo):
     assert tv.load_embed_manifest(str(path))["version"] == 1
 
 
+def test_a_stored_commit_hash_is_shown_and_kept(tv, repo):
+    embed(tv, repo)
+    path = repo / MANIFEST
+    data = path.read_bytes()
+    at = 2 + data[1]  # after the version and repo_path (a path shorter than 251 bytes)
+    assert data[at] == 0
+    path.write_bytes(data[:at] + b"\x01\x03abc" + data[at + 1:])  # not covered by the checksum
+
+    manifest = tv.load_embed_manifest(str(path))
+    assert list(manifest) == ["version", "repo_path", "chunk_count", "commit_hash", "updated_at", "checksum", "settings"]
+    assert manifest["commit_hash"] == "abc"
+    embed(tv, repo)
+    assert tv.load_embed_manifest(str(path))["commit_hash"] == "abc"
+
+
 def test_manifest_path_is_created_where_asked(tv, repo, tmp_path, monkeypatch):
     nested = tmp_path / "state" / "deep" / "m.bin"
     embed(tv, repo, manifest_path=str(nested))
