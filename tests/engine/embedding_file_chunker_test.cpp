@@ -205,6 +205,10 @@ TEST_F(EmbeddingFileLimits, SizeAndLineLengthAtTheirBoundaries) {
     const std::string body = "def f():\n    return 1\n";
     dir_.write("fits.py", body + std::string(64 - body.size(), '#'));
     dir_.write("over.py", body + std::string(65 - body.size(), '#'));
+    dir_.write("both.py", std::string(70, 'x'));  // too large and one over-long line: size is checked first
+    chunker_.limits.max_line_length = 10;
+    EXPECT_TRUE(message_of("both.py").starts_with("File too large: "));
+    chunker_.limits.max_line_length = 10000;
     EXPECT_EQ(message_of("fits.py"), "ok");
     EXPECT_EQ(message_of("over.py"), "File too large: " + dir_.str() + "/over.py (65 bytes, max: 64)\n\nFix: Exclude "
                                      "large files with -e/--exclude pattern, or increase --max-file-size");

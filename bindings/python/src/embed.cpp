@@ -13,6 +13,7 @@
 #include "embedding/manifest_sync.hpp"
 #include "embedding/pipeline.hpp"
 #include "embedding/settings.hpp"
+#include "frame/collector_pause.hpp"
 #include "frame/engine_errors.hpp"
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
@@ -152,6 +153,7 @@ Ref embed_body(const Arguments& a) {
     }));
 
     const bool show_diff = diff_only && run.diff.has_value();
+    const CollectorPause pause;
     Ref result = new_dict();
     // The version given to new manifests, whatever the version of the one read.
     set_dict_u32(result.get(), "version", embedding::kManifestVersion);

@@ -12,31 +12,6 @@ Ref line_pair(const std::pair<std::uint32_t, std::uint32_t>& lines) {
     return pair;
 }
 
-Ref source_dict(const embedding::ChunkSource& source) {
-    Ref d = new_dict();
-    set_dict_str(d.get(), "file", source.file);
-    set_dict_object(d.get(), "lines", line_pair(source.lines).get());
-    set_dict_str(d.get(), "symbol", source.symbol);
-    if (source.fqn) set_dict_str(d.get(), "fqn", *source.fqn);
-    set_dict_str(d.get(), "language", source.language);
-    if (source.parent) set_dict_str(d.get(), "parent", *source.parent);
-    set_dict_str(d.get(), "visibility", embedding::visibility_label(source.visibility));
-    set_dict_bool(d.get(), "is_test", source.is_test);
-    return d;
-}
-
-Ref context_dict(const embedding::ChunkContext& context) {
-    Ref d = new_dict();
-    if (context.docstring) set_dict_str(d.get(), "docstring", *context.docstring);
-    if (!context.comments.empty()) set_dict_str_list(d.get(), "comments", context.comments);
-    if (context.signature) set_dict_str(d.get(), "signature", *context.signature);
-    if (!context.calls.empty()) set_dict_str_list(d.get(), "calls", context.calls);
-    if (!context.called_by.empty()) set_dict_str_list(d.get(), "called_by", context.called_by);
-    if (!context.imports.empty()) set_dict_str_list(d.get(), "imports", context.imports);
-    if (!context.tags.empty()) set_dict_str_list(d.get(), "tags", context.tags);
-    return d;
-}
-
 Ref part_dict(const embedding::ChunkPart& part) {
     Ref d = new_dict();
     set_dict_u32(d.get(), "part", part.part);
@@ -48,7 +23,42 @@ Ref part_dict(const embedding::ChunkPart& part) {
 
 }  // namespace
 
-Ref embed_chunk_to_dict(const embedding::EmbedChunk& chunk) {
+Ref EmbedDictBuilder::shared_name(std::string_view name) {
+    auto [it, fresh] = names_.try_emplace(name);
+    if (fresh) it->second = py_text(name);
+    return Ref::borrow(it->second.get());
+}
+
+Ref EmbedDictBuilder::name_list(const std::vector<std::string>& names) {
+    return new_list_exact(names, [this](const std::string& name) { return shared_name(name); });
+}
+
+Ref EmbedDictBuilder::source_dict(const embedding::ChunkSource& source) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "file", source.file);
+    set_dict_object(d.get(), "lines", line_pair(source.lines).get());
+    set_dict_str(d.get(), "symbol", source.symbol);
+    if (source.fqn) set_dict_str(d.get(), "fqn", *source.fqn);
+    set_dict_object(d.get(), "language", shared_name(source.language).get());
+    if (source.parent) set_dict_str(d.get(), "parent", *source.parent);
+    set_dict_str(d.get(), "visibility", embedding::visibility_label(source.visibility));
+    set_dict_bool(d.get(), "is_test", source.is_test);
+    return d;
+}
+
+Ref EmbedDictBuilder::context_dict(const embedding::ChunkContext& context) {
+    Ref d = new_dict();
+    if (context.docstring) set_dict_str(d.get(), "docstring", *context.docstring);
+    if (!context.comments.empty()) set_dict_str_list(d.get(), "comments", context.comments);
+    if (context.signature) set_dict_str(d.get(), "signature", *context.signature);
+    if (!context.calls.empty()) set_dict_object(d.get(), "calls", name_list(context.calls).get());
+    if (!context.called_by.empty()) set_dict_object(d.get(), "called_by", name_list(context.called_by).get());
+    if (!context.imports.empty()) set_dict_str_list(d.get(), "imports", context.imports);
+    if (!context.tags.empty()) set_dict_object(d.get(), "tags", name_list(context.tags).get());
+    return d;
+}
+
+Ref EmbedDictBuilder::chunk(const embedding::EmbedChunk& chunk) {
     Ref d = new_dict();
     set_dict_str(d.get(), "id", chunk.id);
     set_dict_str(d.get(), "full_hash", chunk.full_hash);
@@ -61,8 +71,14 @@ Ref embed_chunk_to_dict(const embedding::EmbedChunk& chunk) {
     return d;
 }
 
+Ref EmbedDictBuilder::chunks(const std::vector<embedding::EmbedChunk>& chunks) {
+    return new_list_exact(chunks, [this](const embedding::EmbedChunk& c) { return chunk(c); });
+}
+
+Ref embed_chunk_to_dict(const embedding::EmbedChunk& chunk) { return EmbedDictBuilder().chunk(chunk); }
+
 Ref embed_chunks_to_list(const std::vector<embedding::EmbedChunk>& chunks) {
-    return new_list_exact(chunks, embed_chunk_to_dict);
+    return EmbedDictBuilder().chunks(chunks);
 }
 
 }  // namespace tarvelline::py

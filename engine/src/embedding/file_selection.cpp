@@ -76,7 +76,8 @@ bool file_is_selected(const FilePatterns& patterns, bool include_tests, std::str
     if (patterns.include.size() != 0 && !patterns.include.matches_any(rel)) return false;
     if (patterns.exclude.size() != 0 && patterns.exclude.matches_any(rel)) return false;
     if (!include_tests) {
-        const std::string lower = "/" + text::to_lower_full(rel);
+        std::string lower = "/";
+        lower.append(text::to_lower_full(rel));
         for (std::string_view marker : kTestPathMarkers) {
             if (lower.find(marker) != std::string::npos) return false;
         }

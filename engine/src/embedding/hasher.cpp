@@ -8,7 +8,13 @@
 namespace tarvelline::embedding {
 
 ChunkHash hash_chunk_content(std::string_view text) {
-    const std::string normal = normalize_chunk_text(text);
+    // The normalised text is gathered in a buffer each thread keeps, so that
+    // hashing a chunk allocates nothing once the buffer has grown, and BLAKE3
+    // sees the whole text in one call (where its wide SIMD paths apply).
+    thread_local std::string normal;
+    normal.clear();
+    const ComposedText composed = compose_and_unify_breaks(text);
+    emit_normalized_lines(composed.view, [](std::string_view piece) { normal.append(piece); });
     blake3_hasher hasher;
     blake3_hasher_init(&hasher);
     blake3_hasher_update(&hasher, normal.data(), normal.size());

@@ -137,20 +137,25 @@ void fill_called_by(std::vector<EmbedChunk>& chunks) {
         const auto it = callers.find(name);
         return it == callers.end() ? kNone : it->second;
     };
-    for (EmbedChunk& chunk : chunks) {
-        const auto& by_fqn = callers_of(chunk.source.fqn ? std::string_view(*chunk.source.fqn) : std::string_view());
-        const auto& by_symbol = callers_of(chunk.source.symbol);
-        std::vector<std::string> merged;
-        merged.reserve(by_fqn.size() + by_symbol.size());
-        std::size_t i = 0, j = 0;
-        while (i < by_fqn.size() || j < by_symbol.size()) {
-            std::string_view next;
-            if (j == by_symbol.size() || (i < by_fqn.size() && by_fqn[i] <= by_symbol[j])) next = by_fqn[i++];
-            else next = by_symbol[j++];
-            if (merged.empty() || merged.back() != next) merged.emplace_back(next);
+    // Each chunk writes only its own list, against the finished index: safe on the pool.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks.size(), 256), [&](const auto& range) {
+        for (std::size_t c = range.begin(); c != range.end(); ++c) {
+            EmbedChunk& chunk = chunks[c];
+            const auto& by_fqn =
+                callers_of(chunk.source.fqn ? std::string_view(*chunk.source.fqn) : std::string_view());
+            const auto& by_symbol = callers_of(chunk.source.symbol);
+            std::vector<std::string> merged;
+            merged.reserve(by_fqn.size() + by_symbol.size());
+            std::size_t i = 0, j = 0;
+            while (i < by_fqn.size() || j < by_symbol.size()) {
+                std::string_view next;
+                if (j == by_symbol.size() || (i < by_fqn.size() && by_fqn[i] <= by_symbol[j])) next = by_fqn[i++];
+                else next = by_symbol[j++];
+                if (merged.empty() || merged.back() != next) merged.emplace_back(next);
+            }
+            chunk.context.called_by = std::move(merged);
         }
-        chunk.context.called_by = std::move(merged);
-    }
+    });
 }
 
 void sort_chunks(std::vector<EmbedChunk>& chunks) {
