@@ -269,7 +269,10 @@ EmbedResult<std::vector<EmbedChunk>> chunk_file_for_embedding(const EmbedChunker
     if (!path_is_under(canonical.value(), root)) {
         return EmbedError{EmbedError::PathTraversal{canonical.value(), std::string(root)}};
     }
-    EmbedResult<std::string> read = read_source_file(canonical.value(), path, chunker.limits.max_file_size);
+    const std::string_view below_root = std::string_view(canonical.value()).substr(
+        std::min(canonical.value().size(), root.size() + (root.ends_with('/') ? 0 : 1)));
+    EmbedResult<std::string> read =
+        read_source_file(canonical.value(), below_root, path, chunker.limits.max_file_size);
     if (!read) return std::move(read).error();
     std::string text = std::move(read).value();
     const std::size_t longest = longest_line(text);

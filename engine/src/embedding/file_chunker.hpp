@@ -20,9 +20,10 @@ namespace tarvelline::embedding {
 // Failures, checked in this order:
 //   the path cannot be resolved             Io{path, system error}
 //   it resolves outside `root`              PathTraversal{canonical path, root}
-//   opening, status or reading fails, or the text is not UTF-8   Io{path, ...}
-//   size above limits.max_file_size         FileTooLarge{path, size, limit}
-//   a line above limits.max_line_length     LineTooLong{path, bytes, limit}
+//   opening it or reading its status fails  Io{path, system error}
+//   size above limits.max_file_size         FileTooLarge{path, size, limit}, before any byte is read
+//   reading fails, or the text is not UTF-8 Io{path, ...}
+//   a line above limits.max_line_length     LineTooLong{path, bytes, limit}, before any parsing
 // The containment test comes first so that a file reached through a link out
 // of the repository is never opened. Safe to call from many threads at once.
 EmbedResult<std::vector<EmbedChunk>> chunk_file_for_embedding(const EmbedChunker& chunker, std::string_view path,

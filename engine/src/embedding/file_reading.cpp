@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "scanner/path_text.hpp"
+#include "scanner/walked_file.hpp"
 
 namespace tarvelline::embedding {
 namespace {
@@ -42,12 +42,9 @@ bool path_is_under(std::string_view path, std::string_view root) {
     return root.ends_with('/') || path[root.size()] == '/';
 }
 
-EmbedResult<std::string> read_source_file(std::string_view canonical, std::string_view shown_path,
-                                          std::uint64_t max_size) {
-    if (canonical.find('\0') != std::string_view::npos) return io_error(std::string(shown_path), EINVAL);
-    const std::string owned(canonical);
-    // Non-blocking so that a file swapped for a FIFO cannot stall a worker.
-    const FdCloser file{::open(owned.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY)};
+EmbedResult<std::string> read_source_file(std::string_view canonical, std::string_view relative,
+                                          std::string_view shown_path, std::uint64_t max_size) {
+    const FdCloser file{scanner::open_walked_file(canonical, relative)};
     if (file.fd < 0) return io_error(std::string(shown_path), errno);
     struct stat st {};
     if (::fstat(file.fd, &st) != 0) return io_error(std::string(shown_path), errno);
