@@ -132,6 +132,7 @@ TEST(TextUtf8, EveryInvalidClass) {
         EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.what;
         EXPECT_EQ(count_units(c.bytes), c.units) << c.what;
         EXPECT_TRUE(is_valid_utf8(utf8_lossy(c.bytes))) << c.what;
+        EXPECT_EQ(is_ascii(c.bytes), c.what == std::string_view("ascii")) << c.what;
 
         const std::string later = prefix + std::string(c.bytes);
         EXPECT_EQ(is_valid_utf8(later), !c.error) << c.what;
@@ -144,6 +145,9 @@ TEST(TextUtf8, EveryInvalidClass) {
         EXPECT_EQ(utf8_lossy(later), prefix + std::string(c.lossy)) << c.what;
     }
     EXPECT_EQ(utf8_error("ok\xC2\xA0" "\xE2\x82"), "incomplete utf-8 byte sequence from index 4");
+    EXPECT_TRUE(is_ascii(""));
+    EXPECT_TRUE(is_ascii("0123456789abcdef\x7F"));
+    EXPECT_FALSE(is_ascii("0123456789abcdef\x80"));  // past the eight-byte steps
 }
 
 TEST(TextUtf8, UnitsAndBoundaries) {

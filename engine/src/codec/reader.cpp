@@ -103,7 +103,13 @@ bool Reader::take(void* out, std::size_t size) {
 
 std::uint64_t Reader::fixed_le(std::size_t bytes) {
     std::uint8_t le[8] = {0};
-    take(le, bytes);
+    if (static_cast<std::size_t>(end_ - next_) >= bytes && !error_ && (fd_ < 0 || budget_ >= bytes)) {
+        if (fd_ >= 0) budget_ -= bytes;
+        std::memcpy(le, next_, bytes);
+        next_ += bytes;
+    } else {
+        take(le, bytes);
+    }
     std::uint64_t value = 0;
     for (std::size_t i = bytes; i-- > 0;) value = (value << 8) | le[i];
     return value;
@@ -144,7 +150,7 @@ std::uint16_t Reader::u16() {
     return static_cast<std::uint16_t>(value);
 }
 
-std::uint8_t Reader::byte() {
+std::uint8_t Reader::byte_slow() {
     std::uint8_t b = 0;
     take(&b, 1);
     return b;
@@ -200,6 +206,7 @@ std::string Reader::text() {
             left -= n;
         }
     }
+    // Most stored texts are ASCII: the check passes over them a word at a time.
     if (const std::optional<std::string> bad = text::utf8_error(out)) {
         fail("string is not valid utf8: " + *bad);
         return {};

@@ -27,6 +27,10 @@ const unsigned char* bytes_of(std::string_view s) noexcept {
 
 }  // namespace
 
+bool is_ascii(std::string_view bytes) noexcept {
+    return skip_ascii(bytes_of(bytes), 0, bytes.size()) == bytes.size();
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
     const auto* p = bytes_of(bytes);
     const std::size_t n = bytes.size();

@@ -9,6 +9,9 @@
 // reads past the end of its input.
 namespace tarvelline::text {
 
+// True when every byte of `bytes` is ASCII (below 0x80).
+bool is_ascii(std::string_view bytes) noexcept;
+
 // True when `bytes` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes) noexcept;
 
