@@ -60,10 +60,14 @@ std::string unicode_pattern(const char* text) {
     for (const char* p = text; *p; ++p) {
         if (*p == '\\' && p[1]) {
             const char e = *++p;
-            if (e == 's') out += in_class ? space : "[" + space + "]";
-            else if (e == 'S') out += "[^" + space + "]";
-            else if (e == 'w') out += in_class ? word_chars() : "[" + word_chars() + "]";
-            else {
+            if (e == 's' || e == 'w') {
+                const std::string& chars = e == 's' ? space : word_chars();
+                if (!in_class) out += '[';
+                out += chars;
+                if (!in_class) out += ']';
+            } else if (e == 'S') {
+                out.append("[^").append(space).append("]");
+            } else {
                 out += '\\';
                 out += e;
             }
