@@ -44,8 +44,8 @@ public:
     std::uint32_t u32();  // "Invalid u32 ..." above 4294967295
     std::uint16_t u16();  // "Invalid u16 ..." above 65535
     std::uint8_t byte() {
-        // Fast path: a buffered byte with budget left (the budget is 0 in memory mode
-        // only when unused, so memory mode checks nothing more).
+        // Fast path: a buffered byte, and budget left when reading a file (bytes in
+        // memory have no budget).
         if (next_ != end_ && !error_ && (fd_ < 0 || budget_ > 0)) {
             if (fd_ >= 0) --budget_;
             return *next_++;
