@@ -1,14 +1,10 @@
 #include "index/symbol_result.hpp"
 
-#include <array>
-
 namespace tarvelline::index {
 
 std::string_view index_kind_name(std::uint32_t kind_value) noexcept {
-    static constexpr std::array<std::string_view, 14> kNames{
-        "function", "method",   "class",  "struct", "interface", "trait",      "enum",
-        "constant", "variable", "module", "import", "export",    "type_alias", "macro"};
-    return kind_value < kNames.size() ? kNames[kind_value] : std::string_view("unknown");
+    if (kind_value >= kIndexSymbolKindCount) return "unknown";
+    return index_symbol_kind_name(static_cast<IndexSymbolKind>(kind_value));
 }
 
 std::string_view index_visibility_name(parser::Visibility visibility) noexcept {
@@ -19,6 +15,23 @@ std::string_view index_visibility_name(parser::Visibility visibility) noexcept {
         case parser::Visibility::Internal: return "internal";
     }
     return "public";
+}
+
+std::string_view file_path_of(std::span<const IndexFile> files, std::uint32_t file_id) noexcept {
+    return file_id < files.size() ? std::string_view(files[file_id].path) : kUnknownFile;
+}
+
+SymbolResult symbol_result(const IndexSymbol& symbol, std::span<const IndexFile> files) {
+    SymbolResult out;
+    out.id = symbol.id;
+    out.name = symbol.name;
+    out.kind = index_kind_name(symbol.kind);
+    out.file = file_path_of(files, symbol.file_id);
+    out.line = symbol.span.start_line;
+    out.end_line = symbol.span.end_line;
+    out.signature = symbol.signature;
+    out.visibility = index_visibility_name(symbol.visibility);
+    return out;
 }
 
 }  // namespace tarvelline::index

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "index/types.hpp"
 #include "parser/symbol.hpp"
 
 namespace tarvelline::index {
@@ -17,6 +19,9 @@ inline constexpr std::string_view kUnknownFile = "<unknown>";
 // 6 "enum", 7 "constant", 8 "variable", 9 "module", 10 "import", 11 "export",
 // 12 "type_alias", 13 "macro"; "unknown" for any other value.
 std::string_view index_kind_name(std::uint32_t kind_value) noexcept;
+inline std::string_view index_kind_name(IndexSymbolKind kind) noexcept {
+    return index_kind_name(static_cast<std::uint32_t>(kind));
+}
 
 // "public", "private", "protected" or "internal".
 std::string_view index_visibility_name(parser::Visibility visibility) noexcept;
@@ -35,5 +40,11 @@ struct SymbolResult {
 
     friend bool operator==(const SymbolResult&, const SymbolResult&) = default;
 };
+
+// The path of file `file_id` in `files`, or kUnknownFile past the list.
+std::string_view file_path_of(std::span<const IndexFile> files, std::uint32_t file_id) noexcept;
+
+// The SymbolResult of `symbol`, its file looked up in `files`.
+SymbolResult symbol_result(const IndexSymbol& symbol, std::span<const IndexFile> files);
 
 }  // namespace tarvelline::index
