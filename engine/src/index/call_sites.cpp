@@ -88,8 +88,7 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
             const IndexSymbol& caller = index.symbols[c];
-            const std::string_view file =
-                caller.file_id < index.files.size() ? std::string_view(index.files[caller.file_id].path) : kUnknownFile;
+            const std::string_view file = file_path_of(index.files, caller.file_id);
             const std::vector<std::string_view>* lines = sources.lines(file);
             const CallLine call = find_call_line(caller, lines, name);
             if (!seen.insert({c, callee->id, call.line}).second) continue;

@@ -7,10 +7,6 @@
 namespace tarvelline::index {
 namespace {
 
-std::string_view file_path_of(std::span<const IndexFile> files, std::uint32_t file_id) {
-    return file_id < files.size() ? std::string_view(files[file_id].path) : kUnknownFile;
-}
-
 // A symbol found through an edge: its stored id (what results are ordered and
 // de-duplicated by) and its position.
 struct Found {
@@ -47,19 +43,6 @@ bool is_function_kind(IndexSymbolKind kind) {
 bool is_class_kind(IndexSymbolKind kind) { return kind == IndexSymbolKind::Class || kind == IndexSymbolKind::Struct; }
 
 }  // namespace
-
-SymbolResult symbol_result(const IndexSymbol& symbol, std::span<const IndexFile> files) {
-    SymbolResult out;
-    out.id = symbol.id;
-    out.name = symbol.name;
-    out.kind = index_kind_name(static_cast<std::uint32_t>(symbol.kind));
-    out.file = file_path_of(files, symbol.file_id);
-    out.line = symbol.span.start_line;
-    out.end_line = symbol.span.end_line;
-    out.signature = symbol.signature;
-    out.visibility = index_visibility_name(symbol.visibility);
-    return out;
-}
 
 std::vector<SymbolResult> query_find_symbol(const SymbolIndex& index, std::string_view name) {
     std::vector<SymbolResult> out;

@@ -17,9 +17,6 @@
 // file id lies past the file list shows the file kUnknownFile.
 namespace tarvelline::index {
 
-// The SymbolResult of `symbol`, its file looked up in `files`.
-SymbolResult symbol_result(const IndexSymbol& symbol, std::span<const IndexFile> files);
-
 // A symbol that calls or names the queried symbol; `kind` is "call" or "reference".
 struct SymbolReference {
     SymbolResult symbol;

@@ -8,13 +8,12 @@
 
 #include <cerrno>
 
+#include "index/symbol_result.hpp"
 #include "output/text_lines.hpp"
 #include "scanner/path_text.hpp"
 
 namespace tarvelline::index {
 namespace {
-
-constexpr std::string_view kUnknownFile = "<unknown>";
 
 // Opens `file` beneath the directory `dir_fd`: the kernel refuses ".." and
 // symbolic links that would leave it. Where openat2 is unavailable, each

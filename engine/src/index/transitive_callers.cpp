@@ -53,9 +53,8 @@ std::vector<TransitiveCaller> query_transitive_callers(const SymbolIndex& index,
             const auto link = static_cast<std::uint32_t>(links.size() - 1);
             TransitiveCaller& result = out.emplace_back();
             result.name = caller.name;
-            result.kind = index_kind_name(static_cast<std::uint32_t>(caller.kind));
-            result.file = caller.file_id < index.files.size() ? std::string_view(index.files[caller.file_id].path)
-                                                              : kUnknownFile;
+            result.kind = index_kind_name(caller.kind);
+            result.file = file_path_of(index.files, caller.file_id);
             result.line = caller.span.start_line;
             result.depth = entry.depth + 1;
             result_links.push_back(link);
