@@ -1,10 +1,178 @@
 // The symbol queries over a built index: symbols, callers, callees, references,
 // the call graph, transitive callers and call sites with context.
 #include "frame/entry.hpp"
+#include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
+#include "index/call_sites.hpp"
+#include "index/edge_targets_index.hpp"
+#include "index/kind_filter.hpp"
+#include "index/queries.hpp"
+#include "index/query_inputs.hpp"
+#include "index/source_lines.hpp"
+#include "index/storage.hpp"
+#include "index/transitive_callers.hpp"
 
 namespace tarvelline::py {
 namespace {
+
+// ---- loading ------------------------------------------------------------------
+
+// How a load failure reaches Python: the symbol queries raise OSError with the
+// file's prefix, the call-site and transitive-caller functions TarvellineError
+// with the storage error's text alone.
+enum class LoadErrors { OsErrorWithPrefix, TarvellineError };
+
+[[noreturn]] void raise_load_error(const index::QueryLoadError& failure, LoadErrors mapping) {
+    const std::string message = failure.error.message();
+    if (mapping == LoadErrors::TarvellineError) raise_tarvelline_error(message);
+    const bool index_file = failure.file == index::QueryLoadError::File::Index;
+    raise_os_error((index_file ? "Failed to load index: " : "Failed to load graph: ") + message);
+}
+
+// Loads the state directory under `path` (taken literally) and runs `query` on
+// it, all without the interpreter lock; the loaded index and graph are gone
+// when this returns.
+template <class Query>
+auto run_on_index(const std::string& path, bool with_graph, LoadErrors mapping, Query&& query) {
+    return without_interpreter_lock([&] {
+        index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), with_graph);
+        if (load.error) raise_load_error(*load.error, mapping);
+        return query(load.inputs->index, load.inputs->graph);
+    });
+}
+
+// ---- result dicts -----------------------------------------------------------------
+
+Ref symbol_dict(const index::SymbolResult& symbol) {
+    Ref d = new_dict();
+    set_dict_u32(d.get(), "id", symbol.id);
+    set_dict_str(d.get(), "name", symbol.name);
+    set_dict_str(d.get(), "kind", symbol.kind);
+    set_dict_str(d.get(), "file", symbol.file);
+    set_dict_u32(d.get(), "line", symbol.line);
+    set_dict_u32(d.get(), "end_line", symbol.end_line);
+    if (symbol.signature) set_dict_str(d.get(), "signature", *symbol.signature);
+    set_dict_str(d.get(), "visibility", symbol.visibility);
+    return d;
+}
+
+Ref reference_dict(const index::SymbolReference& reference) {
+    Ref d = new_dict();
+    set_dict_object(d.get(), "symbol", symbol_dict(reference.symbol).get());
+    set_dict_str(d.get(), "kind", reference.kind);
+    return d;
+}
+
+Ref call_edge_dict(const index::CallEdge& edge) {
+    Ref d = new_dict();
+    set_dict_u32(d.get(), "caller_id", edge.caller_id);
+    set_dict_u32(d.get(), "callee_id", edge.callee_id);
+    set_dict_str(d.get(), "caller", edge.caller);
+    set_dict_str(d.get(), "callee", edge.callee);
+    set_dict_str(d.get(), "file", edge.file);
+    set_dict_u32(d.get(), "line", edge.line);
+    return d;
+}
+
+Ref call_graph_dict(const index::CallGraph& graph) {
+    Ref stats = new_dict();
+    set_dict_u64(stats.get(), "total_symbols", graph.stats.total_symbols);
+    set_dict_u64(stats.get(), "total_calls", graph.stats.total_calls);
+    set_dict_u64(stats.get(), "functions", graph.stats.functions);
+    set_dict_u64(stats.get(), "classes", graph.stats.classes);
+    Ref d = new_dict();
+    set_dict_object(d.get(), "nodes", new_list_exact(graph.nodes, symbol_dict).get());
+    set_dict_object(d.get(), "edges", new_list_exact(graph.edges, call_edge_dict).get());
+    set_dict_object(d.get(), "stats", stats.get());
+    return d;
+}
+
+Ref transitive_caller_dict(const index::TransitiveCaller& caller) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "name", caller.name);
+    set_dict_str(d.get(), "kind", caller.kind);
+    set_dict_str(d.get(), "file", caller.file);
+    set_dict_u32(d.get(), "line", caller.line);
+    set_dict_u32(d.get(), "depth", caller.depth);
+    set_dict_str_list(d.get(), "call_path", caller.call_path);
+    return d;
+}
+
+Ref call_site_dict(const index::CallSite& site) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "caller", site.caller);
+    set_dict_str(d.get(), "callee", site.callee);
+    set_dict_str(d.get(), "file", site.file);
+    set_dict_u32(d.get(), "line", site.line);
+    if (site.column) set_dict_u32(d.get(), "column", *site.column);
+    set_dict_u32(d.get(), "caller_id", site.caller_id);
+    set_dict_u32(d.get(), "callee_id", site.callee_id);
+    if (site.context) {
+        set_dict_str(d.get(), "context", site.context->text);
+        set_dict_u64(d.get(), "context_start_line", site.context->start_line);
+        set_dict_u64(d.get(), "context_end_line", site.context->end_line);
+    }
+    return d;
+}
+
+// Keeps, in order, the records whose symbol kind passes the filter.
+template <class Record, class KindOf>
+std::vector<Record> kept_by_kind(std::vector<Record>&& records, const index::KindFilter& filter, KindOf&& kind_of) {
+    if (filter.keeps_everything()) return std::move(records);
+    std::vector<Record> kept;
+    for (Record& record : records) {
+        if (filter.passes(kind_of(record))) kept.push_back(std::move(record));
+    }
+    return kept;
+}
+
+std::string_view symbol_kind(const index::SymbolResult& symbol) { return symbol.kind; }
+std::string_view referencing_kind(const index::SymbolReference& reference) { return reference.symbol.kind; }
+
+// ---- the queries ----------------------------------------------------------------
+
+enum class Query { Find, Callers, Callees, References };
+
+// Runs one symbol query; the filtered variants pass their kind filter.
+Ref symbol_query(Query query, const std::string& path, const std::string& name, const index::KindFilter& filter) {
+    using index::DepGraph;
+    using index::SymbolIndex;
+    switch (query) {
+        case Query::Find: {
+            auto found = run_on_index(path, false, LoadErrors::OsErrorWithPrefix,
+                                      [&](const SymbolIndex& idx, const DepGraph&) {
+                                          return kept_by_kind(index::query_find_symbol(idx, name), filter, symbol_kind);
+                                      });
+            return new_list_exact(found, symbol_dict);
+        }
+        case Query::Callers:
+        case Query::Callees: {
+            auto found = run_on_index(path, true, LoadErrors::OsErrorWithPrefix,
+                                      [&](const SymbolIndex& idx, const DepGraph& graph) {
+                                          const bool callers = query == Query::Callers;
+                                          const index::EdgeTargetsIndex edges(
+                                              callers ? graph.symbol_called_by : graph.symbol_calls, idx.symbols.size());
+                                          auto results = callers ? index::query_callers(idx, edges, name)
+                                                                 : index::query_callees(idx, edges, name);
+                                          return kept_by_kind(std::move(results), filter, symbol_kind);
+                                      });
+            return new_list_exact(found, symbol_dict);
+        }
+        case Query::References: {
+            auto found = run_on_index(path, true, LoadErrors::OsErrorWithPrefix,
+                                      [&](const SymbolIndex& idx, const DepGraph& graph) {
+                                          const index::EdgeTargetsIndex called_by(graph.symbol_called_by, idx.symbols.size());
+                                          const index::EdgeTargetsIndex referenced_by(graph.symbol_referenced_by,
+                                                                                      idx.symbols.size());
+                                          return kept_by_kind(index::query_references(idx, called_by, referenced_by, name),
+                                                              filter, referencing_kind);
+                                      });
+            return new_list_exact(found, reference_dict);
+        }
+    }
+    throw Fault("unknown symbol query");
+}
 
 constexpr const char* kNameParams[] = {"path", "name"};
 constexpr const char* kSymbolParams[] = {"path", "symbol_name"};
@@ -13,20 +181,11 @@ constexpr FunctionSpec kCallersSpec{"get_callers", nullptr, kSymbolParams, 2};
 constexpr FunctionSpec kCalleesSpec{"get_callees", nullptr, kSymbolParams, 2};
 constexpr FunctionSpec kReferencesSpec{"get_references", nullptr, kSymbolParams, 2};
 
-template <const FunctionSpec& Spec>
-Ref two_text_body(const Arguments& a) {
-    a.text(0);
-    a.text(1);
-    not_available(Spec);
-}
-
-constexpr const char* kGraphParams[] = {"path", "max_nodes", "max_edges"};
-constexpr FunctionSpec kGraphSpec{"get_call_graph", nullptr, kGraphParams, 1};
-Ref call_graph_body(const Arguments& a) {
-    a.text(0);
-    a.optional_u64(1);
-    a.optional_u64(2);
-    not_available(kGraphSpec);
+template <Query Q>
+Ref unfiltered_body(const Arguments& a) {
+    const std::string path = a.text(0);
+    const std::string name = a.text(1);
+    return symbol_query(Q, path, name, index::KindFilter());
 }
 
 constexpr const char* kFilteredNameParams[] = {"path", "name", "kinds", "exclude_kinds"};
@@ -36,81 +195,120 @@ constexpr FunctionSpec kCallersFilteredSpec{"get_callers_filtered", nullptr, kFi
 constexpr FunctionSpec kCalleesFilteredSpec{"get_callees_filtered", nullptr, kFilteredSymbolParams, 2};
 constexpr FunctionSpec kReferencesFilteredSpec{"get_references_filtered", nullptr, kFilteredSymbolParams, 2};
 
-template <const FunctionSpec& Spec>
+template <Query Q>
 Ref filtered_body(const Arguments& a) {
-    a.text(0);
-    a.text(1);
-    a.optional_text_list(2);
-    a.optional_text_list(3);
-    not_available(Spec);
+    const std::string path = a.text(0);
+    const std::string name = a.text(1);
+    const auto kinds = a.optional_text_list(2);
+    const auto exclude_kinds = a.optional_text_list(3);
+    return symbol_query(Q, path, name, index::KindFilter(kinds, exclude_kinds));
+}
+
+constexpr const char* kGraphParams[] = {"path", "max_nodes", "max_edges"};
+constexpr FunctionSpec kGraphSpec{"get_call_graph", nullptr, kGraphParams, 1};
+Ref call_graph_body(const Arguments& a) {
+    const std::string path = a.text(0);
+    const auto max_nodes = a.optional_u64(1);
+    const auto max_edges = a.optional_u64(2);
+    // A limit of 0 is answered without reading anything, index or not.
+    if (max_nodes == 0u || max_edges == 0u) return call_graph_dict(index::CallGraph{});
+    const index::CallGraph graph =
+        run_on_index(path, true, LoadErrors::OsErrorWithPrefix,
+                     [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
+                         return index::query_call_graph(idx, g.symbol_calls, max_nodes, max_edges);
+                     });
+    return call_graph_dict(graph);
 }
 
 constexpr const char* kTransitiveParams[] = {"path", "symbol_name", "max_depth", "max_results"};
 constexpr FunctionSpec kTransitiveSpec{"get_transitive_callers", nullptr, kTransitiveParams, 2};
 Ref transitive_callers_body(const Arguments& a) {
-    a.text(0);
-    a.text(1);
-    a.u32(2, 3);
-    a.u64(3, 100);
-    not_available(kTransitiveSpec);
+    const std::string path = a.text(0);
+    const std::string name = a.text(1);
+    const std::uint32_t max_depth = a.u32(2, 3);
+    const std::uint64_t max_results = a.u64(3, 100);
+    if (max_depth == 0) return objects_to_list({});  // nothing is read, index or not
+    const auto callers = run_on_index(path, true, LoadErrors::TarvellineError,
+                                      [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
+                                          const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
+                                          return index::query_transitive_callers(idx, called_by, name, max_depth,
+                                                                                 max_results);
+                                      });
+    return new_list_exact(callers, transitive_caller_dict);
 }
 
 constexpr const char* kCallSitesParams[] = {"path", "symbol_name", "lines_before", "lines_after"};
 constexpr FunctionSpec kCallSitesSpec{"get_call_sites_with_context", nullptr, kCallSitesParams, 2};
 Ref call_sites_body(const Arguments& a) {
-    a.text(0);
-    a.text(1);
-    a.u64(2, 3);
-    a.u64(3, 3);
-    not_available(kCallSitesSpec);
+    const std::string path = a.text(0);
+    const std::string name = a.text(1);
+    const std::uint64_t lines_before = a.u64(2, 3);
+    const std::uint64_t lines_after = a.u64(3, 3);
+    const auto sites = run_on_index(path, true, LoadErrors::TarvellineError,
+                                    [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
+                                        const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
+                                        index::SourceLineCache sources(path);
+                                        return index::query_call_sites(idx, called_by, name, lines_before, lines_after,
+                                                                       sources);
+                                    });
+    return new_list_exact(sites, call_site_dict);
 }
 
 }  // namespace
 
-const PyMethodDef kFindSymbolFunction = function_def<kFindSpec, two_text_body<kFindSpec>>(
+const PyMethodDef kFindSymbolFunction = function_def<kFindSpec, unfiltered_body<Query::Find>>(
     "find_symbol(path, name)\n--\n\n"
     "Find a symbol by name\n\n"
+    "Searches the index for all symbols matching the given name.\n"
+    "Requires an index to be built first (use build_index).\n\n"
     "Args:\n"
-    "    path: Path to the repository (indexed with build_index)\n"
-    "    name: Symbol name\n\n"
+    "    path: Path to the repository\n"
+    "    name: Symbol name to search for (exact, case-sensitive)\n\n"
     "Returns:\n"
-    "    List of symbol dicts\n\n"
+    "    List of dicts with id, name, kind, file, line, end_line, signature (when the\n"
+    "    symbol has one) and visibility, ordered by file and line\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> tarvelline.find_symbol(\"/path/to/repo\", \"main\")");
 
-const PyMethodDef kGetCallersFunction = function_def<kCallersSpec, two_text_body<kCallersSpec>>(
+const PyMethodDef kGetCallersFunction = function_def<kCallersSpec, unfiltered_body<Query::Callers>>(
     "get_callers(path, symbol_name)\n--\n\n"
     "Get all callers of a symbol\n\n"
+    "Returns symbols that call any symbol with the given name.\n"
+    "Requires an index to be built first (use build_index).\n\n"
     "Args:\n"
-    "    path: Path to the repository (indexed with build_index)\n"
+    "    path: Path to the repository\n"
     "    symbol_name: Name of the called symbol\n\n"
     "Returns:\n"
-    "    List of symbol dicts\n\n"
+    "    List of symbol dicts (id, name, kind, file, line, end_line, signature, visibility)\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> tarvelline.get_callers(\"/path/to/repo\", \"parse\")");
 
-const PyMethodDef kGetCalleesFunction = function_def<kCalleesSpec, two_text_body<kCalleesSpec>>(
+const PyMethodDef kGetCalleesFunction = function_def<kCalleesSpec, unfiltered_body<Query::Callees>>(
     "get_callees(path, symbol_name)\n--\n\n"
     "Get all callees of a symbol\n\n"
+    "Returns symbols that are called by any symbol with the given name.\n"
+    "Requires an index to be built first (use build_index).\n\n"
     "Args:\n"
-    "    path: Path to the repository (indexed with build_index)\n"
+    "    path: Path to the repository\n"
     "    symbol_name: Name of the calling symbol\n\n"
     "Returns:\n"
-    "    List of symbol dicts\n\n"
+    "    List of symbol dicts (id, name, kind, file, line, end_line, signature, visibility)\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> tarvelline.get_callees(\"/path/to/repo\", \"main\")");
 
-const PyMethodDef kGetReferencesFunction = function_def<kReferencesSpec, two_text_body<kReferencesSpec>>(
+const PyMethodDef kGetReferencesFunction = function_def<kReferencesSpec, unfiltered_body<Query::References>>(
     "get_references(path, symbol_name)\n--\n\n"
     "Get all references to a symbol\n\n"
+    "Returns all locations where a symbol is referenced (calls, imports, inheritance).\n"
+    "Requires an index to be built first (use build_index).\n\n"
     "Args:\n"
-    "    path: Path to the repository (indexed with build_index)\n"
+    "    path: Path to the repository\n"
     "    symbol_name: Name of the referenced symbol\n\n"
     "Returns:\n"
-    "    List of dicts with symbol and kind\n\n"
+    "    List of dicts with symbol (a symbol dict) and kind (\"call\" or \"reference\")\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> tarvelline.get_references(\"/path/to/repo\", \"Config\")");
@@ -118,85 +316,95 @@ const PyMethodDef kGetReferencesFunction = function_def<kReferencesSpec, two_tex
 const PyMethodDef kGetCallGraphFunction = function_def<kGraphSpec, call_graph_body>(
     "get_call_graph(path, max_nodes=None, max_edges=None)\n--\n\n"
     "Get the complete call graph\n\n"
+    "Returns all symbols and their call relationships.\n"
+    "Requires an index to be built first (use build_index).\n\n"
     "Args:\n"
-    "    path: Path to the repository (indexed with build_index)\n"
+    "    path: Path to the repository\n"
     "    max_nodes: Largest number of nodes to return (default: None, all)\n"
     "    max_edges: Largest number of edges to return (default: None, all)\n\n"
     "Returns:\n"
-    "    Dict with nodes, edges and stats\n\n"
+    "    Dict with nodes (symbol dicts), edges (dicts with caller_id, callee_id, caller,\n"
+    "    callee, file, line) and stats (total_symbols, total_calls, functions, classes)\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> graph = tarvelline.get_call_graph(\"/path/to/repo\", max_nodes=100)");
 
-const PyMethodDef kFindSymbolFilteredFunction = function_def<kFindFilteredSpec, filtered_body<kFindFilteredSpec>>(
+const PyMethodDef kFindSymbolFilteredFunction = function_def<kFindFilteredSpec, filtered_body<Query::Find>>(
     "find_symbol_filtered(path, name, kinds=None, exclude_kinds=None)\n--\n\n"
     "Find a symbol by name with filtering\n\n"
+    "Like `find_symbol`, but allows filtering results by symbol kind.\n\n"
     "Args:\n"
-    "    path: Path to the repository (indexed with build_index)\n"
-    "    name: Symbol name\n"
+    "    path: Path to the repository\n"
+    "    name: Symbol name to search for\n"
     "    kinds: Keep only these kinds, such as [\"function\", \"method\"] (default: None)\n"
     "    exclude_kinds: Leave out these kinds (default: None)\n\n"
     "Returns:\n"
-    "    List of symbol dicts\n\n"
+    "    List of symbol dicts (id, name, kind, file, line, end_line, signature, visibility)\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> tarvelline.find_symbol_filtered(\"/path/to/repo\", \"main\", kinds=[\"function\"])");
 
 const PyMethodDef kGetCallersFilteredFunction =
-    function_def<kCallersFilteredSpec, filtered_body<kCallersFilteredSpec>>(
+    function_def<kCallersFilteredSpec, filtered_body<Query::Callers>>(
         "get_callers_filtered(path, symbol_name, kinds=None, exclude_kinds=None)\n--\n\n"
         "Get all callers of a symbol with filtering\n\n"
+        "Like `get_callers`, but allows filtering results by symbol kind.\n\n"
         "Args:\n"
-        "    path: Path to the repository (indexed with build_index)\n"
+        "    path: Path to the repository\n"
         "    symbol_name: Name of the called symbol\n"
-        "    kinds: Keep only these kinds (default: None)\n"
-        "    exclude_kinds: Leave out these kinds (default: None)\n\n"
+        "    kinds: Keep only callers of these kinds (default: None)\n"
+        "    exclude_kinds: Leave out callers of these kinds (default: None)\n\n"
         "Returns:\n"
-        "    List of symbol dicts\n\n"
+        "    List of symbol dicts (id, name, kind, file, line, end_line, signature, visibility)\n\n"
         "Example:\n"
         "    >>> import tarvelline\n"
         "    >>> tarvelline.get_callers_filtered(\"/path/to/repo\", \"parse\", kinds=[\"method\"])");
 
 const PyMethodDef kGetCalleesFilteredFunction =
-    function_def<kCalleesFilteredSpec, filtered_body<kCalleesFilteredSpec>>(
+    function_def<kCalleesFilteredSpec, filtered_body<Query::Callees>>(
         "get_callees_filtered(path, symbol_name, kinds=None, exclude_kinds=None)\n--\n\n"
         "Get all callees of a symbol with filtering\n\n"
+        "Like `get_callees`, but allows filtering results by symbol kind.\n\n"
         "Args:\n"
-        "    path: Path to the repository (indexed with build_index)\n"
+        "    path: Path to the repository\n"
         "    symbol_name: Name of the calling symbol\n"
-        "    kinds: Keep only these kinds (default: None)\n"
-        "    exclude_kinds: Leave out these kinds (default: None)\n\n"
+        "    kinds: Keep only callees of these kinds (default: None)\n"
+        "    exclude_kinds: Leave out callees of these kinds (default: None)\n\n"
         "Returns:\n"
-        "    List of symbol dicts\n\n"
+        "    List of symbol dicts (id, name, kind, file, line, end_line, signature, visibility)\n\n"
         "Example:\n"
         "    >>> import tarvelline\n"
-        "    >>> tarvelline.get_callees_filtered(\"/path/to/repo\", \"main\", exclude_kinds=[\"import\"])");
+        "    >>> tarvelline.get_callees_filtered(\"/path/to/repo\", \"main\", exclude_kinds=[\"macro\"])");
 
 const PyMethodDef kGetReferencesFilteredFunction =
-    function_def<kReferencesFilteredSpec, filtered_body<kReferencesFilteredSpec>>(
+    function_def<kReferencesFilteredSpec, filtered_body<Query::References>>(
         "get_references_filtered(path, symbol_name, kinds=None, exclude_kinds=None)\n--\n\n"
         "Get all references to a symbol with filtering\n\n"
+        "Like `get_references`, but allows filtering results by symbol kind (the kind of\n"
+        "the referencing symbol, not the reference kind).\n\n"
         "Args:\n"
-        "    path: Path to the repository (indexed with build_index)\n"
+        "    path: Path to the repository\n"
         "    symbol_name: Name of the referenced symbol\n"
-        "    kinds: Keep only these reference kinds (default: None)\n"
-        "    exclude_kinds: Leave out these reference kinds (default: None)\n\n"
+        "    kinds: Keep only references from symbols of these kinds (default: None)\n"
+        "    exclude_kinds: Leave out references from symbols of these kinds (default: None)\n\n"
         "Returns:\n"
-        "    List of dicts with symbol and kind\n\n"
+        "    List of dicts with symbol (a symbol dict) and kind (\"call\" or \"reference\")\n\n"
         "Example:\n"
         "    >>> import tarvelline\n"
-        "    >>> tarvelline.get_references_filtered(\"/path/to/repo\", \"Config\", kinds=[\"call\"])");
+        "    >>> tarvelline.get_references_filtered(\"/path/to/repo\", \"Config\", exclude_kinds=[\"import\"])");
 
 const PyMethodDef kGetTransitiveCallersFunction = function_def<kTransitiveSpec, transitive_callers_body>(
     "get_transitive_callers(path, symbol_name, max_depth=3, max_results=100)\n--\n\n"
     "Get all functions that eventually call a symbol (Feature #8)\n\n"
+    "Traverses the call graph to find all direct and indirect callers.\n\n"
     "Args:\n"
     "    path: Path to the repository (indexed with build_index)\n"
     "    symbol_name: Name of the called symbol\n"
     "    max_depth: How many call levels to follow (default: 3)\n"
-    "    max_results: Largest number of callers to return (default: 100)\n\n"
+    "    max_results: Stop expanding once this many callers are found (default: 100)\n\n"
     "Returns:\n"
-    "    List of dicts with name, kind, file, line, depth and call_path\n\n"
+    "    List of dicts with name, kind, file, line, depth (1 for a direct caller) and\n"
+    "    call_path (the names from the caller to the symbol), breadth first\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> tarvelline.get_transitive_callers(\"/path/to/repo\", \"save\", max_depth=2)");
@@ -204,13 +412,16 @@ const PyMethodDef kGetTransitiveCallersFunction = function_def<kTransitiveSpec, 
 const PyMethodDef kGetCallSitesWithContextFunction = function_def<kCallSitesSpec, call_sites_body>(
     "get_call_sites_with_context(path, symbol_name, lines_before=3, lines_after=3)\n--\n\n"
     "Get call sites with surrounding code context (Feature #9)\n\n"
+    "Enhanced version of get_callers that includes the surrounding code.\n\n"
     "Args:\n"
     "    path: Path to the repository (indexed with build_index)\n"
     "    symbol_name: Name of the called symbol\n"
     "    lines_before: Lines of context before each call (default: 3)\n"
     "    lines_after: Lines of context after each call (default: 3)\n\n"
     "Returns:\n"
-    "    List of call-site dicts with the caller, the line and the surrounding code\n\n"
+    "    List of dicts with caller, callee, file, line, column (when the call was found\n"
+    "    on a line), caller_id, callee_id, and context, context_start_line and\n"
+    "    context_end_line (when the file could be read)\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
     "    >>> tarvelline.get_call_sites_with_context(\"/path/to/repo\", \"save\", lines_before=5)");
