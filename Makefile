@@ -1,6 +1,8 @@
 # Entry point. Each target installs what is missing first.
 #   make build            configure and build into build/ (SANITIZE=1: build-asan/)
-#   make test             build, then the C++ tests (ctest) and the Python tests (pytest)
+#   make test             build, then the C++ tests (ctest) and the Python tests (pytest);
+#                         with SANITIZE=1 also every fuzz target for FUZZ_SECONDS
+#   make fuzz             build the libFuzzer targets (clang-14, build-fuzz/) and run each
 #   make bench            benchmarks against their peers (not part of test)
 #   make run REPO=<path> FORMAT=<format>   pack a repository and print it
 PYTHON   ?= /usr/bin/python3
@@ -15,11 +17,13 @@ else
 BUILD_DIR ?= build
 endif
 PYTEST_ARGS ?=
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 30
 
 REPO     ?= $(CURDIR)
 FORMAT   ?= xml
 
-.PHONY: all deps build test test-cpp test-python bench run clean
+.PHONY: all deps build test test-cpp test-python fuzz bench run clean
 all: build
 
 deps:
@@ -34,6 +38,9 @@ build: deps $(BUILD_DIR)/build.ninja
 
 test: build
 	$(MAKE) --no-print-directory test-cpp test-python
+ifeq ($(SANITIZE),1)
+	$(MAKE) --no-print-directory fuzz
+endif
 
 test-cpp:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -42,6 +49,16 @@ test-python:
 	$(ASAN_RUNTIME) PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python PYTHONDONTWRITEBYTECODE=1 \
 	  TARVELLINE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests/python $(PYTEST_ARGS)
+
+# libFuzzer comes with clang: the fuzz targets get a build of their own, the
+# engine instrumented with ASan and UBSan, and run from their seeds.
+$(FUZZ_DIR)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELLINE_FUZZ=ON -DTARVELLINE_TESTS=OFF
+
+fuzz: deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	bash tests/fuzz/run_fuzzers.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS)
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) -DTARVELLINE_BENCH=ON -DTARVELLINE_TESTS=OFF
@@ -56,4 +73,4 @@ run:
 	  "$(REPO)" "$(FORMAT)"
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

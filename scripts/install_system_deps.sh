@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git nodejs npm
           libpcre2-dev libre2-dev libicu-dev libtbb-dev librust-blake3-dev
-          python3-dev python3-pytest libgtest-dev libbenchmark-dev
+          python3-dev python3-pytest libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
           locales-all)
 missing=()
 for p in "${packages[@]}"; do
