@@ -31,14 +31,16 @@ enum class LoadErrors { OsErrorWithPrefix, TarvellineError };
 }
 
 // Loads the state directory under `path` (taken literally) and runs `query` on
-// it, all without the interpreter lock; the loaded index and graph are gone
-// when this returns.
+// it, all without the interpreter lock. The answer owns its texts; the loaded
+// index and graph are freed on the worker pool meanwhile.
 template <class Query>
 auto run_on_index(const std::string& path, bool with_graph, LoadErrors mapping, Query&& query) {
     return without_interpreter_lock([&] {
         index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), with_graph);
         if (load.error) raise_load_error(*load.error, mapping);
-        return query(load.inputs->index, load.inputs->graph);
+        auto answer = query(load.inputs->index, load.inputs->graph);
+        index::release_in_background(std::move(load.inputs));
+        return answer;
     });
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "git/utf8.hpp"
+#include "scanner/path_text.hpp"
 #include "system/os_error.hpp"
 
 namespace tarvelline::codec {
@@ -109,8 +110,29 @@ std::uint64_t Reader::fixed_le(std::size_t bytes) {
     return value;
 }
 
-std::uint64_t Reader::uint() {
-    const std::uint8_t first = byte();
+std::uint64_t Reader::wide_uint(std::uint8_t first) {
+    // Ids above 250 take the two- and four-byte forms: read them straight from
+    // the buffer when they are whole there.
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::size_t width = first == 251 ? 2 : first == 252 ? 4 : first == 253 ? 8 : 0;
+        if (width != 0 && static_cast<std::size_t>(end_ - next_) >= width && (fd_ < 0 || budget_ >= width)) {
+            if (fd_ >= 0) budget_ -= width;
+            std::uint64_t value;
+            if (width == 2) {
+                std::uint16_t v;
+                std::memcpy(&v, next_, 2);
+                value = v;
+            } else if (width == 4) {
+                std::uint32_t v;
+                std::memcpy(&v, next_, 4);
+                value = v;
+            } else {
+                std::memcpy(&value, next_, 8);
+            }
+            next_ += width;
+            return value;
+        }
+    }
     switch (first) {
         case 251: return fixed_le(2);
         case 252: return fixed_le(4);
@@ -126,13 +148,9 @@ std::uint64_t Reader::uint() {
     }
 }
 
-std::uint32_t Reader::u32() {
-    const std::uint64_t value = uint();
-    if (value > 0xFFFFFFFFu) {
-        fail(out_of_range("u32", value));
-        return 0;
-    }
-    return static_cast<std::uint32_t>(value);
+std::uint32_t Reader::out_of_range_u32(std::uint64_t value) {
+    fail(out_of_range("u32", value));
+    return 0;
 }
 
 std::uint16_t Reader::u16() {
@@ -144,7 +162,7 @@ std::uint16_t Reader::u16() {
     return static_cast<std::uint16_t>(value);
 }
 
-std::uint8_t Reader::byte() {
+std::uint8_t Reader::byte_slow() {
     std::uint8_t b = 0;
     take(&b, 1);
     return b;
@@ -200,6 +218,9 @@ std::string Reader::text() {
             left -= n;
         }
     }
+    // The quick check passes almost every text; the error's wording is only
+    // worked out for a text that fails it.
+    if (scanner::is_valid_utf8(out)) return out;
     if (const std::optional<std::string> bad = git::utf8_error(out)) {
         fail("string is not valid utf8: " + *bad);
         return {};

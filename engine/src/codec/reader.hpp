@@ -38,10 +38,24 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    std::uint64_t uint();
-    std::uint32_t u32();  // "Invalid u32 ..." above 4294967295
+    // The one-byte forms are read inline: a stored index is millions of small
+    // integers, and loading it is the whole cost of an index query.
+    std::uint64_t uint() {
+        const std::uint8_t first = byte();
+        return first < 251 ? first : wide_uint(first);
+    }
+    std::uint32_t u32() {  // "Invalid u32 ..." above 4294967295
+        const std::uint64_t value = uint();
+        return value <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(value) : out_of_range_u32(value);
+    }
     std::uint16_t u16();  // "Invalid u16 ..." above 65535
-    std::uint8_t byte();
+    std::uint8_t byte() {
+        if (next_ != end_ && !error_ && (fd_ < 0 || budget_ != 0)) {
+            if (fd_ >= 0) --budget_;
+            return *next_++;
+        }
+        return byte_slow();
+    }
     bool boolean();
     float f32();
     std::string text();  // must be valid UTF-8
@@ -68,6 +82,9 @@ public:
     void fail(std::string text);
 
 private:
+    std::uint64_t wide_uint(std::uint8_t first);
+    std::uint32_t out_of_range_u32(std::uint64_t value);
+    std::uint8_t byte_slow();
     bool take(void* out, std::size_t size);
     bool charge(std::uint64_t size);
     bool refill();

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "index/call_column.hpp"
-#include "index/lookups.hpp"
+#include "index/symbols_named.hpp"
 #include "index/symbol_result.hpp"
 
 namespace tarvelline::index {
@@ -84,7 +84,7 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     std::vector<CallSite> out;
     std::unordered_set<SiteKey, SiteKeyHash> seen;
     const std::size_t count = index.symbols.size();
-    for (const IndexSymbol* callee : symbols_by_name(index, name)) {
+    for (const IndexSymbol* callee : symbols_named(index, name)) {
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
             const IndexSymbol& caller = index.symbols[c];

@@ -1,39 +1,39 @@
 #include "index/query_inputs.hpp"
 
-#include <future>
-#include <system_error>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "index/storage.hpp"
 
 namespace tarvelline::index {
 
 QueryLoad load_query_inputs(const std::string& state_dir, bool with_graph) {
-    std::future<IndexStoreResult<DepGraph>> graph_load;
-    if (with_graph) {
-        try {
-            graph_load = std::async(std::launch::async, [&state_dir] { return load_dep_graph(state_dir); });
-        } catch (const std::system_error&) {
-            // No thread to spare: the graph is loaded after the index instead.
-        }
-    }
-    IndexStoreResult<SymbolIndex> index = load_symbol_index(state_dir);
     std::optional<IndexStoreResult<DepGraph>> graph;
-    if (graph_load.valid()) graph.emplace(graph_load.get());
+    tbb::task_group group;
+    if (with_graph) group.run([&] { graph.emplace(load_dep_graph(state_dir)); });
+    IndexStoreResult<SymbolIndex> index = load_symbol_index(state_dir, IndexLookups::Skip);
+    group.wait();
 
     QueryLoad out;
     if (!index) {
         out.error = QueryLoadError{QueryLoadError::File::Index, index.error()};
         return out;
     }
-    if (with_graph && !graph) graph.emplace(load_dep_graph(state_dir));
     if (graph && !*graph) {
         out.error = QueryLoadError{QueryLoadError::File::Graph, graph->error()};
         return out;
     }
-    out.inputs.emplace();
+    out.inputs = std::make_unique<QueryInputs>();
     out.inputs->index = std::move(index).value();
     if (graph) out.inputs->graph = std::move(*graph).value();
     return out;
+}
+
+void release_in_background(std::unique_ptr<QueryInputs> inputs) {
+    if (!inputs) return;
+    QueryInputs* held = inputs.get();
+    tbb::this_task_arena::enqueue([held] { delete held; });
+    inputs.release();  // only once the pool has taken it: a failed enqueue frees it here
 }
 
 }  // namespace tarvelline::index

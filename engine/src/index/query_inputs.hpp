@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,8 +11,8 @@ namespace tarvelline::index {
 // What one query call reads from a state directory: the index and, for the
 // queries that follow edges, the graph. Both are private to the call.
 struct QueryInputs {
-    SymbolIndex index;
-    DepGraph graph;  // empty unless the graph was asked for
+    SymbolIndex index;  // loaded without its lookup maps: queries find names with symbols_named
+    DepGraph graph;     // empty unless the graph was asked for
 };
 
 // A failed load, with the file that failed.
@@ -21,15 +22,20 @@ struct QueryLoadError {
     IndexStoreError error;
 };
 
-// Loads index.bin and, when `with_graph`, graph.bin from `state_dir`. The
-// graph is decoded on a second thread while the index is decoded on this one,
-// since a query's time is almost all loading; the outcome is that of loading
-// the index first: when both fail, the index's error is the one reported.
 // Either the inputs or the error is set.
 struct QueryLoad {
-    std::optional<QueryInputs> inputs;
+    std::unique_ptr<QueryInputs> inputs;
     std::optional<QueryLoadError> error;
 };
+
+// Loads index.bin and, when `with_graph`, graph.bin from `state_dir`. The
+// graph is decoded on the worker pool while the index is decoded on this
+// thread, since a query's time is almost all loading; the outcome is that of
+// loading the index first: when both fail, the index's error is reported.
 QueryLoad load_query_inputs(const std::string& state_dir, bool with_graph);
+
+// Frees `inputs` on the worker pool, so that the caller does not wait for a
+// large index to be taken apart once its answer is made.
+void release_in_background(std::unique_ptr<QueryInputs> inputs);
 
 }  // namespace tarvelline::index

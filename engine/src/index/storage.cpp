@@ -177,12 +177,12 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
     return Stored{};
 }
 
-IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir) {
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLookups lookups) {
     auto loaded = load_binary<SymbolIndex>(state_dir, kIndexFileName, decode_symbol_index);
     if (!loaded) return loaded;
     SymbolIndex& index = loaded.value();
     if (index.version != kIndexVersion) return IndexStoreError::version_mismatch(index.version, kIndexVersion);
-    rebuild_lookups(index);
+    if (lookups == IndexLookups::Rebuild) rebuild_lookups(index);
     return loaded;
 }
 

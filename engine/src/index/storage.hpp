@@ -55,7 +55,13 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
 // for a file that decodes but holds another version. Bytes after the last
 // symbol are ignored. The lookups are rebuilt. Ids and ranges are not checked:
 // readers must bounds-check every id they use.
-IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir);
+//
+// A caller that looks up a single name by a scan of the symbols (one query)
+// passes IndexLookups::Skip: building both maps costs more than such a scan,
+// and the maps are then left empty.
+enum class IndexLookups : std::uint8_t { Rebuild, Skip };
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir,
+                                                IndexLookups lookups = IndexLookups::Rebuild);
 
 // Reads graph.bin with the same errors, without a version check.
 IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir);
