@@ -280,3 +280,72 @@ def test_crafted_index_reads_nothing_outside_the_root(tmp_path):
     assert [s["file"] for s in sites] == paths + ["<unknown>"]
     for site in sites:
         assert "context" not in site and "column" not in site and site["line"] == 1
+
+
+# ---- on an index made by build_index ------------------------------------------------------------
+
+BUILT_A = """def validate(x):
+    return x > 0
+
+
+def load():
+    return 1
+
+
+def run(x):
+    x = load()
+    result = validate(x)
+    return result
+"""
+
+BUILT_MAIN = """from src.a import run, validate
+
+
+def main():
+    run(1)
+    if validate(2):
+        print("ok")
+
+
+def run(n):
+    return main()
+"""
+
+
+@pytest.fixture
+def built(tmp_path):
+    root = str(tmp_path)
+    write_source(root, "src/a.py", BUILT_A)
+    write_source(root, "src/b/main.py", BUILT_MAIN)
+    assert tarvelline.build_index(root)["symbol_count"] > 0
+    return root
+
+
+def test_built_index_answers_every_query(built):
+    runs = tarvelline.find_symbol(built, "run")
+    assert [(r["file"], r["line"], r["end_line"], r["kind"]) for r in runs] == [
+        ("src/a.py", 9, 12, "function"), ("src/b/main.py", 10, 11, "function")]
+    assert runs[0]["signature"] == "def run(x):"
+
+    callers = tarvelline.get_callers(built, "validate")
+    assert [(c["name"], c["file"]) for c in callers] == [("main", "src/b/main.py"), ("run", "src/a.py")]
+    assert names(tarvelline.get_callees(built, "main")) == ["run", "validate"]
+    assert [(r["symbol"]["name"], r["kind"]) for r in tarvelline.get_references(built, "validate")] == [
+        ("main", "call"), ("run", "call")]
+    assert names(tarvelline.find_symbol_filtered(built, "run", exclude_kinds=["FUNCTION"])) == []
+    imports = tarvelline.find_symbol_filtered(built, "from src.a import run, validate", kinds=["import"])
+    assert [i["kind"] for i in imports] == ["import"]
+
+    graph = tarvelline.get_call_graph(built)
+    assert graph["stats"]["total_symbols"] == len(graph["nodes"])
+    assert graph["stats"]["total_calls"] == len(graph["edges"]) > 0
+
+    sites = tarvelline.get_call_sites_with_context(built, "validate", lines_before=1, lines_after=1)
+    assert [(s["caller"], s["file"], s["line"], s["column"]) for s in sites] == [
+        ("main", "src/b/main.py", 6, 7), ("run", "src/a.py", 11, 13)]
+    assert sites[1]["context"] == "   10 |     x = load()\n>  11 |     result = validate(x)\n   12 |     return result"
+
+    found = tarvelline.get_transitive_callers(built, "validate", max_depth=2)
+    assert [(f["name"], f["file"], f["depth"], f["call_path"]) for f in found] == [
+        ("main", "src/b/main.py", 1, ["main", "validate"]), ("run", "src/a.py", 1, ["run", "validate"]),
+        ("run", "src/b/main.py", 2, ["run", "main", "validate"])]
