@@ -8,7 +8,11 @@
 
 #include "index/edge_targets_index.hpp"
 #include "index/queries.hpp"
+#include "index/query_inputs.hpp"
+#include "index/storage.hpp"
 #include "index_query_support.hpp"
+#include "index_test_support.hpp"
+#include "temp_dir.hpp"
 
 using namespace tarvelline::index;
 using tarvelline::test_support::IndexFixture;
@@ -155,6 +159,55 @@ TEST(QueryCallGraph, EdgesCarryTheCallersFileAndFirstLineAndStatsCountKinds) {
     EXPECT_EQ(graph.edges[0], (CallEdge{f, m, "run", "step", "lib.rs", 3}));
     EXPECT_EQ(graph.edges[1], (CallEdge{m, f, "step", "run", "<unknown>", 12}));
     EXPECT_EQ(build_call_edges(fx.index(), fx.graph().symbol_calls), graph.edges);
+}
+
+}  // namespace
+
+namespace {
+
+// What a query loads: the stored index without its maps and docstrings, the
+// graph beside it, and the storage errors of a full load.
+TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
+    tarvelline::test_support::TempDir dir;
+    const std::string state = dir.str() + "/.tarvelline";
+    const SymbolIndex stored = tarvelline::test_support::sample_index();
+    DepGraph graph;
+    graph.symbol_called_by = {{1, 0}, {2, 1}};
+    ASSERT_TRUE(save_symbol_index(state, stored));
+
+    QueryLoad missing_graph = load_query_inputs(state, true);
+    ASSERT_TRUE(missing_graph.error.has_value());
+    EXPECT_EQ(missing_graph.error->file, QueryLoadError::File::Graph);
+    EXPECT_EQ(missing_graph.error->error.message(), "Index not found at " + state + "/graph.bin");
+
+    ASSERT_TRUE(save_dep_graph(state, graph));
+    QueryLoad load = load_query_inputs(state, true);
+    ASSERT_TRUE(load.inputs) << load.error->error.message();
+    const SymbolIndex& lean = load.inputs->index;
+    EXPECT_TRUE(lean.symbol_ids_by_name.empty());
+    EXPECT_TRUE(lean.file_ids_by_path.empty());
+    ASSERT_EQ(lean.symbols.size(), stored.symbols.size());
+    for (std::size_t i = 0; i < stored.symbols.size(); ++i) {
+        IndexSymbol expected = stored.symbols[i];
+        expected.docstring.reset();
+        EXPECT_EQ(lean.symbols[i], expected);
+    }
+    EXPECT_EQ(lean.files, stored.files);
+    EXPECT_EQ(load.inputs->graph, graph);
+    release_in_background(std::move(load.inputs));
+
+    // A docstring that is not UTF-8 fails the lean load as it fails a full one.
+    SymbolIndex damaged = stored;
+    damaged.symbols[0].docstring = std::string("ok \xC3\x28");
+    ASSERT_TRUE(save_symbol_index(state, damaged));
+    const auto full = load_symbol_index(state);
+    ASSERT_FALSE(full.ok());
+    const QueryLoad lean_damaged = load_query_inputs(state, false);
+    ASSERT_TRUE(lean_damaged.error.has_value());
+    EXPECT_EQ(lean_damaged.error->file, QueryLoadError::File::Index);
+    EXPECT_EQ(lean_damaged.error->error, full.error());
+    EXPECT_EQ(load_query_inputs(dir.str() + "/nowhere", true).error->error.message(),
+              "Index not found at " + dir.str() + "/nowhere/index.bin");
 }
 
 }  // namespace

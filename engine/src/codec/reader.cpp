@@ -194,24 +194,27 @@ std::uint32_t Reader::variant(std::uint32_t count) {
 
 void Reader::raw(std::uint8_t* out, std::size_t size) { take(out, size); }
 
-std::string Reader::text() {
+void Reader::read_text(std::string& out) {
+    out.clear();
     const std::uint64_t length = uint();
-    if (!ok()) return {};
-    std::string out;
+    if (!ok()) return;
     if (fd_ < 0) {
         if (length > static_cast<std::uint64_t>(end_ - next_)) {
             fail(std::string(kSliceShortText));
-            return {};
+            return;
         }
         out.assign(reinterpret_cast<const char*>(next_), length);
         next_ += length;
     } else {
-        if (!charge(length)) return {};
+        if (!charge(length)) return;
         // The budget bounds the length; the text still grows only with bytes read.
         out.reserve(std::min<std::uint64_t>(length, kMaxReserveBytes));
         std::uint64_t left = length;
         while (left > 0) {
-            if (next_ == end_ && !refill()) return {};
+            if (next_ == end_ && !refill()) {
+                out.clear();
+                return;
+            }
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - next_));
             out.append(reinterpret_cast<const char*>(next_), n);
             next_ += n;
@@ -220,13 +223,21 @@ std::string Reader::text() {
     }
     // The quick check passes almost every text; the error's wording is only
     // worked out for a text that fails it.
-    if (scanner::is_valid_utf8(out)) return out;
+    if (scanner::is_valid_utf8(out)) return;
     if (const std::optional<std::string> bad = git::utf8_error(out)) {
         fail("string is not valid utf8: " + *bad);
-        return {};
+        out.clear();
     }
+}
+
+std::string Reader::text() {
+    std::string out;
+    read_text(out);
     return out;
 }
+
+void Reader::skip_text() { read_text(scratch_); }
+
 
 std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) {
     const std::size_t cap = kMaxReserveBytes / std::max<std::size_t>(element_size, 1);

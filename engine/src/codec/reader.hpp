@@ -59,6 +59,8 @@ public:
     bool boolean();
     float f32();
     std::string text();  // must be valid UTF-8
+    // A text checked like text() and then dropped, without allocating for it.
+    void skip_text();
     // Fills `out` with `size` bytes as they are (fixed-size digests).
     void raw(std::uint8_t* out, std::size_t size);
     // The tag of an optional value: true when a value follows.
@@ -89,12 +91,15 @@ private:
     bool charge(std::uint64_t size);
     bool refill();
     std::uint64_t fixed_le(std::size_t bytes);
+    // Reads a text into `out` (its capacity reused) and checks it.
+    void read_text(std::string& out);
 
     const std::uint8_t* next_ = nullptr;  // unread bytes of the slice or the buffer
     const std::uint8_t* end_ = nullptr;
     int fd_ = -1;  // -1 for bytes in memory
     std::uint64_t budget_ = 0;
     std::vector<std::uint8_t> buffer_;
+    std::string scratch_;  // holds skipped texts
     std::optional<CodecError> error_;
 };
 

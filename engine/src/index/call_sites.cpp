@@ -4,6 +4,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include <tbb/parallel_for.h>
+
 #include "index/call_column.hpp"
 #include "index/symbols_named.hpp"
 #include "index/symbol_result.hpp"
@@ -81,29 +83,65 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
 std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                        std::string_view name, std::uint64_t lines_before, std::uint64_t lines_after,
                                        SourceLineCache& sources) {
-    std::vector<CallSite> out;
-    std::unordered_set<SiteKey, SiteKeyHash> seen;
+    // Every (callee, caller) pair in walk order, each caller's file read once:
+    // the files are read on the worker pool first, then looked up once per file.
+    struct Pair {
+        const IndexSymbol* callee;
+        std::uint32_t caller;
+        const std::vector<std::string_view>* lines = nullptr;
+        CallLine call{};
+    };
     const std::size_t count = index.symbols.size();
+    std::vector<Pair> pairs;
+    std::vector<std::string_view> files;
+    std::vector<bool> listed(index.files.size(), false);
     for (const IndexSymbol* callee : symbols_named(index, name)) {
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
-            const IndexSymbol& caller = index.symbols[c];
-            const std::string_view file = file_path_of(index.files, caller.file_id);
-            const std::vector<std::string_view>* lines = sources.lines(file);
-            const CallLine call = find_call_line(caller, lines, name);
-            if (!seen.insert({c, callee->id, call.line}).second) continue;
-
-            CallSite& site = out.emplace_back();
-            site.caller = caller.name;
-            site.callee = callee->name;
-            site.file = file;
-            site.line = call.line;
-            site.column = call.column;
-            site.caller_id = caller.id;
-            site.callee_id = callee->id;
-            if (lines) site.context = numbered_excerpt(*lines, call.line, lines_before, lines_after);
+            pairs.push_back({callee, c});
+            const std::uint32_t file_id = index.symbols[c].file_id;
+            if (file_id < listed.size() && !listed[file_id]) {
+                listed[file_id] = true;
+                files.push_back(index.files[file_id].path);
+            }
         }
     }
+    sources.prefetch(files);
+    std::vector<const std::vector<std::string_view>*> lines_of_file(index.files.size(), nullptr);
+    for (std::size_t f = 0; f < index.files.size(); ++f) {
+        if (listed[f]) lines_of_file[f] = sources.lines(index.files[f].path);
+    }
+    const std::vector<std::string_view>* unknown_file_lines = sources.lines(kUnknownFile);
+
+    // The call line of each pair depends on that pair alone: searched on the pool.
+    tbb::parallel_for(std::size_t{0}, pairs.size(), [&](std::size_t i) {
+        Pair& pair = pairs[i];
+        const IndexSymbol& caller = index.symbols[pair.caller];
+        pair.lines = caller.file_id < lines_of_file.size() ? lines_of_file[caller.file_id] : unknown_file_lines;
+        pair.call = find_call_line(caller, pair.lines, name);
+    });
+
+    // A site already listed is not repeated: decided in walk order.
+    std::vector<const Pair*> kept;
+    std::unordered_set<SiteKey, SiteKeyHash> seen;
+    for (const Pair& pair : pairs) {
+        if (seen.insert({pair.caller, pair.callee->id, pair.call.line}).second) kept.push_back(&pair);
+    }
+
+    std::vector<CallSite> out(kept.size());
+    tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
+        const Pair& pair = *kept[i];
+        const IndexSymbol& caller = index.symbols[pair.caller];
+        CallSite& site = out[i];
+        site.caller = caller.name;
+        site.callee = pair.callee->name;
+        site.file = file_path_of(index.files, caller.file_id);
+        site.line = pair.call.line;
+        site.column = pair.call.column;
+        site.caller_id = caller.id;
+        site.callee_id = pair.callee->id;
+        if (pair.lines) site.context = numbered_excerpt(*pair.lines, pair.call.line, lines_before, lines_after);
+    });
     return out;
 }
 

@@ -11,7 +11,7 @@ QueryLoad load_query_inputs(const std::string& state_dir, bool with_graph) {
     std::optional<IndexStoreResult<DepGraph>> graph;
     tbb::task_group group;
     if (with_graph) group.run([&] { graph.emplace(load_dep_graph(state_dir)); });
-    IndexStoreResult<SymbolIndex> index = load_symbol_index(state_dir, IndexLookups::Skip);
+    IndexStoreResult<SymbolIndex> index = load_symbol_index(state_dir, {.rebuild_lookups = false, .keep_docstrings = false});
     group.wait();
 
     QueryLoad out;

@@ -11,7 +11,7 @@ namespace tarvelline::index {
 // What one query call reads from a state directory: the index and, for the
 // queries that follow edges, the graph. Both are private to the call.
 struct QueryInputs {
-    SymbolIndex index;  // loaded without its lookup maps: queries find names with symbols_named
+    SymbolIndex index;  // without lookup maps (queries use symbols_named) and without docstrings
     DepGraph graph;     // empty unless the graph was asked for
 };
 

@@ -123,6 +123,7 @@ IndexFile decode_file(Reader& in) {
     return file;
 }
 
+template <bool KeepDocstring>
 IndexSymbol decode_symbol(Reader& in) {
     IndexSymbol symbol;
     symbol.id = in.u32();
@@ -133,7 +134,11 @@ IndexSymbol decode_symbol(Reader& in) {
     symbol.signature = decode_optional_text(in);
     symbol.parent = decode_optional_u32(in);
     symbol.visibility = static_cast<Visibility>(in.variant(kVisibilityCount));
-    symbol.docstring = decode_optional_text(in);
+    if constexpr (KeepDocstring) {
+        symbol.docstring = decode_optional_text(in);
+    } else if (in.tag()) {
+        in.skip_text();
+    }
     return symbol;
 }
 
@@ -146,6 +151,18 @@ EdgeList decode_edges(Reader& in) {
 
 std::vector<float> decode_scores(Reader& in) {
     return decode_list<float>(in, [](Reader& r) { return r.f32(); });
+}
+
+template <bool KeepDocstrings>
+SymbolIndex decode_index(Reader& in) {
+    SymbolIndex index;
+    index.version = in.u32();
+    index.repo_name = in.text();
+    index.commit_hash = decode_optional_text(in);
+    index.created_at = in.uint();
+    index.files = decode_list<IndexFile>(in, decode_file);
+    index.symbols = decode_list<IndexSymbol>(in, decode_symbol<KeepDocstrings>);
+    return index;
 }
 
 }  // namespace
@@ -170,16 +187,8 @@ void encode_dep_graph(Writer& out, const DepGraph& graph) {
     encode_scores(out, graph.symbol_pagerank);
 }
 
-SymbolIndex decode_symbol_index(Reader& in) {
-    SymbolIndex index;
-    index.version = in.u32();
-    index.repo_name = in.text();
-    index.commit_hash = decode_optional_text(in);
-    index.created_at = in.uint();
-    index.files = decode_list<IndexFile>(in, decode_file);
-    index.symbols = decode_list<IndexSymbol>(in, decode_symbol);
-    return index;
-}
+SymbolIndex decode_symbol_index(Reader& in) { return decode_index<true>(in); }
+SymbolIndex decode_symbol_index_without_docstrings(Reader& in) { return decode_index<false>(in); }
 
 DepGraph decode_dep_graph(Reader& in) {
     DepGraph graph;

@@ -15,6 +15,9 @@ void encode_dep_graph(codec::Writer& out, const DepGraph& graph);
 // is partial. The lookups of the index are left empty; nothing is checked
 // beyond the encoding (ids, ranges and the version are the caller's).
 SymbolIndex decode_symbol_index(codec::Reader& in);
+// The same, with every docstring checked as usual but left out of the
+// records, for readers that never show one (the queries).
+SymbolIndex decode_symbol_index_without_docstrings(codec::Reader& in);
 DepGraph decode_dep_graph(codec::Reader& in);
 
 }  // namespace tarvelline::index

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include <tbb/parallel_for.h>
+
 #include "index/symbol_result.hpp"
 #include "output/text_lines.hpp"
 #include "scanner/path_text.hpp"
@@ -94,11 +96,8 @@ int SourceLineCache::root_fd() {
     return root_fd_;
 }
 
-const std::vector<std::string_view>* SourceLineCache::lines(std::string_view file) {
-    const auto found = files_.find(std::string(file));
-    if (found != files_.end()) return &found->second->lines;
-    if (!is_safe_relative_path(file) || root_fd() < 0) return nullptr;
-
+std::unique_ptr<SourceLineCache::FileLines> SourceLineCache::read_file(std::string_view file) const {
+    if (!is_safe_relative_path(file) || root_fd_ < 0) return nullptr;
     const int fd = open_beneath(root_fd_, std::string(file));
     if (fd < 0) return nullptr;
     auto entry = std::make_unique<FileLines>();
@@ -106,7 +105,29 @@ const std::vector<std::string_view>* SourceLineCache::lines(std::string_view fil
     ::close(fd);
     if (!read || !scanner::is_valid_utf8(entry->text)) return nullptr;
     output::for_each_line(entry->text, [&](std::string_view line) { entry->lines.push_back(line); });
+    return entry;
+}
+
+const std::vector<std::string_view>* SourceLineCache::lines(std::string_view file) {
+    const auto found = files_.find(std::string(file));
+    if (found != files_.end()) return &found->second->lines;
+    if (root_fd() < 0) return nullptr;
+    std::unique_ptr<FileLines> entry = read_file(file);
+    if (!entry) return nullptr;
     return &files_.emplace(std::string(file), std::move(entry)).first->second->lines;
+}
+
+void SourceLineCache::prefetch(const std::vector<std::string_view>& files) {
+    if (root_fd() < 0) return;
+    std::vector<std::string_view> missing;
+    for (const std::string_view file : files) {
+        if (!files_.contains(std::string(file))) missing.push_back(file);
+    }
+    std::vector<std::unique_ptr<FileLines>> read(missing.size());
+    tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t i) { read[i] = read_file(missing[i]); });
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (read[i]) files_.emplace(std::string(missing[i]), std::move(read[i]));
+    }
 }
 
 }  // namespace tarvelline::index

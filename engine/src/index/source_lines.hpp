@@ -30,6 +30,11 @@ public:
     // request tries again. The lines stay valid for the cache's life.
     const std::vector<std::string_view>* lines(std::string_view file);
 
+    // Reads the files not yet cached, in parallel on the worker pool, so that
+    // the later lines() calls find them; the same safety rules apply, and a
+    // file that fails stays uncached.
+    void prefetch(const std::vector<std::string_view>& files);
+
 private:
     struct FileLines {
         std::string text;
@@ -37,6 +42,8 @@ private:
     };
 
     int root_fd();
+    // The file read and split, or nullptr; touches no member but the root.
+    std::unique_ptr<FileLines> read_file(std::string_view file) const;
 
     std::string root_;
     int root_fd_ = -1;

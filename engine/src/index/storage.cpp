@@ -177,12 +177,14 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
     return Stored{};
 }
 
-IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLookups lookups) {
-    auto loaded = load_binary<SymbolIndex>(state_dir, kIndexFileName, decode_symbol_index);
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLoadOptions options) {
+    auto loaded = load_binary<SymbolIndex>(state_dir, kIndexFileName,
+                                           options.keep_docstrings ? decode_symbol_index
+                                                                   : decode_symbol_index_without_docstrings);
     if (!loaded) return loaded;
     SymbolIndex& index = loaded.value();
     if (index.version != kIndexVersion) return IndexStoreError::version_mismatch(index.version, kIndexVersion);
-    if (lookups == IndexLookups::Rebuild) rebuild_lookups(index);
+    if (options.rebuild_lookups) rebuild_lookups(index);
     return loaded;
 }
 

@@ -56,12 +56,14 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
 // symbol are ignored. The lookups are rebuilt. Ids and ranges are not checked:
 // readers must bounds-check every id they use.
 //
-// A caller that looks up a single name by a scan of the symbols (one query)
-// passes IndexLookups::Skip: building both maps costs more than such a scan,
-// and the maps are then left empty.
-enum class IndexLookups : std::uint8_t { Rebuild, Skip };
-IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir,
-                                                IndexLookups lookups = IndexLookups::Rebuild);
+// A query keeps less, since loading is almost all of its time: it finds its
+// one name by a scan of the symbols (building both maps costs more), and it
+// never shows a docstring. Such a load is checked exactly like a full one.
+struct IndexLoadOptions {
+    bool rebuild_lookups = true;  // false: the maps are left empty
+    bool keep_docstrings = true;  // false: every docstring is checked, then dropped
+};
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLoadOptions options = {});
 
 // Reads graph.bin with the same errors, without a version check.
 IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir);
