@@ -88,4 +88,9 @@ for name, which in ((common, "common"), (rare, "rare")):
               f"{peer / ours:7.1f}x")
     print(f"{'rg -w':<28} {name + ' (' + which + ')':<22} {rg_lines:>7} {'':>8} {best[('rg', name)]:8.1f}")
 PY
+  # Where a query's time goes: the loads of index.bin and graph.bin, the
+  # per-source adjacency and one query, in the engine alone.
+  if [ -x "$BUILD_DIR/bench/index_load" ]; then
+    INDEX_LOAD_STATE_DIR="$tree/.tarvelline" "$BUILD_DIR/bench/index_load" --benchmark_min_time=0.5 2>&1 | grep '^BM_'
+  fi
 done
