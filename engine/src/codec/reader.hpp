@@ -25,6 +25,8 @@ public:
     // that remain fails with "io error: ", any other value cut short with
     // "io error: unexpected end of file". No byte budget.
     explicit Reader(std::string_view bytes);
+    // The bytes must outlive the reader: a temporary string would not.
+    explicit Reader(std::string&&) = delete;
 
     // Over the open file `fd` of `file_size` bytes (as its metadata said), read
     // through an 8 KiB buffer from its current offset. Every byte consumed is
