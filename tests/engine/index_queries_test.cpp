@@ -9,6 +9,7 @@
 #include "index/edge_targets_index.hpp"
 #include "index/queries.hpp"
 #include "index/query_inputs.hpp"
+#include "index/symbols_named.hpp"
 #include "index/storage.hpp"
 #include "index_query_support.hpp"
 #include "index_test_support.hpp"
@@ -208,6 +209,28 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     EXPECT_EQ(lean_damaged.error->error, full.error());
     EXPECT_EQ(load_query_inputs(dir.str() + "/nowhere", true).error->error.message(),
               "Index not found at " + dir.str() + "/nowhere/index.bin");
+}
+
+}  // namespace
+
+namespace {
+
+// The scan gives what the name map gives, also for stored ids that are not
+// their positions (only an index made by other means holds them).
+TEST(SymbolsNamed, AgreesWithTheNameMap) {
+    IndexFixture fx;
+    fx.file("a.py");
+    fx.function("run", 0, 1);
+    fx.function("other", 0, 2);
+    fx.function("run", 0, 3);
+    fx.function("run", 0, 4);
+    SymbolIndex index = fx.index();
+    index.symbols[2].id = 1;   // names the symbol "other"
+    index.symbols[3].id = 99;  // past the list: skipped
+    tarvelline::index::rebuild_lookups(index);
+    EXPECT_EQ(symbols_named(index, "run"), symbols_by_name(index, "run"));
+    EXPECT_EQ(symbols_named(index, "run").size(), 2u);
+    EXPECT_TRUE(symbols_named(index, "RUN").empty());
 }
 
 }  // namespace
