@@ -38,17 +38,26 @@ void BM_LoadGraph(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGraph)->Unit(benchmark::kMillisecond);
 
+void BM_LoadCallersParts(benchmark::State& state) {
+    const std::string dir = state_dir();
+    for (auto _ : state) {
+        QueryLoad load = load_query_inputs(dir, kCalledByPart);
+        benchmark::DoNotOptimize(load.inputs.get());
+    }
+}
+BENCHMARK(BM_LoadCallersParts)->Unit(benchmark::kMillisecond);
+
 void BM_LoadBoth(benchmark::State& state) {
     const std::string dir = state_dir();
     for (auto _ : state) {
-        QueryLoad load = load_query_inputs(dir, true);
+        QueryLoad load = load_query_inputs(dir, DepGraphParts{});
         benchmark::DoNotOptimize(load.inputs.get());
     }
 }
 BENCHMARK(BM_LoadBoth)->Unit(benchmark::kMillisecond);
 
 void BM_AdjacencyAndCallers(benchmark::State& state) {
-    const QueryLoad load = load_query_inputs(state_dir(), true);
+    const QueryLoad load = load_query_inputs(state_dir(), kCalledByPart);
     if (!load.inputs) {
         state.SkipWithError("no index");
         return;

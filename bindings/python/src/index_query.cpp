@@ -34,9 +34,10 @@ enum class LoadErrors { OsErrorWithPrefix, TarvellineError };
 // it, all without the interpreter lock. The answer owns its texts; the loaded
 // index and graph are freed on the worker pool meanwhile.
 template <class Query>
-auto run_on_index(const std::string& path, bool with_graph, LoadErrors mapping, Query&& query) {
+auto run_on_index(const std::string& path, std::optional<index::DepGraphParts> graph_parts, LoadErrors mapping,
+                  Query&& query) {
     return without_interpreter_lock([&] {
-        index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), with_graph);
+        index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), graph_parts);
         if (load.error) raise_load_error(*load.error, mapping);
         auto answer = query(load.inputs->index, load.inputs->graph);
         index::release_in_background(std::move(load.inputs));
@@ -142,7 +143,7 @@ Ref symbol_query(Query query, const std::string& path, const std::string& name, 
     using index::SymbolIndex;
     switch (query) {
         case Query::Find: {
-            auto found = run_on_index(path, false, LoadErrors::OsErrorWithPrefix,
+            auto found = run_on_index(path, std::nullopt, LoadErrors::OsErrorWithPrefix,
                                       [&](const SymbolIndex& idx, const DepGraph&) {
                                           return kept_by_kind(index::query_find_symbol(idx, name), filter, symbol_kind);
                                       });
@@ -150,9 +151,10 @@ Ref symbol_query(Query query, const std::string& path, const std::string& name, 
         }
         case Query::Callers:
         case Query::Callees: {
-            auto found = run_on_index(path, true, LoadErrors::OsErrorWithPrefix,
+            const bool callers = query == Query::Callers;
+            auto found = run_on_index(path, callers ? index::kCalledByPart : index::kCallsPart,
+                                      LoadErrors::OsErrorWithPrefix,
                                       [&](const SymbolIndex& idx, const DepGraph& graph) {
-                                          const bool callers = query == Query::Callers;
                                           const index::EdgeTargetsIndex edges(
                                               callers ? graph.symbol_called_by : graph.symbol_calls, idx.symbols.size());
                                           auto results = callers ? index::query_callers(idx, edges, name)
@@ -162,7 +164,7 @@ Ref symbol_query(Query query, const std::string& path, const std::string& name, 
             return new_list_exact(found, symbol_dict);
         }
         case Query::References: {
-            auto found = run_on_index(path, true, LoadErrors::OsErrorWithPrefix,
+            auto found = run_on_index(path, index::kReferencingParts, LoadErrors::OsErrorWithPrefix,
                                       [&](const SymbolIndex& idx, const DepGraph& graph) {
                                           const index::EdgeTargetsIndex called_by(graph.symbol_called_by, idx.symbols.size());
                                           const index::EdgeTargetsIndex referenced_by(graph.symbol_referenced_by,
@@ -215,7 +217,7 @@ Ref call_graph_body(const Arguments& a) {
     // A limit of 0 is answered without reading anything, index or not.
     if (max_nodes == 0u || max_edges == 0u) return call_graph_dict(index::CallGraph{});
     const index::CallGraph graph =
-        run_on_index(path, true, LoadErrors::OsErrorWithPrefix,
+        run_on_index(path, index::kCallsPart, LoadErrors::OsErrorWithPrefix,
                      [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
                          return index::query_call_graph(idx, g.symbol_calls, max_nodes, max_edges);
                      });
@@ -230,7 +232,7 @@ Ref transitive_callers_body(const Arguments& a) {
     const std::uint32_t max_depth = a.u32(2, 3);
     const std::uint64_t max_results = a.u64(3, 100);
     if (max_depth == 0) return objects_to_list({});  // nothing is read, index or not
-    const auto callers = run_on_index(path, true, LoadErrors::TarvellineError,
+    const auto callers = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
                                       [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
                                           const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
                                           return index::query_transitive_callers(idx, called_by, name, max_depth,
@@ -246,7 +248,7 @@ Ref call_sites_body(const Arguments& a) {
     const std::string name = a.text(1);
     const std::uint64_t lines_before = a.u64(2, 3);
     const std::uint64_t lines_after = a.u64(3, 3);
-    const auto sites = run_on_index(path, true, LoadErrors::TarvellineError,
+    const auto sites = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
                                     [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
                                         const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
                                         index::SourceLineCache sources(path);

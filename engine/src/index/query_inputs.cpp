@@ -7,10 +7,10 @@
 
 namespace tarvelline::index {
 
-QueryLoad load_query_inputs(const std::string& state_dir, bool with_graph) {
+QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraphParts> graph_parts) {
     std::optional<IndexStoreResult<DepGraph>> graph;
     tbb::task_group group;
-    if (with_graph) group.run([&] { graph.emplace(load_dep_graph(state_dir)); });
+    if (graph_parts) group.run([&] { graph.emplace(load_dep_graph(state_dir, *graph_parts)); });
     IndexStoreResult<SymbolIndex> index = load_symbol_index(state_dir, {.rebuild_lookups = false, .keep_docstrings = false});
     group.wait();
 

@@ -188,8 +188,10 @@ IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, In
     return loaded;
 }
 
-IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir) {
-    return load_binary<DepGraph>(state_dir, kGraphFileName, decode_dep_graph);
+IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir, const DepGraphParts& parts) {
+    return load_binary<DepGraph>(state_dir, kGraphFileName, [&parts](codec::Reader& in) {
+        return decode_dep_graph_parts(in, parts);
+    });
 }
 
 IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir) {

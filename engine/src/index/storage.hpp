@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "index/record_codec.hpp"
 #include "index/store_error.hpp"
 #include "index/types.hpp"
 
@@ -65,8 +66,9 @@ struct IndexLoadOptions {
 };
 IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLoadOptions options = {});
 
-// Reads graph.bin with the same errors, without a version check.
-IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir);
+// Reads graph.bin with the same errors, without a version check. `parts`
+// names what is kept (record_codec.hpp); the rest is checked, then dropped.
+IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir, const DepGraphParts& parts = {});
 
 // Reads meta.json: NotFound when its metadata cannot be read; Io when it
 // cannot be read, is larger than 1 MiB or is not UTF-8 ("stream did not
