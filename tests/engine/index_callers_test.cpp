@@ -205,4 +205,27 @@ TEST(CallSites, SpansAreClampedToTheFile) {
     (void)f, (void)backwards, (void)beyond;
 }
 
+TEST(CallSites, OneCallerOfTwoSymbolsOfTheNameGivesTwoSites) {
+    TempDir dir;
+    dir.write("a.py", "def run():\n    x = 1\n    check(x)\n");
+    IndexFixture fx;
+    fx.file("a.py");
+    const auto run = fx.function("run", 0, 1, 3);
+    const auto first = fx.function("check", 0, 7);
+    const auto second = fx.function("check", 0, 9);
+    fx.call(run, second).call(run, first);
+    const EdgeTargetsIndex called_by(fx.graph().symbol_called_by, fx.index().symbols.size());
+    SourceLineCache sources(dir.str());
+    const auto sites = query_call_sites(fx.index(), called_by, "check", 1, 0, sources);
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[0].callee_id, first);
+    EXPECT_EQ(sites[1].callee_id, second);
+    for (const CallSite& site : sites) {
+        EXPECT_EQ(site.caller_id, run);
+        EXPECT_EQ(site.line, 3u);
+        EXPECT_EQ(site.column, 4u);
+        EXPECT_EQ(site.context->text, "    2 |     x = 1\n>   3 |     check(x)");
+    }
+}
+
 }  // namespace

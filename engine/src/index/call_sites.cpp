@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <tbb/parallel_for.h>
@@ -83,22 +84,32 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
 std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                        std::string_view name, std::uint64_t lines_before, std::uint64_t lines_after,
                                        SourceLineCache& sources) {
-    // Every (callee, caller) pair in walk order, each caller's file read once:
-    // the files are read on the worker pool first, then looked up once per file.
-    struct Pair {
-        const IndexSymbol* callee;
-        std::uint32_t caller;
+    // Every (callee, caller) pair in walk order. A caller's call line and
+    // excerpt depend on the caller alone (the name is the same for every
+    // callee), so each distinct caller is worked out once, on the worker pool,
+    // after its file has been read there.
+    struct Caller {
+        std::uint32_t symbol;
         const std::vector<std::string_view>* lines = nullptr;
         CallLine call{};
+        std::optional<CallExcerpt> excerpt;
+    };
+    struct Pair {
+        const IndexSymbol* callee;
+        std::uint32_t caller;  // position in `callers`
     };
     const std::size_t count = index.symbols.size();
     std::vector<Pair> pairs;
+    std::vector<Caller> callers;
+    std::unordered_map<std::uint32_t, std::uint32_t> caller_slot;
     std::vector<std::string_view> files;
     std::vector<bool> listed(index.files.size(), false);
     for (const IndexSymbol* callee : symbols_named(index, name)) {
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
-            pairs.push_back({callee, c});
+            const auto [slot, added] = caller_slot.try_emplace(c, static_cast<std::uint32_t>(callers.size()));
+            if (added) callers.push_back({c});
+            pairs.push_back({callee, slot->second});
             const std::uint32_t file_id = index.symbols[c].file_id;
             if (file_id < listed.size() && !listed[file_id]) {
                 listed[file_id] = true;
@@ -113,34 +124,36 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     }
     const std::vector<std::string_view>* unknown_file_lines = sources.lines(kUnknownFile);
 
-    // The call line of each pair depends on that pair alone: searched on the pool.
-    tbb::parallel_for(std::size_t{0}, pairs.size(), [&](std::size_t i) {
-        Pair& pair = pairs[i];
-        const IndexSymbol& caller = index.symbols[pair.caller];
-        pair.lines = caller.file_id < lines_of_file.size() ? lines_of_file[caller.file_id] : unknown_file_lines;
-        pair.call = find_call_line(caller, pair.lines, name);
+    tbb::parallel_for(std::size_t{0}, callers.size(), [&](std::size_t i) {
+        Caller& caller = callers[i];
+        const IndexSymbol& symbol = index.symbols[caller.symbol];
+        caller.lines = symbol.file_id < lines_of_file.size() ? lines_of_file[symbol.file_id] : unknown_file_lines;
+        caller.call = find_call_line(symbol, caller.lines, name);
+        if (caller.lines) caller.excerpt = numbered_excerpt(*caller.lines, caller.call.line, lines_before, lines_after);
     });
 
     // A site already listed is not repeated: decided in walk order.
     std::vector<const Pair*> kept;
     std::unordered_set<SiteKey, SiteKeyHash> seen;
     for (const Pair& pair : pairs) {
-        if (seen.insert({pair.caller, pair.callee->id, pair.call.line}).second) kept.push_back(&pair);
+        const Caller& caller = callers[pair.caller];
+        if (seen.insert({caller.symbol, pair.callee->id, caller.call.line}).second) kept.push_back(&pair);
     }
 
     std::vector<CallSite> out(kept.size());
     tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
         const Pair& pair = *kept[i];
-        const IndexSymbol& caller = index.symbols[pair.caller];
+        const Caller& caller = callers[pair.caller];
+        const IndexSymbol& symbol = index.symbols[caller.symbol];
         CallSite& site = out[i];
-        site.caller = caller.name;
+        site.caller = symbol.name;
         site.callee = pair.callee->name;
-        site.file = file_path_of(index.files, caller.file_id);
-        site.line = pair.call.line;
-        site.column = pair.call.column;
-        site.caller_id = caller.id;
+        site.file = file_path_of(index.files, symbol.file_id);
+        site.line = caller.call.line;
+        site.column = caller.call.column;
+        site.caller_id = symbol.id;
         site.callee_id = pair.callee->id;
-        if (pair.lines) site.context = numbered_excerpt(*pair.lines, pair.call.line, lines_before, lines_after);
+        site.context = caller.excerpt;
     });
     return out;
 }
