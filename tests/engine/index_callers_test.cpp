@@ -161,7 +161,7 @@ TEST(CallSites, FindsTheCallLineWithItsExcerpt) {
     EXPECT_EQ(sites[0].column, 13u);
     EXPECT_EQ(sites[0].caller_id, run);
     EXPECT_EQ(sites[0].callee_id, validate);
-    ASSERT_TRUE(sites[0].context.has_value());
+    ASSERT_TRUE(sites[0].context);
     EXPECT_EQ(sites[0].context->start_line, 11u);
     EXPECT_EQ(sites[0].context->end_line, 17u);
     EXPECT_EQ(sites[0].context->text,
@@ -178,7 +178,7 @@ TEST(CallSites, FindsTheCallLineWithItsExcerpt) {
     EXPECT_EQ(sites[2].file, "gone.py");
     EXPECT_EQ(sites[2].line, 4u);
     EXPECT_FALSE(sites[2].column.has_value());
-    EXPECT_FALSE(sites[2].context.has_value());
+    EXPECT_FALSE(sites[2].context);
 }
 
 TEST(CallSites, SpansAreClampedToTheFile) {
@@ -201,7 +201,7 @@ TEST(CallSites, SpansAreClampedToTheFile) {
     EXPECT_EQ(sites[1].line, 2u);
     EXPECT_FALSE(sites[1].column.has_value());
     EXPECT_EQ(sites[2].line, 9u);
-    EXPECT_FALSE(sites[2].context.has_value());
+    EXPECT_FALSE(sites[2].context);
     (void)f, (void)backwards, (void)beyond;
 }
 

@@ -1,5 +1,7 @@
 // The symbol queries over a built index: symbols, callers, callees, references,
 // the call graph, transitive callers and call sites with context.
+#include <unordered_map>
+
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
 #include "frame/unlocked.hpp"
@@ -102,21 +104,28 @@ Ref transitive_caller_dict(const index::TransitiveCaller& caller) {
     return d;
 }
 
-Ref call_site_dict(const index::CallSite& site) {
-    Ref d = new_dict();
-    set_dict_str(d.get(), "caller", site.caller);
-    set_dict_str(d.get(), "callee", site.callee);
-    set_dict_str(d.get(), "file", site.file);
-    set_dict_u32(d.get(), "line", site.line);
-    if (site.column) set_dict_u32(d.get(), "column", *site.column);
-    set_dict_u32(d.get(), "caller_id", site.caller_id);
-    set_dict_u32(d.get(), "callee_id", site.callee_id);
-    if (site.context) {
-        set_dict_str(d.get(), "context", site.context->text);
-        set_dict_u64(d.get(), "context_start_line", site.context->start_line);
-        set_dict_u64(d.get(), "context_end_line", site.context->end_line);
-    }
-    return d;
+// The dicts of the call sites. Sites of one caller share its excerpt, so each
+// excerpt becomes one str, referenced from each of their dicts.
+Ref call_sites_list(const std::vector<index::CallSite>& sites) {
+    std::unordered_map<const index::CallExcerpt*, Ref> texts;
+    return new_list_exact(sites, [&](const index::CallSite& site) {
+        Ref d = new_dict();
+        set_dict_str(d.get(), "caller", site.caller);
+        set_dict_str(d.get(), "callee", site.callee);
+        set_dict_str(d.get(), "file", site.file);
+        set_dict_u32(d.get(), "line", site.line);
+        if (site.column) set_dict_u32(d.get(), "column", *site.column);
+        set_dict_u32(d.get(), "caller_id", site.caller_id);
+        set_dict_u32(d.get(), "callee_id", site.callee_id);
+        if (const index::CallExcerpt* excerpt = site.context.get()) {
+            Ref& text = texts[excerpt];
+            if (!text) text = py_text(excerpt->text);
+            set_dict_object(d.get(), "context", text.get());
+            set_dict_u64(d.get(), "context_start_line", excerpt->start_line);
+            set_dict_u64(d.get(), "context_end_line", excerpt->end_line);
+        }
+        return d;
+    });
 }
 
 // Keeps, in order, the records whose symbol kind passes the filter.
@@ -255,7 +264,7 @@ Ref call_sites_body(const Arguments& a) {
                                         return index::query_call_sites(idx, called_by, name, lines_before, lines_after,
                                                                        sources);
                                     });
-    return new_list_exact(sites, call_site_dict);
+    return call_sites_list(sites);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
         std::uint32_t symbol;
         const std::vector<std::string_view>* lines = nullptr;
         CallLine call{};
-        std::optional<CallExcerpt> excerpt;
+        std::shared_ptr<const CallExcerpt> excerpt;
     };
     struct Pair {
         const IndexSymbol* callee;
@@ -129,7 +129,10 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
         const IndexSymbol& symbol = index.symbols[caller.symbol];
         caller.lines = symbol.file_id < lines_of_file.size() ? lines_of_file[symbol.file_id] : unknown_file_lines;
         caller.call = find_call_line(symbol, caller.lines, name);
-        if (caller.lines) caller.excerpt = numbered_excerpt(*caller.lines, caller.call.line, lines_before, lines_after);
+        if (!caller.lines) return;
+        if (auto excerpt = numbered_excerpt(*caller.lines, caller.call.line, lines_before, lines_after)) {
+            caller.excerpt = std::make_shared<const CallExcerpt>(std::move(*excerpt));
+        }
     });
 
     // A site already listed is not repeated: decided in walk order.
