@@ -49,58 +49,85 @@ auto run_on_index(const std::string& path, std::optional<index::DepGraphParts> g
 
 // ---- result dicts -----------------------------------------------------------------
 
+// A query can answer with thousands of dicts: their keys are made once per
+// process and shared, instead of a new str per key per dict. Keys are the
+// string literals of this file, found by address. Only touched with the
+// interpreter lock held.
+PyObject* dict_key(const char* key) {
+    struct Entry {
+        const char* literal;
+        PyObject* object;  // kept for the life of the process
+    };
+    static std::vector<Entry> keys;
+    for (const Entry& entry : keys) {
+        if (entry.literal == key) return entry.object;
+    }
+    PyObject* object = PyUnicode_InternFromString(key);
+    if (!object) throw ApiFailure{};
+    keys.push_back({key, object});
+    return object;
+}
+
+void put(PyObject* d, const char* key, Ref value) {
+    if (!value) throw ApiFailure{};
+    if (PyDict_SetItem(d, dict_key(key), value.get()) < 0) throw ErrorAlreadySet{};
+}
+void put_u32(PyObject* d, const char* key, std::uint32_t v) { put(d, key, py_u32(v)); }
+void put_u64(PyObject* d, const char* key, std::uint64_t v) { put(d, key, py_u64(v)); }
+void put_str(PyObject* d, const char* key, std::string_view v) { put(d, key, py_text(v)); }
+
 Ref symbol_dict(const index::SymbolResult& symbol) {
     Ref d = new_dict();
-    set_dict_u32(d.get(), "id", symbol.id);
-    set_dict_str(d.get(), "name", symbol.name);
-    set_dict_str(d.get(), "kind", symbol.kind);
-    set_dict_str(d.get(), "file", symbol.file);
-    set_dict_u32(d.get(), "line", symbol.line);
-    set_dict_u32(d.get(), "end_line", symbol.end_line);
-    if (symbol.signature) set_dict_str(d.get(), "signature", *symbol.signature);
-    set_dict_str(d.get(), "visibility", symbol.visibility);
+    put_u32(d.get(), "id", symbol.id);
+    put_str(d.get(), "name", symbol.name);
+    put_str(d.get(), "kind", symbol.kind);
+    put_str(d.get(), "file", symbol.file);
+    put_u32(d.get(), "line", symbol.line);
+    put_u32(d.get(), "end_line", symbol.end_line);
+    if (symbol.signature) put_str(d.get(), "signature", *symbol.signature);
+    put_str(d.get(), "visibility", symbol.visibility);
     return d;
 }
 
 Ref reference_dict(const index::SymbolReference& reference) {
     Ref d = new_dict();
-    set_dict_object(d.get(), "symbol", symbol_dict(reference.symbol).get());
-    set_dict_str(d.get(), "kind", reference.kind);
+    put(d.get(), "symbol", symbol_dict(reference.symbol));
+    put_str(d.get(), "kind", reference.kind);
     return d;
 }
 
 Ref call_edge_dict(const index::CallEdge& edge) {
     Ref d = new_dict();
-    set_dict_u32(d.get(), "caller_id", edge.caller_id);
-    set_dict_u32(d.get(), "callee_id", edge.callee_id);
-    set_dict_str(d.get(), "caller", edge.caller);
-    set_dict_str(d.get(), "callee", edge.callee);
-    set_dict_str(d.get(), "file", edge.file);
-    set_dict_u32(d.get(), "line", edge.line);
+    put_u32(d.get(), "caller_id", edge.caller_id);
+    put_u32(d.get(), "callee_id", edge.callee_id);
+    put_str(d.get(), "caller", edge.caller);
+    put_str(d.get(), "callee", edge.callee);
+    put_str(d.get(), "file", edge.file);
+    put_u32(d.get(), "line", edge.line);
     return d;
 }
 
 Ref call_graph_dict(const index::CallGraph& graph) {
     Ref stats = new_dict();
-    set_dict_u64(stats.get(), "total_symbols", graph.stats.total_symbols);
-    set_dict_u64(stats.get(), "total_calls", graph.stats.total_calls);
-    set_dict_u64(stats.get(), "functions", graph.stats.functions);
-    set_dict_u64(stats.get(), "classes", graph.stats.classes);
+    put_u64(stats.get(), "total_symbols", graph.stats.total_symbols);
+    put_u64(stats.get(), "total_calls", graph.stats.total_calls);
+    put_u64(stats.get(), "functions", graph.stats.functions);
+    put_u64(stats.get(), "classes", graph.stats.classes);
     Ref d = new_dict();
-    set_dict_object(d.get(), "nodes", new_list_exact(graph.nodes, symbol_dict).get());
-    set_dict_object(d.get(), "edges", new_list_exact(graph.edges, call_edge_dict).get());
-    set_dict_object(d.get(), "stats", stats.get());
+    put(d.get(), "nodes", new_list_exact(graph.nodes, symbol_dict));
+    put(d.get(), "edges", new_list_exact(graph.edges, call_edge_dict));
+    put(d.get(), "stats", std::move(stats));
     return d;
 }
 
 Ref transitive_caller_dict(const index::TransitiveCaller& caller) {
     Ref d = new_dict();
-    set_dict_str(d.get(), "name", caller.name);
-    set_dict_str(d.get(), "kind", caller.kind);
-    set_dict_str(d.get(), "file", caller.file);
-    set_dict_u32(d.get(), "line", caller.line);
-    set_dict_u32(d.get(), "depth", caller.depth);
-    set_dict_str_list(d.get(), "call_path", caller.call_path);
+    put_str(d.get(), "name", caller.name);
+    put_str(d.get(), "kind", caller.kind);
+    put_str(d.get(), "file", caller.file);
+    put_u32(d.get(), "line", caller.line);
+    put_u32(d.get(), "depth", caller.depth);
+    put(d.get(), "call_path", text_list(caller.call_path));
     return d;
 }
 
@@ -110,19 +137,19 @@ Ref call_sites_list(const std::vector<index::CallSite>& sites) {
     std::unordered_map<const index::CallExcerpt*, Ref> texts;
     return new_list_exact(sites, [&](const index::CallSite& site) {
         Ref d = new_dict();
-        set_dict_str(d.get(), "caller", site.caller);
-        set_dict_str(d.get(), "callee", site.callee);
-        set_dict_str(d.get(), "file", site.file);
-        set_dict_u32(d.get(), "line", site.line);
-        if (site.column) set_dict_u32(d.get(), "column", *site.column);
-        set_dict_u32(d.get(), "caller_id", site.caller_id);
-        set_dict_u32(d.get(), "callee_id", site.callee_id);
+        put_str(d.get(), "caller", site.caller);
+        put_str(d.get(), "callee", site.callee);
+        put_str(d.get(), "file", site.file);
+        put_u32(d.get(), "line", site.line);
+        if (site.column) put_u32(d.get(), "column", *site.column);
+        put_u32(d.get(), "caller_id", site.caller_id);
+        put_u32(d.get(), "callee_id", site.callee_id);
         if (const index::CallExcerpt* excerpt = site.context.get()) {
             Ref& text = texts[excerpt];
             if (!text) text = py_text(excerpt->text);
-            set_dict_object(d.get(), "context", text.get());
-            set_dict_u64(d.get(), "context_start_line", excerpt->start_line);
-            set_dict_u64(d.get(), "context_end_line", excerpt->end_line);
+            put(d.get(), "context", Ref::borrow(text.get()));
+            put_u64(d.get(), "context_start_line", excerpt->start_line);
+            put_u64(d.get(), "context_end_line", excerpt->end_line);
         }
         return d;
     });
