@@ -1,5 +1,6 @@
-// Driver for bench/index.sh: builds the symbol index of one tree in memory and
-// prints where the time goes; optionally writes the indexed paths to a file.
+// Driver for bench/index.sh: builds the symbol index of one tree in memory, with
+// the options build_index(path) uses, and prints where the time goes;
+// optionally writes the indexed paths to a file.
 //   index_build <root> [list-file]
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "index/builder/build_and_save.hpp"
 #include "index/builder/core.hpp"
 #include "index/import_extraction.hpp"
 #include "index/storage.hpp"
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
     const std::string root = std::filesystem::canonical(argv[1]).string();
     IndexBuildPhases phases;
     const auto start = std::chrono::steady_clock::now();
-    auto result = build_symbol_index(root, {}, &phases);
+    IndexBuildOptions options;  // as build_index(path) sets them
+    options.exclude = excluded_directory_names(false, {});
+    auto result = build_symbol_index(root, options, &phases);
     const double total = seconds_since(start);
     if (!result) {
         std::fprintf(stderr, "%s\n", result.error().message().c_str());

@@ -176,7 +176,7 @@ TEST(IndexBuild, RootsThroughLinksAndLinksLeavingTheRoot) {
     std::filesystem::create_symlink(outside.path() / "secret.py", repo.path() / "real/leak.py");
     std::filesystem::create_symlink(repo.path() / "real/b.py", repo.path() / "real/alias.py");
     std::filesystem::create_symlink(repo.path() / "real", repo.path() / "via");
-    for (const std::string root : {repo.str() + "/via", repo.str() + "/real/"}) {
+    for (const std::string& root : {repo.str() + "/via", repo.str() + "/real/"}) {
         const BuiltIndex b = build(root);
         EXPECT_EQ(paths_of(b.index), (std::vector<std::string>{"a.py", "alias.py", "b.py"})) << root;
         EXPECT_EQ(b.graph.symbol_calls.size(), 1u) << root;

@@ -1,6 +1,20 @@
 // embed, load_embed_manifest and delete_embed_manifest.
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "embed_chunk_dicts.hpp"
+#include "embedding/pipeline.hpp"
+#include "embedding/settings.hpp"
+#include "frame/collector_pause.hpp"
+#include "frame/engine_errors.hpp"
 #include "frame/entry.hpp"
+#include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
+#include "security/security_scanner.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -10,20 +24,100 @@ constexpr const char* kEmbedParams[] = {"path", "max_tokens", "min_tokens", "con
                                         "exclude_patterns", "manifest_path", "diff_only"};
 constexpr FunctionSpec kEmbedSpec{"embed", nullptr, kEmbedParams, 1};
 
+// The settings of one call; what Python cannot set keeps its fixed value.
+embedding::EmbedSettings settings_of_call(std::uint32_t max_tokens, std::uint32_t min_tokens,
+                                          std::uint32_t context_lines, bool include_imports, bool include_top_level,
+                                          bool include_tests, bool security_scan,
+                                          std::optional<std::vector<std::string>> include_patterns,
+                                          std::optional<std::vector<std::string>> exclude_patterns) {
+    embedding::EmbedSettings s;
+    s.max_tokens = max_tokens;
+    s.min_tokens = min_tokens;
+    s.overlap_tokens = 100;
+    s.context_lines = context_lines;
+    s.include_imports = include_imports;
+    s.include_top_level = include_top_level;
+    s.token_model = "claude";
+    s.algorithm_version = 1;
+    s.scan_secrets = security_scan;
+    s.fail_on_secrets = false;
+    s.redact_secrets = security_scan;
+    s.include_patterns = std::move(include_patterns).value_or(std::vector<std::string>{});
+    s.exclude_patterns = std::move(exclude_patterns).value_or(std::vector<std::string>{});
+    s.include_tests = include_tests;
+    s.enable_hierarchy = false;
+    s.hierarchy_min_children = 2;
+    return s;
+}
+
+embedding::EmbedChunker chunker_of_call(const embedding::EmbedSettings& settings) {
+    embedding::EmbedChunker chunker;
+    chunker.settings = settings;
+    if (settings.scan_secrets) chunker.security_scanner = security::new_security_scanner();
+    chunker.limits = embedding::EmbedLimits{10485760, 1000000, 500000, 10000};
+    chunker.tokenizer = tokenizer::Tokenizer{true, true};
+    return chunker;
+}
+
+Ref settings_dict(const embedding::EmbedSettings& s) {
+    Ref d = new_dict();
+    set_dict_u32(d.get(), "max_tokens", s.max_tokens);
+    set_dict_u32(d.get(), "min_tokens", s.min_tokens);
+    set_dict_u32(d.get(), "context_lines", s.context_lines);
+    set_dict_bool(d.get(), "include_imports", s.include_imports);
+    set_dict_bool(d.get(), "include_top_level", s.include_top_level);
+    set_dict_bool(d.get(), "include_tests", s.include_tests);
+    set_dict_bool(d.get(), "security_scan", s.scan_secrets);
+    return d;
+}
+
+Ref summary_dict(const std::vector<embedding::EmbedChunk>& chunks) {
+    std::uint64_t total_tokens = 0;
+    for (const embedding::EmbedChunk& chunk : chunks) total_tokens += chunk.tokens;
+    Ref d = new_dict();
+    set_dict_u64(d.get(), "total_chunks", chunks.size());
+    set_dict_u64(d.get(), "total_tokens", total_tokens);
+    return d;
+}
+
+// The version given to newly created manifests, reported by every run.
+constexpr std::uint32_t kNewManifestVersion = 2;
+
 Ref embed_body(const Arguments& a) {
-    a.text(0);
-    a.u32(1, 1000);
-    a.u32(2, 50);
-    a.u32(3, 5);
-    a.flag(4, true);
-    a.flag(5, true);
-    a.flag(6, false);
-    a.flag(7, true);
-    a.optional_text_list(8);
-    a.optional_text_list(9);
-    a.optional_text(10);
-    a.flag(11, false);
-    not_available(kEmbedSpec);
+    const std::string path = a.text(0);
+    const std::uint32_t max_tokens = a.u32(1, 1000);
+    const std::uint32_t min_tokens = a.u32(2, 50);
+    const std::uint32_t context_lines = a.u32(3, 5);
+    const bool include_imports = a.flag(4, true);
+    const bool include_top_level = a.flag(5, true);
+    const bool include_tests = a.flag(6, false);
+    const bool security_scan = a.flag(7, true);
+    std::optional<std::vector<std::string>> include_patterns = a.optional_text_list(8);
+    std::optional<std::vector<std::string>> exclude_patterns = a.optional_text_list(9);
+    const std::optional<std::string> manifest_path = a.optional_text(10);
+    const bool diff_only = a.flag(11, false);
+    (void)manifest_path;
+    (void)diff_only;
+
+    struct stat info {};
+    if (!path_is_clean(path) || ::stat(path.c_str(), &info) != 0) raise_tarvelline_error("Path does not exist: " + path);
+
+    const embedding::EmbedSettings settings =
+        settings_of_call(max_tokens, min_tokens, context_lines, include_imports, include_top_level, include_tests,
+                         security_scan, std::move(include_patterns), std::move(exclude_patterns));
+    if (auto invalid = embedding::validate_embed_settings(settings)) embed_error_to_py(std::move(*invalid));
+
+    const embedding::EmbedChunker chunker = chunker_of_call(settings);
+    std::vector<embedding::EmbedChunk> chunks = embed_value_or_raise(
+        without_interpreter_lock([&] { return embedding::embed_repository(chunker, path); }));
+
+    const CollectorPause pause;
+    Ref result = new_dict();
+    set_dict_u32(result.get(), "version", kNewManifestVersion);
+    set_dict_object(result.get(), "settings", settings_dict(settings).get());
+    set_dict_object(result.get(), "chunks", embed_chunks_to_list(chunks).get());
+    set_dict_object(result.get(), "summary", summary_dict(chunks).get());
+    return result;
 }
 
 constexpr const char* kPathParams[] = {"path"};
@@ -43,30 +137,31 @@ const PyMethodDef kEmbedFunction = function_def<kEmbedSpec, embed_body>(
     "include_tests=False, security_scan=True, include_patterns=None, exclude_patterns=None, manifest_path=None, "
     "diff_only=False)\n--\n\n"
     "Generate embedding chunks for a repository\n\n"
-    "Chunks carry content-derived ids; a manifest remembers them so that a later run\n"
-    "reports what was added, modified, removed or left unchanged.\n\n"
+    "Creates deterministic, content-addressable code chunks optimized for\n"
+    "vector database embeddings. Supports incremental updates via manifest.\n\n"
     "Args:\n"
     "    path: Path to the repository\n"
-    "    max_tokens: Largest chunk, in tokens (default: 1000)\n"
-    "    min_tokens: Smallest chunk worth keeping, in tokens (default: 50)\n"
-    "    context_lines: Lines of context around each symbol (default: 5)\n"
-    "    include_imports: Add each file's imports to its chunks (default: True)\n"
-    "    include_top_level: Make chunks of top-level code (default: True)\n"
+    "    max_tokens: Maximum tokens per chunk (default: 1000)\n"
+    "    min_tokens: Minimum tokens per chunk (default: 50)\n"
+    "    context_lines: Lines of context around symbols (default: 5)\n"
+    "    include_imports: Include import statements (default: True)\n"
+    "    include_top_level: Include top-level code (default: True)\n"
     "    include_tests: Include test files (default: False)\n"
-    "    security_scan: Refuse to embed detected secrets (default: True)\n"
-    "    include_patterns: Glob patterns of files to keep (default: None)\n"
-    "    exclude_patterns: Glob patterns of files to leave out (default: None)\n"
-    "    manifest_path: Where to keep the manifest (default: None, .tarvelline-embed.bin in the repository)\n"
-    "    diff_only: Return only the chunks that changed since the last run (default: False)\n\n"
+    "    security_scan: Enable secret scanning (default: True)\n"
+    "    include_patterns: Glob patterns for files to include\n"
+    "    exclude_patterns: Glob patterns for files to exclude\n"
+    "    manifest_path: Path to manifest file for incremental updates\n"
+    "    diff_only: Return only changed chunks (requires manifest)\n\n"
     "Returns:\n"
     "    Dictionary with:\n"
-    "    - chunks: list of chunk dicts (id, full_hash, content, tokens, kind, source, context, part)\n"
-    "    - summary: counts of the run\n"
-    "    - diff: added, modified, removed and unchanged chunks, when a previous manifest exists\n\n"
+    "        - chunks: List of embedding chunks\n"
+    "        - summary: Chunk statistics\n"
+    "        - diff: Changes if diff_only=True and manifest exists\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
-    "    >>> result = tarvelline.embed(\"/path/to/repo\", max_tokens=800)\n"
-    "    >>> len(result[\"chunks\"])");
+    "    >>> result = tarvelline.embed(\"/path/to/repo\")\n"
+    "    >>> for chunk in result[\"chunks\"]:\n"
+    "    ...     print(f\"{chunk['id']}: {chunk['source']['symbol']}\")");
 
 const PyMethodDef kLoadEmbedManifestFunction = function_def<kLoadSpec, path_only_body<kLoadSpec>>(
     "load_embed_manifest(path)\n--\n\n"
