@@ -104,7 +104,13 @@ bool Reader::take(void* out, std::size_t size) {
 
 std::uint64_t Reader::fixed_le(std::size_t bytes) {
     std::uint8_t le[8] = {0};
-    take(le, bytes);
+    if (static_cast<std::size_t>(end_ - next_) >= bytes && !error_ && (fd_ < 0 || budget_ >= bytes)) {
+        if (fd_ >= 0) budget_ -= bytes;
+        std::memcpy(le, next_, bytes);
+        next_ += bytes;
+    } else {
+        take(le, bytes);
+    }
     std::uint64_t value = 0;
     for (std::size_t i = bytes; i-- > 0;) value = (value << 8) | le[i];
     return value;
@@ -237,7 +243,6 @@ std::string Reader::text() {
 }
 
 void Reader::skip_text() { read_text(scratch_); }
-
 
 std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) {
     const std::size_t cap = kMaxReserveBytes / std::max<std::size_t>(element_size, 1);
