@@ -108,7 +108,7 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
             const auto [slot, added] = caller_slot.try_emplace(c, static_cast<std::uint32_t>(callers.size()));
-            if (added) callers.push_back({c});
+            if (added) callers.emplace_back().symbol = c;
             pairs.push_back({callee, slot->second});
             const std::uint32_t file_id = index.symbols[c].file_id;
             if (file_id < listed.size() && !listed[file_id]) {
