@@ -1,11 +1,16 @@
 // embed, load_embed_manifest and delete_embed_manifest.
+#include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "embed_chunk_dicts.hpp"
+#include "embedding/manifest.hpp"
+#include "embedding/manifest_file.hpp"
+#include "embedding/manifest_sync.hpp"
 #include "embedding/pipeline.hpp"
 #include "embedding/settings.hpp"
 #include "frame/collector_pause.hpp"
@@ -15,6 +20,7 @@
 #include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "security/security_scanner.hpp"
+#include "system/os_error.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -71,17 +77,44 @@ Ref settings_dict(const embedding::EmbedSettings& s) {
     return d;
 }
 
-Ref summary_dict(const std::vector<embedding::EmbedChunk>& chunks) {
+// total_chunks and total_tokens; after a previous run also the four counts of
+// the comparison and whether anything changed.
+Ref summary_dict(const std::vector<embedding::EmbedChunk>& chunks, const std::optional<embedding::ChunkDiff>& diff) {
     std::uint64_t total_tokens = 0;
     for (const embedding::EmbedChunk& chunk : chunks) total_tokens += chunk.tokens;
     Ref d = new_dict();
     set_dict_u64(d.get(), "total_chunks", chunks.size());
     set_dict_u64(d.get(), "total_tokens", total_tokens);
+    if (diff) {
+        const embedding::DiffSummary& counts = diff->summary;
+        set_dict_u64(d.get(), "added", counts.added);
+        set_dict_u64(d.get(), "modified", counts.modified);
+        set_dict_u64(d.get(), "removed", counts.removed);
+        set_dict_u64(d.get(), "unchanged", counts.unchanged);
+        set_dict_bool(d.get(), "has_changes", counts.added != 0 || counts.modified != 0 || counts.removed != 0);
+    }
     return d;
 }
 
-// The version given to newly created manifests, reported by every run.
-constexpr std::uint32_t kNewManifestVersion = 2;
+// The changed chunks: added and modified as chunk dicts (a modified one with
+// its old_id last), removed as id and location_key, and the unchanged count.
+Ref diff_dict(const embedding::ChunkDiff& diff) {
+    Ref d = new_dict();
+    set_dict_object(d.get(), "added", embed_chunks_to_list(diff.added).get());
+    set_dict_object(d.get(), "modified", new_list_exact(diff.modified, [](const embedding::ModifiedChunk& m) {
+                        Ref chunk = embed_chunk_to_dict(m.chunk);
+                        set_dict_str(chunk.get(), "old_id", m.old_id);
+                        return chunk;
+                    }).get());
+    set_dict_object(d.get(), "removed", new_list_exact(diff.removed, [](const embedding::RemovedChunk& r) {
+                        Ref removed = new_dict();
+                        set_dict_str(removed.get(), "id", r.id);
+                        set_dict_str(removed.get(), "location_key", r.location_key);
+                        return removed;
+                    }).get());
+    set_dict_u64(d.get(), "unchanged_count", diff.summary.unchanged);
+    return d;
+}
 
 Ref embed_body(const Arguments& a) {
     const std::string path = a.text(0);
@@ -96,8 +129,6 @@ Ref embed_body(const Arguments& a) {
     std::optional<std::vector<std::string>> exclude_patterns = a.optional_text_list(9);
     const std::optional<std::string> manifest_path = a.optional_text(10);
     const bool diff_only = a.flag(11, false);
-    (void)manifest_path;
-    (void)diff_only;
 
     struct stat info {};
     if (!path_is_clean(path) || ::stat(path.c_str(), &info) != 0) raise_tarvelline_error("Path does not exist: " + path);
@@ -108,15 +139,29 @@ Ref embed_body(const Arguments& a) {
     if (auto invalid = embedding::validate_embed_settings(settings)) embed_error_to_py(std::move(*invalid));
 
     const embedding::EmbedChunker chunker = chunker_of_call(settings);
-    std::vector<embedding::EmbedChunk> chunks = embed_value_or_raise(
-        without_interpreter_lock([&] { return embedding::embed_repository(chunker, path); }));
+    const std::string manifest_file = manifest_path ? *manifest_path : embedding::default_manifest_path(path);
+    struct Run {
+        std::vector<embedding::EmbedChunk> chunks;
+        std::optional<embedding::ChunkDiff> diff;  // absent on a first run
+    };
+    Run run = embed_value_or_raise(without_interpreter_lock([&]() -> embedding::EmbedResult<Run> {
+        auto chunks = embedding::embed_repository(chunker, path);
+        if (!chunks) return std::move(chunks).error();
+        auto diff = embedding::sync_embed_manifest(chunks.value(), manifest_file, path, settings);
+        if (!diff) return std::move(diff).error();
+        return Run{std::move(chunks).value(), std::move(diff).value()};
+    }));
 
+    const bool show_diff = diff_only && run.diff.has_value();
     const CollectorPause pause;
     Ref result = new_dict();
-    set_dict_u32(result.get(), "version", kNewManifestVersion);
+    // The version given to new manifests, whatever the version of the one read.
+    set_dict_u32(result.get(), "version", embedding::kManifestVersion);
     set_dict_object(result.get(), "settings", settings_dict(settings).get());
-    set_dict_object(result.get(), "chunks", embed_chunks_to_list(chunks).get());
-    set_dict_object(result.get(), "summary", summary_dict(chunks).get());
+    if (show_diff) set_dict_object(result.get(), "diff", diff_dict(*run.diff).get());
+    // With the diff shown, the chunks are in it and the full list stays empty.
+    set_dict_object(result.get(), "chunks", (show_diff ? checked(PyList_New(0)) : embed_chunks_to_list(run.chunks)).get());
+    set_dict_object(result.get(), "summary", summary_dict(run.chunks, run.diff).get());
     return result;
 }
 
@@ -124,10 +169,43 @@ constexpr const char* kPathParams[] = {"path"};
 constexpr FunctionSpec kLoadSpec{"load_embed_manifest", nullptr, kPathParams, 1};
 constexpr FunctionSpec kDeleteSpec{"delete_embed_manifest", nullptr, kPathParams, 1};
 
-template <const FunctionSpec& Spec>
-Ref path_only_body(const Arguments& a) {
-    a.text(0);
-    not_available(Spec);
+// version, repo_path, chunk_count, then commit_hash, updated_at and checksum
+// where present, and the stored max_tokens, min_tokens and context_lines.
+Ref manifest_dict(const embedding::EmbedManifest& m) {
+    Ref d = new_dict();
+    set_dict_u32(d.get(), "version", m.version);
+    set_dict_str(d.get(), "repo_path", m.repo_path);
+    set_dict_u64(d.get(), "chunk_count", m.chunks.size());
+    if (m.commit_hash) set_dict_str(d.get(), "commit_hash", *m.commit_hash);
+    if (m.updated_at) set_dict_u64(d.get(), "updated_at", *m.updated_at);
+    if (m.checksum) set_dict_str(d.get(), "checksum", *m.checksum);
+    Ref settings = new_dict();
+    set_dict_u32(settings.get(), "max_tokens", m.settings.max_tokens);
+    set_dict_u32(settings.get(), "min_tokens", m.settings.min_tokens);
+    set_dict_u32(settings.get(), "context_lines", m.settings.context_lines);
+    set_dict_object(d.get(), "settings", settings.get());
+    return d;
+}
+
+Ref load_embed_manifest_body(const Arguments& a) {
+    const std::string path = a.text(0);
+    std::optional<embedding::EmbedManifest> manifest =
+        embed_value_or_raise(without_interpreter_lock([&] { return embedding::read_embed_manifest(path); }));
+    if (!manifest) return py_none();
+    return manifest_dict(*manifest);
+}
+
+// Removes the directory entry at `path` with unlink(2): a symbolic link there
+// is removed itself, never its target, and a directory is refused. A path
+// with a NUL byte names no file.
+Ref delete_embed_manifest_body(const Arguments& a) {
+    const std::string path = a.text(0);
+    struct stat info {};
+    if (!path_is_clean(path) || ::lstat(path.c_str(), &info) != 0) return py_bool(false);
+    if (::unlink(path.c_str()) != 0) {
+        raise_tarvelline_error("Failed to delete manifest: " + system::os_error_text(errno));
+    }
+    return py_bool(true);
 }
 
 }  // namespace
@@ -163,26 +241,30 @@ const PyMethodDef kEmbedFunction = function_def<kEmbedSpec, embed_body>(
     "    >>> for chunk in result[\"chunks\"]:\n"
     "    ...     print(f\"{chunk['id']}: {chunk['source']['symbol']}\")");
 
-const PyMethodDef kLoadEmbedManifestFunction = function_def<kLoadSpec, path_only_body<kLoadSpec>>(
+const PyMethodDef kLoadEmbedManifestFunction = function_def<kLoadSpec, load_embed_manifest_body>(
     "load_embed_manifest(path)\n--\n\n"
     "Load an embedding manifest\n\n"
+    "Manifests track all chunks for incremental updates.\n\n"
     "Args:\n"
-    "    path: Path to the repository\n\n"
+    "    path: Path to manifest file\n\n"
     "Returns:\n"
-    "    The manifest as a dict, or None when there is none\n\n"
+    "    Dictionary with manifest metadata or None if not found\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
-    "    >>> manifest = tarvelline.load_embed_manifest(\"/path/to/repo\")");
+    "    >>> manifest = tarvelline.load_embed_manifest(\"/path/to/.tarvelline-embed.bin\")\n"
+    "    >>> if manifest:\n"
+    "    ...     print(f\"Chunks: {manifest['chunk_count']}\")");
 
-const PyMethodDef kDeleteEmbedManifestFunction = function_def<kDeleteSpec, path_only_body<kDeleteSpec>>(
+const PyMethodDef kDeleteEmbedManifestFunction = function_def<kDeleteSpec, delete_embed_manifest_body>(
     "delete_embed_manifest(path)\n--\n\n"
     "Delete an embedding manifest\n\n"
+    "Removes the manifest file to force a full rebuild on next embed.\n\n"
     "Args:\n"
-    "    path: Path to the repository\n\n"
+    "    path: Path to manifest file\n\n"
     "Returns:\n"
-    "    True when a manifest was deleted, False when there was none\n\n"
+    "    True if deleted, False if not found\n\n"
     "Example:\n"
     "    >>> import tarvelline\n"
-    "    >>> tarvelline.delete_embed_manifest(\"/path/to/repo\")");
+    "    >>> tarvelline.delete_embed_manifest(\"/path/to/.tarvelline-embed.bin\")");
 
 }  // namespace tarvelline::py

@@ -2,10 +2,13 @@
 
 The seeds are the cases of the codec and damaged-file tables: every integer form and marker, a
 list of 300, the empty index and graph, a full index, and each kind of damage; for meta.json,
-the written form, the array form, extra keys, missing keys and deep nesting. Run it again after
-changing a table; the files it writes are committed."""
+the written form, the array form, extra keys, missing keys and deep nesting; for the embedding
+manifest, written manifests with and without entries, checksum and patterns, and each check that
+refuses one (their checksums come from b3sum). Run it again after changing a table; the files it
+writes are committed."""
 import pathlib
 import struct
+import subprocess
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -65,8 +68,69 @@ def meta_json_seeds():
     }
 
 
+def json_string(raw):
+    out = b'"'
+    for byte in raw:
+        if byte in b'"\\':
+            out += b"\\" + bytes([byte])
+        elif byte in (8, 9, 10, 12, 13):
+            out += b"\\" + b"btn_fr"[byte - 8:byte - 7]
+        elif byte < 0x20:
+            out += b"\\u%04x" % byte
+        else:
+            out += bytes([byte])
+    return out + b'"'
+
+
+def manifest_bytes(entries=(), version=2, with_checksum=True, include=(), max_tokens=1000, commit=None):
+    """An embedding manifest: the run's default settings, `entries` as (key, id, hash, tokens, start, end)."""
+    entries = sorted(entries, key=lambda e: e[0].encode())
+    numbers = [("max_tokens", max_tokens), ("min_tokens", 50), ("overlap_tokens", 100), ("context_lines", 5)]
+    settings = b"".join(uint(v) for _, v in numbers) + b"\x01\x01" + text("claude") + uint(1) + b"\x01\x00\x01"
+    settings += uint(len(include)) + b"".join(text(p) for p in include) + b"\x00" + b"\x00\x00" + uint(2)
+    body = uint(version) + text("/repo") + (b"\x00" if commit is None else b"\x01" + text(commit)) + b"\x01" + uint(300)
+    body += settings + uint(len(entries))
+    for key, chunk_id, full_hash, tokens, start, end in entries:
+        body += text(key) + text(chunk_id) + text(full_hash) + uint(tokens) + uint(start) + uint(end)
+    if not with_checksum:
+        return body + b"\x00"
+    patterns = b"[" + b",".join(json_string(p.encode()) for p in include) + b"]"
+    fields = [b'"max_tokens":%d' % max_tokens, b'"min_tokens":50', b'"overlap_tokens":100', b'"context_lines":5',
+              b'"include_imports":true', b'"include_top_level":true', b'"token_model":"claude"',
+              b'"algorithm_version":1', b'"scan_secrets":true', b'"fail_on_secrets":false', b'"redact_secrets":true',
+              b'"include_patterns":' + patterns, b'"exclude_patterns":[]', b'"include_tests":false',
+              b'"enable_hierarchy":false', b'"hierarchy_min_children":2']
+    hashed = struct.pack("<I", version) + b"{" + b",".join(fields) + b"}"
+    for key, chunk_id, full_hash, tokens, start, end in entries:
+        hashed += key.encode() + chunk_id.encode() + full_hash.encode() + struct.pack("<III", tokens, start, end)
+    digest = subprocess.run(["b3sum", "--no-names"], input=hashed, capture_output=True, check=True).stdout[:64]
+    return body + b"\x01" + text(digest)
+
+
+def embed_manifest_seeds():
+    entries = [("src/a.py::f::function", "ec_" + "1" * 32, "1" * 64, 300, 1, 70000),
+               ("src/a.py::f::function_part", "ec_" + "2" * 32, "2" * 64, 12, 3, 4),
+               ("B.py::<top_level>::top_level", "ec_" + "3" * 32, "3" * 64, 0, 1, 1),
+               ("src/a.py::run::method#1", "ec_" + "4" * 32, "4" * 64, 65536, 250, 251)]
+    written = manifest_bytes(entries)
+    return {
+        "empty": manifest_bytes(),
+        "entries": written,
+        "patterns": manifest_bytes(entries[:1], include=["src/**", 'a"b\\c\td\x01'], commit="c0ffee"),
+        "no_checksum": manifest_bytes(entries, version=1, with_checksum=False),
+        "version_0": manifest_bytes(version=0),
+        "version_3": manifest_bytes(entries, version=3),
+        "bad_settings": manifest_bytes(max_tokens=100001),
+        "edited_digit": written[:-1] + (b"0" if written[-1:] != b"0" else b"1"),
+        "trailing": written + b"\x00",
+        "cut": written[:-1],
+        "empty_file": b"",
+    }
+
+
 def main():
-    for target, seeds in (("index_codec", index_codec_seeds()), ("meta_json", meta_json_seeds())):
+    for target, seeds in (("index_codec", index_codec_seeds()), ("meta_json", meta_json_seeds()),
+                          ("embed_manifest", embed_manifest_seeds())):
         folder = HERE / target
         folder.mkdir(exist_ok=True)
         for name, content in seeds.items():
