@@ -1,0 +1,43 @@
+#include "chunking/chunk_road.hpp"
+
+#include "chunking/chunk_repository.hpp"
+#include "chunking/priority_order.hpp"
+#include "default_ignores/default_ignores.hpp"
+#include "parser/extraction.hpp"
+#include "scanner/content_pass.hpp"
+#include "scanner/parallel.hpp"
+#include "scanner/scan.hpp"
+
+namespace tarvelline::chunking {
+
+scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path, const ChunkerConfig& config,
+                                                           std::span<const std::string> exclude, bool priority_first) {
+    scanner::ScanResult<scanner::Repository> scanned = scanner::scan_repository(path, scanner::road_scan_options(false, true));
+    if (!scanned) return scanned.error();
+    scanner::Repository& repo = scanned.value();
+    default_ignores::apply_default_ignores(repo);
+    if (!exclude.empty()) default_ignores::filter_excluded_files(repo.files, exclude);
+    const bool wants_symbols = config.strategy == ChunkStrategy::Symbol || config.strategy == ChunkStrategy::Dependency;
+    if (wants_symbols) parser::extract_symbols_parallel(repo.files);
+    else scanner::load_file_contents(repo.files);
+
+    ChunkedRepository result;
+    result.files = std::move(repo.files);
+    result.chunks = chunk_repository(config, result.files);
+    if (priority_first) order_chunks_by_priority(result.chunks);
+    return result;
+}
+
+void append_chunk_content(const Chunk& chunk, std::string& out) {
+    std::size_t length = 0;
+    for (const ChunkFile& f : chunk.files) length += f.path.size() + f.content.view().size() + 6;
+    out.reserve(out.size() + length);
+    bool first = true;
+    for (const ChunkFile& f : chunk.files) {
+        if (!first) out += "\n\n";
+        first = false;
+        out.append("// ").append(f.path).append("\n").append(f.content.view());
+    }
+}
+
+}  // namespace tarvelline::chunking

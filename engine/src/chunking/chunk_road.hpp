@@ -1,0 +1,41 @@
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunking/chunk_records.hpp"
+#include "scanner/scan_error.hpp"
+
+namespace tarvelline::chunking {
+
+// The chunks of a repository together with the files whose texts they refer
+// to. Move-only: moving keeps the chunks' views valid, a copy would not.
+struct ChunkedRepository {
+    std::vector<scanner::RepoFile> files;
+    std::vector<Chunk> chunks;
+
+    ChunkedRepository() = default;
+    ChunkedRepository(ChunkedRepository&&) = default;
+    ChunkedRepository& operator=(ChunkedRepository&&) = default;
+    ChunkedRepository(const ChunkedRepository&) = delete;
+    ChunkedRepository& operator=(const ChunkedRepository&) = delete;
+};
+
+// The engine road of `chunk`, once its arguments have passed their checks:
+// the walk of `path` (hidden files left out, ignore files honoured, 50 MiB
+// limit, size-estimated token counts), the default-ignore and test-path
+// filter, the `exclude` texts (a path holding one is dropped; none filters
+// nothing), one parallel pass that loads every text (with symbols for the
+// Symbol and Dependency strategies; an unreadable or non-UTF-8 file keeps its
+// record without text), the strategy, and, with `priority_first`, the
+// priority order. Fails only with the walk's "Invalid repository path".
+scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path, const ChunkerConfig& config,
+                                                           std::span<const std::string> exclude, bool priority_first);
+
+// The text a chunk hands to its reader: for each file "// " + path + "\n" +
+// text, the pieces joined by "\n\n"; empty for a chunk without files.
+// Appended to `out`.
+void append_chunk_content(const Chunk& chunk, std::string& out);
+
+}  // namespace tarvelline::chunking
