@@ -56,8 +56,15 @@ Ref chunk_body(const Arguments& a) {
 
     chunking::ChunkedRepository chunked = scan_value_or_raise(without_interpreter_lock(
         [&] { return chunking::chunk_repository_at(path, config, exclude, priority_first); }));
+    // Each chunk's own texts are released as soon as its dict holds them.
+    std::vector<Ref> dicts;
+    dicts.reserve(chunked.chunks.size());
     std::string buffer;
-    return new_list_exact(chunked.chunks, [&](const chunking::Chunk& c) { return chunk_to_dict(c, buffer); });
+    for (chunking::Chunk& c : chunked.chunks) {
+        dicts.push_back(chunk_to_dict(c, buffer));
+        std::vector<chunking::ChunkFile>().swap(c.files);
+    }
+    return objects_to_list(std::move(dicts));
 }
 
 }  // namespace

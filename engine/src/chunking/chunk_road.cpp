@@ -1,5 +1,9 @@
 #include "chunking/chunk_road.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+
 #include "chunking/chunk_repository.hpp"
 #include "chunking/priority_order.hpp"
 #include "default_ignores/default_ignores.hpp"
@@ -9,6 +13,15 @@
 #include "scanner/scan.hpp"
 
 namespace tarvelline::chunking {
+namespace {
+
+void release_symbols(std::vector<scanner::RepoFile>& files) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 64), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) std::vector<parser::Symbol>().swap(files[i].symbols);
+    });
+}
+
+}  // namespace
 
 scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path, const ChunkerConfig& config,
                                                            std::span<const std::string> exclude, bool priority_first) {
@@ -24,6 +37,8 @@ scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path
     ChunkedRepository result;
     result.files = std::move(repo.files);
     result.chunks = chunk_repository(config, result.files);
+    // No chunk refers to a symbol: release them before the caller builds its results.
+    if (wants_symbols) release_symbols(result.files);
     if (priority_first) order_chunks_by_priority(result.chunks);
     return result;
 }

@@ -29,7 +29,8 @@ struct ChunkedRepository {
 // nothing), one parallel pass that loads every text (with symbols for the
 // Symbol and Dependency strategies; an unreadable or non-UTF-8 file keeps its
 // record without text), the strategy, and, with `priority_first`, the
-// priority order. Fails only with the walk's "Invalid repository path".
+// priority order. The files' symbols are released once the chunks are made.
+// Fails only with the walk's "Invalid repository path".
 scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path, const ChunkerConfig& config,
                                                            std::span<const std::string> exclude, bool priority_first);
 
