@@ -180,7 +180,7 @@ TEST(ContentScan, PipelineFromOneHundredCandidates) {
         for (const auto& r : records) {
             ASSERT_EQ(r.symbols.size(), 1u) << r.relative_path;
             // f0042.py holds g42: each record carries its own file's symbols.
-            EXPECT_EQ(r.symbols[0].name, "g" + std::to_string(std::stoi(r.relative_path.substr(1, 4))));
+            EXPECT_EQ(r.symbols[0].name, std::string("g").append(std::to_string(std::stoi(r.relative_path.substr(1, 4)))));
         }
     }
 }

@@ -47,7 +47,7 @@ public:
         if (breaks > 0) {
             index_ += static_cast<std::uint64_t>(breaks);
             start_ = text_.rfind('\n', pos - 1) + 1;
-            text_end_.reset();
+            text_end_ = kUnknown;
         }
         cursor_ = pos;
     }
@@ -56,13 +56,13 @@ public:
 
     // The current line without its line break.
     std::string_view line() {
-        if (!text_end_) {
+        if (text_end_ == kUnknown) {
             const std::size_t nl = text_.find('\n', start_);
             std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
             if (nl != std::string_view::npos && end > start_ && text_[end - 1] == '\r') --end;
             text_end_ = end;
         }
-        return text_.substr(start_, *text_end_ - start_);
+        return text_.substr(start_, text_end_ - start_);
     }
 
 private:
@@ -70,7 +70,9 @@ private:
     std::size_t cursor_ = 0;
     std::uint64_t index_ = 0;
     std::size_t start_ = 0;
-    std::optional<std::size_t> text_end_;
+    // End of the current line, found on first use.
+    static constexpr std::size_t kUnknown = std::string_view::npos;
+    std::size_t text_end_ = kUnknown;
 };
 
 }  // namespace
