@@ -127,12 +127,15 @@ TEST(ChunkSemantic, Table) {
          {{{"B.txt", "a.txt", "src.rs", "src/a.rs"}, 4}}},
         {"root files are directories of their own", 100, 0, {file("a", 51), file("b", 1)}, {{{"a"}, 51}, {{"b"}, 1}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(ChunkStrategy::Semantic, c.budget, c.files, c.overlap), c.expected) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(ChunkStrategy::Semantic, c.budget, c.files, c.overlap), c.expected) << c.what;
+    }
 }
 
 TEST(ChunkSemantic, OverlapMattersToNoOtherFileStrategy) {
     const std::vector<RepoFile> files = {file("a/x", 60), file("a/y", 15), file("a/z", 40), file("b/w", 90)};
-    for (ChunkStrategy s : {ChunkStrategy::Fixed, ChunkStrategy::File, ChunkStrategy::Module, ChunkStrategy::Dependency}) {
+    for (ChunkStrategy s :
+         {ChunkStrategy::Fixed, ChunkStrategy::File, ChunkStrategy::Module, ChunkStrategy::Dependency}) {
         EXPECT_EQ(run(s, 100, files, 0), run(s, 100, files, 50)) << static_cast<int>(s);
     }
 }

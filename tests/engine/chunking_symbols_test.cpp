@@ -305,8 +305,9 @@ TEST(ChunkArguments, BudgetFirstThenStrategy) {
     EXPECT_EQ(message(100, "Modul"),
               "Invalid strategy: Modul. Use 'fixed', 'file', 'module', 'symbol', 'semantic', or 'dependency'");
     const std::pair<const char*, ChunkStrategy> names[] = {
-        {"fixed", ChunkStrategy::Fixed},   {"FILE", ChunkStrategy::File},           {"Module", ChunkStrategy::Module},
-        {"symbol", ChunkStrategy::Symbol}, {"SeMaNtIc", ChunkStrategy::Semantic}, {"dependency", ChunkStrategy::Dependency}};
+        {"fixed", ChunkStrategy::Fixed},     {"FILE", ChunkStrategy::File},
+        {"Module", ChunkStrategy::Module},   {"symbol", ChunkStrategy::Symbol},
+        {"SeMaNtIc", ChunkStrategy::Semantic}, {"dependency", ChunkStrategy::Dependency}};
     for (const auto& [name, strategy] : names) {
         const auto r = chunking::check_chunk_arguments(100, name);
         ASSERT_TRUE(std::holds_alternative<ChunkStrategy>(r)) << name;

@@ -12,6 +12,7 @@ from scan_fixtures import quiet_home, write, write_tree  # noqa: F401 (quiet_hom
 from chunk_fixtures import STRATEGIES, assert_well_numbered, greedy, layout, sized, sized_tree, walk_order
 
 MAX_TOKENS_ZERO = "max_tokens cannot be 0. Use a value >= 100 for meaningful chunks, or omit to use default (8000)"
+MAX_TOKENS_SMALL = "max_tokens 99 is too small. Minimum is 100 tokens for meaningful chunks."
 
 
 def strategy_error(name):
@@ -20,9 +21,9 @@ def strategy_error(name):
 
 @pytest.mark.parametrize("kwargs, message", [
     ({"max_tokens": 0}, MAX_TOKENS_ZERO),
-    ({"max_tokens": 99}, "max_tokens 99 is too small. Minimum is 100 tokens for meaningful chunks."),
+    ({"max_tokens": 99}, MAX_TOKENS_SMALL),
     ({"max_tokens": 0, "strategy": "Modul", "model": "nope"}, MAX_TOKENS_ZERO),
-    ({"max_tokens": 99, "strategy": "Modul"}, "max_tokens 99 is too small. Minimum is 100 tokens for meaningful chunks."),
+    ({"max_tokens": 99, "strategy": "Modul"}, MAX_TOKENS_SMALL),
     ({"strategy": "Modul", "model": "nope"}, strategy_error("Modul")),
     ({"strategy": "ÉPIC"}, strategy_error("ÉPIC")),
     ({"model": "GPT-Nope"}, "Unknown model: gpt-nope. Supported: gpt-5.2, gpt-5.1, gpt-5, o4-mini, o3, o1, gpt-4o, "
@@ -100,7 +101,8 @@ def test_focus_texts(tmp_path):
     (100, 0, {"a/x.txt": 40, "a/y.txt": 40, "b/z.txt": 30}, [(["a/x.txt", "a/y.txt"], 80), (["b/z.txt"], 30)]),
     (100, 0, {"a/x.txt": 60, "b/y.txt": 10}, [(["a/x.txt"], 60), (["b/y.txt"], 10)]),
     (100, 0, {"a/x.txt": 50, "b/y.txt": 10}, [(["a/x.txt", "b/y.txt"], 60)]),
-    (100, 20, {"a/x.txt": 60, "a/y.txt": 15, "a/z.txt": 40}, [(["a/x.txt", "a/y.txt"], 75), (["a/y.txt", "a/z.txt"], 55)]),
+    (100, 20, {"a/x.txt": 60, "a/y.txt": 15, "a/z.txt": 40},
+     [(["a/x.txt", "a/y.txt"], 75), (["a/y.txt", "a/z.txt"], 55)]),
     (100, 15, {"a/x.txt": 60, "a/y.txt": 15, "a/z.txt": 40}, [(["a/x.txt", "a/y.txt"], 75), (["a/z.txt"], 40)]),
     (100, 0, {"big.txt": 5000}, [(["big.txt"], 5000)]),
     (101, 0, {"a/x.txt": 51, "b/y.txt": 1}, [(["a/x.txt"], 51), (["b/y.txt"], 1)]),

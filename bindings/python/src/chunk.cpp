@@ -17,8 +17,13 @@ namespace {
 constexpr const char* kParams[] = {"path", "strategy", "max_tokens", "overlap", "model", "priority_first", "exclude"};
 constexpr FunctionSpec kSpec{"chunk", nullptr, kParams, 1};
 
-chunking::ChunkStrategy strategy_or_raise(std::variant<chunking::ChunkStrategy, chunking::ChunkArgumentError>&& checked) {
-    if (auto* error = std::get_if<chunking::ChunkArgumentError>(&checked)) raise(value_error, std::move(error->message));
+using CheckedStrategy = std::variant<chunking::ChunkStrategy, chunking::ChunkArgumentError>;
+
+// A request the engine refuses becomes ValueError with its message.
+chunking::ChunkStrategy strategy_or_raise(CheckedStrategy&& checked) {
+    if (auto* error = std::get_if<chunking::ChunkArgumentError>(&checked)) {
+        raise(value_error, std::move(error->message));
+    }
     return std::get<chunking::ChunkStrategy>(checked);
 }
 

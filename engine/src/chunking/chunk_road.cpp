@@ -1,8 +1,11 @@
 #include "chunking/chunk_road.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-
 
 #include "chunking/chunk_repository.hpp"
 #include "chunking/priority_order.hpp"
@@ -16,16 +19,27 @@ namespace tarvelline::chunking {
 namespace {
 
 void release_symbols(std::vector<scanner::RepoFile>& files) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 64), [&](const tbb::blocked_range<std::size_t>& r) {
+    const tbb::blocked_range<std::size_t> all(0, files.size(), 64);
+    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) std::vector<parser::Symbol>().swap(files[i].symbols);
     });
+}
+
+// The symbols, snippets and parse trees were allocated on the worker threads,
+// in their own heaps, which the calling thread never reuses: hand their freed
+// pages back before the caller builds results beside the chunks.
+void return_freed_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
 
 scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path, const ChunkerConfig& config,
                                                            std::span<const std::string> exclude, bool priority_first) {
-    scanner::ScanResult<scanner::Repository> scanned = scanner::scan_repository(path, scanner::road_scan_options(false, true));
+    scanner::ScanResult<scanner::Repository> scanned =
+        scanner::scan_repository(path, scanner::road_scan_options(false, true));
     if (!scanned) return scanned.error();
     scanner::Repository& repo = scanned.value();
     default_ignores::apply_default_ignores(repo);
@@ -38,7 +52,10 @@ scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path
     result.files = std::move(repo.files);
     result.chunks = chunk_repository(config, result.files);
     // No chunk refers to a symbol: release them before the caller builds its results.
-    if (wants_symbols) release_symbols(result.files);
+    if (wants_symbols) {
+        release_symbols(result.files);
+        return_freed_memory();
+    }
     if (priority_first) order_chunks_by_priority(result.chunks);
     return result;
 }

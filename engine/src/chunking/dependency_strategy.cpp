@@ -13,7 +13,8 @@
 namespace tarvelline::chunking {
 namespace {
 
-constexpr std::array<std::string_view, 9> kImportExtensions = {"py", "js", "ts", "tsx", "jsx", "rs", "go", "java", "rb"};
+constexpr std::array<std::string_view, 9> kImportExtensions = {"py", "js",  "ts", "tsx", "jsx",
+                                                                "rs", "go", "java", "rb"};
 
 std::string import_base(std::string_view name) {
     std::string base;
@@ -117,7 +118,8 @@ std::vector<Chunk> chunk_by_dependency(const ChunkerConfig& config, std::span<co
     if (files.empty()) return {};
     const PathPositions positions(files);
     std::vector<std::vector<std::uint32_t>> imports_of(files.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 16), [&](const tbb::blocked_range<std::size_t>& r) {
+    const tbb::blocked_range<std::size_t> all(0, files.size(), 16);
+    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
             imports_of[i] = resolve_imports(positions, files, static_cast<std::uint32_t>(i));
         }

@@ -72,7 +72,8 @@ std::vector<Chunk> chunk_by_symbol(const ChunkerConfig& config, std::span<const 
     // Per-file snippets on the pool; joined in file order, so the result does
     // not depend on the number of threads.
     std::vector<std::vector<SymbolSnippet>> per_file(files.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 8), [&](const tbb::blocked_range<std::size_t>& r) {
+    const tbb::blocked_range<std::size_t> all_files(0, files.size(), 8);
+    tbb::parallel_for(all_files, [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) per_file[i] = file_symbol_snippets(files[i], config.model);
     });
     std::size_t count = 0;
@@ -117,7 +118,9 @@ std::vector<Chunk> chunk_by_symbol(const ChunkerConfig& config, std::span<const 
             const auto group = all.subspan(groups[g].begin, groups[g].end - groups[g].begin);
             chunks[g] = summarize_chunk_symbols(config.model, g, group);
             // The chunk holds its own copy now: release the group's texts.
-            for (std::size_t k = groups[g].begin; k != groups[g].end; ++k) std::string().swap(snippets[order[k]].content);
+            for (std::size_t k = groups[g].begin; k != groups[g].end; ++k) {
+                std::string().swap(snippets[order[k]].content);
+            }
         }
     });
     return chunks;
