@@ -41,14 +41,20 @@ ROUNDS=${CHUNK_BENCH_ROUNDS:-3}
 [ "$ROUNDS" -ge 1 ] 2>/dev/null || { echo "chunk bench: CHUNK_BENCH_ROUNDS must be a positive number" >&2; exit 2; }
 STRATEGIES=(fixed file module symbol semantic dependency)
 
-# Appends "<label> <seconds> <peak KiB>" of one whole-process run to $WORK/runs.
+# Appends "<label> <seconds> <peak KiB> <CPU seconds>" of one whole-process run to $WORK/runs.
+# The CPU seconds (user + system) say how much work each side does, which a
+# machine shared with other jobs distorts less than the wall time.
 run() {
   local label=$1; shift
-  /usr/bin/time -o "$WORK/time.txt" -f '%e %M' "$@" >/dev/null 2>"$WORK/stderr.txt" ||
+  /usr/bin/time -o "$WORK/time.txt" -f '%e %M %U %S' "$@" >/dev/null 2>"$WORK/stderr.txt" ||
     { echo "chunk bench: failed: $*" >&2; cat "$WORK/stderr.txt" >&2; return 1; }
-  echo "$label $(tail -n 1 "$WORK/time.txt")" >> "$WORK/runs"
+  tail -n 1 "$WORK/time.txt" | awk -v l="$label" '{ print l, $1, $2, $3 + $4 }' >> "$WORK/runs"
 }
-best() { awk -v l="$1" '$1 == l { if (t == "" || $2 < t) t = $2; if ($3 > m) m = $3 } END { print t, m }' "$WORK/runs"; }
+# "<best seconds> <highest peak KiB> <least CPU seconds>" of a label's runs.
+best() {
+  awk -v l="$1" '$1 == l { if (t == "" || $2 < t) t = $2; if ($3 > m) m = $3; if (c == "" || $4 < c) c = $4 }
+                 END { print t, m, c }' "$WORK/runs"
+}
 
 # Both sides hand over every chunk's text, as the peer writes its parts.
 CHUNK_CODE='import sys, tarvelline
@@ -70,7 +76,8 @@ split_size() {
   echo "chunk bench: the peer split none of the sizes on $tree" >&2; return 1
 }
 
-echo "chunk bench: best time and highest peak memory of $ROUNDS rounds, each side in turn; nproc $(nproc)"
+echo "chunk bench: best time, least CPU time and highest peak memory of $ROUNDS rounds, each side in turn;" \
+  "nproc $(nproc), load $(cut -d" " -f1-3 /proc/loadavg)"
 for tree in "${TREES[@]}"; do
   files=$(find "$tree" -type f | wc -l)
   mb=$(du -sm "$tree" | cut -f1)
@@ -87,20 +94,22 @@ for tree in "${TREES[@]}"; do
       run "$s" env PYTHONPATH="$BUILD_DIR/python" "$PYTHON" -c "$CHUNK_CODE" "$tree" "$s" "$budget"
     done
   done
-  read -r peer_s peer_kb < <(best peer)
-  read -r pack_s pack_kb < <(best pack)
-  printf '%-11s %8s %9s | %8s %9s | %9s %9s\n' strategy ours_s ours_MiB speedup mem/peer time/pack mem/pack
+  read -r peer_s peer_kb peer_cpu < <(best peer)
+  read -r pack_s pack_kb pack_cpu < <(best pack)
+  printf '%-11s %7s %6s %8s | %8s %8s %8s | %9s %9s\n' strategy ours_s cpu_s ours_MiB speedup cpu_gain \
+    mem/peer time/pack mem/pack
   for s in "${STRATEGIES[@]}"; do
-    read -r ours_s ours_kb < <(best "$s")
-    "$PYTHON" - "$s" "$ours_s" "$ours_kb" "$peer_s" "$peer_kb" "$pack_s" "$pack_kb" <<'PY'
+    read -r ours_s ours_kb ours_cpu < <(best "$s")
+    "$PYTHON" - "$s" "$ours_s" "$ours_kb" "$ours_cpu" "$peer_s" "$peer_kb" "$peer_cpu" "$pack_s" "$pack_kb" <<'PY'
 import sys
-name, os_, ok, ps, pk, qs, qk = sys.argv[1], *map(float, sys.argv[2:])
+name, os_, ok, oc, ps, pk, pc, qs, qk = sys.argv[1], *map(float, sys.argv[2:])
 ratio = lambda a, b: a / b if b > 0 else float("inf")
-print(f"{name:<11} {os_:8.2f} {ok/1024:9.1f} | {ratio(ps, os_):7.1f}x {ratio(ok, pk):9.2f} | "
-      f"{ratio(os_, qs):9.2f} {ratio(ok, qk):9.2f}")
+print(f"{name:<11} {os_:7.2f} {oc:6.2f} {ok/1024:8.1f} | {ratio(ps, os_):7.1f}x {ratio(pc, oc):7.1f}x "
+      f"{ratio(ok, pk):8.2f} | {ratio(os_, qs):9.2f} {ratio(ok, qk):9.2f}")
 PY
   done
-  "$PYTHON" -c 'import sys; ps, pk, qs, qk = map(float, sys.argv[1:])
-print(f"peer split output: {ps:.2f} s, {pk/1024:.1f} MiB; our pack: {qs:.2f} s, {qk/1024:.1f} MiB")' \
-    "$peer_s" "$peer_kb" "$pack_s" "$pack_kb"
+  "$PYTHON" -c 'import sys; ps, pk, pc, qs, qk, qc = map(float, sys.argv[1:])
+print(f"peer split output: {ps:.2f} s ({pc:.2f} s CPU), {pk/1024:.1f} MiB; "
+      f"our pack: {qs:.2f} s ({qc:.2f} s CPU), {qk/1024:.1f} MiB")' \
+    "$peer_s" "$peer_kb" "$peer_cpu" "$pack_s" "$pack_kb" "$pack_cpu"
 done
