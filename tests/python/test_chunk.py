@@ -1,5 +1,6 @@
 """chunk(): the argument checks, the six strategies on small repositories, the priority order and
 the files that cannot be read."""
+import concurrent.futures
 import json
 import os
 import subprocess
@@ -263,3 +264,14 @@ def test_same_output_across_runs_and_thread_counts(tmp_path, package_root):
     assert len(json.loads(one)[0]) > 5
     assert run(cpus) == one
     assert run(cpus) == one
+
+
+def test_calls_from_several_threads_at_once_agree(tmp_path):
+    # The engine work runs without the interpreter lock, so these calls overlap.
+    write_tree(tmp_path, {f"d{i % 3}/m{i}.py": f"def f{i}(x):\n    return x + {i}\n" for i in range(30)})
+    expected = {s: tarvelline.chunk(str(tmp_path), strategy=s, max_tokens=100) for s in STRATEGIES}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        futures = [(s, pool.submit(tarvelline.chunk, str(tmp_path), strategy=s, max_tokens=100))
+                   for s in STRATEGIES * 3]
+        for strategy, future in futures:
+            assert future.result() == expected[strategy]
