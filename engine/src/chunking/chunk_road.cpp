@@ -45,7 +45,9 @@ scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path
     default_ignores::apply_default_ignores(repo);
     if (!exclude.empty()) default_ignores::filter_excluded_files(repo.files, exclude);
     const bool wants_symbols = config.strategy == ChunkStrategy::Symbol || config.strategy == ChunkStrategy::Dependency;
-    if (wants_symbols) parser::extract_symbols_parallel(repo.files);
+    // The strategies read only where symbols are (names, kinds, lines) and the
+    // imports, so the parse skips the definitions' other details.
+    if (wants_symbols) parser::extract_symbols_parallel(repo.files, parser::SymbolDetail::Outline);
     else scanner::load_file_contents(repo.files);
 
     ChunkedRepository result;

@@ -27,8 +27,10 @@ struct ChunkedRepository {
 // limit, size-estimated token counts), the default-ignore and test-path
 // filter, the `exclude` texts (a path holding one is dropped; none filters
 // nothing), one parallel pass that loads every text (with symbols for the
-// Symbol and Dependency strategies; an unreadable or non-UTF-8 file keeps its
-// record without text), the strategy, and, with `priority_first`, the
+// Symbol and Dependency strategies, in outline: an extracted symbol always
+// lies within its file, so the Symbol strategy never falls back to its
+// signature here; an unreadable or non-UTF-8 file keeps its record without
+// text), the strategy, and, with `priority_first`, the
 // priority order. The files' symbols are released once the chunks are made.
 // Fails only with the walk's "Invalid repository path".
 scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path, const ChunkerConfig& config,

@@ -151,7 +151,8 @@ ParseResult<SymbolParser::LanguageEntry*> SymbolParser::entry_for(Language langu
     return &*slot;
 }
 
-ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language) {
+ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language,
+                                                             SymbolDetail detail) {
     if (language == Language::FSharp) {
         return ParseError{ParseError::Kind::UnsupportedLanguage,
                           "F# not yet supported (no tree-sitter grammar available)"};
@@ -200,7 +201,7 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
             symbols.push_back(std::move(*symbol));
         }
     }
-    fill_definition_details(symbols, definitions, text, language);
+    if (detail == SymbolDetail::Full) fill_definition_details(symbols, definitions, text, language);
     return symbols;
 }
 
