@@ -49,6 +49,7 @@ TEST(ChunkBuilder, RefersToTextsAndStoresTheGivenSum) {
     EXPECT_EQ(c.tokens, 99u);  // the strategy's sum, not a recount
     ASSERT_EQ(c.files.size(), 2u);
     EXPECT_EQ(c.files[0].content.view().data(), files[0].content->data());  // a view, no copy
+    EXPECT_FALSE(c.files[0].content.is_owned());
     EXPECT_EQ(c.files[1].content.view(), "");  // unreadable: kept, empty
     EXPECT_EQ(c.files[1].tokens, 5u);
 }

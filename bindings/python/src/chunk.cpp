@@ -65,9 +65,10 @@ Ref chunk_body(const Arguments& a) {
     std::vector<Ref> dicts;
     dicts.reserve(chunked.chunks.size());
     std::string buffer;
+    chunking::ChunkReleaser releaser;
     for (chunking::Chunk& c : chunked.chunks) {
         dicts.push_back(chunk_to_dict(c, buffer));
-        std::vector<chunking::ChunkFile>().swap(c.files);
+        releaser.release(c);
     }
     return objects_to_list(std::move(dicts));
 }

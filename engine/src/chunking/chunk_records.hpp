@@ -32,6 +32,8 @@ public:
     static ChunkText borrowed(std::string_view text) { return ChunkText(text); }
     static ChunkText owned(std::string text) { return ChunkText(std::move(text)); }
 
+    bool is_owned() const { return std::holds_alternative<std::string>(text_); }
+
     std::string_view view() const {
         if (const auto* own = std::get_if<std::string>(&text_)) return *own;
         return std::get<std::string_view>(text_);

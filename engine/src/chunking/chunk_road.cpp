@@ -25,9 +25,10 @@ void release_symbols(std::vector<scanner::RepoFile>& files) {
     });
 }
 
-// The symbols, snippets and parse trees were allocated on the worker threads,
-// in their own heaps, which the calling thread never reuses: hand their freed
-// pages back before the caller builds results beside the chunks.
+constexpr std::size_t kReleaseStep = std::size_t{64} << 20;
+
+// Memory freed on the worker threads stays in their own heaps, which the
+// calling thread never reuses: hand the freed pages back to the system.
 void return_freed_memory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
@@ -55,11 +56,23 @@ scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path
     result.chunks = chunk_repository(config, result.files);
     // No chunk refers to a symbol: release them before the caller builds its results.
     if (wants_symbols) {
+        // Before the caller builds results beside the chunks.
         release_symbols(result.files);
         return_freed_memory();
     }
     if (priority_first) order_chunks_by_priority(result.chunks);
     return result;
+}
+
+void ChunkReleaser::release(Chunk& chunk) {
+    for (const ChunkFile& f : chunk.files) {
+        if (f.content.is_owned()) released_ += f.content.view().size();
+    }
+    std::vector<ChunkFile>().swap(chunk.files);
+    if (released_ >= kReleaseStep) {
+        return_freed_memory();
+        released_ = 0;
+    }
 }
 
 void append_chunk_content(const Chunk& chunk, std::string& out) {

@@ -36,6 +36,18 @@ struct ChunkedRepository {
 scanner::ScanResult<ChunkedRepository> chunk_repository_at(std::string_view path, const ChunkerConfig& config,
                                                            std::span<const std::string> exclude, bool priority_first);
 
+// Releases chunks one at a time once their results are built. The texts
+// a chunk owns were made on the worker threads, whose heaps the calling thread
+// never reuses, so every 64 MiB of them released is handed back to the system
+// for the results to come.
+class ChunkReleaser {
+public:
+    void release(Chunk& chunk);
+
+private:
+    std::size_t released_ = 0;
+};
+
 // The text a chunk hands to its reader: for each file "// " + path + "\n" +
 // text, the pieces joined by "\n\n"; empty for a chunk without files.
 // Appended to `out`.
