@@ -77,8 +77,8 @@ private:
 
 }  // namespace
 
-std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text,
-                                       bool skip_comment_lines, Severity min_severity) {
+std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text, LineFilter filter,
+                                       Severity min_severity) {
     // Built-in patterns never match across a "\n", so one search per rule over
     // the whole text finds exactly the matches of a search per line, at a
     // fraction of the calls; the line filter then runs only on lines with hits.
@@ -105,7 +105,7 @@ std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::stri
         locator.seek(hit.begin);
         if (judged_line != locator.index()) {
             judged_line = locator.index();
-            judged_skipped = skipped_by_line_filter(locator.line(), skip_comment_lines);
+            judged_skipped = filter == LineFilter::Findings && skipped_by_line_filter(locator.line());
         }
         if (judged_skipped) continue;
         hit.line = locator.index();
@@ -117,7 +117,8 @@ std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::stri
         LineCursor lines(text);
         TextLine line;
         for (std::uint64_t index = 0; lines.next(line); ++index) {
-            if (line.text.empty() || skipped_by_line_filter(line.text, skip_comment_lines)) continue;
+            if (line.text.empty()) continue;
+            if (filter == LineFilter::Findings && skipped_by_line_filter(line.text)) continue;
             std::uint32_t custom_index = rule_index;
             for (const CustomRule& rule : scanner.custom_rules) {
                 if (rule.regex && rule.severity >= min_severity) {
