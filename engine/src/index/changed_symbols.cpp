@@ -1,0 +1,95 @@
+#include "index/changed_symbols.hpp"
+
+#include <unordered_map>
+
+#include "git/repo.hpp"
+#include "index/change_kind.hpp"
+#include "index/kind_filter.hpp"
+#include "index/ordered_ids.hpp"
+#include "index/symbol_result.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+std::string_view change_type_text(git::ChangeType type) noexcept {
+    switch (type) {
+    case git::ChangeType::Added: return "added";
+    case git::ChangeType::Deleted: return "deleted";
+    default: return "modified";
+    }
+}
+
+// Collects each qualifying symbol once, in the order it first qualifies.
+class ChangedSymbolList {
+public:
+    ChangedSymbolList(const SymbolIndex& index, const ChangedSymbolsOptions& options)
+        : index_(index), filter_(options.kinds, options.exclude_kinds), reported_(index.symbols.size()) {}
+
+    void add(const IndexSymbol& symbol, std::uint32_t id, const std::string& file, std::string_view change_type) {
+        const std::string_view kind = change_kind_name(symbol.kind);
+        if (!filter_.passes(kind) || !reported_.insert(id)) return;
+        out_.push_back({symbol.id, symbol.name, std::string(kind), file, symbol.span.start_line, symbol.span.end_line,
+                        symbol.signature, std::string(index_visibility_name(symbol.visibility)),
+                        std::string(change_type)});
+    }
+
+    std::vector<ChangedSymbol> take() { return std::move(out_); }
+
+private:
+    const SymbolIndex& index_;
+    const KindFilter filter_;
+    OrderedIds reported_;
+    std::vector<ChangedSymbol> out_;
+};
+
+}  // namespace
+
+std::string message_of(const ChangedSymbolsError& error) {
+    if (const auto* git_error = std::get_if<git::GitError>(&error)) return git_error->message();
+    return std::get<IndexStoreError>(error).message();
+}
+
+std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(std::string_view repo_path,
+                                                                              const ChangedSymbolsOptions& options) {
+    auto repo = git::open_git_repo(repo_path);
+    if (!repo) return ChangedSymbolsError(repo.error());
+    auto loaded = load_symbol_index(state_dir_path(repo_path));
+    if (!loaded) return ChangedSymbolsError(loaded.error());
+    const SymbolIndex& index = loaded.value();
+    const std::string from = options.from_ref.empty() ? "HEAD" : options.from_ref;
+    const std::string to = options.to_ref.empty() ? "HEAD" : options.to_ref;
+    auto files = repo.value().diff_files(from, to);
+    if (!files) return ChangedSymbolsError(files.error());
+    auto hunks = repo.value().diff_hunks(from, to);
+    std::unordered_map<std::string_view, std::vector<const git::DiffHunk*>> hunks_by_path;
+    if (hunks) {
+        for (const git::DiffHunk& hunk : hunks.value()) hunks_by_path[hunk.path].push_back(&hunk);
+    }
+
+    ChangedSymbolList list(index, options);
+    for (const git::FileChange& change : files.value()) {
+        const std::optional<std::uint32_t> file_id = file_id_by_path(index, change.path);
+        if (!file_id || *file_id >= index.files.size()) continue;
+        const std::span<const IndexSymbol> symbols = symbols_of_file(index, *file_id);
+        const auto first_id = static_cast<std::uint32_t>(symbols.data() - index.symbols.data());
+        const std::string_view type = change_type_text(change.status);
+        if (change.status == git::ChangeType::Added || change.status == git::ChangeType::Deleted) {
+            for (std::uint32_t i = 0; i < symbols.size(); ++i) list.add(symbols[i], first_id + i, change.path, type);
+            continue;
+        }
+        const auto found = hunks_by_path.find(change.path);
+        if (found == hunks_by_path.end()) continue;
+        for (const git::DiffHunk* hunk : found->second) {
+            if (hunk->new_count == 0) continue;
+            const std::uint32_t first = hunk->new_start;
+            const auto last = static_cast<std::uint32_t>(hunk->new_start + hunk->new_count - 1);
+            for (std::uint32_t i = 0; i < symbols.size(); ++i) {
+                if (symbols[i].span.start_line <= last && symbols[i].span.end_line >= first)
+                    list.add(symbols[i], first_id + i, change.path, type);
+            }
+        }
+    }
+    return list.take();
+}
+
+}  // namespace tarvelline::index
