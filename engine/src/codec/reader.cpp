@@ -1,0 +1,219 @@
+#include "codec/reader.hpp"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "git/utf8.hpp"
+#include "system/os_error.hpp"
+
+namespace tarvelline::codec {
+namespace {
+
+constexpr std::size_t kBufferSize = 8192;
+constexpr std::uint64_t kMinBudget = 1u << 20;
+constexpr std::uint64_t kMaxBudget = 1u << 30;
+constexpr std::size_t kMaxReserveBytes = 1u << 20;
+
+constexpr std::string_view kSliceEof = "io error: unexpected end of file";
+constexpr std::string_view kSliceShortText = "io error: ";
+constexpr std::string_view kFileEof = "io error: failed to fill whole buffer";
+
+std::uint64_t budget_for(std::uint64_t file_size) {
+    const std::uint64_t four_times = file_size > kMaxBudget ? kMaxBudget : file_size * 4;
+    return std::clamp(four_times, kMinBudget, kMaxBudget);
+}
+
+std::string out_of_range(std::string_view type, std::uint64_t value) {
+    return "Invalid " + std::string(type) + " " + std::to_string(value) + ": you may have a version disagreement?";
+}
+
+}  // namespace
+
+Reader::Reader(std::string_view bytes)
+    : next_(reinterpret_cast<const std::uint8_t*>(bytes.data())), end_(next_ + bytes.size()) {}
+
+Reader::Reader(int fd, std::uint64_t file_size) : fd_(fd), budget_(budget_for(file_size)), buffer_(kBufferSize) {
+    next_ = end_ = buffer_.data();
+}
+
+void Reader::fail(std::string text) {
+    if (!error_) error_ = CodecError{std::move(text)};
+}
+
+bool Reader::charge(std::uint64_t size) {
+    if (fd_ < 0) return true;
+    if (size > budget_) {
+        fail("the size limit has been reached");
+        return false;
+    }
+    budget_ -= size;
+    return true;
+}
+
+bool Reader::refill() {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n > 0) {
+            next_ = buffer_.data();
+            end_ = next_ + n;
+            return true;
+        }
+        if (n == 0) {
+            fail(std::string(kFileEof));
+            return false;
+        }
+        if (errno != EINTR) {
+            fail("io error: " + system::os_error_text(errno));
+            return false;
+        }
+    }
+}
+
+bool Reader::take(void* out, std::size_t size) {
+    auto* dst = static_cast<std::uint8_t*>(out);
+    if (!ok()) {
+        std::memset(dst, 0, size);
+        return false;
+    }
+    if (static_cast<std::size_t>(end_ - next_) >= size) {
+        if (!charge(size)) return take(out, size);
+        std::memcpy(dst, next_, size);
+        next_ += size;
+        return true;
+    }
+    if (fd_ < 0) {
+        fail(std::string(kSliceEof));
+        return take(out, size);
+    }
+    if (!charge(size)) return take(out, size);
+    while (size > 0) {
+        if (next_ == end_ && !refill()) return take(dst, size);
+        const std::size_t n = std::min(size, static_cast<std::size_t>(end_ - next_));
+        std::memcpy(dst, next_, n);
+        next_ += n;
+        dst += n;
+        size -= n;
+    }
+    return true;
+}
+
+std::uint64_t Reader::fixed_le(std::size_t bytes) {
+    std::uint8_t le[8] = {0};
+    take(le, bytes);
+    std::uint64_t value = 0;
+    for (std::size_t i = bytes; i-- > 0;) value = (value << 8) | le[i];
+    return value;
+}
+
+std::uint64_t Reader::uint() {
+    const std::uint8_t first = byte();
+    switch (first) {
+        case 251: return fixed_le(2);
+        case 252: return fixed_le(4);
+        case 253: return fixed_le(8);
+        case 254:
+            fail("Invalid value (u128 range): you may have a version or configuration disagreement?");
+            return 0;
+        case 255:
+            fail("Byte 255 is treated as an extension point; it should not be encoding anything. "
+                 "Do you have a mismatched version or configuration?");
+            return 0;
+        default: return first;
+    }
+}
+
+std::uint32_t Reader::u32() {
+    const std::uint64_t value = uint();
+    if (value > 0xFFFFFFFFu) {
+        fail(out_of_range("u32", value));
+        return 0;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint16_t Reader::u16() {
+    const std::uint64_t value = uint();
+    if (value > 0xFFFF) {
+        fail(out_of_range("u16", value));
+        return 0;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+std::uint8_t Reader::byte() {
+    std::uint8_t b = 0;
+    take(&b, 1);
+    return b;
+}
+
+bool Reader::boolean() {
+    const std::uint8_t b = byte();
+    if (b > 1) fail("invalid u8 while decoding bool, expected 0 or 1, found " + std::to_string(b));
+    return b == 1;
+}
+
+bool Reader::tag() {
+    const std::uint8_t b = byte();
+    if (b > 1) fail("tag for enum is not valid, found " + std::to_string(b));
+    return b == 1;
+}
+
+float Reader::f32() { return std::bit_cast<float>(static_cast<std::uint32_t>(fixed_le(4))); }
+
+std::uint32_t Reader::variant(std::uint32_t count) {
+    const std::uint32_t value = u32();
+    if (ok() && value >= count) {
+        fail("invalid value: integer `" + std::to_string(value) + "`, expected variant index 0 <= i < " +
+             std::to_string(count));
+        return 0;
+    }
+    return value;
+}
+
+void Reader::raw(std::uint8_t* out, std::size_t size) { take(out, size); }
+
+std::string Reader::text() {
+    const std::uint64_t length = uint();
+    if (!ok()) return {};
+    std::string out;
+    if (fd_ < 0) {
+        if (length > static_cast<std::uint64_t>(end_ - next_)) {
+            fail(std::string(kSliceShortText));
+            return {};
+        }
+        out.assign(reinterpret_cast<const char*>(next_), length);
+        next_ += length;
+    } else {
+        if (!charge(length)) return {};
+        // The budget bounds the length; the text still grows only with bytes read.
+        out.reserve(std::min<std::uint64_t>(length, kMaxReserveBytes));
+        std::uint64_t left = length;
+        while (left > 0) {
+            if (next_ == end_ && !refill()) return {};
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - next_));
+            out.append(reinterpret_cast<const char*>(next_), n);
+            next_ += n;
+            left -= n;
+        }
+    }
+    if (const std::optional<std::string> bad = git::utf8_error(out)) {
+        fail("string is not valid utf8: " + *bad);
+        return {};
+    }
+    return out;
+}
+
+std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) {
+    const std::size_t cap = kMaxReserveBytes / std::max<std::size_t>(element_size, 1);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, cap));
+}
+
+void Reader::expect_end() {
+    if (ok() && fd_ < 0 && next_ != end_) fail("Slice had bytes remaining after deserialization");
+}
+
+}  // namespace tarvelline::codec

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/codec_error.hpp"
+
+namespace tarvelline::codec {
+
+// Decodes the compact encoding (see writer.hpp) from bytes in memory or from a
+// file. Integers are accepted in any of the four forms; only their range is
+// checked.
+//
+// The first failure sticks: `error()` holds it (texts in codec_error.hpp), and
+// every later read returns a zero value without consuming input, so record
+// decoders may read a whole record and check `ok()` once, provided their loops
+// also stop on failure. Nothing here allocates more than a bounded amount ahead
+// of the bytes actually read.
+class Reader {
+public:
+    // Over `bytes`, which must outlive the reader. A text longer than the bytes
+    // that remain fails with "io error: ", any other value cut short with
+    // "io error: unexpected end of file". No byte budget.
+    explicit Reader(std::string_view bytes);
+
+    // Over the open file `fd` of `file_size` bytes (as its metadata said), read
+    // through an 8 KiB buffer from its current offset. Every byte consumed is
+    // charged against a budget of four times `file_size`, at least 1 MiB and at
+    // most 1 GiB; a text's length is charged before its bytes are read, so a
+    // corrupt length fails with "the size limit has been reached" instead of
+    // being allocated. The end of the file inside a value fails with
+    // "io error: failed to fill whole buffer". The reader does not close `fd`.
+    Reader(int fd, std::uint64_t file_size);
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    std::uint64_t uint();
+    std::uint32_t u32();  // "Invalid u32 ..." above 4294967295
+    std::uint16_t u16();  // "Invalid u16 ..." above 65535
+    std::uint8_t byte();
+    bool boolean();
+    float f32();
+    std::string text();  // must be valid UTF-8
+    // Fills `out` with `size` bytes as they are (fixed-size digests).
+    void raw(std::uint8_t* out, std::size_t size);
+    // The tag of an optional value: true when a value follows.
+    bool tag();
+    // An enumeration's variant index, which must be below `count`.
+    std::uint32_t variant(std::uint32_t count);
+    // An element count. Reserve with `reserve_hint` rather than this number.
+    std::uint64_t count() { return uint(); }
+
+    // How many elements of `element_size` bytes a list of `count` elements may
+    // reserve ahead: at most 1 MiB worth; it grows as further elements arrive.
+    static std::size_t reserve_hint(std::uint64_t count, std::size_t element_size);
+
+    // For bytes in memory: fails with "Slice had bytes remaining after
+    // deserialization" when any byte follows the last value read.
+    void expect_end();
+
+    bool ok() const { return !error_; }
+    const std::optional<CodecError>& error() const { return error_; }
+    // Stops decoding with `text` unless an earlier failure stands.
+    void fail(std::string text);
+
+private:
+    bool take(void* out, std::size_t size);
+    bool charge(std::uint64_t size);
+    bool refill();
+    std::uint64_t fixed_le(std::size_t bytes);
+
+    const std::uint8_t* next_ = nullptr;  // unread bytes of the slice or the buffer
+    const std::uint8_t* end_ = nullptr;
+    int fd_ = -1;  // -1 for bytes in memory
+    std::uint64_t budget_ = 0;
+    std::vector<std::uint8_t> buffer_;
+    std::optional<CodecError> error_;
+};
+
+}  // namespace tarvelline::codec
