@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "index/change_classification.hpp"
-#include "index/records.hpp"
+#include "index/lookups.hpp"
+#include "index/types.hpp"
 
 namespace tarvelline::index {
 
