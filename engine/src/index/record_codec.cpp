@@ -1,0 +1,195 @@
+#include "index/record_codec.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+using codec::Reader;
+using codec::Writer;
+
+void encode_span(Writer& out, const LineSpan& span) {
+    out.uint(span.start_line);
+    out.uint(span.start_col);
+    out.uint(span.end_line);
+    out.uint(span.end_col);
+}
+
+void encode_optional_text(Writer& out, const std::optional<std::string>& text) {
+    out.tag(text.has_value());
+    if (text) out.text(*text);
+}
+
+void encode_optional_u32(Writer& out, const std::optional<std::uint32_t>& value) {
+    out.tag(value.has_value());
+    if (value) out.uint(*value);
+}
+
+void encode_import(Writer& out, const Import& import) {
+    out.text(import.source);
+    encode_optional_u32(out, import.resolved_file);
+    out.uint(import.items.size());
+    for (const std::string& item : import.items) out.text(item);
+    encode_span(out, import.span);
+    out.boolean(import.is_external);
+}
+
+void encode_file(Writer& out, const IndexFile& file) {
+    out.uint(file.id);
+    out.text(file.path);
+    out.uint(static_cast<std::uint32_t>(file.language));
+    out.raw(std::string_view(reinterpret_cast<const char*>(file.content_hash.data()), file.content_hash.size()));
+    out.uint(file.symbols_start);
+    out.uint(file.symbols_end);
+    out.uint(file.imports.size());
+    for (const Import& import : file.imports) encode_import(out, import);
+    out.uint(file.lines);
+    out.uint(file.tokens);
+}
+
+void encode_symbol(Writer& out, const IndexSymbol& symbol) {
+    out.uint(symbol.id);
+    out.text(symbol.name);
+    out.uint(static_cast<std::uint32_t>(symbol.kind));
+    out.uint(symbol.file_id);
+    encode_span(out, symbol.span);
+    encode_optional_text(out, symbol.signature);
+    encode_optional_u32(out, symbol.parent);
+    out.uint(static_cast<std::uint32_t>(symbol.visibility));
+    encode_optional_text(out, symbol.docstring);
+}
+
+void encode_edges(Writer& out, const EdgeList& edges) {
+    out.uint(edges.size());
+    for (const Edge& edge : edges) {
+        out.uint(edge.first);
+        out.uint(edge.second);
+    }
+}
+
+void encode_scores(Writer& out, const std::vector<float>& scores) {
+    out.uint(scores.size());
+    for (const float score : scores) out.f32(score);
+}
+
+// Decodes a list with `element`, reserving no more than 1 MiB ahead.
+template <class T, class DecodeElement>
+std::vector<T> decode_list(Reader& in, DecodeElement element) {
+    const std::uint64_t count = in.count();
+    std::vector<T> out;
+    out.reserve(Reader::reserve_hint(count, sizeof(T)));
+    for (std::uint64_t i = 0; i < count && in.ok(); ++i) out.push_back(element(in));
+    return out;
+}
+
+LineSpan decode_span(Reader& in) {
+    LineSpan span;
+    span.start_line = in.u32();
+    span.start_col = in.u16();
+    span.end_line = in.u32();
+    span.end_col = in.u16();
+    return span;
+}
+
+std::optional<std::string> decode_optional_text(Reader& in) {
+    if (!in.tag()) return std::nullopt;
+    return in.text();
+}
+
+std::optional<std::uint32_t> decode_optional_u32(Reader& in) {
+    if (!in.tag()) return std::nullopt;
+    return in.u32();
+}
+
+Import decode_import(Reader& in) {
+    Import import;
+    import.source = in.text();
+    import.resolved_file = decode_optional_u32(in);
+    import.items = decode_list<std::string>(in, [](Reader& r) { return r.text(); });
+    import.span = decode_span(in);
+    import.is_external = in.boolean();
+    return import;
+}
+
+IndexFile decode_file(Reader& in) {
+    IndexFile file;
+    file.id = in.u32();
+    file.path = in.text();
+    file.language = static_cast<IndexLanguage>(in.variant(kIndexLanguageCount));
+    in.raw(file.content_hash.data(), file.content_hash.size());
+    file.symbols_start = in.u32();
+    file.symbols_end = in.u32();
+    file.imports = decode_list<Import>(in, decode_import);
+    file.lines = in.u32();
+    file.tokens = in.u32();
+    return file;
+}
+
+IndexSymbol decode_symbol(Reader& in) {
+    IndexSymbol symbol;
+    symbol.id = in.u32();
+    symbol.name = in.text();
+    symbol.kind = static_cast<IndexSymbolKind>(in.variant(kIndexSymbolKindCount));
+    symbol.file_id = in.u32();
+    symbol.span = decode_span(in);
+    symbol.signature = decode_optional_text(in);
+    symbol.parent = decode_optional_u32(in);
+    symbol.visibility = static_cast<Visibility>(in.variant(kVisibilityCount));
+    symbol.docstring = decode_optional_text(in);
+    return symbol;
+}
+
+EdgeList decode_edges(Reader& in) {
+    return decode_list<Edge>(in, [](Reader& r) {
+        const std::uint32_t source = r.u32();
+        return Edge{source, r.u32()};
+    });
+}
+
+std::vector<float> decode_scores(Reader& in) {
+    return decode_list<float>(in, [](Reader& r) { return r.f32(); });
+}
+
+}  // namespace
+
+void encode_symbol_index(Writer& out, const SymbolIndex& index) {
+    out.uint(index.version);
+    out.text(index.repo_name);
+    encode_optional_text(out, index.commit_hash);
+    out.uint(index.created_at);
+    out.uint(index.files.size());
+    for (const IndexFile& file : index.files) encode_file(out, file);
+    out.uint(index.symbols.size());
+    for (const IndexSymbol& symbol : index.symbols) encode_symbol(out, symbol);
+}
+
+void encode_dep_graph(Writer& out, const DepGraph& graph) {
+    for (const EdgeList* edges : {&graph.file_imports, &graph.symbol_references, &graph.file_imported_by,
+                                  &graph.symbol_referenced_by, &graph.symbol_calls, &graph.symbol_called_by}) {
+        encode_edges(out, *edges);
+    }
+    encode_scores(out, graph.file_pagerank);
+    encode_scores(out, graph.symbol_pagerank);
+}
+
+SymbolIndex decode_symbol_index(Reader& in) {
+    SymbolIndex index;
+    index.version = in.u32();
+    index.repo_name = in.text();
+    index.commit_hash = decode_optional_text(in);
+    index.created_at = in.uint();
+    index.files = decode_list<IndexFile>(in, decode_file);
+    index.symbols = decode_list<IndexSymbol>(in, decode_symbol);
+    return index;
+}
+
+DepGraph decode_dep_graph(Reader& in) {
+    DepGraph graph;
+    for (EdgeList* edges : {&graph.file_imports, &graph.symbol_references, &graph.file_imported_by,
+                            &graph.symbol_referenced_by, &graph.symbol_calls, &graph.symbol_called_by}) {
+        *edges = decode_edges(in);
+    }
+    graph.file_pagerank = decode_scores(in);
+    graph.symbol_pagerank = decode_scores(in);
+    return graph;
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,229 @@
+#include "index/storage.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "codec/reader.hpp"
+#include "codec/writer.hpp"
+#include "git/utf8.hpp"
+#include "index/lookups.hpp"
+#include "index/meta_json.hpp"
+#include "index/record_codec.hpp"
+#include "system/safe_publish.hpp"
+#include "system/unique_fd.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+using system::UniqueFd;
+
+constexpr std::string_view kNulInPath = "file name contained an unexpected NUL byte";
+constexpr std::size_t kMaxMetaBytes = 1u << 20;
+
+// Creates `path` and every missing parent; 0 or the errno of the failure.
+int make_directories(const std::string& path) {
+    std::vector<std::string> missing;
+    std::string current = path;
+    while (::mkdir(current.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (errno != ENOENT) return errno;
+        missing.push_back(current);
+        std::size_t end = current.size();
+        while (end > 1 && current[end - 1] == '/') --end;
+        const std::size_t slash = current.rfind('/', end - 1);
+        if (slash == std::string::npos || slash == 0) return ENOENT;
+        current.resize(slash);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
+// Hands an encoder's full buffers to an open file.
+class FdSink : public codec::ByteSink {
+public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    std::optional<int> write_all(std::string_view bytes) override { return system::write_all(fd_, bytes); }
+
+private:
+    int fd_;
+};
+
+IndexStoreError publish_error(const system::PublishFailure& failure, std::optional<IndexStoreError>& reported) {
+    if (reported) return std::move(*reported);
+    return IndexStoreError::io_errno(failure.error_number);
+}
+
+// ensure_state_dir, keeping the directory open for the files saved into it.
+// The directory is opened without following a link, and every later call is
+// relative to it, so a link swapped in meanwhile is not followed either.
+IndexStoreResult<UniqueFd> open_state_dir(const std::string& state_dir) {
+    if (system::has_nul(state_dir)) return IndexStoreError::io(std::string(kNulInPath));
+    if (const int err = make_directories(state_dir)) return IndexStoreError::io_errno(err);
+    UniqueFd dir(::open(state_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid()) {
+        int err = errno;
+        struct stat entry;
+        if (err == ENOTDIR && ::lstat(state_dir.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) err = ELOOP;
+        return IndexStoreError::io_errno(err);
+    }
+
+    struct stat st;
+    if (::fstatat(dir.get(), ".gitignore", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        std::optional<IndexStoreError> reported;
+        const auto failure = system::publish_file(
+            dir.get(), ".gitignore",
+            [&](int fd) {
+                if (const auto err = system::write_all(fd, kStateGitignore)) {
+                    reported = IndexStoreError::io_errno(*err);
+                    return false;
+                }
+                return true;
+            },
+            /*replace_existing=*/false);
+        if (failure) return publish_error(*failure, reported);
+    }
+    return dir;
+}
+
+template <class Encode>
+IndexStoreStatus save_binary(const std::string& state_dir, std::string_view name, Encode encode) {
+    auto dir = open_state_dir(state_dir);
+    if (!dir) return dir.error();
+    std::optional<IndexStoreError> reported;
+    const auto failure = system::publish_file(dir.value().get(), name, [&](int fd) {
+        FdSink sink(fd);
+        codec::Writer out(sink);
+        encode(out);
+        if (out.error()) {
+            reported = IndexStoreError::serialization(out.error()->text);
+            return false;
+        }
+        if (const auto err = system::write_all(fd, out.pending())) {
+            reported = IndexStoreError::io_errno(*err);
+            return false;
+        }
+        return true;
+    });
+    if (failure) return publish_error(*failure, reported);
+    return Stored{};
+}
+
+// Opens `name` in the state directory for reading, with its size.
+IndexStoreResult<std::pair<UniqueFd, std::uint64_t>> open_stored(const std::string& state_dir, std::string_view name) {
+    const std::string path = join_path(state_dir, name);
+    struct stat st;
+    if (system::has_nul(path) || ::stat(path.c_str(), &st) != 0) return IndexStoreError::not_found(path);
+    // Not blocking: a pipe planted in place of the file gives an empty read
+    // instead of waiting for a writer.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return IndexStoreError::io_errno(errno);
+    const std::uint64_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return std::pair<UniqueFd, std::uint64_t>(std::move(fd), size);
+}
+
+template <class T, class Decode>
+IndexStoreResult<T> load_binary(const std::string& state_dir, std::string_view name, Decode decode) {
+    auto opened = open_stored(state_dir, name);
+    if (!opened) return opened.error();
+    codec::Reader in(opened.value().first.get(), opened.value().second);
+    T value = decode(in);
+    if (!in.ok()) return IndexStoreError::serialization(in.error()->text);
+    return value;
+}
+
+}  // namespace
+
+std::string join_path(std::string_view base, std::string_view name) {
+    std::string out(base);
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+IndexStoreStatus ensure_state_dir(const std::string& state_dir) {
+    auto dir = open_state_dir(state_dir);
+    if (!dir) return dir.error();
+    return Stored{};
+}
+
+IndexStoreStatus save_symbol_index(const std::string& state_dir, const SymbolIndex& index) {
+    return save_binary(state_dir, kIndexFileName, [&](codec::Writer& out) { encode_symbol_index(out, index); });
+}
+
+IndexStoreStatus save_dep_graph(const std::string& state_dir, const DepGraph& graph) {
+    return save_binary(state_dir, kGraphFileName, [&](codec::Writer& out) { encode_dep_graph(out, graph); });
+}
+
+IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& meta) {
+    auto dir = open_state_dir(state_dir);
+    if (!dir) return dir.error();
+    const std::string text = index_meta_json(meta);
+    std::optional<IndexStoreError> reported;
+    const auto failure = system::publish_file(dir.value().get(), kMetaFileName, [&](int fd) {
+        if (const auto err = system::write_all(fd, text)) {
+            reported = IndexStoreError::io_errno(*err);
+            return false;
+        }
+        return true;
+    });
+    if (failure) return publish_error(*failure, reported);
+    return Stored{};
+}
+
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir) {
+    auto loaded = load_binary<SymbolIndex>(state_dir, kIndexFileName, decode_symbol_index);
+    if (!loaded) return loaded;
+    SymbolIndex& index = loaded.value();
+    if (index.version != kIndexVersion) return IndexStoreError::version_mismatch(index.version, kIndexVersion);
+    rebuild_lookups(index);
+    return loaded;
+}
+
+IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir) {
+    return load_binary<DepGraph>(state_dir, kGraphFileName, decode_dep_graph);
+}
+
+IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir) {
+    auto opened = open_stored(state_dir, kMetaFileName);
+    if (!opened) return opened.error();
+    const int fd = opened.value().first.get();
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return IndexStoreError::io_errno(errno);
+        }
+        if (text.size() + static_cast<std::size_t>(n) > kMaxMetaBytes) {
+            return IndexStoreError::io("meta.json is larger than " + std::to_string(kMaxMetaBytes) + " bytes");
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (git::utf8_error(text)) return IndexStoreError::io("stream did not contain valid UTF-8");
+    auto parsed = parse_index_meta(text);
+    if (auto* error = std::get_if<json::JsonError>(&parsed)) return IndexStoreError::json(std::move(error->text));
+    return std::get<IndexMeta>(std::move(parsed));
+}
+
+IndexStoreResult<std::uint64_t> stored_index_size(const std::string& state_dir) {
+    std::uint64_t total = 0;
+    for (const std::string_view name : {kIndexFileName, kGraphFileName}) {
+        const std::string path = join_path(state_dir, name);
+        struct stat st;
+        if (system::has_nul(path)) return IndexStoreError::io(std::string(kNulInPath));
+        if (::stat(path.c_str(), &st) != 0) return IndexStoreError::io_errno(errno);
+        total += static_cast<std::uint64_t>(st.st_size);
+    }
+    return total;
+}
+
+}  // namespace tarvelline::index

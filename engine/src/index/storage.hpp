@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "index/store_error.hpp"
+#include "index/types.hpp"
+
+// The state directory `.tarvelline` inside a repository: index.bin (the
+// SymbolIndex), graph.bin (the DepGraph), meta.json (the IndexMeta) and a
+// .gitignore. Every load reads afresh; nothing is cached or locked.
+//
+// A repository may be hostile and may commit its own `.tarvelline` with
+// symbolic links in it, so saving never writes through a link: a state
+// directory that is itself a link is refused (Io "Too many levels of symbolic
+// links (os error 40)"), and every file is written under a unique temporary
+// name ending in ".tmp" (which the .gitignore covers) and renamed into place,
+// which replaces a planted link instead of following it. Readers follow links
+// but open without blocking, so a planted pipe cannot hang them.
+namespace tarvelline::index {
+
+inline constexpr std::string_view kStateDirName = ".tarvelline";
+inline constexpr std::string_view kIndexFileName = "index.bin";
+inline constexpr std::string_view kGraphFileName = "graph.bin";
+inline constexpr std::string_view kMetaFileName = "meta.json";
+inline constexpr std::string_view kStateGitignore = "*.tmp\n*.lock\n";
+
+// `base` joined with `name` by one "/" (none added after a final "/"; an
+// empty base gives `name`). Paths are not made absolute.
+std::string join_path(std::string_view base, std::string_view name);
+
+// The repository path joined with ".tarvelline".
+inline std::string state_dir_of(std::string_view repo_path) { return join_path(repo_path, kStateDirName); }
+
+// Creates the state directory and its missing parents (mode 0777 before the
+// umask); then, when nothing exists at its .gitignore, writes the 13 bytes
+// "*.tmp\n*.lock\n" there. An existing .gitignore (or any entry at that name)
+// is left exactly as it is. Failures: Io.
+IndexStoreStatus ensure_state_dir(const std::string& state_dir);
+
+// ensure_state_dir, then index.bin / graph.bin written through an 8 KiB buffer
+// under a temporary name and renamed into place. Failures: Io (creating,
+// the final write or the rename), Serialization "io error: ..." for a write
+// that fails while encoding. The earlier file stays untouched on failure.
+IndexStoreStatus save_symbol_index(const std::string& state_dir, const SymbolIndex& index);
+IndexStoreStatus save_dep_graph(const std::string& state_dir, const DepGraph& graph);
+
+// ensure_state_dir, then meta.json (see meta_json.hpp) published the same way.
+// Failures: Io.
+IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& meta);
+
+// Reads index.bin: NotFound "<state dir>/index.bin" when its metadata cannot
+// be read; Io when it cannot be opened; Serialization with the decoder's text
+// (see codec/codec_error.hpp) for a damaged file; VersionMismatch (found, 1)
+// for a file that decodes but holds another version. Bytes after the last
+// symbol are ignored. The lookups are rebuilt. Ids and ranges are not checked:
+// readers must bounds-check every id they use.
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir);
+
+// Reads graph.bin with the same errors, without a version check.
+IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir);
+
+// Reads meta.json: NotFound when its metadata cannot be read; Io when it
+// cannot be read, is larger than 1 MiB or is not UTF-8 ("stream did not
+// contain valid UTF-8"); Json for anything parse_index_meta refuses.
+IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir);
+
+// The size of index.bin plus the size of graph.bin, from their metadata.
+// Failures: Io.
+IndexStoreResult<std::uint64_t> stored_index_size(const std::string& state_dir);
+
+}  // namespace tarvelline::index
