@@ -34,7 +34,7 @@ Ref analyze_impact_body(const Arguments& a) {
     a.optional_text_list(5);
     a.optional_text_list(6);
 
-    const std::string state_dir = index::state_dir_path(path);
+    const std::string state_dir = index::state_dir_of(path);
     auto outcome = without_interpreter_lock([&] { return index::analyze_impact(state_dir, files, depth); });
     if (auto* failed = std::get_if<index::ImpactLoadError>(&outcome)) {
         const bool index_failed = failed->which == index::ImpactLoadError::Which::Index;

@@ -1,5 +1,6 @@
 #include "index/changed_symbols.hpp"
 
+#include <future>
 #include <unordered_map>
 
 #include "git/repo.hpp"
@@ -53,14 +54,21 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
                                                                               const ChangedSymbolsOptions& options) {
     auto repo = git::open_git_repo(repo_path);
     if (!repo) return ChangedSymbolsError(repo.error());
-    auto loaded = load_symbol_index(state_dir_path(repo_path));
-    if (!loaded) return ChangedSymbolsError(loaded.error());
-    const SymbolIndex& index = loaded.value();
     const std::string from = options.from_ref.empty() ? "HEAD" : options.from_ref;
     const std::string to = options.to_ref.empty() ? "HEAD" : options.to_ref;
-    auto files = repo.value().diff_files(from, to);
+    // The index, the changed files and the hunks do not depend on each other:
+    // they are had side by side and their outcomes taken in the road's order
+    // (the index first, so a missing index is reported whatever git says).
+    const git::GitRepo& git_repo = repo.value();
+    const std::string state_dir = state_dir_of(repo_path);
+    auto index_load = std::async(std::launch::async, [&] { return load_symbol_index(state_dir); });
+    auto hunks_run = std::async(std::launch::async, [&] { return git_repo.diff_hunks(from, to); });
+    auto files = git_repo.diff_files(from, to);
+    auto hunks = hunks_run.get();
+    auto loaded = index_load.get();
+    if (!loaded) return ChangedSymbolsError(loaded.error());
     if (!files) return ChangedSymbolsError(files.error());
-    auto hunks = repo.value().diff_hunks(from, to);
+    const SymbolIndex& index = loaded.value();
     std::unordered_map<std::string_view, std::vector<const git::DiffHunk*>> hunks_by_path;
     if (hunks) {
         for (const git::DiffHunk& hunk : hunks.value()) hunks_by_path[hunk.path].push_back(&hunk);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "git/error.hpp"
-#include "index/records.hpp"
+#include "index/lookups.hpp"
+#include "index/types.hpp"
 #include "index/storage.hpp"
 
 namespace tarvelline::index {

@@ -1,6 +1,7 @@
 #include "index/diff_context.hpp"
 
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -20,6 +21,7 @@ using LineRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 struct FileHunks {
     LineRanges ranges;
     std::string diff;
+    std::optional<std::size_t> reported_at;  // the changed file that took `diff` over
 };
 
 char line_marker(git::DiffLineKind kind) noexcept {
@@ -97,6 +99,16 @@ std::vector<std::string> related_tests(const SymbolIndex& index, const DepGraph&
     return out;
 }
 
+// The stored index and graph, or nothing when either cannot be loaded (the
+// error is dropped: the diff is reported without context).
+std::optional<std::pair<SymbolIndex, DepGraph>> load_index_and_graph(const std::string& state_dir) {
+    auto index = load_symbol_index(state_dir);
+    if (!index) return std::nullopt;
+    auto graph = load_dep_graph(state_dir);
+    if (!graph) return std::nullopt;
+    return std::pair<SymbolIndex, DepGraph>(std::move(index).value(), std::move(graph).value());
+}
+
 std::uint32_t diff_tokens(const std::vector<ChangedFileReport>& changed) {
     std::string joined;
     bool first = true;
@@ -128,46 +140,60 @@ LineRanges changed_lines_without_hunks(const SymbolIndex& index, std::string_vie
 git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const DiffContextOptions& options) {
     auto repo = git::open_git_repo(repo_path);
     if (!repo) return repo.error();
+    const git::GitRepo& git_repo = repo.value();
     const bool working_tree = options.from_ref.empty() && options.to_ref.empty();
     const std::string from = options.from_ref.empty() ? "HEAD" : options.from_ref;
     const std::string to = options.to_ref.empty() ? "HEAD" : options.to_ref;
 
-    auto files = working_tree ? repo.value().status() : repo.value().diff_files(from, to);
+    // The changed files, the hunks and the stored index do not depend on each
+    // other: git's two diffs and the load run side by side, and their outcomes are
+    // taken in the order the road reads them.
+    auto hunks_run = std::async(std::launch::async, [&] {
+        return working_tree ? git_repo.uncommitted_hunks() : git_repo.diff_hunks(from, to);
+    });
+    const std::string state_dir = state_dir_of(repo_path);
+    auto index_load = std::async(std::launch::async, [&] { return load_index_and_graph(state_dir); });
+    auto files = working_tree ? git_repo.status() : git_repo.diff_files(from, to);
+    auto hunks = hunks_run.get();
+    auto loaded = index_load.get();
     if (!files) return files.error();
-    auto hunks = working_tree ? repo.value().uncommitted_hunks() : repo.value().diff_hunks(from, to);
+
     std::unordered_map<std::string_view, FileHunks> by_path;
     if (hunks) by_path = hunks_by_path(hunks.value());
-
     DiffContextReport report;
     report.changed_files.reserve(files.value().size());
-    std::vector<const FileHunks*> file_hunks;
+    std::vector<const LineRanges*> hunk_ranges;
     for (git::FileChange& change : files.value()) {
         const auto found = by_path.find(change.path);
-        const FileHunks* h = found == by_path.end() ? nullptr : &found->second;
-        file_hunks.push_back(h);
-        report.changed_files.push_back({std::move(change), h ? std::optional<std::string>(h->diff) : std::nullopt});
+        FileHunks* h = found == by_path.end() ? nullptr : &found->second;
+        hunk_ranges.push_back(h && !h->ranges.empty() ? &h->ranges : nullptr);
+        std::optional<std::string> diff;
+        if (h && h->reported_at) {
+            diff = report.changed_files[*h->reported_at].diff;  // a path listed twice
+        } else if (h) {
+            diff = std::move(h->diff);
+            h->reported_at = report.changed_files.size();
+        }
+        report.changed_files.push_back({std::move(change), std::move(diff)});
     }
 
-    const std::string state_dir = state_dir_path(repo_path);
-    auto index = load_symbol_index(state_dir);
-    auto graph = index ? load_dep_graph(state_dir) : decltype(load_dep_graph(state_dir))(IndexStoreError{});
-    if (index && graph) {
+    if (loaded) {
+        const auto& [index, graph] = *loaded;
         std::vector<ChangedFileInput> inputs;
         inputs.reserve(report.changed_files.size());
         for (std::size_t i = 0; i < report.changed_files.size(); ++i) {
             ChangedFileReport& changed = report.changed_files[i];
-            const bool ranged = file_hunks[i] && !file_hunks[i]->ranges.empty();
             inputs.push_back({changed.change.path,
-                              ranged ? file_hunks[i]->ranges
-                                     : changed_lines_without_hunks(index.value(), changed.change.path,
-                                                                   changed.change.status),
+                              hunk_ranges[i] ? *hunk_ranges[i]
+                                             : changed_lines_without_hunks(index, changed.change.path,
+                                                                           changed.change.status),
                               changed.change.old_path, std::move(changed.diff),
                               context_change_type(changed.change.status)});
         }
-        DiffContext context = expand_diff_context(index.value(), graph.value(), inputs,
-                                                  expansion_level(options.depth), options.budget);
+        DiffContext context =
+            expand_diff_context(index, graph, inputs, expansion_level(options.depth), options.budget);
         for (std::size_t i = 0; i < inputs.size(); ++i) report.changed_files[i].diff = std::move(inputs[i].diff);
-        report.related_tests = related_tests(index.value(), graph.value(), context, report.changed_files);
+        report.related_tests = related_tests(index, graph, context, report.changed_files);
         report.context_symbols = std::move(context.changed_symbols);
         report.context_symbols.insert(report.context_symbols.end(),
                                       std::make_move_iterator(context.context_symbols.begin()),

@@ -28,7 +28,7 @@ std::string_view impact_level(std::size_t dependents, std::size_t symbols) noexc
     return "low";
 }
 
-std::variant<ImpactReport, ImpactLoadError> analyze_impact(std::string_view state_dir,
+std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& state_dir,
                                                            std::span<const std::string> files, std::uint32_t depth) {
     auto index = load_symbol_index(state_dir);
     if (!index) return ImpactLoadError{ImpactLoadError::Which::Index, index.error()};

@@ -38,7 +38,7 @@ struct ImpactLoadError {
 // index knows counts as changed in every line, so its symbols are the affected
 // ones (the spans of its symbols, as for a modified file without hunks). The expansion level comes from `depth` as in expansion_level; the budget
 // is 50000 tokens. The graph is loaded only when the index loaded.
-std::variant<ImpactReport, ImpactLoadError> analyze_impact(std::string_view state_dir,
+std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& state_dir,
                                                            std::span<const std::string> files, std::uint32_t depth);
 
 // The level for D dependent files and S affected symbols.
