@@ -8,6 +8,7 @@
 
 #include "git/repo.hpp"
 #include "index/edge_targets_index.hpp"
+#include "index/index_and_graph.hpp"
 #include "index/storage.hpp"
 #include "index/test_paths.hpp"
 #include "tokenizer/core.hpp"
@@ -101,11 +102,9 @@ std::vector<std::string> related_tests(const SymbolIndex& index, const DepGraph&
 
 // The stored index and graph, or nothing when either cannot be loaded (the
 // error is dropped: the diff is reported without context).
-std::optional<std::pair<SymbolIndex, DepGraph>> load_index_and_graph(const std::string& state_dir) {
-    auto index = load_symbol_index(state_dir);
-    if (!index) return std::nullopt;
-    auto graph = load_dep_graph(state_dir);
-    if (!graph) return std::nullopt;
+std::optional<std::pair<SymbolIndex, DepGraph>> stored_index_and_graph(const std::string& state_dir) {
+    auto [index, graph] = load_index_and_graph(state_dir);
+    if (!index || !graph) return std::nullopt;
     return std::pair<SymbolIndex, DepGraph>(std::move(index).value(), std::move(graph).value());
 }
 
@@ -152,7 +151,7 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
         return working_tree ? git_repo.uncommitted_hunks() : git_repo.diff_hunks(from, to);
     });
     const std::string state_dir = state_dir_of(repo_path);
-    auto index_load = std::async(std::launch::async, [&] { return load_index_and_graph(state_dir); });
+    auto index_load = std::async(std::launch::async, [&] { return stored_index_and_graph(state_dir); });
     auto files = working_tree ? git_repo.status() : git_repo.diff_files(from, to);
     auto hunks = hunks_run.get();
     auto loaded = index_load.get();

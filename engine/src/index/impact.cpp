@@ -1,6 +1,7 @@
 #include "index/impact.hpp"
 
 #include "index/diff_context.hpp"
+#include "index/index_and_graph.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -30,9 +31,8 @@ std::string_view impact_level(std::size_t dependents, std::size_t symbols) noexc
 
 std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& state_dir,
                                                            std::span<const std::string> files, std::uint32_t depth) {
-    auto index = load_symbol_index(state_dir);
+    auto [index, graph] = load_index_and_graph(state_dir);
     if (!index) return ImpactLoadError{ImpactLoadError::Which::Index, index.error()};
-    auto graph = load_dep_graph(state_dir);
     if (!graph) return ImpactLoadError{ImpactLoadError::Which::Graph, graph.error()};
 
     std::vector<ChangedFileInput> inputs;

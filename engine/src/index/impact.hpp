@@ -37,7 +37,8 @@ struct ImpactLoadError {
 // reaches, by the index and graph stored in `state_dir`. Every given file that the
 // index knows counts as changed in every line, so its symbols are the affected
 // ones (the spans of its symbols, as for a modified file without hunks). The expansion level comes from `depth` as in expansion_level; the budget
-// is 50000 tokens. The graph is loaded only when the index loaded.
+// is 50000 tokens. An index that cannot be loaded is reported before a graph
+// that cannot.
 std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& state_dir,
                                                            std::span<const std::string> files, std::uint32_t depth);
 
