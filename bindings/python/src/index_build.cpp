@@ -1,6 +1,16 @@
 // build_index and index_status: building the symbol index and reading its state.
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "frame/entry.hpp"
+#include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
+#include "index/builder/build_and_save.hpp"
+#include "index/storage.hpp"
+#include "time_text.hpp"
 
 namespace tarvelline::py {
 namespace {
@@ -8,20 +18,70 @@ namespace {
 constexpr const char* kBuildParams[] = {"path", "force", "include_tests", "max_file_size", "exclude", "incremental"};
 constexpr FunctionSpec kBuildSpec{"build_index", nullptr, kBuildParams, 1};
 Ref build_index_body(const Arguments& a) {
-    a.text(0);
-    a.flag(1, false);
-    a.flag(2, false);
-    a.optional_u64(3);
-    a.optional_text_list(4);
-    a.flag(5, false);
-    not_available(kBuildSpec);
+    index::IndexBuildRequest request;
+    request.path = a.text(0);
+    request.force = a.flag(1, false);
+    request.include_tests = a.flag(2, false);
+    request.max_file_size = a.optional_u64(3);
+    request.exclude = a.optional_text_list(4).value_or(std::vector<std::string>{});
+    request.incremental = a.flag(5, false);
+
+    auto built = without_interpreter_lock([&] { return index::build_and_save_index(request); });
+    if (const auto* failure = std::get_if<index::IndexBuildFailure>(&built)) {
+        raise_tarvelline_error(index::failure_message(*failure));
+    }
+    const index::IndexBuildOutcome& outcome = std::get<index::IndexBuildOutcome>(built);
+    Ref result = new_dict();
+    PyObject* d = result.get();
+    set_dict_bool(d, "exists", true);
+    set_dict_u64(d, "file_count", outcome.file_count);
+    set_dict_u64(d, "symbol_count", outcome.symbol_count);
+    set_dict_string(d, "last_built", bindings::format_unix_time(outcome.created_at));
+    set_dict_string(d, "version", "v" + std::to_string(outcome.version));
+    if (outcome.files_updated) set_dict_u64(d, "files_updated", *outcome.files_updated);
+    else set_dict_object(d, "files_updated", py_none().get());
+    set_dict_bool(d, "incremental", request.incremental);
+    return result;
 }
 
 constexpr const char* kPathParams[] = {"path"};
 constexpr FunctionSpec kStatusSpec{"index_status", nullptr, kPathParams, 1};
+// What index_status reports of a loadable index: counts from the index
+// itself, never from meta.json.
+struct StoredIndexStatus {
+    std::uint64_t file_count = 0;
+    std::uint64_t symbol_count = 0;
+    std::uint64_t created_at = 0;
+    std::uint32_t version = 0;
+};
+
+// Reads meta.json and index.bin (both attempted, graph.bin not read); nothing
+// when either cannot be loaded, whatever the reason. Creates nothing.
+std::optional<StoredIndexStatus> read_index_status(const std::string& path) {
+    const std::string state_dir = index::state_dir_of(path);
+    const auto meta = index::load_index_meta(state_dir);
+    const auto loaded = index::load_symbol_index(state_dir);
+    if (!meta || !loaded) return std::nullopt;
+    return StoredIndexStatus{loaded.value().files.size(), loaded.value().symbols.size(), meta.value().created_at,
+                             meta.value().version};
+}
+
 Ref index_status_body(const Arguments& a) {
-    a.text(0);
-    not_available(kStatusSpec);
+    const std::string path = a.text(0);
+    const std::optional<StoredIndexStatus> status = without_interpreter_lock([&] { return read_index_status(path); });
+    Ref result = new_dict();
+    PyObject* d = result.get();
+    set_dict_bool(d, "exists", status.has_value());
+    set_dict_u64(d, "file_count", status ? status->file_count : 0);
+    set_dict_u64(d, "symbol_count", status ? status->symbol_count : 0);
+    if (status) {
+        set_dict_string(d, "last_built", bindings::format_unix_time(status->created_at));
+        set_dict_string(d, "version", "v" + std::to_string(status->version));
+    } else {
+        set_dict_object(d, "last_built", py_none().get());
+        set_dict_object(d, "version", py_none().get());
+    }
+    return result;
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#include "index/builder/core.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "index/builder/dep_graph.hpp"
+#include "index/builder/head_commit.hpp"
+#include "index/builder/index_language.hpp"
+#include "index/builder/pagerank.hpp"
+#include "index/builder/parse_files.hpp"
+#include "index/lookups.hpp"
+#include "scanner/path_text.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+bool root_exists(std::string_view root) {
+    if (root.empty() || root.find('\0') != std::string_view::npos) return false;
+    struct stat st {};
+    return ::stat(std::string(root).c_str(), &st) == 0;
+}
+
+// The regular files of a known language, at most `max_file_size` bytes, in walk order.
+std::vector<scanner::WalkedFile> collect_source_files(std::string_view root, const IndexBuildOptions& options) {
+    scanner::WalkOptions walk;
+    walk.include_hidden = true;  // hidden directories are dropped by the entry filter, hidden files kept
+    walk.skip_git_entries = true;
+    walk.file_links = scanner::FileLinkPolicy::InsideRootOnly;
+    walk.filter = [&](const scanner::WalkEntryInfo& entry) { return walk_entry_filter(entry, options.exclude); };
+    walk.keep_file_name = [](std::string_view name) { return index_language_of_name(name) != IndexLanguage::Unknown; };
+    scanner::WalkResult walked = scanner::walk_files(root, walk);
+    std::vector<scanner::WalkedFile> kept;
+    kept.reserve(walked.files.size());
+    for (scanner::WalkedFile& file : walked.files) {
+        if (file.size > options.max_file_size) continue;
+        const std::string_view path = file.path;
+        const std::size_t slash = path.rfind('/');
+        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (index_language_of_name(name) == IndexLanguage::Unknown) continue;
+        kept.push_back(std::move(file));
+    }
+    return kept;
+}
+
+std::uint64_t seconds_since_epoch() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+bool is_container_kind(IndexSymbolKind kind) {
+    switch (kind) {
+        case IndexSymbolKind::Class:
+        case IndexSymbolKind::Struct:
+        case IndexSymbolKind::Interface:
+        case IndexSymbolKind::Trait:
+        case IndexSymbolKind::Enum:
+        case IndexSymbolKind::Module: return true;
+        default: return false;
+    }
+}
+
+struct Numbered {
+    std::vector<std::pair<std::uint32_t, std::string>> parents;  // (symbol id, parent name)
+    std::vector<SymbolCalls> calls;
+};
+
+// Files get ids in list order, their symbols the next free ids in extraction order.
+Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index) {
+    Numbered out;
+    std::size_t symbol_total = 0;
+    for (const IndexedFileData& data : parsed) symbol_total += data.symbols.size();
+    index.files.reserve(parsed.size());
+    index.symbols.reserve(symbol_total);
+    for (IndexedFileData& data : parsed) {
+        const auto file_id = static_cast<std::uint32_t>(index.files.size());
+        IndexFile file;
+        file.id = file_id;
+        file.path = std::move(data.path);
+        file.language = data.language;
+        file.content_hash = data.content_hash;
+        file.symbols_start = static_cast<std::uint32_t>(index.symbols.size());
+        for (parser::Symbol& extracted : data.symbols) {
+            const auto id = static_cast<std::uint32_t>(index.symbols.size());
+            IndexSymbol symbol;
+            symbol.id = id;
+            symbol.name = std::move(extracted.name);
+            symbol.kind = index_symbol_kind_of(extracted.kind);
+            symbol.file_id = file_id;
+            symbol.span.start_line = extracted.start_line;
+            symbol.span.end_line = extracted.end_line;
+            symbol.signature = std::move(extracted.signature);
+            symbol.docstring = std::move(extracted.docstring);
+            symbol.visibility = extracted.visibility;
+            if (extracted.parent) out.parents.emplace_back(id, std::move(*extracted.parent));
+            if (!extracted.calls.empty()) out.calls.push_back({id, std::move(extracted.calls)});
+            index.symbols.push_back(std::move(symbol));
+        }
+        file.symbols_end = static_cast<std::uint32_t>(index.symbols.size());
+        file.imports = std::move(data.imports);
+        file.lines = data.lines;
+        file.tokens = data.tokens;
+        index.files.push_back(std::move(file));
+        std::vector<parser::Symbol>().swap(data.symbols);
+    }
+    return out;
+}
+
+// A member's parent: the first symbol of its file with the parent's name and a container kind.
+void resolve_parents(const std::vector<std::pair<std::uint32_t, std::string>>& parents, SymbolIndex& index) {
+    for (const auto& [child, parent_name] : parents) {
+        const auto group = index.symbol_ids_by_name.find(parent_name);
+        if (group == index.symbol_ids_by_name.end()) continue;
+        const std::uint32_t file = index.symbols[child].file_id;
+        const std::vector<std::uint32_t>& ids = group->second;
+        auto it = std::lower_bound(ids.begin(), ids.end(), file,
+                                   [&](std::uint32_t id, std::uint32_t f) { return index.symbols[id].file_id < f; });
+        for (; it != ids.end() && index.symbols[*it].file_id == file; ++it) {
+            if (is_container_kind(index.symbols[*it].kind)) {
+                index.symbols[child].parent = *it;
+                break;
+            }
+        }
+    }
+}
+
+class PhaseClock {
+public:
+    explicit PhaseClock(IndexBuildPhases* phases) : phases_(phases), last_(std::chrono::steady_clock::now()) {}
+
+    void lap(double IndexBuildPhases::*phase) {
+        if (!phases_) return;
+        const auto now = std::chrono::steady_clock::now();
+        phases_->*phase = std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+
+private:
+    IndexBuildPhases* phases_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+bool walk_entry_filter(const scanner::WalkEntryInfo& entry, const std::vector<std::string>& excluded) {
+    const std::string_view name = entry.name;
+    if (name.empty() || name == "." || name == ".." || !scanner::is_valid_utf8(name)) return true;
+    if (name == ".git") return false;
+    if (!entry.is_dir) return true;
+    if (name.front() == '.') return false;
+    return std::find(excluded.begin(), excluded.end(), name) == excluded.end();
+}
+
+std::string index_repo_name(std::string_view root) {
+    std::string_view path = root;
+    while (true) {
+        while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+        if (path.size() > 2 && path.ends_with("/.")) {
+            path.remove_suffix(1);
+            continue;
+        }
+        break;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last == "." || last == ".." || !scanner::is_valid_utf8(last)) return "unknown";
+    return std::string(last);
+}
+
+IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptions& options,
+                                    IndexBuildPhases* phases) {
+    if (!root_exists(root)) return IndexBuildError{std::string(root)};
+    PhaseClock clock(phases);
+    BuiltIndex built;
+    SymbolIndex& index = built.index;
+    index.version = 1;
+    index.repo_name = index_repo_name(root);
+
+    const std::vector<scanner::WalkedFile> sources = collect_source_files(root, options);
+    clock.lap(&IndexBuildPhases::walk);
+    std::vector<IndexedFileData> parsed = parse_index_files(sources);
+    clock.lap(&IndexBuildPhases::parse);
+    index.created_at = seconds_since_epoch();
+    index.commit_hash = read_head_commit(root);
+    Numbered numbered = number_files(std::move(parsed), index);
+    rebuild_lookups(index);
+    resolve_parents(numbered.parents, index);
+    clock.lap(&IndexBuildPhases::number);
+
+    DepGraph& graph = built.graph;
+    build_dep_graph(root, index, numbered.calls, graph);
+    clock.lap(&IndexBuildPhases::graph);
+    const auto file_count = static_cast<std::uint32_t>(index.files.size());
+    const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());
+    graph.file_pagerank = compute_pagerank(build_adjacency(file_count, graph.file_imports));
+    graph.symbol_pagerank =
+        compute_pagerank(build_adjacency(symbol_count, graph.symbol_calls, graph.symbol_references));
+    clock.lap(&IndexBuildPhases::rank);
+    return built;
+}
+
+}  // namespace tarvelline::index

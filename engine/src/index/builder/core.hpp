@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "index/types.hpp"
+#include "scanner/walker.hpp"
+
+namespace tarvelline::index {
+
+struct IndexBuildOptions {
+    std::vector<std::string> exclude;  // directory names left out at any depth (exact, case-sensitive)
+    std::uint64_t max_file_size = 10 * 1024 * 1024;  // larger files are left out
+};
+
+// The one failure of a build: the root cannot be examined.
+struct IndexBuildError {
+    std::string root;  // as given
+
+    // "Repository not found: <root>"
+    std::string message() const { return "Repository not found: " + root; }
+};
+
+struct BuiltIndex {
+    SymbolIndex index;
+    DepGraph graph;
+};
+
+// A value or the IndexBuildError that prevented it.
+class IndexBuildResult {
+public:
+    IndexBuildResult(BuiltIndex value) : state_(std::in_place_index<0>, std::move(value)) {}
+    IndexBuildResult(IndexBuildError error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const noexcept { return state_.index() == 0; }
+    explicit operator bool() const noexcept { return ok(); }
+    BuiltIndex& value() & { return std::get<0>(state_); }
+    BuiltIndex&& value() && { return std::get<0>(std::move(state_)); }
+    const IndexBuildError& error() const { return std::get<1>(state_); }
+
+private:
+    std::variant<BuiltIndex, IndexBuildError> state_;
+};
+
+// Wall time of each step of one build, in seconds, for benchmarks.
+struct IndexBuildPhases {
+    double walk = 0;    // the directory walk
+    double parse = 0;   // reading, hashing, imports and symbols of every file (worker pool)
+    double number = 0;  // numbering, lookups and parents
+    double graph = 0;   // import, call and reference edges (references on the pool)
+    double rank = 0;    // both PageRank lists
+};
+
+// Whether the walk keeps an entry below the root: ".git" never; a directory
+// (links followed) neither when its name is excluded nor when it begins with
+// "."; everything else, hidden files included. A name that is not valid
+// UTF-8 is always kept.
+bool walk_entry_filter(const scanner::WalkEntryInfo& entry, const std::vector<std::string>& excluded);
+
+// Builds the index and graph of the directory `root`: walks it under its
+// ignore files, keeps the regular files of a known language up to the size
+// limit, reads and parses them on the worker pool (unreadable and non-UTF-8
+// files are left out), numbers files and symbols in walk order, links members
+// to their enclosing types, builds the graph (dep_graph.hpp), reads the HEAD
+// commit and ranks files and symbols. Writes nothing. Links to files whose
+// target lies outside the root are not followed, so a planted link cannot
+// bring an outside file into the index. Fails only when `root` cannot be
+// examined.
+// `phases`, when given, receives the time each step took.
+IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptions& options,
+                                    IndexBuildPhases* phases = nullptr);
+
+// The repository name recorded in an index: the last component of `root`
+// (trailing "/" and "." components ignored) when it is a plain name in valid
+// UTF-8, else "unknown".
+std::string index_repo_name(std::string_view root);
+
+}  // namespace tarvelline::index

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/types.hpp"
+
+namespace tarvelline::index {
+
+// The names one symbol calls, in extraction order.
+struct SymbolCalls {
+    std::uint32_t caller = 0;
+    std::vector<std::string> callees;
+};
+
+// Appends the import, call and reference edges of a freshly built index to the
+// six edge lists of `graph` (its ranks are left alone); never fails.
+//
+// 1. Each import of each file, in order, resolves to the first candidate path
+//    that the index knows (import_resolution.hpp): file_imports and its mirror
+//    get one pair per resolved import, duplicates and self pairs kept.
+// 2. Each callee name of `calls` (in symbol id order) resolves to a symbol:
+//    the first of that name in the caller's file, else the first in a file
+//    the caller's file imports, else the first of all. A call of the caller
+//    itself adds nothing; duplicates are kept.
+// 3. Each file is read again from root/path and every word of its symbols'
+//    lines (reference_words.hpp) resolves the same way, with the file as
+//    context; each (enclosing symbol, target) pair is kept once, at its first
+//    sight, and never a symbol to itself. A file that cannot be read again
+//    adds no references.
+//
+// Lists keep the order of that sequential reading. The reading and resolving
+// of step 3 runs on the worker pool, one job per file, and the results are
+// joined in file order, so nothing depends on the number of threads.
+void build_dep_graph(std::string_view root, const SymbolIndex& index, const std::vector<SymbolCalls>& calls,
+                     DepGraph& graph);
+
+}  // namespace tarvelline::index

@@ -1,0 +1,106 @@
+#include "index/patterns.hpp"
+
+#include <re2/re2.h>
+#include <unicode/uset.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace tarvelline::index {
+namespace {
+
+// RE2's \s and \w are ASCII only; the import patterns mean the Unicode
+// classes, so both are spelled out. \s is the White_Space property.
+constexpr const char* kSpaceChars =
+    R"(\t\n\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})";
+
+void append_code_point(std::string& out, UChar32 c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(c));
+    out += buffer;
+}
+
+// The ranges of the Unicode word characters (\w: Alphabetic, marks, decimal
+// digits, connector punctuation and the two joiners), read from ICU's tables
+// once and written as the inside of a character class.
+std::string word_chars() {
+    static const std::string chars = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        static const UChar kPattern[] = u"[[:Alphabetic:][:M:][:Nd:][:Pc:][:Join_Control:]]";
+        USet* set = uset_openPattern(kPattern, -1, &status);
+        if (U_FAILURE(status)) throw std::logic_error("word class: " + std::string(u_errorName(status)));
+        std::string out;
+        const int32_t ranges = uset_getItemCount(set);
+        for (int32_t i = 0; i < ranges; ++i) {
+            UChar32 start = 0;
+            UChar32 end = 0;
+            UErrorCode item_status = U_ZERO_ERROR;
+            if (uset_getItem(set, i, &start, &end, nullptr, 0, &item_status) != 0) continue;  // strings: none here
+            append_code_point(out, start);
+            if (end != start) {
+                out += '-';
+                append_code_point(out, end);
+            }
+        }
+        uset_close(set);
+        return out;
+    }();
+    return chars;
+}
+
+// Replaces the escapes \s, \S and \w of a pattern text by the Unicode classes:
+// \s and \S stand alone, \w appears only inside a bracketed class, where its
+// ranges are inlined.
+std::string unicode_pattern(const char* text) {
+    const std::string space = kSpaceChars;
+    std::string out;
+    bool in_class = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\\' && p[1]) {
+            const char e = *++p;
+            if (e == 's') out += in_class ? space : "[" + space + "]";
+            else if (e == 'S') out += "[^" + space + "]";
+            else if (e == 'w') out += in_class ? word_chars() : "[" + word_chars() + "]";
+            else {
+                out += '\\';
+                out += e;
+            }
+            continue;
+        }
+        if (*p == '[' && !in_class) in_class = true;
+        else if (*p == ']' && in_class) in_class = false;
+        out += *p;
+    }
+    return out;
+}
+
+std::unique_ptr<const re2::RE2> compile(const char* name, const char* text) {
+    re2::RE2::Options options;  // UTF-8, case-sensitive, leftmost-first, '.' stops at "\n"
+    options.set_log_errors(false);
+    auto regex = std::make_unique<const re2::RE2>(unicode_pattern(text), options);
+    if (!regex->ok()) throw std::logic_error(std::string(name) + ": invalid regex pattern: " + regex->error());
+    return regex;
+}
+
+}  // namespace
+
+#define TARVELLINE_IMPORT_PATTERN(NAME, TEXT)                                       \
+    const re2::RE2& NAME() {                                                        \
+        static const std::unique_ptr<const re2::RE2> regex = compile(#NAME, TEXT); \
+        return *regex;                                                              \
+    }
+
+TARVELLINE_IMPORT_PATTERN(RUST_USE, R"(^\s*use\s+([^;]+);)")
+TARVELLINE_IMPORT_PATTERN(PYTHON_IMPORT, R"(^\s*import\s+(\S+))")
+TARVELLINE_IMPORT_PATTERN(PYTHON_FROM_IMPORT, R"(^\s*from\s+(\S+)\s+import)")
+TARVELLINE_IMPORT_PATTERN(JS_IMPORT, R"(import\s+.*\s+from\s+['"]([^'"]+)['"])")
+TARVELLINE_IMPORT_PATTERN(JS_REQUIRE, R"(require\s*\(\s*['"]([^'"]+)['"]\s*\))")
+TARVELLINE_IMPORT_PATTERN(JS_IMPORT_MULTILINE, R"((?s)import\s+.*?\s+from\s+['"]([^'"]+)['"])")
+TARVELLINE_IMPORT_PATTERN(GO_IMPORT, R"(import\s+(?:\(\s*)?(?:[\w.]+\s+)?["']([^"']+)["'])")
+TARVELLINE_IMPORT_PATTERN(JAVA_IMPORT, R"(^\s*import\s+([\w.]+);)")
+
+#undef TARVELLINE_IMPORT_PATTERN
+
+}  // namespace tarvelline::index

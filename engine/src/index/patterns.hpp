@@ -1,0 +1,25 @@
+#pragma once
+
+namespace re2 {
+class RE2;
+}
+
+namespace tarvelline::index {
+
+// The import patterns, each compiled on first use and kept for the life of
+// the process; concurrent searches on one pattern are safe. Each has exactly
+// one capturing group, the import's source. Classes follow Unicode: \s is
+// White_Space and \w the Unicode word characters, as written out in
+// patterns.cpp. A pattern that fails to compile throws
+// std::logic_error("<NAME>: invalid regex pattern: <description>"), an
+// internal fault that no input can cause.
+const re2::RE2& RUST_USE();             // ^\s*use\s+([^;]+);
+const re2::RE2& PYTHON_IMPORT();        // ^\s*import\s+(\S+)
+const re2::RE2& PYTHON_FROM_IMPORT();   // ^\s*from\s+(\S+)\s+import
+const re2::RE2& JS_IMPORT();            // import\s+.*\s+from\s+['"]([^'"]+)['"]
+const re2::RE2& JS_REQUIRE();           // require\s*\(\s*['"]([^'"]+)['"]\s*\)
+const re2::RE2& JS_IMPORT_MULTILINE();  // (?s)import\s+.*?\s+from\s+['"]([^'"]+)['"]
+const re2::RE2& GO_IMPORT();            // import\s+(?:\(\s*)?(?:[\w.]+\s+)?["']([^"']+)["']
+const re2::RE2& JAVA_IMPORT();          // ^\s*import\s+([\w.]+);
+
+}  // namespace tarvelline::index
