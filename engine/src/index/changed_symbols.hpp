@@ -29,8 +29,8 @@ struct ChangedSymbol {
 struct ChangedSymbolsOptions {
     std::string from_ref;  // empty stands for "HEAD"
     std::string to_ref = "HEAD";
-    std::optional<std::vector<std::string>> kinds;          // kind names to keep (any case)
-    std::optional<std::vector<std::string>> exclude_kinds;  // kind names to drop (any case)
+    std::optional<std::vector<std::string>> kinds = std::nullopt;          // kind names to keep (any case)
+    std::optional<std::vector<std::string>> exclude_kinds = std::nullopt;  // kind names to drop (any case)
 };
 
 // The failure of changed_symbols: git's or the index's.
