@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # get_diff_context and analyze_impact on large repositories with their index
 # built, against `git diff --stat` of the same two revisions in the same run.
-# Run by `make bench` with BUILD_DIR set.
-#   - large: the mixed tree of bench/pack.sh (Debian's Rust crates, Python
-#     packages, ICU and TBB headers) committed once, then ten commits that
-#     change, add, rename and delete source files;
+# Run by `make bench` with BUILD_DIR set (a build with -DTARVELLINE_BENCH=ON).
+#   - large: Debian's Python packages and standard library side by side at the
+#     root (so that their imports resolve to files), with its Rust crates,
+#     committed once, then ten commits that change, add, rename and delete
+#     source files;
 #   - self: a clone of this repository, HEAD~10 against HEAD (real history).
 # get_diff_context is timed between the two revisions ten commits apart;
 # analyze_impact on the ten files that most files import, against the time of
-# loading the index alone (find_symbol of a name that no symbol bears).
+# loading index.bin alone, both timed in the engine by bench/change_analysis.cpp.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
+DRIVER="$BUILD_DIR/bench/change_analysis"
+[ -x "$DRIVER" ] || { echo "diff context bench: $DRIVER not built" >&2; exit 1; }
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PYTHON=${PYTHON:-/usr/bin/python3}
 ROUNDS=${DIFF_BENCH_ROUNDS:-3}
@@ -21,9 +24,8 @@ export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Bench G
 
 large="$WORK/large"
 mkdir -p "$large"
-for src in /usr/share/cargo/registry /usr/lib/python3/dist-packages /usr/include/unicode /usr/include/tbb; do
-  cp -rL "$src" "$large/$(basename "$src")" 2>/dev/null || true
-done
+cp -rL /usr/lib/python3/dist-packages/. /usr/lib/python3.11/. "$large/" 2>/dev/null || true
+cp -rL /usr/share/cargo/registry "$large/registry" 2>/dev/null || true
 (
   cd "$large"
   git init -q -b main && git add -A && git commit -qm base
@@ -46,12 +48,13 @@ done
 self="$WORK/self"
 git clone -q "$ROOT" "$self"
 
-echo "diff context bench: best of $ROUNDS alternating rounds; nproc $(nproc)"
-PYTHONPATH="$BUILD_DIR/python" "$PYTHON" - "$ROUNDS" "$large" "$self" <<'PY'
+echo "diff context bench: best of $ROUNDS alternating rounds; nproc $(nproc); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+PYTHONPATH="$BUILD_DIR/python" "$PYTHON" - "$ROUNDS" "$DRIVER" "$large" "$self" <<'PY'
 import os, struct, subprocess, sys, time
 import tarvelline
 
 rounds = int(sys.argv[1])
+driver = sys.argv[2]
 
 
 def uint(b, i):
@@ -134,7 +137,7 @@ def timed_alternating(named):
     return {name: min(t) for name, t in results.items()}
 
 
-for repo in sys.argv[2:]:
+for repo in sys.argv[3:]:
     name = os.path.basename(repo)
     start = time.perf_counter()
     built = tarvelline.build_index(repo, force=True, include_tests=True)
@@ -151,20 +154,22 @@ for repo in sys.argv[2:]:
     })
     top, counts = most_imported(state, 10)
     impact = tarvelline.analyze_impact(repo, top)
-    load_times = timed_alternating({
-        "load": lambda: tarvelline.find_symbol(repo, "\x01no such symbol"),
-        "impact": lambda: tarvelline.analyze_impact(repo, top),
-    })
-    print(f"{name}: {built.get('files_indexed', '?')} files indexed in {build_s:.1f}s, index+graph {size_mb:.1f} MB; "
+    impact_call = best(lambda: tarvelline.analyze_impact(repo, top))
+    load_ms, impact_ms = map(float, subprocess.run([driver, "impact", str(rounds), repo, *top], check=True,
+                                                   capture_output=True, text=True).stdout.split())
+    loads_ms, files_ms, hunks_ms, engine_ms = map(float, subprocess.run(
+        [driver, "diff", str(rounds), repo, a, b], check=True, capture_output=True, text=True).stdout.split())
+    print(f"{name}: {built['file_count']} files indexed in {build_s:.1f}s, index+graph {size_mb:.1f} MB; "
           f"{len(ctx['changed_files'])} files changed between {a} and {b} "
           f"({len(stat.splitlines())} stat lines), {len(ctx['context_symbols'])} context symbols, "
           f"{len(ctx['related_tests'])} tests, {ctx['total_tokens']} diff tokens")
     print(f"  git diff --stat {times['git']*1000:8.1f} ms | get_diff_context {times['ctx']*1000:8.1f} ms "
           f"({times['ctx']/times['git']:.2f}x git) | with include_diff {times['ctx_diff']*1000:8.1f} ms "
           f"({times['ctx_diff']/times['git']:.2f}x git; target 3x)")
-    print(f"  index load (find_symbol) {load_times['load']*1000:8.1f} ms | analyze_impact of the ten most-imported "
-          f"files (importers {counts}) {load_times['impact']*1000:8.1f} ms "
-          f"({load_times['impact']/load_times['load']:.2f}x one load; target under 2x): "
-          f"{len(impact['dependent_files'])} dependents, {len(impact['affected_symbols'])} symbols, "
-          f"{len(impact['test_files'])} tests, {impact['impact_level']}")
+    print(f"  in the engine, each part alone: index+graph load {loads_ms:.1f} ms, changed files (name-status, "
+          f"numstat) {files_ms:.1f} ms, hunks (-U3) {hunks_ms:.1f} ms; the whole diff context {engine_ms:.1f} ms")
+    print(f"  load index.bin {load_ms:8.1f} ms | analyze_impact of the ten most-imported files (importers "
+          f"{counts}) {impact_ms:8.1f} ms in the engine ({impact_ms/load_ms:.2f}x one load; target under 2x), "
+          f"{impact_call*1000:.1f} ms as a Python call: {len(impact['dependent_files'])} dependents, "
+          f"{len(impact['affected_symbols'])} symbols, {len(impact['test_files'])} tests, {impact['impact_level']}")
 PY

@@ -5,6 +5,7 @@
 
 #include "git/repo.hpp"
 #include "index/change_kind.hpp"
+#include "index/index_and_graph.hpp"
 #include "index/kind_filter.hpp"
 #include "index/ordered_ids.hpp"
 #include "index/symbol_result.hpp"
@@ -24,7 +25,7 @@ std::string_view change_type_text(git::ChangeType type) noexcept {
 class ChangedSymbolList {
 public:
     ChangedSymbolList(const SymbolIndex& index, const ChangedSymbolsOptions& options)
-        : index_(index), filter_(options.kinds, options.exclude_kinds), reported_(index.symbols.size()) {}
+        : filter_(options.kinds, options.exclude_kinds), reported_(index.symbols.size()) {}
 
     void add(const IndexSymbol& symbol, std::uint32_t id, const std::string& file, std::string_view change_type) {
         const std::string_view kind = change_kind_name(symbol.kind);
@@ -37,7 +38,6 @@ public:
     std::vector<ChangedSymbol> take() { return std::move(out_); }
 
 private:
-    const SymbolIndex& index_;
     const KindFilter filter_;
     OrderedIds reported_;
     std::vector<ChangedSymbol> out_;
@@ -97,6 +97,7 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
             }
         }
     }
+    drop_in_background(std::move(loaded).value());
     return list.take();
 }
 

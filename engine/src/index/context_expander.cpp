@@ -70,8 +70,8 @@ private:
     ContextSymbol context_symbol(std::uint32_t symbol_id, std::string file, std::string reason,
                                  float relevance) const {
         const IndexSymbol& symbol = index_.symbols[symbol_id];
-        return {symbol.name,           std::string(change_kind_name(symbol.kind)), std::move(file),
-                symbol.span.start_line, std::move(reason), symbol.signature, relevance};
+        return {symbol.name, change_kind_name(symbol.kind), std::move(file), symbol.span.start_line,
+                std::move(reason), symbol.signature, relevance};
     }
 
     ContextFile context_file(std::uint32_t file_id, float relevance) const {
@@ -158,22 +158,29 @@ private:
             candidates.insert(candidates.end(), calling.begin(), calling.end());
         }
         // The symbols that call a breaking changed symbol.
-        std::unordered_set<std::uint32_t> calls_breaking;
+        std::vector<bool> calls_breaking(index_.symbols.size(), false);
         for (const std::uint32_t b : breaking_.in_order()) {
-            const auto callers = called_by_.targets(b);
-            calls_breaking.insert(callers.begin(), callers.end());
+            for (const std::uint32_t caller : called_by_.targets(b)) {
+                if (caller < calls_breaking.size()) calls_breaking[caller] = true;
+            }
         }
+        // Ranked as they are found: callers of a breaking symbol (0.85) before the
+        // other users (0.7), each group in the order of discovery.
+        std::vector<ContextSymbol> referencing;
         for (const std::uint32_t t : candidates) {
             if (t >= index_.symbols.size() || symbol_ids_.contains(t)) continue;
             const std::uint32_t file_id = index_.symbols[t].file_id;
             if (file_id >= index_.files.size()) continue;
             symbol_ids_.insert(t);
-            const bool may_break = calls_breaking.contains(t);
-            result_.context_symbols.push_back(
-                context_symbol(t, shown_path(file_id),
-                               may_break ? "calls changed symbol (may break)" : "references changed symbol",
-                               may_break ? kCallsBreaking : kReferences));
+            if (calls_breaking[t]) {
+                result_.context_symbols.push_back(
+                    context_symbol(t, shown_path(file_id), "calls changed symbol (may break)", kCallsBreaking));
+            } else {
+                referencing.push_back(context_symbol(t, shown_path(file_id), "references changed symbol", kReferences));
+            }
         }
+        result_.context_symbols.insert(result_.context_symbols.end(), std::make_move_iterator(referencing.begin()),
+                                       std::make_move_iterator(referencing.end()));
     }
 
     // Breadth-first over importers from every file found so far, without a depth limit.
@@ -231,9 +238,9 @@ private:
         }
     }
 
+    // Context symbols are ranked as they are added.
     void rank() {
         const auto by_relevance = [](const auto& a, const auto& b) { return a.relevance > b.relevance; };
-        std::stable_sort(result_.context_symbols.begin(), result_.context_symbols.end(), by_relevance);
         std::stable_sort(result_.dependent_files.begin(), result_.dependent_files.end(), by_relevance);
         std::stable_sort(result_.related_tests.begin(), result_.related_tests.end(), by_relevance);
     }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct ChangedFileInput {
 
 struct ContextSymbol {
     std::string name;
-    std::string kind;  // change_kind_name of the symbol's kind
+    std::string_view kind;  // change_kind_name of the symbol's kind (a static name)
     std::string file;  // the index path, or the new path of a file found under its old one
     std::uint32_t start_line = 0;
     std::string reason;

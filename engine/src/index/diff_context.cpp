@@ -177,7 +177,8 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     }
 
     if (loaded) {
-        const auto& [index, graph] = *loaded;
+        const SymbolIndex& index = loaded->first;
+        const DepGraph& graph = loaded->second;
         std::vector<ChangedFileInput> inputs;
         inputs.reserve(report.changed_files.size());
         for (std::size_t i = 0; i < report.changed_files.size(); ++i) {
@@ -193,6 +194,7 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
             expand_diff_context(index, graph, inputs, expansion_level(options.depth), options.budget);
         for (std::size_t i = 0; i < inputs.size(); ++i) report.changed_files[i].diff = std::move(inputs[i].diff);
         report.related_tests = related_tests(index, graph, context, report.changed_files);
+        drop_in_background(std::move(loaded->first), std::move(loaded->second));
         report.context_symbols = std::move(context.changed_symbols);
         report.context_symbols.insert(report.context_symbols.end(),
                                       std::make_move_iterator(context.context_symbols.begin()),

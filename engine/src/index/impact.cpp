@@ -17,7 +17,7 @@ std::vector<std::string> paths_of(std::vector<ContextFile>& files) {
 
 void add_symbols(std::vector<ImpactSymbol>& out, std::vector<ContextSymbol>& symbols) {
     for (ContextSymbol& s : symbols)
-        out.push_back({std::move(s.name), std::move(s.kind), std::move(s.file), s.start_line, std::move(s.reason)});
+        out.push_back({std::move(s.name), s.kind, std::move(s.file), s.start_line, std::move(s.reason)});
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& st
     }
     DiffContext context = expand_diff_context(index.value(), graph.value(), inputs, expansion_level(depth),
                                               kImpactBudget);
+    drop_in_background(std::move(index).value(), std::move(graph).value());
     ImpactReport report;
     report.dependent_files = paths_of(context.dependent_files);
     report.test_files = paths_of(context.related_tests);

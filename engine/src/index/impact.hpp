@@ -13,7 +13,7 @@ namespace tarvelline::index {
 
 struct ImpactSymbol {
     std::string name;
-    std::string kind;
+    std::string_view kind;  // a static name
     std::string file;
     std::uint32_t line = 0;
     std::string impact_type;  // the expander's reason

@@ -16,4 +16,9 @@ struct IndexAndGraph {
 // index's error first see the same outcome as loading one after the other.
 IndexAndGraph load_index_and_graph(const std::string& state_dir);
 
+// Frees a loaded index and graph on the worker pool instead of the calling
+// thread: dropping the texts of a large index takes a visible share of a call,
+// and nothing needs to wait for it.
+void drop_in_background(SymbolIndex&& index, DepGraph&& graph = {});
+
 }  // namespace tarvelline::index
