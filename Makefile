@@ -3,6 +3,7 @@
 #   make test             build, then the C++ tests (ctest) and the Python tests (pytest)
 #   make bench            benchmarks against their peers (not part of test)
 #   make run REPO=<path> FORMAT=<format>   pack a repository and print it
+#   WERROR=1              (with build/test) warnings in the project's own code fail the build
 PYTHON   ?= /usr/bin/python3
 JOBS     ?= $(shell nproc)
 SANITIZE ?=
@@ -14,6 +15,10 @@ ASAN_RUNTIME := LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-fi
 else
 BUILD_DIR ?= build
 endif
+# WERROR=1 makes any warning in the project's own code fail the build (CI does).
+ifeq ($(WERROR),1)
+CMAKE_FLAGS += -DTARVELLINE_WERROR=ON
+endif
 PYTEST_ARGS ?=
 
 REPO     ?= $(CURDIR)
@@ -22,14 +27,22 @@ FORMAT   ?= xml
 .PHONY: all deps build test test-cpp test-python bench run clean
 all: build
 
+# Installing and fetching run again only when their scripts or the lock change
+# (`make deps` forces them), so an up-to-date tree starts work at once.
+DEPS_STAMP := .deps/.installed
+DEPS_INPUTS := scripts/install_system_deps.sh scripts/fetch_deps.sh scripts/deps.lock
 deps:
 	@bash scripts/install_system_deps.sh
 	@bash scripts/fetch_deps.sh
+	@touch $(DEPS_STAMP)
 
-$(BUILD_DIR)/build.ninja: CMakeLists.txt | deps
+$(DEPS_STAMP): $(DEPS_INPUTS)
+	@$(MAKE) --no-print-directory deps
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt | $(DEPS_STAMP)
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) $(CMAKE_FLAGS)
 
-build: deps $(BUILD_DIR)/build.ninja
+build: $(DEPS_STAMP) $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
@@ -43,17 +56,16 @@ test-python:
 	  TARVELLINE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests/python $(PYTEST_ARGS)
 
-bench: deps
+bench: $(DEPS_STAMP)
 	cmake -S . -B build-bench -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) -DTARVELLINE_BENCH=ON -DTARVELLINE_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in bench/*.sh; do [ -f "$$b" ] && BUILD_DIR=$(CURDIR)/build-bench bash "$$b"; done; true
 
-# Packs REPO (default: this repository) in FORMAT (default: xml) and prints it.
+# Packs REPO (default: this repository) in FORMAT (default: xml) and prints it;
+# a bad REPO or FORMAT prints the library's message instead of a traceback.
 run:
 	@$(MAKE) --no-print-directory -s build 1>&2
-	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) -c \
-	  'import sys, tarvelline; sys.stdout.write(tarvelline.pack(sys.argv[1], format=sys.argv[2]))' \
-	  "$(REPO)" "$(FORMAT)"
+	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) scripts/run_pack.py "$(REPO)" "$(FORMAT)"
 
 clean:
 	rm -rf build build-asan build-bench

@@ -151,7 +151,7 @@ TEST(CompressionFocused, MergesTouchingAndOverlappingRanges) {
 TEST(CompressionFocused, SelectionLimitsAndFallbacks) {
     const std::string text = numbered_lines(400);
     std::vector<Symbol> forty;
-    for (int i = 0; i < 40; ++i) forty.push_back(sym("f" + std::to_string(i), SymbolKind::Function, 10 * i + 5, 10 * i + 5));
+    for (int i = 0; i < 40; ++i) forty.push_back(sym(std::string("f").append(std::to_string(i)), SymbolKind::Function, 10 * i + 5, 10 * i + 5));
     const std::string out40 = compress(text, CompressionLevel::Focused, forty);
     EXPECT_NE(out40.find("function: f29\n"), std::string::npos);
     EXPECT_EQ(out40.find("function: f30\n"), std::string::npos);

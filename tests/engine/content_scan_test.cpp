@@ -50,20 +50,20 @@ TEST(ContentScan, BinarySampleRules) {
     const auto big_nul = dir.write("bignul.txt", std::string(2 * 1048576 - 1, 'y') + '\0');
 
     for (bool mmap : {true, false}) {
-        EXPECT_FALSE(read_file_content(early, fs::file_size(early), mmap)) << mmap;
-        EXPECT_EQ(read_file_content(late, fs::file_size(late), mmap), nul_late) << mmap;
-        EXPECT_TRUE(read_file_content(small_feeds, fs::file_size(small_feeds), mmap)) << mmap;
+        EXPECT_FALSE(read_file_content(early, early.filename().native(), fs::file_size(early), mmap)) << mmap;
+        EXPECT_EQ(read_file_content(late, late.filename().native(), fs::file_size(late), mmap), nul_late) << mmap;
+        EXPECT_TRUE(read_file_content(small_feeds, small_feeds.filename().native(), fs::file_size(small_feeds), mmap)) << mmap;
         // Past the sample a NUL is ordinary text on both paths.
-        EXPECT_TRUE(read_file_content(big_nul, fs::file_size(big_nul), mmap)) << mmap;
+        EXPECT_TRUE(read_file_content(big_nul, big_nul.filename().native(), fs::file_size(big_nul), mmap)) << mmap;
     }
     // The control-byte rule belongs to the large-file path only.
-    EXPECT_FALSE(read_file_content(big_feeds, fs::file_size(big_feeds), true));
-    EXPECT_EQ(read_file_content(big_feeds, fs::file_size(big_feeds), false)->size(), 2u * 1048576);
+    EXPECT_FALSE(read_file_content(big_feeds, big_feeds.filename().native(), fs::file_size(big_feeds), true));
+    EXPECT_EQ(read_file_content(big_feeds, big_feeds.filename().native(), fs::file_size(big_feeds), false)->size(), 2u * 1048576);
     // Up to a tenth of control bytes is still text: 819 of 8192 pass, 820 do not.
     const auto tenth = dir.write("tenth.txt", text_with_form_feeds(2 * 1048576, 819));
-    EXPECT_TRUE(read_file_content(tenth, fs::file_size(tenth), true));
+    EXPECT_TRUE(read_file_content(tenth, tenth.filename().native(), fs::file_size(tenth), true));
     const auto over = dir.write("over.txt", text_with_form_feeds(2 * 1048576, 820));
-    EXPECT_FALSE(read_file_content(over, fs::file_size(over), true));
+    EXPECT_FALSE(read_file_content(over, over.filename().native(), fs::file_size(over), true));
 }
 
 TEST(ContentScan, UnreadableAndInvalidTextGivesNothing) {
@@ -71,18 +71,18 @@ TEST(ContentScan, UnreadableAndInvalidTextGivesNothing) {
     const auto bad_small = dir.write("bad.py", "x = '\xff'\n");
     const auto bad_large = dir.write("bad_large.txt", std::string(2 * 1048576, 'z') + "\xc3");
     for (bool mmap : {true, false}) {
-        EXPECT_FALSE(read_file_content(bad_small, 2 * 1048576, mmap));
-        EXPECT_FALSE(read_file_content(bad_large, fs::file_size(bad_large), mmap));
-        EXPECT_FALSE(read_file_content(dir.path() / "missing.txt", 2 * 1048576, mmap));
-        EXPECT_FALSE(read_file_content(dir.path(), 2 * 1048576, mmap));  // a directory
-        EXPECT_FALSE(read_file_content(std::string("nul\0name", 8), 2 * 1048576, mmap));
+        EXPECT_FALSE(read_file_content(bad_small, "bad.py", 2 * 1048576, mmap));
+        EXPECT_FALSE(read_file_content(bad_large, bad_large.filename().native(), fs::file_size(bad_large), mmap));
+        EXPECT_FALSE(read_file_content(dir.path() / "missing.txt", "missing.txt", 2 * 1048576, mmap));
+        EXPECT_FALSE(read_file_content(dir.path(), "", 2 * 1048576, mmap));  // a directory
+        EXPECT_FALSE(read_file_content(std::string("nul\0name", 8), "name", 2 * 1048576, mmap));
     }
     // The length comes from the open file, not from the hint: a file that
     // shrank after the walk is read as it is now.
     const auto shrunk = dir.write("shrunk.txt", "short\n");
-    EXPECT_EQ(read_file_content(shrunk, 5 * 1048576, true), "short\n");
+    EXPECT_EQ(read_file_content(shrunk, "shrunk.txt", 5 * 1048576, true), "short\n");
     const auto empty = dir.write("empty.txt", "");
-    EXPECT_EQ(read_file_content(empty, 0, false), "");
+    EXPECT_EQ(read_file_content(empty, "empty.txt", 0, false), "");
 }
 
 TEST(ContentScan, RecordsFromBuilders) {
@@ -180,7 +180,7 @@ TEST(ContentScan, PipelineFromOneHundredCandidates) {
         for (const auto& r : records) {
             ASSERT_EQ(r.symbols.size(), 1u) << r.relative_path;
             // f0042.py holds g42: each record carries its own file's symbols.
-            EXPECT_EQ(r.symbols[0].name, "g" + std::to_string(std::stoi(r.relative_path.substr(1, 4))));
+            EXPECT_EQ(r.symbols[0].name, std::string("g").append(std::to_string(std::stoi(r.relative_path.substr(1, 4)))));
         }
     }
 }

@@ -42,7 +42,10 @@ TEST(GitStatusParser, ReadsPorcelainLines) {
         {"UU conflict.txt", "conflict.txt", std::nullopt, ChangeType::Unknown},
         {"T  type.txt", "type.txt", std::nullopt, ChangeType::Unknown},
         {"?X what.txt", "what.txt", std::nullopt, ChangeType::Unknown},
-        {"?? \"quoted name\"", "\"quoted name\"", std::nullopt, ChangeType::Added},
+        {"?? \"quoted name\"", "quoted name", std::nullopt, ChangeType::Added},
+        {"R  \"sp ace.txt\" -> \"tab\\tx\"", "tab\tx", "sp ace.txt", ChangeType::Renamed},
+        {"R  \"a -> b\" -> c", "c", "a -> b", ChangeType::Renamed},
+        {"?? \"q\\303\\251\\\"\\\\.txt\"", "q\xC3\xA9\"\\.txt", std::nullopt, ChangeType::Added},
         {"?? ", "", std::nullopt, ChangeType::Added},
         {"\xC3\xA9M x", "x", std::nullopt, ChangeType::Unknown},  // characters, not bytes
     };
@@ -393,7 +396,7 @@ TEST(GitBlameParser, MatchesTheYearByYearWalk) {
 
 TEST(GitLsFilesParser, OneTextPerLine) {
     EXPECT_EQ(parse_ls_files("a.rs\nsrc/b.rs\n\"q\\303\\251.txt\"\n"),
-              (std::vector<std::string>{"a.rs", "src/b.rs", "\"q\\303\\251.txt\""}));
+              (std::vector<std::string>{"a.rs", "src/b.rs", "q\xC3\xA9.txt"}));
     EXPECT_EQ(parse_ls_files("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_TRUE(parse_ls_files("").empty());
 }

@@ -89,7 +89,7 @@ printf 'staged\n' > staged.txt && git add staged.txt
 )");
     const std::vector<FileChange> expected = {
         {"a.txt", std::nullopt, 0, 0, ChangeType::Modified},
-        {"space.txt", "\"sp ace.txt\"", 0, 0, ChangeType::Renamed},  // git quotes the old name
+        {"space.txt", "sp ace.txt", 0, 0, ChangeType::Renamed},  // git quotes it; the record does not
         {"latin.txt", std::nullopt, 0, 0, ChangeType::Deleted},
         {"staged.txt", std::nullopt, 0, 0, ChangeType::Added},
         {"new.txt", std::nullopt, 0, 0, ChangeType::Added},

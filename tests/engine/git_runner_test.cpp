@@ -108,7 +108,8 @@ TEST_F(GitRunner, PassesArgumentsVerbatimInTheRepositoryWithNullStdin) {
     const auto result = run(GitCommand("log").arg("a b").arg("'q'").arg("$HOME").arg("*").arg(""));
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_EQ(result.value(), "out \xC3\xA9\r\nline2\n");  // unchanged, warnings dropped
-    EXPECT_EQ(recorded_args(), (std::vector<std::string>{"log", "a b", "'q'", "$HOME", "*", ""}));
+    EXPECT_EQ(recorded_args(), (std::vector<std::string>{"-c", "core.fsmonitor=false", "log", "--no-ext-diff",
+                                                          "--no-textconv", "a b", "'q'", "$HOME", "*", ""}));
     EXPECT_EQ(git_test::read_file(dir_.path() / "cwd"), repo_.string() + "\n");
     EXPECT_EQ(git_test::read_file(dir_.path() / "stdin"), "/dev/null\n");
 }

@@ -91,3 +91,28 @@ TEST(GitText, ReadsDecimalNumbersStrictly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GitUnquotePath, DecodesGitsCQuoting) {
+    using tarvelline::git::unquote_path;
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"sp ace.txt", "sp ace.txt"},  // not quoted: unchanged
+        {"\"sp ace.txt\"", "sp ace.txt"},
+        {"\"tab\\tname\"", "tab\tname"},
+        {"\"nl\\nname\"", "nl\nname"},
+        {"\"qu\\\"ote\"", "qu\"ote"},
+        {"\"back\\\\slash\"", "back\\slash"},
+        {"\"\\a\\b\\v\\f\\r\"", "\a\b\v\f\r"},
+        {"\"\\303\\274n\\303\\257.txt\"", "\xC3\xBCn\xC3\xAF.txt"},
+        {"\"bad\\377.txt\"", "bad\xEF\xBF\xBD.txt"},  // a byte that is not UTF-8: U+FFFD
+        {"\"\\12\"", "12"},                           // not three octal digits: the digits stay
+        {"\"open", "\"open"},                         // no closing quote: not quoted
+        {"\"a\" b\"", "\"a\" b\""},                   // the quotes do not span the field
+        {"\"\"", ""},
+    };
+    for (const auto& [field, name] : cases) EXPECT_EQ(unquote_path(field), name) << field;
+}
+
+}  // namespace

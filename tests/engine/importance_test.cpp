@@ -25,7 +25,7 @@ RepoFile make_file(const std::string& rel, std::size_t symbols = 0) {
     f.relative_path = rel;
     for (std::size_t i = 0; i < symbols; ++i) {
         Symbol s;
-        s.name = "s" + std::to_string(i);
+        s.name = std::string("s").append(std::to_string(i));
         f.symbols.push_back(s);
     }
     return f;

@@ -48,7 +48,7 @@ TEST(OutputPlain, Numbering) {
     // No kept-number mode in plain text.
     EXPECT_EQ(numbered("12:x\n"), "   1 12:x\n");
     std::string long_content;
-    for (int i = 1; i <= 10000; ++i) long_content += "l" + std::to_string(i) + "\n";
+    for (int i = 1; i <= 10000; ++i) long_content.append("l").append(std::to_string(i)).append("\n");
     EXPECT_TRUE(numbered(long_content).ends_with("9999 l9999\n10000 l10000\n"));
 }
 

@@ -66,12 +66,46 @@ TEST(OutputXml, DocumentWithoutMapHasNoGuideMapOrMarkers) {
     EXPECT_NE(doc.find("  <file_index entries=\"4\">\n"), std::string::npos);
 }
 
-TEST(OutputXml, EscapeXmlReplacesTheFiveSpecialCharactersOnly) {
+TEST(OutputXml, EscapeXmlReplacesTheFiveSpecialCharactersAndWhatXmlCannotCarry) {
     EXPECT_EQ(escape_xml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
     EXPECT_EQ(escape_xml("&amp;"), "&amp;amp;");
-    EXPECT_EQ(escape_xml(std::string("\t\x01\n\x7f", 4)), std::string("\t\x01\n\x7f", 4));
-    EXPECT_EQ(escape_xml("caf\xc3\xa9 \xe2\x9c\x93"), "caf\xc3\xa9 \xe2\x9c\x93");
+    EXPECT_EQ(escape_xml("caf\xc3\xa9 \xe2\x9c\x93 \xc2\x85 \x7f"), "caf\xc3\xa9 \xe2\x9c\x93 \xc2\x85 \x7f");
     EXPECT_EQ(escape_xml(""), "");
+}
+
+// XML 1.0 has no form at all for C0 controls other than tab, LF and CR, nor for
+// U+FFFE and U+FFFF: each is written as a visible stand-in wherever text goes.
+// Attribute values also keep tab, LF and CR, which a parser would turn into spaces.
+TEST(OutputXml, CharactersXmlCannotCarryBecomeStandIns) {
+    struct Case {
+        std::string in;
+        std::string text;
+        std::string attribute;
+        std::string cdata;
+    };
+    // The control picture of a C0 control: U+2400 + code.
+    const auto pic = [](int code) { return std::string("\xE2\x90") + static_cast<char>(0x80 + code); };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string controls = pic(1) + pic(8) + pic(0x0B) + pic(0x0C) + pic(0x0E) + pic(0x1B) + pic(0x1F);
+    const std::string nonchars = fffd + fffd + fffd + "\xEF\xBC\xA1";
+    const std::vector<Case> cases = {
+        {std::string("a\0b", 3), "a" + pic(0) + "b", "a" + pic(0) + "b", "a" + pic(0) + "b"},
+        {"\x01\x08\x0b\x0c\x0e\x1b\x1f", controls, controls, controls},
+        {"t\tn\nr\r", "t\tn\nr\r", "t&#9;n&#10;r&#13;", "t\tn\nr\r"},
+        // U+FFFE, U+FFFF, U+FFFD itself, and U+FF21 (same lead byte) kept
+        {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xEF\xBC\xA1", nonchars, nonchars, nonchars},
+        {"\x0c]]>&", pic(0x0C) + "]]&gt;&amp;", pic(0x0C) + "]]&gt;&amp;", pic(0x0C) + "]]]]><![CDATA[>&"},
+        {"\xEF\xBF", "\xEF\xBF", "\xEF\xBF", "\xEF\xBF"},  // a cut sequence is left for the final check
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(escape_xml(c.in), c.text);
+        std::string attribute, cdata;
+        append_escaped_xml_attribute(attribute, c.in);
+        append_cdata_text(cdata, c.in);
+        EXPECT_EQ(attribute, c.attribute);
+        EXPECT_EQ(cdata, c.cdata);
+    }
 }
 
 TEST(OutputXml, RepositoryNameIsEscapedInRootAndPurpose) {

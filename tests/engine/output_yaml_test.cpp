@@ -4,6 +4,7 @@
 #include <string>
 
 #include "output/yaml_formatter.hpp"
+#include "output/yaml_scalar.hpp"
 #include "output_test_support.hpp"
 
 namespace {
@@ -85,8 +86,8 @@ TEST(OutputYaml, SummaryAndContentBlocks) {
     map.key_symbols.push_back(s);
     const std::string doc = YamlFormatter{}.format_with_map(repo, map);
     EXPECT_NE(doc.find("repository_map:\n  summary: |\n    a\n    b\n  key_symbols:\n"
-                       "    - name: f\n      type: function\n      file: a: b\n      rank: 1\n"
-                       "    - name: f\n      type: function\n      file: a: b\n      rank: 2\n      summary: does f\n\n"
+                       "    - name: f\n      type: function\n      file: \"a: b\"\n      rank: 1\n"
+                       "    - name: f\n      type: function\n      file: \"a: b\"\n      rank: 2\n      summary: does f\n\n"
                        "files:\n"
                        "  - path: a.txt\n    language: text\n    tokens: 3\n    content: |\n      x\n      y\n"
                        "  - path: empty\n    tokens: 3\n    content: |\n"
@@ -96,6 +97,107 @@ TEST(OutputYaml, SummaryAndContentBlocks) {
         << doc;
     EXPECT_EQ(doc.find("99"), std::string::npos);
     EXPECT_EQ(doc.find("fn f()"), std::string::npos);
+}
+
+// Values are written as they are unless a YAML reader would not give them
+// back; those, and only those, are double-quoted.
+TEST(OutputYaml, ScalarsQuotedOnlyWhereAReaderNeedsIt) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"core/lib.rs", "core/lib.rs"},
+        {"pub fn version() -> u32", "pub fn version() -> u32"},
+        {"pub struct Config {", "pub struct Config {"},
+        {"a:b http://x.y/z?q=1#frag", "a:b http://x.y/z?q=1#frag"},
+        {"c#", "c#"},
+        {"-x", "-x"},
+        {":x", ":x"},
+        {"?x", "?x"},
+        {"1st.py", "1st.py"},
+        {"v1.2.3", "v1.2.3"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"", "\"\""},
+        {"def check(self, value:", "\"def check(self, value:\""},
+        {"Options: - x", "\"Options: - x\""},
+        {"x # y", "\"x # y\""},
+        {" lead", "\" lead\""},
+        {"trail ", "\"trail \""},
+        {"a\tb", "\"a\\tb\""},
+        {"- item", "\"- item\""},
+        {"-", "\"-\""},
+        {"[x]", "\"[x]\""},
+        {"{x}", "\"{x}\""},
+        {"*ref", "\"*ref\""},
+        {"&anchor", "\"&anchor\""},
+        {"!tag", "\"!tag\""},
+        {"|", "\"|\""},
+        {">", "\">\""},
+        {"'q'", "\"'q'\""},
+        {"\"q\" \\", "\"\\\"q\\\" \\\\\""},
+        {"%x", "\"%x\""},
+        {"@x", "\"@x\""},
+        {"`x", "\"`x\""},
+        {"#x", "\"#x\""},
+        {",x", "\",x\""},
+        {"null", "\"null\""},
+        {"~", "\"~\""},
+        {"true", "\"true\""},
+        {"No", "\"No\""},
+        {"off", "\"off\""},
+        {"42", "\"42\""},
+        {"-7", "\"-7\""},
+        {"0x1F", "\"0x1F\""},
+        {"0o17", "\"0o17\""},
+        {"017", "\"017\""},
+        {"1_000", "\"1_000\""},
+        {"0b101", "\"0b101\""},
+        {"1.5", "\"1.5\""},
+        {"1e3", "\"1e3\""},
+        {".5", "\".5\""},
+        {"-.inf", "\"-.inf\""},
+        {".NaN", "\".NaN\""},
+        {"1:30", "\"1:30\""},
+        {"2024-01-02", "\"2024-01-02\""},
+        {"2001-12-14t21:59:43.10-05:00", "\"2001-12-14t21:59:43.10-05:00\""},
+        {"<<", "\"<<\""},
+        {"=", "\"=\""},
+        {"a\nb\rc", "\"a\\nb\\rc\""},
+        {std::string("n\0\x01\x1b\x7f", 5), "\"n\\0\\x01\\e\\x7F\""},
+        {"\xC2\x85\xC2\x9F\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBE\xEF\xBF\xBF",
+         "\"\\N\\x9F\\L\\P\\uFFFE\\uFFFF\""},
+    };
+    for (const auto& [value, written] : cases) {
+        SCOPED_TRACE(value);
+        std::string out;
+        append_yaml_scalar(out, value);
+        EXPECT_EQ(out, written);
+    }
+}
+
+// Contents go in literal blocks; one that a block cannot carry line for line is
+// double-quoted, and one whose first line with content is indented gets an
+// indentation indicator.
+TEST(OutputYaml, ContentBlocksAndTheirFallbacks) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\n  b\n", "    content: |\n      a\n        b\n"},
+        {"  a\nb\n", "    content: |2\n        a\n      b\n"},
+        {"\n\r\n  a\n", "    content: |2\n      \n      \n        a\n"},
+        {"   \nb\n", "    content: |2\n         \n      b\n"},
+        {"\ta\n", "    content: |\n      \ta\n"},
+        {"a\fb\n", "    content: \"a\\fb\\n\"\n"},
+        {"a\rb\n", "    content: \"a\\rb\\n\"\n"},
+        {"a\xE2\x80\xA8" "b", "    content: \"a\\Lb\"\n"},
+    };
+    for (const auto& [content, written] : cases) {
+        SCOPED_TRACE(content);
+        Repository repo;
+        repo.files.push_back(file("a", std::nullopt, content, 0.5f, 0));
+        const std::string doc = YamlFormatter{}.format_with_map(repo, {});
+        EXPECT_NE(doc.find("\n" + written + "\n# --- INSERT"), std::string::npos) << doc;
+    }
+    tarvelline::repomap::RepoMap map;
+    map.summary = "Repository: a\x0c (1 files, 2 lines)";
+    EXPECT_NE(YamlFormatter{}.format_with_map(Repository{}, map)
+                  .find("  summary: \"Repository: a\\f (1 files, 2 lines)\"\n  key_symbols:\n"),
+              std::string::npos);
 }
 
 }  // namespace

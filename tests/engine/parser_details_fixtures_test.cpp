@@ -149,12 +149,12 @@ const std::vector<FixtureCase>& fixture_cases() {
           {K::Function, "grow", "protected def grow(): Unit =", {}, {}, V::Protected, {"scale"}, {}, {}},
           {K::Function, "plain", "def plain(): Unit =", {}, {}, V::Internal, {}, {}, {}},
           {K::Trait, "Shape", "trait Shape", {}, {}, V::Internal, {}, {}, {}}}},
-        // "-- |" comments are haddock nodes in this grammar, not comments.
+        // "-- |" comments are haddock nodes in this grammar; they count as comments.
         {Language::Haskell, "details.hs",
          {{K::Function, "one", "one :: Int", {}, {}, V::Public, {}, {}, {}},
           {K::Function, "add", "add :: Int -> Int -> Int", "Adds two numbers", {}, V::Public, {}, {}, {}},
           {K::Function, "add", "add x y =", "Block note", {}, V::Public, {}, {}, {}},
-          {K::Function, "double", "double :: Int -> Int", {}, {}, V::Public, {}, {}, {}},
+          {K::Function, "double", "double :: Int -> Int", "| Haddock", {}, V::Public, {}, {}, {}},
           {K::Function, "double", "double x =", {}, {}, V::Public, {}, {}, {}}}},
         // The body is the whole call, so def and the function's own head are recorded.
         {Language::Elixir, "details.ex",

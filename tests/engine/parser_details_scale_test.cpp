@@ -20,7 +20,9 @@ double parse_seconds(const std::string& text, Language language, std::size_t exp
         auto result = parser.parse_symbols(text, language);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_TRUE(result.ok());
-        if (result.ok()) EXPECT_EQ(result.value().size(), expected_symbols);
+        if (result.ok()) {
+            EXPECT_EQ(result.value().size(), expected_symbols);
+        }
         best = std::min(best, seconds);
     }
     return best;

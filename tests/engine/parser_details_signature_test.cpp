@@ -107,7 +107,7 @@ TEST(ParserDetailsSignature, FallbackAtTheEndOfTheFileGivesNothing) {
 TEST(ParserDetailsSignature, OneHugeLineWithoutBracesStaysBounded) {
     std::string bash;
     const int functions = 40000;
-    for (int i = 0; i < functions; ++i) bash += "f" + std::to_string(i) + "() ( true ); ";
+    for (int i = 0; i < functions; ++i) bash.append("f").append(std::to_string(i)).append("() ( true ); ");
     bash += "\n";
     SymbolParser parser;
     auto result = parser.parse_symbols(bash, Language::Bash);

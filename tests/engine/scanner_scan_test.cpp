@@ -203,8 +203,8 @@ TEST(ScannerContentPass, ReadsUtf8AndKeepsOthersUnread) {
             EXPECT_EQ(f.content, "");
         }
     }
-    EXPECT_EQ(read_text_file(t.root() / "ok.txt", 3), std::nullopt);  // over the limit
-    EXPECT_EQ(read_text_file(t.root()), std::nullopt);                 // a directory
+    EXPECT_EQ(read_text_file(t.root() / "ok.txt", "ok.txt", 3), std::nullopt);  // over the limit
+    EXPECT_EQ(read_text_file(t.root(), ""), std::nullopt);               // a directory
     EXPECT_EQ(count_lines("a\nb"), 2u);
     EXPECT_EQ(count_lines("a\nb\n"), 2u);
     EXPECT_EQ(count_lines("a\r\nb\r\n"), 2u);

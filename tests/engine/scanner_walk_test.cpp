@@ -231,7 +231,8 @@ TEST(ScannerWalk, OrderIsDepthFirstListingOrder) {
     for (int a = 0; a < 6; ++a) {
         for (int b = 0; b < 5; ++b) {
             for (int c = 0; c < 8; ++c) {
-                t.write("d" + std::to_string(a) + "/e" + std::to_string(b) + "/f" + std::to_string(c) + ".txt");
+                t.write(std::string("d").append(std::to_string(a)).append("/e").append(std::to_string(b))
+                            .append("/f").append(std::to_string(c)).append(".txt"));
             }
             t.write("d" + std::to_string(a) + "/g" + std::to_string(b) + ".txt");
         }

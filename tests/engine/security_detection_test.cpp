@@ -173,39 +173,38 @@ TEST(SecurityLineFilter, SkipsAndKeeps) {
     struct Case {
         std::string line;
         bool skipped_by_find;
-        bool skipped_by_redact;
     };
     const std::string pw = "password=hunter2hunter";
     const std::vector<Case> cases = {
-        {pw, false, false},
-        {"# " + pw, true, false},
-        {"   // " + pw, true, false},
-        {"/* " + pw, true, false},
-        {" * " + pw, true, false},
-        {"#define X " + pw, true, false},
-        {"\xE3\x80\x80# " + pw, true, false},  // ideographic space before the comment
-        {"\v\xC2\xA0// " + pw, true, false},    // vertical tab and no-break space
-        {"x = 1 # " + pw, false, false},        // trailing comment: not a comment line
-        {"example: " + pw, true, true},
-        {pw + " (EXAMPLE)", true, true},
-        {pw + " Example", true, true},
-        {"see example.com " + pw, false, false},
-        {"myexample " + pw, false, false},
-        {"example1 " + pw, false, false},
-        {".example " + pw, false, false},
-        {"\xC3\xA9xample " + pw, false, false},
-        {"\xC3\xA9" "example " + pw, true, true},  // a non-ASCII letter is not a word character here
-        {"PlaceHolder " + pw, true, true},
-        {"my_placeholder_" + pw, true, true},
-        {"xxxxx " + pw, true, true},
-        {"XXXXX " + pw, false, false},
-        {"xxxx " + pw, false, false},
+        {pw, false},
+        {"# " + pw, true},
+        {"   // " + pw, true},
+        {"/* " + pw, true},
+        {" * " + pw, true},
+        {"#define X " + pw, true},
+        {"\xE3\x80\x80# " + pw, true},  // ideographic space before the comment
+        {"\v\xC2\xA0// " + pw, true},    // vertical tab and no-break space
+        {"x = 1 # " + pw, false},        // trailing comment: not a comment line
+        {"example: " + pw, true},
+        {pw + " (EXAMPLE)", true},
+        {pw + " Example", true},
+        {"see example.com " + pw, false},
+        {"myexample " + pw, false},
+        {"example1 " + pw, false},
+        {".example " + pw, false},
+        {"\xC3\xA9xample " + pw, false},
+        {"\xC3\xA9" "example " + pw, true},  // a non-ASCII letter is not a word character here
+        {"PlaceHolder " + pw, true},
+        {"my_placeholder_" + pw, true},
+        {"xxxxx " + pw, true},
+        {"XXXXX " + pw, false},
+        {"xxxx " + pw, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(scan(c.line).empty(), c.skipped_by_find);
-        const bool unchanged = redact_content(new_security_scanner(), c.line) == c.line;
-        EXPECT_EQ(unchanged, c.skipped_by_redact);
+        // Redaction masks the hit whatever the filter says.
+        EXPECT_EQ(redact_content(new_security_scanner(), c.line).find("hunter2hunter"), std::string::npos);
     }
 }
 

@@ -63,9 +63,14 @@ TEST(SecurityRedact, EveryHitMaskedAndOtherBytesKept) {
         {"a\r\n" + pw + "\r\nb\r\n", "a\r\n" + mask_secret(pw) + "\r\nb\r\n"},
         // Comment lines are redacted (detection skips them).
         {"# " + pw + "\n", "# " + mask_secret(pw) + "\n"},
-        // Filtered lines stay as written.
-        {"example " + pw + "\n" + pw, "example " + pw + "\n" + mask_secret(pw)},
-        {"xxxxx " + pw, "xxxxx " + pw},
+        // Lines that findings pass over are masked all the same.
+        {"example " + pw + "\n" + pw, "example " + mask_secret(pw) + "\n" + mask_secret(pw)},
+        {"xxxxx " + pw, "xxxxx " + mask_secret(pw)},
+        {"el.placeholder=\"Search\";" + pw + " ;" + kAwsKey,
+         "el.placeholder=\"Search\";" + mask_secret(pw) + " ;" + mask_secret(kAwsKey)},
+        // A CR-only text is one line: every hit on it is masked.
+        {"x = 1\r" + pw + "\rexample\r" + kAwsKey + "\r",
+         "x = 1\r" + mask_secret(pw) + "\rexample\r" + mask_secret(kAwsKey) + "\r"},
         // The same secret twice on a line: both masked.
         {kAwsKey + " " + kAwsKey, mask_secret(kAwsKey) + " " + mask_secret(kAwsKey)},
         // The same secret on two lines, the second one after a multi-byte prefix.
@@ -136,8 +141,12 @@ TEST(SecurityRedact, PrivateKeyBlockShapes) {
         {"two blocks", h + "\n" + b + "\n" + f + "\nmid\n" + h + "\n" + b + "\n" + f,
          mask_secret(h) + "\n" + rep("*", 40) + "\n" + hidden(f) + "\nmid\n" + mask_secret(h) + "\n" +
              rep("*", 40) + "\n" + hidden(f)},
-        {"a header on a filtered line opens no block", "example " + h + "\n" + b,
-         "example " + h + "\n" + b},
+        {"a header on a line that findings pass over still opens a block",
+         "example " + h + "\n" + b + "\n" + f,
+         "example " + mask_secret(h) + "\n" + rep("*", 40) + "\n" + hidden(f)},
+        {"a header in a minified line with a placeholder",
+         "el.placeholder=1;k=\"" + h + "\\n" + b + "\\n" + f + "\";",
+         "el.placeholder=1;k=\"" + mask_secret(h) + rep("*", 2 + 40 + 2) + hidden(f) + "\";"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -139,7 +139,7 @@ TEST(SemanticCompress, WhiteSpacePatternsAreNeverFolded) {
 
 TEST(SemanticCompress, PatternCopiesMustCoverEightyPercent) {
     // Exactly 80% in single precision folds.
-    const std::string tail = "Z" + prose(3, 49);
+    const std::string tail = std::string("Z").append(prose(3, 49));
     EXPECT_EQ(compress(repeat("ab", 100) + tail, 0.5f),
               "ababababab\n/* ... pattern repeated 100 times (showing 5) ... */\n" + tail);
     // 150 copies of "ab" are 300 of 400 bytes (75%): no fold.

@@ -102,7 +102,11 @@ std::vector<std::string> our_pieces(const std::string& s, PieceEnd piece_end) {
 
 std::string joined(const std::vector<std::string>& pieces) {
     std::string out;
-    for (const auto& p : pieces) out += "[" + testing::escaped(p, 60) + "]";
+    for (const auto& p : pieces) {
+        out += '[';
+        out += testing::escaped(p, 60);
+        out += ']';
+    }
     return out;
 }
 

@@ -145,7 +145,7 @@ def test_status_entries_keys_and_git_order(history):
     expected = {
         "a.txt": {"path": "a.txt", "status": "Modified"},
         "src/c.rs": {"path": "src/c.rs", "old_path": "src/b.rs", "status": "Renamed"},
-        '"sp ace.txt"': {"path": '"sp ace.txt"', "status": "Deleted"},  # quoted as git prints it
+        "sp ace.txt": {"path": "sp ace.txt", "status": "Deleted"},  # git quotes it; the record does not
         "staged.txt": {"path": "staged.txt", "status": "Added"},
         "new.txt": {"path": "new.txt", "status": "Added"},  # untracked
     }
@@ -153,7 +153,7 @@ def test_status_entries_keys_and_git_order(history):
     for entry in entries:
         assert list(entry) == list(expected[entry["path"]])  # old_path only for the rename
     porcelain = git(history, "status", "--porcelain").splitlines()
-    assert [line.endswith(entry["path"]) for line, entry in zip(porcelain, entries)] == [True] * 5
+    assert [line.rstrip('"').endswith(entry["path"]) for line, entry in zip(porcelain, entries)] == [True] * 5
 
 
 def test_diff_files_counts_renames_and_binaries(history):
@@ -499,39 +499,43 @@ def fake_git(tmp_path, monkeypatch):
 LOG_FORMAT = "--format=%H%n%h%n%an%n%ae%n%ad%n%s%n---COMMIT---"
 
 # What each method passes to git: defaults, keyword forms, None paths, and the separators
-# that keep caller values from acting as options.
+# that keep caller values from acting as options (HEAD included, which a file may be named).
+# Every run turns off the programs a repository's configuration could name.
+SAFE = ["-c", "core.fsmonitor=false"]
+NO_PROGRAMS = ["--no-ext-diff", "--no-textconv"]
+
 ARGUMENT_CASES = [
-    ("current_branch", (), {}, [["rev-parse", "--abbrev-ref", "HEAD"]]),
-    ("current_commit", (), {}, [["rev-parse", "HEAD"]]),
-    ("status", (), {}, [["status", "--porcelain"]]),
+    ("current_branch", (), {}, [[*SAFE, "rev-parse", "--abbrev-ref", "HEAD"]]),
+    ("current_commit", (), {}, [[*SAFE, "rev-parse", "HEAD"]]),
+    ("status", (), {}, [[*SAFE, "status", "--porcelain"]]),
     ("diff_files", ("A", "B"), {},
-     [["diff", "--name-status", "--end-of-options", "A", "B", "--"],
-      ["diff", "--numstat", "--end-of-options", "A", "B", "--"]]),
-    ("log", (), {}, [["log", "-10", LOG_FORMAT, "--date=short"]]),
-    ("log", (0,), {}, [["log", "-0", LOG_FORMAT, "--date=short"]]),
-    ("log", (), {"count": 2**64 - 1}, [["log", "-18446744073709551615", LOG_FORMAT, "--date=short"]]),
-    ("file_log", ("p",), {}, [["log", "-10", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
-    ("file_log", (), {"path": "p", "count": 3}, [["log", "-3", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
-    ("blame", ("-p",), {}, [["blame", "--porcelain", "--", "-p"]]),
-    ("ls_files", (), {}, [["ls-files"]]),
-    ("diff_content", ("A", "B", "p"), {}, [["diff", "--end-of-options", "A", "B", "--", "p"]]),
-    ("uncommitted_diff", ("p",), {}, [["diff", "HEAD", "--", "p"]]),
-    ("all_uncommitted_diffs", (), {}, [["diff", "HEAD"]]),
-    ("has_changes", ("p",), {}, [["status", "--porcelain", "--", "p"]]),
-    ("last_modified_commit", ("p",), {}, [["log", "-1", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
-    ("file_change_frequency", ("p",), {}, [["log", "--since=30 days ago", "--oneline", "--follow", "--", "p"]]),
-    ("file_change_frequency", ("p", 0), {}, [["log", "--since=0 days ago", "--oneline", "--follow", "--", "p"]]),
+     [[*SAFE, "diff", *NO_PROGRAMS, "--name-status", "--end-of-options", "A", "B", "--"],
+      [*SAFE, "diff", *NO_PROGRAMS, "--numstat", "--end-of-options", "A", "B", "--"]]),
+    ("log", (), {}, [[*SAFE, "log", *NO_PROGRAMS, "-10", LOG_FORMAT, "--date=short"]]),
+    ("log", (0,), {}, [[*SAFE, "log", *NO_PROGRAMS, "-0", LOG_FORMAT, "--date=short"]]),
+    ("log", (), {"count": 2**64 - 1}, [[*SAFE, "log", *NO_PROGRAMS, "-18446744073709551615", LOG_FORMAT, "--date=short"]]),
+    ("file_log", ("p",), {}, [[*SAFE, "log", *NO_PROGRAMS, "-10", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
+    ("file_log", (), {"path": "p", "count": 3}, [[*SAFE, "log", *NO_PROGRAMS, "-3", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
+    ("blame", ("-p",), {}, [[*SAFE, "blame", "--no-textconv", "--porcelain", "--", "-p"]]),
+    ("ls_files", (), {}, [[*SAFE, "ls-files"]]),
+    ("diff_content", ("A", "B", "p"), {}, [[*SAFE, "diff", *NO_PROGRAMS, "--end-of-options", "A", "B", "--", "p"]]),
+    ("uncommitted_diff", ("p",), {}, [[*SAFE, "diff", *NO_PROGRAMS, "--end-of-options", "HEAD", "--", "p"]]),
+    ("all_uncommitted_diffs", (), {}, [[*SAFE, "diff", *NO_PROGRAMS, "--end-of-options", "HEAD", "--"]]),
+    ("has_changes", ("p",), {}, [[*SAFE, "status", "--porcelain", "--", "p"]]),
+    ("last_modified_commit", ("p",), {}, [[*SAFE, "log", *NO_PROGRAMS, "-1", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
+    ("file_change_frequency", ("p",), {}, [[*SAFE, "log", *NO_PROGRAMS, "--since=30 days ago", "--oneline", "--follow", "--", "p"]]),
+    ("file_change_frequency", ("p", 0), {}, [[*SAFE, "log", *NO_PROGRAMS, "--since=0 days ago", "--oneline", "--follow", "--", "p"]]),
     ("file_change_frequency", ("p",), {"days": 2**32 - 1},
-     [["log", "--since=4294967295 days ago", "--oneline", "--follow", "--", "p"]]),
-    ("file_at_ref", ("dir/p", "G"), {}, [["show", "--end-of-options", "G:dir/p", "--"]]),
-    ("diff_hunks", ("A", "B"), {}, [["diff", "-U3", "--end-of-options", "A", "B", "--"]]),
-    ("diff_hunks", ("A", "B", None), {}, [["diff", "-U3", "--end-of-options", "A", "B", "--"]]),
-    ("diff_hunks", ("A", "B"), {"path": "p"}, [["diff", "-U3", "--end-of-options", "A", "B", "--", "p"]]),
-    ("uncommitted_hunks", (), {}, [["diff", "-U3", "HEAD"]]),
-    ("uncommitted_hunks", (None,), {}, [["diff", "-U3", "HEAD"]]),
-    ("uncommitted_hunks", ("p",), {}, [["diff", "-U3", "HEAD", "--", "p"]]),
-    ("staged_hunks", (), {}, [["diff", "-U3", "--staged"]]),
-    ("staged_hunks", (), {"path": "p"}, [["diff", "-U3", "--staged", "--", "p"]]),
+     [[*SAFE, "log", *NO_PROGRAMS, "--since=4294967295 days ago", "--oneline", "--follow", "--", "p"]]),
+    ("file_at_ref", ("dir/p", "G"), {}, [[*SAFE, "show", *NO_PROGRAMS, "--end-of-options", "G:dir/p", "--"]]),
+    ("diff_hunks", ("A", "B"), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "A", "B", "--"]]),
+    ("diff_hunks", ("A", "B", None), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "A", "B", "--"]]),
+    ("diff_hunks", ("A", "B"), {"path": "p"}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "A", "B", "--", "p"]]),
+    ("uncommitted_hunks", (), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "HEAD", "--"]]),
+    ("uncommitted_hunks", (None,), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "HEAD", "--"]]),
+    ("uncommitted_hunks", ("p",), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "HEAD", "--", "p"]]),
+    ("staged_hunks", (), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--staged"]]),
+    ("staged_hunks", (), {"path": "p"}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--staged", "--", "p"]]),
 ]
 
 
@@ -583,7 +587,7 @@ STREAM_CASES = [
     ("file_change_frequency", ("p",), b"", b"", 0, 0),
     ("file_change_frequency", ("p",), b"a1 one\nb2 two\nc3 three", b"", 0, 3),
     ("file_change_frequency", ("p",), b"a1 one\n\nc3 three\n", b"", 0, 3),
-    ("ls_files", (), b"a\n\"q\\303\\251.txt\"\r\n\nz", b"", 0, ["a", '"q\\303\\251.txt"', "", "z"]),
+    ("ls_files", (), b"a\n\"q\\303\\251.txt\"\r\n\nz", b"", 0, ["a", "q\u00e9.txt", "", "z"]),
     ("log", (), b"h1\ns1\nAda\na@x\n2001-02-03\n\n---COMMIT---\n", b"", 0,
      [{"hash": "h1", "short_hash": "s1", "author": "Ada", "email": "a@x", "date": "2001-02-03", "message": ""}]),
 ]

@@ -119,16 +119,49 @@ def test_pack_without_redaction_keeps_secrets(small_repo):
     assert "   2 # " + SECRET_LINE + "\n" in document
 
 
-def test_method_pack_never_redacts(small_repo):
-    obj = Tarvelline(str(small_repo))
-    obj.load(False, True)
-    document = obj.pack(format="plain", compression="none")
-    assert "   1 " + SECRET_LINE + "\n" in document
-    assert "*" * 18 not in document
+@pytest.mark.parametrize("name,text", [
+    ("minified", 'el.placeholder="Search";' + SECRET_LINE + ';var k="' + "AKIA" + "Q7" * 8 + '";'),
+    ("cr_only", "// example config\r" + SECRET_LINE + "\rk = " + "AKIA" + "Q7" * 8 + "\r"),
+    ("example_line", "see example: " + SECRET_LINE + "\n"),
+])
+def test_pack_masks_secrets_on_lines_that_findings_pass_over(tmp_path, name, text):
+    root = write_tree(tmp_path / name, {"app.js": text})
+    assert tarvelline.scan_security(str(root)) == []
+    document = tarvelline.pack(str(root), format="plain", compression="none")
+    assert "hunter2hunter2" not in document
+    assert "AKIA" + "Q7" * 8 not in document
+
+
+# Planted secrets, assembled from pieces so that this file holds no token-shaped text.
+AWS_KEY = "AKIA" + "Q7" * 8
+GITHUB_TOKEN = "ghp_" + "Zq8" * 12
+KEY_BODY = "MIIEow" + "Ab3" * 20
+PLANTED = {
+    "config/aws.py": 'AWS_ACCESS_KEY_ID = "' + AWS_KEY + '"\n',
+    "deploy.sh": "export GH=" + GITHUB_TOKEN + "\n",
+    "keys/id_rsa.txt": ("-----BEGIN RSA " + "PRIVATE KEY-----\n" + KEY_BODY + "\n"
+                        "-----END RSA " + "PRIVATE KEY-----\n"),
+    "settings.py": SECRET_LINE + "\n",
+}
 
 
 @pytest.mark.parametrize("fmt", ["xml", "markdown", "json", "yaml", "toon", "plain"])
-def test_method_pack_equals_pack_without_redaction(tmp_path, fmt):
+def test_method_pack_masks_planted_secrets(tmp_path, fmt):
+    root = write_tree(tmp_path / "planted", PLANTED)
+    obj = Tarvelline(str(root))
+    obj.load(False, True)
+    findings = obj.scan_security()
+    document = obj.pack(format=fmt, compression="none")
+    for secret in (AWS_KEY, GITHUB_TOKEN, KEY_BODY, "hunter2hunter2"):
+        assert secret not in document
+    # The held repository keeps its contents: only the copy is masked.
+    assert len(findings) >= 4 and obj.scan_security() == findings
+    assert obj.pack(format=fmt, compression="none") == document
+    assert tarvelline.pack(str(root), format=fmt, compression="none", redact_secrets=False).count(AWS_KEY) == 1
+
+
+@pytest.mark.parametrize("fmt", ["xml", "markdown", "json", "yaml", "toon", "plain"])
+def test_method_pack_equals_pack_with_redaction(tmp_path, fmt):
     root = write_tree(tmp_path / "eq", {
         "src/app.py": "def serve(port):\n    return port\n",
         "lib/util.rs": "pub fn clamp_port(p: u32) -> u32 {\n    p\n}\n",
@@ -136,8 +169,12 @@ def test_method_pack_equals_pack_without_redaction(tmp_path, fmt):
         "tests/test_app.py": "def test_serve():\n    pass\n",
         "yarn.lock": "# lock\n",
     })
-    expected = tarvelline.pack(str(root), format=fmt, model="gpt-4", compression="minimal", redact_secrets=False)
+    expected = tarvelline.pack(str(root), format=fmt, model="gpt-4", compression="minimal")
+    assert "hunter2hunter2" not in expected
     assert Tarvelline(str(root)).pack(format=fmt, model="gpt-4", compression="minimal") == expected
+    if fmt == "yaml":
+        yaml = pytest.importorskip("yaml")
+        assert [f["path"] for f in yaml.safe_load(expected)["files"]] == ["src/app.py", "lib/util.rs", "settings.py"]
 
 
 # --- skip_symbols ---

@@ -124,6 +124,132 @@ def test_xml_repository_name_with_terminator_and_markup(tmp_path):
     assert name in parsed.find("llm_context_guide/purpose").text
 
 
+# Every C0 control, and the two noncharacters that XML 1.0 cannot carry either.
+CONTROL_TEXT = "".join(chr(c) for c in range(32)) + "\ufffe\uffff\ufffd"
+
+
+def xml_stand_ins(text):
+    """What an XML reader gets back for `text`: control pictures (U+2400 + code) for the C0
+    controls other than tab, LF and CR, U+FFFD for U+FFFE and U+FFFF."""
+    def one(ch):
+        if ord(ch) < 32 and ch not in "\t\n\r":
+            return chr(0x2400 + ord(ch))
+        return "\ufffd" if ch in "\ufffe\uffff" else ch
+    return "".join(one(ch) for ch in text)
+
+
+def parse_with_every_parser(document):
+    import xml.dom.minidom
+    import xml.sax
+    xml.sax.parseString(document.encode("utf-8"), xml.sax.ContentHandler())
+    xml.dom.minidom.parseString(document.encode("utf-8"))
+    return ET.fromstring(document.encode("utf-8"))
+
+
+@pytest.mark.parametrize("compression", ["none", "balanced"])
+def test_xml_with_control_characters_in_contents_and_names_parses(tmp_path, compression):
+    names = [f"n{chr(c)}.txt" for c in range(1, 32)]
+    files = {name: "x\n" for name in names}
+    files["all.txt"] = CONTROL_TEXT + "\nend\n"
+    root = write_tree(tmp_path / "r\x1bepo", files)
+    document = tarvelline.pack(str(root), format="xml", compression=compression)
+    parsed = parse_with_every_parser(document)
+    assert parsed.get("name") == xml_stand_ins("r\x1bepo")
+    # Attribute values give back tab, LF and CR as they are: they are written as references.
+    index_paths = sorted(f.get("path") for f in parsed.find("file_index"))
+    assert index_paths == sorted(xml_stand_ins(name) for name in names + ["all.txt"])
+    content = {f.get("path"): f.find("content").text for f in parsed.find("files")}["all.txt"]
+    # The line feed inside the text starts line 2; a reader turns the CR into a line feed.
+    first, second = xml_stand_ins(CONTROL_TEXT).split("\n")
+    assert content == "\n   1 | " + first + "\n   2 | " + second.replace("\r", "\n") + "\n   3 | end\n"
+
+
+# --- YAML ---
+
+yaml = pytest.importorskip("yaml")
+
+SPECIAL_NAMES = ["- dash.py", "#hash.txt", "yes", "No", "1.5", "42", "0x1F", "2024-01-02", "a: b.txt", "x #y.txt",
+                 "tab\tname.txt", "new\nline.txt", 'quote".txt', "back\\slash.txt", " lead.txt", "trail .txt",
+                 "\u00e9t\u00e9.txt", "ctl\x1b.txt", "[x].txt", "{y}.txt", "*star", "&amp", "!bang", "%pct",
+                 "@at", "`tick", "null", "~null", "<<", "=", "'single'", "?q", "|pipe", ">gt", "u\u2028sep.txt"]
+SPECIAL_CONTENTS = {
+    "indented.txt": "    indented first\nsecond\n",
+    "blank_then_indented.txt": "\n\n  late indent\nx\n",
+    "formfeed.txt": "page one\x0cpage two\n",
+    "nul.txt": "a\x00b\n",
+    "lone_cr.txt": "one\rtwo\n",
+    "tabs.txt": "\tstarts with tab\nkey:\tvalue\n",
+    "markup.txt": "#comment\n- item\nkey: value\n---\n...\n\"quoted\"\n",
+    "separators.txt": "nel\x85line\u2028sep\u2029par\n",
+    "nonchars.txt": "x\ufffey\uffffz\n",
+}
+SPECIAL_SOURCE = (
+    "def check(self, value: int, other: str = 'a: b') -> bool:\n"
+    "    return True\n\n\n"
+    "def dash():\n    \"\"\"- item: first\"\"\"\n    return 1\n\n\n"
+    "def truthy():\n    \"\"\"yes\"\"\"\n    return 2\n\n\n"
+    "def number():\n    \"\"\"42\"\"\"\n    return 3\n\n\n"
+    "def hashed():\n    \"\"\"Options: - x  # not a comment\"\"\"\n    return 4\n\n\n"
+    "def quoted():\n    \"\"\"'single' and \\\\ back\"\"\"\n    return 5\n")
+
+
+@pytest.fixture(scope="module")
+def special_repo(tmp_path_factory):
+    root = tmp_path_factory.mktemp("yaml") / "r: #yes"
+    files = {name: "x\n" for name in SPECIAL_NAMES}
+    files.update(SPECIAL_CONTENTS)
+    files["api/checks.py"] = SPECIAL_SOURCE
+    return write_tree(root, files)
+
+
+def without_final_line_feed(text):
+    """A literal block ("|") reads back with exactly one final line feed, whether the text had one
+    or not: texts are compared without it."""
+    return text[:-1] if text and text.endswith("\n") else text
+
+
+def yaml_values(document):
+    """The values a YAML reader gets from a document, in the shape of the JSON document's."""
+    parsed = yaml.safe_load(document)
+    return {
+        "name": parsed["metadata"]["name"],
+        "summary": without_final_line_feed(parsed["repository_map"]["summary"]),
+        "key_symbols": [{k: s.get(k) for k in ("name", "type", "file", "summary")}
+                        for s in parsed["repository_map"]["key_symbols"] or []],
+        "files": [(f["path"], f.get("language"), without_final_line_feed(f.get("content")))
+                  for f in parsed["files"] or []],
+    }
+
+
+def json_values(document):
+    parsed = json.loads(document)
+    return {
+        "name": parsed["repository"]["name"],
+        "summary": parsed["map"]["summary"],
+        "key_symbols": [{"name": s["name"], "type": s["kind"], "file": s["file"], "summary": s.get("summary")}
+                        for s in parsed["map"]["key_symbols"]],
+        "files": [(f["relative_path"], f["language"], without_final_line_feed(f["content"]))
+                  for f in parsed["repository"]["files"]],
+    }
+
+
+@pytest.mark.parametrize("compression", ["none", "balanced"])
+def test_yaml_with_special_values_parses_into_the_values_written(special_repo, compression):
+    document = tarvelline.pack(str(special_repo), format="yaml", compression=compression)
+    expected = json_values(tarvelline.pack(str(special_repo), format="json", compression=compression))
+    got = yaml_values(document)
+    assert got == expected
+    summaries = [s["summary"] for s in got["key_symbols"]]
+    assert {"def check(self, value:", "- item: first", "yes", "42", "Options: - x  # not a comment",
+            "single' and \\\\ back"} == set(summaries)
+    assert len(got["files"]) == len(SPECIAL_NAMES) + len(SPECIAL_CONTENTS) + 1
+
+
+def test_yaml_golden_document_parses(demo):
+    document = tarvelline.pack(str(demo), format="yaml")
+    assert yaml_values(document) == json_values(tarvelline.pack(str(demo), format="json"))
+
+
 # --- JSON ---
 
 REPOSITORY_KEYS = ["name", "path", "files", "metadata"]

@@ -3,6 +3,7 @@
 #include "frame/entry.hpp"
 #include "frame/options.hpp"
 #include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "compression/apply.hpp"
 #include "default_ignores/default_ignores.hpp"
@@ -25,15 +26,14 @@ constexpr const char* kPackParams[] = {"path", "format", "model", "compression",
 constexpr FunctionSpec kPackSpec{"pack", nullptr, kPackParams, 1};
 
 // Map settings and rendering shared by the function and the method.
-Ref render(const scanner::Repository& repo, output::OutputFormat format, tokenizer::TokenModel model,
-           std::uint32_t map_budget, std::uint64_t max_symbols) {
+std::string render(const scanner::Repository& repo, output::OutputFormat format, tokenizer::TokenModel model,
+                   std::uint32_t map_budget, std::uint64_t max_symbols) {
     repomap::RepoMapOptions options;
     options.max_symbols = max_symbols;
     options.map_budget = map_budget;
     options.model = model;
     const repomap::RepoMap map = repomap::build_repo_map(options, repo);
-    const std::string document = output::create_formatter(format, model)->format_with_map(repo, map);
-    return py_text(document);
+    return output::create_formatter(format, model)->format_with_map(repo, map);
 }
 
 Ref pack_body(const Arguments& args) {
@@ -51,15 +51,18 @@ Ref pack_body(const Arguments& args) {
     const tokenizer::TokenModel model = model_argument(model_name);
     const compression::CompressionLevel level = compression_argument(compression_name);
 
-    scanner::Repository repo =
-        scan_value_or_raise(scanner::scan_repository(path, scanner::road_scan_options(false, true)));
-    default_ignores::apply_default_ignores(repo);
-    if (skip_symbols) scanner::load_file_contents(repo.files);
-    else parser::extract_symbols_parallel(repo.files);
-    importance::score_file_importance(repo.files);
-    if (redact_secrets) security::redact_repository(repo.files);
-    compression::apply_compression(repo.files, level);
-    return render(repo, format, model, map_budget, max_symbols);
+    const std::string document = without_interpreter_lock([&] {
+        scanner::Repository repo =
+            scan_value_or_raise(scanner::scan_repository(path, scanner::road_scan_options(false, true)));
+        default_ignores::apply_default_ignores(repo);
+        if (skip_symbols) scanner::load_file_contents(repo.files);
+        else parser::extract_symbols_parallel(repo.files);
+        importance::score_file_importance(repo.files);
+        if (redact_secrets) security::redact_repository(repo.files);
+        compression::apply_compression(repo.files, level);
+        return render(repo, format, model, map_budget, max_symbols);
+    });
+    return py_text(document);
 }
 
 constexpr const char* kMethodPackParams[] = {"format", "model", "compression", "map_budget", "max_symbols"};
@@ -77,16 +80,24 @@ Ref tarvelline_pack(TarvellineState& state, const Arguments& args) {
     const std::uint32_t map_budget = args.u32(3, 2000);
     const std::uint64_t max_symbols = args.u64(4, 50);
 
-    // The held repository is never changed: the road works on a copy, and the
-    // names are parsed only after the load, so a bad name still leaves it loaded.
-    scanner::Repository repo = scanner::clone_repository(ensure_loaded(state));
-    default_ignores::apply_default_ignores(repo);
-    importance::score_file_importance(repo.files);
+    // The names are parsed only after the load, so a bad name still leaves the
+    // repository loaded (the copy that follows cannot fail).
+    const scanner::Repository& held = ensure_loaded(state);
     const output::OutputFormat format = format_argument(format_name);
     const tokenizer::TokenModel model = model_argument(model_name);
     const compression::CompressionLevel level = compression_argument(compression_name);
-    compression::apply_compression(repo.files, level);
-    return render(repo, format, model, map_budget, max_symbols);
+    const std::string document = without_interpreter_lock([&] {
+        // The held repository is never changed: the road works on a copy.
+        scanner::Repository repo = scanner::clone_repository(held);
+        default_ignores::apply_default_ignores(repo);
+        importance::score_file_importance(repo.files);
+        // Secrets are masked as the function masks them by default: a document
+        // meant for a language model never carries them in clear.
+        security::redact_repository(repo.files);
+        compression::apply_compression(repo.files, level);
+        return render(repo, format, model, map_budget, max_symbols);
+    });
+    return py_text(document);
 }
 
 namespace {
@@ -108,7 +119,9 @@ Ref key_symbol_to_dict(const repomap::RankedSymbol& symbol) {
 Ref tarvelline_map(TarvellineState& state, const Arguments& args) {
     const std::uint32_t map_budget = args.u32(0, 2000);
     const std::uint64_t max_symbols = args.u64(1, 50);
-    const repomap::RepoMap map = repomap::map_held_repository(ensure_loaded(state), map_budget, max_symbols);
+    const scanner::Repository& held = ensure_loaded(state);
+    const repomap::RepoMap map =
+        without_interpreter_lock([&] { return repomap::map_held_repository(held, map_budget, max_symbols); });
     Ref d = new_dict();
     set_dict_str(d.get(), "summary", map.summary);
     set_dict_u32(d.get(), "token_count", map.token_count);

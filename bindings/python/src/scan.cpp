@@ -3,6 +3,7 @@
 #include "frame/engine_errors.hpp"
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "scanner/path_text.hpp"
 #include "scanner/scan.hpp"
@@ -43,8 +44,8 @@ Ref scan_body(const Arguments& args) {
     const bool respect_gitignore = args.flag(2, true);
     const std::vector<std::string> exclude = args.optional_text_list(3).value_or(std::vector<std::string>{});
 
-    scanner::ScanSummary summary =
-        scan_value_or_raise(scanner::scan_summary(path, include_hidden, respect_gitignore, exclude));
+    scanner::ScanSummary summary = scan_value_or_raise(without_interpreter_lock(
+        [&] { return scanner::scan_summary(path, include_hidden, respect_gitignore, exclude); }));
 
     Ref d = new_dict();
     set_dict_string(d.get(), "name", std::move(summary.name));
@@ -61,9 +62,12 @@ Ref scan_body(const Arguments& args) {
 
 constexpr const char* kLoadParams[] = {"include_hidden", "respect_gitignore"};
 
+// Loads with the interpreter lock released; the object's call gate keeps other
+// threads out of `state` meanwhile.
 void load_into(TarvellineState& state, bool include_hidden, bool respect_gitignore) {
     // A failed load leaves whatever the object held before.
-    state.repository = scan_value_or_raise(scanner::load_repository(state.path, include_hidden, respect_gitignore));
+    state.repository = scan_value_or_raise(without_interpreter_lock(
+        [&] { return scanner::load_repository(state.path, include_hidden, respect_gitignore); }));
 }
 
 Ref file_dict(const scanner::RepoFile& file) {

@@ -4,6 +4,7 @@
 #include "frame/engine_errors.hpp"
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/scan.hpp"
@@ -34,17 +35,22 @@ Ref scan_security_body(const Arguments& args) {
     const std::string path = args.text(0);
     const scanner::ScanOptions options =
         scanner::road_scan_options(false, true, security::kScanSecurityMaxFileSize);
-    scanner::Repository repo = scan_value_or_raise(scanner::scan_repository(path, options));
-    default_ignores::apply_default_ignores(repo);
-    scanner::load_file_contents(repo.files);
-    return findings_list(security::find_repository_secrets(security::new_security_scanner(), repo));
+    const std::vector<security::SecurityFinding> findings = without_interpreter_lock([&] {
+        scanner::Repository repo = scan_value_or_raise(scanner::scan_repository(path, options));
+        default_ignores::apply_default_ignores(repo);
+        scanner::load_file_contents(repo.files);
+        return security::find_repository_secrets(security::new_security_scanner(), repo);
+    });
+    return findings_list(findings);
 }
 
 }  // namespace
 
 Ref tarvelline_scan_security(TarvellineState& state) {
     const scanner::Repository& repo = ensure_loaded(state);
-    return findings_list(security::find_repository_secrets(security::new_security_scanner(), repo));
+    const std::vector<security::SecurityFinding> findings = without_interpreter_lock(
+        [&] { return security::find_repository_secrets(security::new_security_scanner(), repo); });
+    return findings_list(findings);
 }
 
 const PyMethodDef kScanSecurityFunction = function_def<kSpec, scan_security_body>(

@@ -3,6 +3,7 @@
 
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "semantic/semantic.hpp"
 
@@ -17,7 +18,7 @@ Ref semantic_compress_body(const Arguments& args) {
     semantic::SemanticConfig config;
     config.similarity_threshold = static_cast<float>(args.f64(1, 0.7));
     config.budget_ratio = static_cast<float>(args.f64(2, 0.5));
-    auto result = semantic::semantic_compress_text(config, text);
+    auto result = without_interpreter_lock([&] { return semantic::semantic_compress_text(config, text); });
     if (auto* error = std::get_if<semantic::SemanticError>(&result)) {
         raise(value_error, "Compression failed: " + error->display());
     }

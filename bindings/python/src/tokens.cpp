@@ -2,6 +2,7 @@
 #include "frame/entry.hpp"
 #include "frame/options.hpp"
 #include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "tokenizer/core.hpp"
 
@@ -11,10 +12,15 @@ namespace {
 constexpr const char* kParams[] = {"text", "model"};
 constexpr FunctionSpec kSpec{"count_tokens", nullptr, kParams, 1};
 
+// Below this size a count takes about as long as handing the interpreter lock
+// to another thread and back, so short texts keep it.
+constexpr std::size_t kUnlockedFromBytes = 16 * 1024;
+
 Ref count_tokens_body(const Arguments& args) {
     const std::string text = args.text(0);
     const tokenizer::TokenModel model = model_argument(args.text(1, "claude"));
-    return py_u32(tokenizer::count_tokens_for_model(tokenizer::Tokenizer{}, text, model));
+    const auto count = [&] { return tokenizer::count_tokens_for_model(tokenizer::Tokenizer{}, text, model); };
+    return py_u32(text.size() >= kUnlockedFromBytes ? without_interpreter_lock(count) : count());
 }
 
 }  // namespace

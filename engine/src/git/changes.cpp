@@ -96,12 +96,16 @@ std::vector<FileChange> parse_status(std::string_view porcelain) {
         FileChange change;
         change.status = status_change(xy[0], xy[1]);
         const bool paired = change.status == ChangeType::Renamed || change.status == ChangeType::Copied;
-        const std::size_t arrow = paired ? rest.find(" -> ") : std::string_view::npos;
-        if (arrow != std::string_view::npos) {
-            change.old_path = std::string(rest.substr(0, arrow));
-            change.path = std::string(rest.substr(arrow + 4));
+        if (paired) {
+            std::string first = take_path(rest, " -> ");
+            if (rest.empty()) {
+                change.path = std::move(first);
+            } else {
+                change.old_path = std::move(first);
+                change.path = unquote_path(rest);
+            }
         } else {
-            change.path = std::string(rest);
+            change.path = unquote_path(rest);
         }
         changes.push_back(std::move(change));
     }
@@ -145,7 +149,7 @@ std::vector<FileChange> parse_diff_files(std::string_view name_status, std::stri
         LineCounts c;
         c.additions = parse_u32(line.substr(0, first_tab)).value_or(0);
         c.deletions = parse_u32(line.substr(first_tab + 1, second_tab - first_tab - 1)).value_or(0);
-        counts.insert_or_assign(numstat_new_path(line.substr(second_tab + 1)), c);
+        counts.insert_or_assign(unquote_path(numstat_new_path(line.substr(second_tab + 1))), c);
     }
 
     std::vector<FileChange> changes;
@@ -159,10 +163,10 @@ std::vector<FileChange> parse_diff_files(std::string_view name_status, std::stri
         change.status = fields[0].empty() ? ChangeType::Unknown : change_from_letter(fields[0].front());
         const bool paired = change.status == ChangeType::Renamed || change.status == ChangeType::Copied;
         if (paired && fields.size() >= 3) {
-            change.old_path = std::string(fields[1]);
-            change.path = std::string(fields[2]);
+            change.old_path = unquote_path(fields[1]);
+            change.path = unquote_path(fields[2]);
         } else {
-            change.path = std::string(fields[1]);
+            change.path = unquote_path(fields[1]);
         }
         if (const auto found = counts.find(change.path); found != counts.end()) {
             change.additions = found->second.additions;

@@ -111,7 +111,7 @@ std::vector<BlameLine> parse_blame(std::string_view output) {
 std::vector<std::string> parse_ls_files(std::string_view output) {
     std::vector<std::string> files;
     LineReader reader(output);
-    for (std::string_view line; reader.next(line);) files.emplace_back(line);
+    for (std::string_view line; reader.next(line);) files.push_back(unquote_path(line));
     return files;
 }
 

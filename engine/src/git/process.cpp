@@ -88,16 +88,16 @@ int find_on_path(std::string_view name, std::string& found) {
     while (pos <= search.size()) {
         std::size_t end = search.find(':', pos);
         if (end == std::string::npos) end = search.size();
-        std::string dir = search.substr(pos, end - pos);
+        // An empty entry means the current directory.
+        std::string dir = end > pos ? search.substr(pos, end - pos) : std::string(".");
         pos = end + 1;
-        if (dir.empty()) dir = ".";
         if (dir.front() != '/') {
             if (cwd.empty()) {
                 std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
                 if (!here) continue;
                 cwd = here.get();
             }
-            dir = cwd + "/" + dir;
+            dir = std::string(cwd).append("/").append(dir);
         }
         std::string candidate = dir + "/" + std::string(name);
         struct stat st {};

@@ -35,16 +35,12 @@ auto read_output(GitResult<std::string> output, Read read) -> GitResult<decltype
 
 GitCommand log_command(std::uint64_t count) {
     GitCommand command("log");
-    command.arg("-" + std::to_string(count)).arg(kLogFormat).arg(kLogDate);
+    std::string limit = "-";
+    limit += std::to_string(count);
+    command.arg(limit).arg(kLogFormat).arg(kLogDate);
     return command;
 }
 
-GitCommand hunk_command(std::optional<std::string_view> file) {
-    GitCommand command("diff");
-    command.arg("-U3");
-    if (file) command.path(*file);
-    return command;
-}
 
 std::string trimmed(std::string_view text) { return std::string(trim_whitespace(text)); }
 
@@ -92,11 +88,11 @@ GitResult<std::string> GitRepo::diff_content(std::string_view from_ref, std::str
 }
 
 GitResult<std::string> GitRepo::uncommitted_diff(std::string_view file) const {
-    return run(GitCommand("diff").arg("HEAD").path(file));
+    return run(GitCommand("diff").revision("HEAD").path(file));
 }
 
 GitResult<std::string> GitRepo::all_uncommitted_diffs() const {
-    return run(GitCommand("diff").arg("HEAD"));
+    return run(GitCommand("diff").revision("HEAD"));
 }
 
 GitResult<bool> GitRepo::has_changes(std::string_view file) const {
@@ -133,11 +129,17 @@ GitResult<std::vector<DiffHunk>> GitRepo::diff_hunks(std::string_view from_ref, 
 }
 
 GitResult<std::vector<DiffHunk>> GitRepo::uncommitted_hunks(std::optional<std::string_view> file) const {
-    return read_output(run(hunk_command(file).arg("HEAD")), parse_unified_diff);
+    GitCommand command("diff");
+    command.arg("-U3").revision("HEAD");
+    if (file) command.path(*file);
+    return read_output(run(command), parse_unified_diff);
 }
 
 GitResult<std::vector<DiffHunk>> GitRepo::staged_hunks(std::optional<std::string_view> file) const {
-    return read_output(run(hunk_command(file).arg("--staged")), parse_unified_diff);
+    GitCommand command("diff");
+    command.arg("-U3").arg("--staged");
+    if (file) command.path(*file);
+    return read_output(run(command), parse_unified_diff);
 }
 
 }  // namespace tarvelline::git

@@ -8,7 +8,10 @@
 namespace tarvelline::git {
 
 // Runs `git` (looked up on PATH at call time) with the arguments of `command` in
-// `directory` and gives its standard output, complete and unchanged. Failures:
+// `directory` and gives its standard output, complete and unchanged. No program
+// named by the repository's configuration runs: every command gets
+// `-c core.fsmonitor=false`, diff, log and show get `--no-ext-diff --no-textconv`,
+// blame gets `--no-textconv`. Failures:
 //   - a NUL byte in the directory or an argument: CommandFailed "nul byte found in
 //     provided data", and no process starts;
 //   - a refused revision (see GitCommand): CommandFailed, and no process starts;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,5 +39,16 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) noexcept;
 // A signed 64-bit decimal number: an optional "+" or "-", then one or more ASCII
 // digits, nothing else, no overflow.
 std::optional<std::int64_t> parse_i64(std::string_view text) noexcept;
+
+// A path as git prints it in its line formats. A name with special characters
+// (quotes, backslashes, control characters and, by default, any byte above 0x7F)
+// comes between double quotes with C escapes and octal bytes; this gives the
+// name itself, its bytes decoded as UTF-8 with invalid sequences as U+FFFD. A
+// field that is not quoted is returned unchanged.
+std::string unquote_path(std::string_view field);
+
+// Takes one path from the front of `rest` (quoted, or up to `separator` or the
+// end) and removes it, with the separator when one follows.
+std::string take_path(std::string_view& rest, std::string_view separator);
 
 }  // namespace tarvelline::git

@@ -303,6 +303,15 @@ std::optional<Glob> Glob::compile(std::string_view pattern, GlobOptions options,
     return g;
 }
 
+std::string Glob::literal_suffix() const {
+    if (!scanner::is_valid_utf8(pattern_)) return {};
+    std::size_t k = tokens_.size();
+    while (k > 0 && tokens_[k - 1].op == Op::Char) --k;
+    std::string out;
+    for (; k < tokens_.size(); ++k) encode(tokens_[k].ch, out);
+    return out;
+}
+
 void Glob::classify() {
     // Normalise: with wildcards that cross '/', "**/" before '*' adds nothing
     // and a final "**" is a plain '*'. Runs of '*' collapse.

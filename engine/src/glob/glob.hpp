@@ -52,6 +52,11 @@ public:
 
     const std::string& pattern() const noexcept { return pattern_; }
 
+    // The bytes of the literal characters that end the pattern, or nothing when
+    // it ends in a wildcard or is not valid UTF-8: every text it matches ends
+    // with them, which lets a large rule table skip the rules a text cannot meet.
+    std::string literal_suffix() const;
+
     // Path globs whose whole meaning is one name test, so that a GlobSet can
     // answer them with a hash lookup instead of a match each.
     struct NameForm {

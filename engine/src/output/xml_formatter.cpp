@@ -42,11 +42,11 @@ void write_git_history(std::string& out, const scanner::GitHistory& history) {
         out.append("\">\n");
         for (const auto& commit : history.commits) {
             out.append("      <commit hash=\"");
-            append_escaped_xml(out, commit.short_hash);
+            append_escaped_xml_attribute(out, commit.short_hash);
             out.append("\" author=\"");
-            append_escaped_xml(out, commit.author);
+            append_escaped_xml_attribute(out, commit.author);
             out.append("\" date=\"");
-            append_escaped_xml(out, commit.date);
+            append_escaped_xml_attribute(out, commit.date);
             out.append("\">\n        <message>");
             append_cdata(out, commit.message);
             out.append("</message>\n      </commit>\n");
@@ -59,9 +59,9 @@ void write_git_history(std::string& out, const scanner::GitHistory& history) {
         out.append("\">\n");
         for (const auto& change : history.changed_files) {
             out.append("      <change path=\"");
-            append_escaped_xml(out, change.path);
+            append_escaped_xml_attribute(out, change.path);
             out.append("\" status=\"");
-            append_escaped_xml(out, change.status);
+            append_escaped_xml_attribute(out, change.status);
             if (!change.diff_content) {
                 out.append("\"/>\n");
                 continue;
@@ -83,11 +83,11 @@ void write_repository_map(std::string& out, const repomap::RepoMap& map) {
     out.append("</summary>\n    <key_symbols>\n");
     for (const auto& symbol : map.key_symbols) {
         out.append("      <symbol name=\"");
-        append_escaped_xml(out, symbol.name);
+        append_escaped_xml_attribute(out, symbol.name);
         out.append("\" type=\"");
-        append_escaped_xml(out, symbol.kind);
+        append_escaped_xml_attribute(out, symbol.kind);
         out.append("\" file=\"");
-        append_escaped_xml(out, symbol.file);
+        append_escaped_xml_attribute(out, symbol.file);
         out.append("\" line=\"");
         append_decimal(out, symbol.line);
         out.append("\" rank=\"");
@@ -110,7 +110,7 @@ void write_repository_map(std::string& out, const repomap::RepoMap& map) {
         out.append("    <modules>\n");
         for (const auto& node : map.module_graph.nodes) {
             out.append("      <module name=\"");
-            append_escaped_xml(out, node.name);
+            append_escaped_xml_attribute(out, node.name);
             out.append("\" files=\"");
             append_decimal(out, node.files);
             out.append("\" tokens=\"");
@@ -128,7 +128,7 @@ void write_file_index(std::string& out, const scanner::Repository& repo, tokeniz
     out.append("\">\n");
     for (const auto& file : repo.files) {
         out.append("    <file path=\"");
-        append_escaped_xml(out, file.relative_path);
+        append_escaped_xml_attribute(out, file.relative_path);
         out.append("\" tokens=\"");
         append_decimal(out, file.token_count.get(model));
         out.append("\" importance=\"");
@@ -166,7 +166,7 @@ void write_files(const XmlFormatter& fmt, std::string& out, const scanner::Repos
     for (const auto& file : repo.files) {
         if (!file.content) continue;
         out.append("    <file path=\"");
-        append_escaped_xml(out, file.relative_path);
+        append_escaped_xml_attribute(out, file.relative_path);
         out.append("\" language=\"");
         out.append(file.language ? std::string_view(*file.language) : std::string_view("unknown"));
         out.append("\" tokens=\"");
@@ -194,7 +194,7 @@ void write_files(const XmlFormatter& fmt, std::string& out, const scanner::Repos
 std::string XmlFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
     std::string out = reserve_output(reserve_estimate(*this, repo, map_size_estimate(map)));
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<repository name=\"");
-    append_escaped_xml(out, repo.name);
+    append_escaped_xml_attribute(out, repo.name);
     out.append("\" version=\"1.0.0\">\n");
     write_guide(out, repo.name);
     if (cache_markers) out.append("  <!-- CACHEABLE_PREFIX_START -->\n");
@@ -213,7 +213,7 @@ std::string XmlFormatter::format_with_map(const scanner::Repository& repo, const
 std::string XmlFormatter::format(const scanner::Repository& repo) const {
     std::string out = reserve_output(reserve_estimate(*this, repo, 0));
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<repository name=\"");
-    append_escaped_xml(out, repo.name);
+    append_escaped_xml_attribute(out, repo.name);
     out.append("\">\n");
     write_xml_metadata(model, out, repo);
     if (include_file_index) write_file_index(out, repo, model);

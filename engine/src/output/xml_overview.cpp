@@ -41,7 +41,7 @@ void write_overview_entry_points(std::string& out, const scanner::Repository& re
         const std::uint32_t tokens = file.token_count.get(model);
         if (path.ends_with("__init__.py") && tokens < kMinInitTokens) continue;
         out.append("      <entry path=\"");
-        append_escaped_xml(out, path);
+        append_escaped_xml_attribute(out, path);
         out.append("\" type=\"");
         out.append(entry_point_type(path));
         out.append("\" tokens=\"");
@@ -57,7 +57,7 @@ void write_overview_config_files(std::string& out, const scanner::Repository& re
     for (const auto& file : repo.files) {
         if (!is_config_file(file.relative_path)) continue;
         out.append("      <config path=\"");
-        append_escaped_xml(out, file.relative_path);
+        append_escaped_xml_attribute(out, file.relative_path);
         out.append("\" tokens=\"");
         append_decimal(out, file.token_count.get(model));
         out.append("\"/>\n");
@@ -91,7 +91,7 @@ void write_file_extensions(std::string& out, const scanner::Repository& repo) {
     out.append("    <file_extensions>\n");
     for (const auto& [ext, count] : counts) {
         out.append("      <extension name=\".");
-        append_escaped_xml(out, ext);
+        append_escaped_xml_attribute(out, ext);
         out.append("\" count=\"");
         append_decimal(out, count);
         out.append("\"/>\n");
@@ -205,7 +205,7 @@ void write_xml_metadata(tokenizer::TokenModel model, std::string& out, const sca
         out.append("    <languages>\n");
         for (const auto& stats : meta.languages) {
             out.append("      <language name=\"");
-            append_escaped_xml(out, stats.language);
+            append_escaped_xml_attribute(out, stats.language);
             out.append("\" files=\"");
             append_decimal(out, stats.files);
             out.append("\" percentage=\"");
@@ -225,7 +225,7 @@ void write_xml_metadata(tokenizer::TokenModel model, std::string& out, const sca
         out.append("\">\n");
         for (const auto& dependency : meta.external_dependencies) {
             out.append("      <dependency name=\"");
-            append_escaped_xml(out, dependency);
+            append_escaped_xml_attribute(out, dependency);
             out.append("\"/>\n");
         }
         out.append("    </dependencies>\n");

@@ -5,6 +5,7 @@
 #include "output/output_buffer.hpp"
 #include "output/text_lines.hpp"
 #include "output/text_out.hpp"
+#include "output/yaml_scalar.hpp"
 
 namespace tarvelline::output {
 namespace {
@@ -22,6 +23,21 @@ void append_indented(std::string& out, std::string_view text, std::string_view i
     out.append(text.data() + start, text.size() - start);
 }
 
+// The header of a literal block after "key:" ("|", with an indentation
+// indicator of 2 when the text needs one), or, for a text that a literal block
+// cannot carry, the text as one double-quoted scalar. Returns whether the
+// block header was written, so that the caller writes the lines.
+bool append_block_header(std::string& out, std::string_view text) {
+    if (!literal_block_can_carry(text)) {
+        out.push_back(' ');
+        append_yaml_double_quoted(out, text);
+        out.push_back('\n');
+        return false;
+    }
+    out.append(literal_block_needs_indentation_indicator(text) ? " |2\n" : " |\n");
+    return true;
+}
+
 }  // namespace
 
 std::string YamlFormatter::format_with_map(const scanner::Repository& repo, const repomap::RepoMap& map) const {
@@ -33,8 +49,10 @@ std::string YamlFormatter::format_with_map(const scanner::Repository& repo, cons
 
     out.append("---\n# Repository Context for Gemini\n# Note: Query should be at the END of this context\n\n");
 
+    // Texts are written as they are unless a YAML reader would not give them
+    // back: those are double-quoted.
     out.append("metadata:\n  name: ");
-    out.append(repo.name);
+    append_yaml_scalar(out, repo.name);
     out.append("\n  files: ");
     append_decimal(out, meta.total_files);
     out.append("\n  lines: ");
@@ -46,7 +64,7 @@ std::string YamlFormatter::format_with_map(const scanner::Repository& repo, cons
     out.append("languages:\n");
     for (const auto& stats : meta.languages) {
         out.append("  - name: ");
-        out.append(stats.language);
+        append_yaml_scalar(out, stats.language);
         out.append("\n    files: ");
         append_decimal(out, stats.files);
         out.append("\n    percentage: ");
@@ -55,22 +73,26 @@ std::string YamlFormatter::format_with_map(const scanner::Repository& repo, cons
     }
     out.append("\n");
 
-    out.append("repository_map:\n  summary: |\n    ");
-    append_indented(out, map.summary, "    ");
-    out.append("\n  key_symbols:\n");
+    out.append("repository_map:\n  summary:");
+    if (append_block_header(out, map.summary)) {
+        out.append("    ");
+        append_indented(out, map.summary, "    ");
+        out.append("\n");
+    }
+    out.append("  key_symbols:\n");
     for (const auto& symbol : map.key_symbols) {
         out.append("    - name: ");
-        out.append(symbol.name);
+        append_yaml_scalar(out, symbol.name);
         out.append("\n      type: ");
-        out.append(symbol.kind);
+        append_yaml_scalar(out, symbol.kind);
         out.append("\n      file: ");
-        out.append(symbol.file);
+        append_yaml_scalar(out, symbol.file);
         out.append("\n      rank: ");
         append_decimal(out, symbol.rank);
         out.append("\n");
         if (symbol.summary) {
             out.append("      summary: ");
-            out.append(*symbol.summary);
+            append_yaml_scalar(out, *symbol.summary);
             out.append("\n");
         }
     }
@@ -79,18 +101,19 @@ std::string YamlFormatter::format_with_map(const scanner::Repository& repo, cons
     out.append("files:\n");
     for (const auto& file : repo.files) {
         out.append("  - path: ");
-        out.append(file.relative_path);
+        append_yaml_scalar(out, file.relative_path);
         out.append("\n");
         if (file.language) {
             out.append("    language: ");
-            out.append(*file.language);
+            append_yaml_scalar(out, *file.language);
             out.append("\n");
         }
         out.append("    tokens: ");
         append_decimal(out, repomap::tokens_for_model(file.token_count, model));
         out.append("\n");
         if (!file.content) continue;
-        out.append("    content: |\n");
+        out.append("    content:");
+        if (!append_block_header(out, *file.content)) continue;
         for_each_line(*file.content, [&](std::string_view line) {
             out.append("      ");
             out.append(line);

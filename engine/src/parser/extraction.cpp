@@ -15,7 +15,7 @@ namespace tarvelline::parser {
 namespace {
 
 void extract_one(scanner::RepoFile& file) {
-    std::optional<std::string> text = scanner::read_text_file(file.path);
+    std::optional<std::string> text = scanner::read_text_file(file.path, file.relative_path);
     if (!text) return;
     if (file.language) {
         const auto language = language_from_name(*file.language);

@@ -13,6 +13,7 @@
 #include "parser/dense_language.hpp"
 #include "parser/language_setup.hpp"
 #include "parser/source_text.hpp"
+#include "parser/work_budget.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -97,6 +98,38 @@ std::optional<Symbol> symbol_from_match(const CompiledQuery& query, const TSQuer
     return symbol;
 }
 
+// The text handed to the parser in one piece.
+struct WholeText {
+    std::string_view text;
+};
+
+const char* read_whole_text(void* payload, std::uint32_t byte_index, TSPoint, std::uint32_t* bytes_read) {
+    const std::string_view text = static_cast<const WholeText*>(payload)->text;
+    if (byte_index >= text.size()) {
+        *bytes_read = 0;
+        return "";
+    }
+    *bytes_read = static_cast<std::uint32_t>(text.size() - byte_index);
+    return text.data() + byte_index;
+}
+
+// Progress callbacks of the parse and the query: true stops the work once the
+// file's deadline has passed, and records that it did.
+struct DeadlineWatch {
+    const FileDeadline* deadline;
+    bool stopped = false;
+
+    bool check() {
+        if (!stopped && deadline->passed()) stopped = true;
+        return stopped;
+    }
+};
+
+bool parse_over_budget(TSParseState* state) { return static_cast<DeadlineWatch*>(state->payload)->check(); }
+bool query_over_budget(TSQueryCursorState* state) { return static_cast<DeadlineWatch*>(state->payload)->check(); }
+
+ParseError failed_to_parse() { return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"}; }
+
 }  // namespace
 
 std::uint64_t language_setups_completed() { return g_setups_completed.load(std::memory_order_relaxed); }
@@ -151,6 +184,15 @@ ParseResult<SymbolParser::LanguageEntry*> SymbolParser::entry_for(Language langu
     return &*slot;
 }
 
+void SymbolParser::release_large_buffers(LanguageEntry& entry, Language language) {
+    cursor_.reset();
+    auto fresh = create_language_parser(language);
+    if (!fresh) return;  // keep the old parser: it still works
+    const TSLanguage* current = ts_parser_language(entry.parser.get());
+    if (entry.dense && !ts_parser_set_language(fresh.value().get(), current)) return;
+    entry.parser = std::move(fresh).value();
+}
+
 ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language) {
     if (language == Language::FSharp) {
         return ParseError{ParseError::Kind::UnsupportedLanguage,
@@ -165,12 +207,28 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
 
     // The library addresses text with 32-bit offsets; a longer text would be
     // parsed cut short, so it is refused instead.
-    if (text.size() > UINT32_MAX) return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"};
-    TsTreePtr tree(ts_parser_parse_string(lang.parser.get(), nullptr, text.data(),
-                                          static_cast<std::uint32_t>(text.size())));
+    if (text.size() > UINT32_MAX) return failed_to_parse();
+    // The tree of a large text may take a hundred times its size: only a few
+    // are parsed at once. The deadline starts once the text is admitted.
+    const LargeTextAdmission admission(text.size());
+    struct LargeBufferRelease {
+        SymbolParser& owner;
+        LanguageEntry& entry;
+        Language language;
+        bool large;
+        ~LargeBufferRelease() {
+            if (large) owner.release_large_buffers(entry, language);
+        }
+    } const release{*this, lang, language, text.size() >= kLargeTextBytes};
+    const FileDeadline deadline(text.size());
+    DeadlineWatch watch{&deadline};
+    WholeText whole{text};
+    const TSInput input{&whole, read_whole_text, TSInputEncodingUTF8, nullptr};
+    TsTreePtr tree(ts_parser_parse_with_options(lang.parser.get(), nullptr, input,
+                                                TSParseOptions{&watch, parse_over_budget}));
     if (!tree) {
         ts_parser_reset(lang.parser.get());
-        return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"};
+        return failed_to_parse();
     }
 
     // Error recovery spends its time in table lookups, which the dense copy
@@ -185,9 +243,13 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
     }
 
     // One cursor serves every call: exec resets it completely.
-    if (!cursor_) cursor_.reset(ts_query_cursor_new());
+    if (!cursor_) {
+        cursor_.reset(ts_query_cursor_new());
+        ts_query_cursor_set_match_limit(cursor_.get(), kQueryMatchLimit);
+    }
     const CompiledQuery& query = *lang.super_query;
-    ts_query_cursor_exec(cursor_.get(), query.query.get(), ts_tree_root_node(tree.get()));
+    const TSQueryCursorOptions query_options{&watch, query_over_budget};
+    ts_query_cursor_exec_with_options(cursor_.get(), query.query.get(), ts_tree_root_node(tree.get()), &query_options);
 
     std::vector<Symbol> symbols;
     std::vector<PendingDefinition> definitions;
@@ -200,7 +262,9 @@ ParseResult<std::vector<Symbol>> SymbolParser::parse_symbols(std::string_view te
             symbols.push_back(std::move(*symbol));
         }
     }
+    if (watch.stopped || ts_query_cursor_did_exceed_match_limit(cursor_.get())) return failed_to_parse();
     fill_definition_details(symbols, definitions, text, language);
+    if (watch.check()) return failed_to_parse();
     return symbols;
 }
 

@@ -41,6 +41,11 @@ private:
     // The entry of `language`, set up on first use; stored only when all three parts succeed.
     ParseResult<LanguageEntry*> entry_for(Language language);
 
+    // A parser and a query cursor keep the buffers that their largest text
+    // needed; after a large text both are replaced by fresh ones, so that no
+    // thread holds hundreds of megabytes once the text is done.
+    void release_large_buffers(LanguageEntry& entry, Language language);
+
     std::array<std::optional<LanguageEntry>, kLanguageCount> entries_;
     TsQueryCursorPtr cursor_;
 };

@@ -10,6 +10,7 @@
 
 #include "scanner/parallel.hpp"
 #include "scanner/path_text.hpp"
+#include "scanner/walked_file.hpp"
 #include "tokenizer/core.hpp"
 
 namespace tarvelline::scanner {
@@ -24,11 +25,9 @@ void for_each_file(std::size_t count, Body body) {
 
 }  // namespace
 
-std::optional<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
-    const std::string& native = path.native();
-    if (native.find('\0') != std::string::npos) return std::nullopt;
-    // Non-blocking, so that a file replaced by a FIFO cannot stall the pass.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+std::optional<std::string> read_text_file(const std::filesystem::path& path, std::string_view relative_path,
+                                          std::uint64_t limit) {
+    const int fd = open_walked_file(path.native(), relative_path);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
@@ -74,7 +73,7 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path, std
 
 void load_file_contents(std::vector<RepoFile>& files) {
     for_each_file(files.size(), [&](std::size_t i) {
-        if (auto text = read_text_file(files[i].path)) files[i].content = std::move(*text);
+        if (auto text = read_text_file(files[i].path, files[i].relative_path)) files[i].content = std::move(*text);
     });
 }
 
@@ -83,7 +82,7 @@ std::vector<std::uint64_t> count_file_tokens(std::vector<RepoFile>& files) {
     const tokenizer::Tokenizer counter{true, true};
     for_each_file(files.size(), [&](std::size_t i) {
         RepoFile& f = files[i];
-        if (auto text = read_text_file(f.path)) {
+        if (auto text = read_text_file(f.path, f.relative_path)) {
             f.token_count = tokenizer::count_tokens_all_models(counter, *text);
             lines[i] = count_lines(*text);
         } else {

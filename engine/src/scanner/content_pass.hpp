@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scanner/repository.hpp"
@@ -13,9 +14,11 @@ namespace tarvelline::scanner {
 // guards against a file that grew or was replaced after the walk.
 inline constexpr std::uint64_t kContentReadLimit = std::uint64_t{1} << 30;
 
-// The whole file as UTF-8 text; nothing when it cannot be opened or read, is
-// not a regular file, is longer than `limit` bytes, or is not valid UTF-8.
-std::optional<std::string> read_text_file(const std::filesystem::path& path,
+// The whole text of a walked file (`path` and `relative_path` as RepoFile holds
+// them, opened with open_walked_file, so never from outside the walked root);
+// nothing when it cannot be opened or read, is not a regular file, is longer
+// than `limit` bytes, or is not valid UTF-8.
+std::optional<std::string> read_text_file(const std::filesystem::path& path, std::string_view relative_path,
                                           std::uint64_t limit = kContentReadLimit);
 
 // Reads every file's text in parallel into `content`; a file that cannot be

@@ -18,6 +18,7 @@
 #include "scanner/content_pipeline.hpp"
 #include "scanner/file_kinds.hpp"
 #include "scanner/parallel.hpp"
+#include "scanner/walked_file.hpp"
 #include "tokenizer/core.hpp"
 
 namespace tarvelline::scanner {
@@ -64,10 +65,8 @@ bool looks_binary(std::string_view sample, bool count_controls) {
 // of a file that another process truncates faults on access (SIGBUS), which
 // no per-call guard can catch. Its length is taken from the open file, as a
 // mapping would, and the sample is judged before anything else is read.
-std::optional<std::string> read_large_file(const std::filesystem::path& path) {
-    const std::string& native = path.native();
-    if (native.empty() || native.find('\0') != std::string::npos) return std::nullopt;
-    Fd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+std::optional<std::string> read_large_file(const std::filesystem::path& path, std::string_view relative_path) {
+    Fd fd(open_walked_file(path.native(), relative_path));
     if (fd.get() < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
@@ -140,17 +139,17 @@ std::vector<RepoFile> build_in_batches(const std::vector<FileCandidate>& candida
 
 }  // namespace
 
-std::optional<std::string> read_file_content(const std::filesystem::path& path, std::uint64_t size_hint,
-                                             bool use_mmap) {
-    if (use_mmap && size_hint >= kLargeFileBytes) return read_large_file(path);
-    std::optional<std::string> text = read_text_file(path);
+std::optional<std::string> read_file_content(const std::filesystem::path& path, std::string_view relative_path,
+                                             std::uint64_t size_hint, bool use_mmap) {
+    if (use_mmap && size_hint >= kLargeFileBytes) return read_large_file(path, relative_path);
+    std::optional<std::string> text = read_text_file(path, relative_path);
     if (!text) return std::nullopt;
     if (looks_binary(std::string_view(*text).substr(0, kBinarySampleBytes), false)) return std::nullopt;
     return text;
 }
 
 std::optional<RepoFile> build_file_record(const FileCandidate& candidate, bool use_mmap, bool accurate_tokens) {
-    std::optional<std::string> text = read_file_content(candidate.path, candidate.size, use_mmap);
+    std::optional<std::string> text = read_file_content(candidate.path, candidate.relative_path, candidate.size, use_mmap);
     if (!text) return std::nullopt;
     return record_for(candidate, std::move(*text), accurate_tokens);
 }
@@ -171,7 +170,9 @@ std::vector<RepoFile> build_records_with_contents(std::vector<FileCandidate> can
     }
     if (options.use_pipeline && candidates.size() >= kPipelineMinFiles) {
         ContentPipelineSteps steps;
-        steps.read = [use_mmap](const FileCandidate& c) { return read_file_content(c.path, c.size, use_mmap); };
+        steps.read = [use_mmap](const FileCandidate& c) {
+            return read_file_content(c.path, c.relative_path, c.size, use_mmap);
+        };
         steps.build = [accurate](FileCandidate&& c, std::string&& text, parser::SymbolParser& symbol_parser) {
             RepoFile record = record_for(c, std::move(text), accurate);
             if (const auto language = language_of_path(record.path)) {

@@ -28,14 +28,15 @@ inline constexpr std::size_t kPipelineMinFiles = 100;
 inline constexpr std::size_t kPipelineMaxWorkers = 8;
 inline constexpr std::size_t kPipelineChannelCapacity = 64;
 
-// The text of a file, or nothing when it cannot be read or is not text.
+// The text of a walked file (opened as read_text_file does), or nothing when it
+// cannot be read or is not text.
 // Large files (size_hint >= kLargeFileBytes with use_mmap) are judged on their
 // first kBinarySampleBytes before the rest is read: a NUL byte or more than a
 // tenth of control bytes (other than tab, LF, CR) rejects them. Other files
 // are read whole and rejected for a NUL byte in the sample. Either way the
 // whole text must be valid UTF-8.
-std::optional<std::string> read_file_content(const std::filesystem::path& path, std::uint64_t size_hint,
-                                             bool use_mmap);
+std::optional<std::string> read_file_content(const std::filesystem::path& path, std::string_view relative_path,
+                                             std::uint64_t size_hint, bool use_mmap);
 
 // The record of a candidate with its text as content and its token counts
 // (exact and cached with `accurate_tokens`, else estimated from the text's

@@ -1,5 +1,7 @@
 #include "scanner/ignore_rules.hpp"
 
+#include <algorithm>
+
 namespace tarvelline::scanner {
 namespace {
 
@@ -50,17 +52,45 @@ IgnoreRules IgnoreRules::parse(std::string_view text) {
         if (!glob) continue;
         out.rules_.push_back(Rule{std::move(*glob), negated, dir_only, anchored});
     }
+    out.index_rules();
     return out;
+}
+
+void IgnoreRules::index_rules() {
+    for (std::uint32_t i = 0; i < rules_.size(); ++i) {
+        const std::string suffix = rules_[i].glob.literal_suffix();
+        if (suffix.empty()) {
+            unfiled_.push_back(i);
+            continue;
+        }
+        const std::string key = suffix.substr(suffix.size() - std::min(suffix.size(), kSuffixKey));
+        (rules_[i].anchored ? anchored_by_suffix_ : names_by_suffix_)[key].push_back(i);
+    }
+}
+
+void IgnoreRules::add_candidates(const SuffixIndex& index, std::string_view text,
+                                 std::vector<std::uint32_t>& out) const {
+    if (index.empty()) return;
+    for (std::size_t len = 1; len <= std::min(kSuffixKey, text.size()); ++len) {
+        const auto found = index.find(std::string(text.substr(text.size() - len)));
+        if (found != index.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    }
 }
 
 IgnoreMatch IgnoreRules::match(std::string_view relative, bool is_dir) const {
     if (rules_.empty()) return IgnoreMatch::None;
     const std::size_t slash = relative.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
-    for (auto it = rules_.rbegin(); it != rules_.rend(); ++it) {
-        if (it->dir_only && !is_dir) continue;
-        if (it->glob.matches(it->anchored ? relative : name)) {
-            return it->negated ? IgnoreMatch::Whitelist : IgnoreMatch::Ignore;
+    // The rules this path can meet, tried from the last: the last match decides.
+    std::vector<std::uint32_t> candidates(unfiled_);
+    add_candidates(anchored_by_suffix_, relative, candidates);
+    add_candidates(names_by_suffix_, name, candidates);
+    std::sort(candidates.begin(), candidates.end());
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+        const Rule& rule = rules_[*it];
+        if (rule.dir_only && !is_dir) continue;
+        if (rule.glob.matches(rule.anchored ? relative : name)) {
+            return rule.negated ? IgnoreMatch::Whitelist : IgnoreMatch::Ignore;
         }
     }
     return IgnoreMatch::None;

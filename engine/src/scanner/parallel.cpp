@@ -133,6 +133,9 @@ ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions&
     // is itself a file is not filtered by the walker, hence the test below.)
     walk.keep_file_name = [](std::string_view name) { return !has_binary_extension(name); };
     WalkResult walked = walk_files(resolved, walk);
+    // A root that cannot be listed would look like an empty repository; a
+    // subdirectory that cannot be listed is passed over.
+    if (walked.root_error) return ScanError{"Cannot list repository root: " + utf8_lossy(walked.root_error->message), {}};
 
     std::vector<WalkedFile>& found = walked.files;
     std::vector<std::size_t> kept;

@@ -12,8 +12,11 @@ namespace tarvelline::scanner {
 // into a Repository: regular files (links to files inside the root included)
 // that are at most `max_file_size` bytes and have no binary extension, with
 // language names, size-estimated token counts and the metadata. Reads no file
-// contents (`read_contents` is not supported). Fails only with
-// "Invalid repository path" when the root cannot be resolved.
+// contents (`read_contents` is not supported). Fails with
+// "Invalid repository path" when the root cannot be resolved, and with
+// "Cannot list repository root: <root>: <system text> (os error N)" when the
+// root is a directory that cannot be opened or listed (a subdirectory that
+// cannot be listed is passed over).
 ScanResult<Repository> scan_repository(std::string_view root, const ScanOptions& options);
 
 // Lines of one file for the totals: the lines of its content when present,

@@ -114,7 +114,11 @@ public:
         std::vector<DirTask> seed{DirTask{root.get(), frame, 0}};
         tbb::parallel_for_each(seed.begin(), seed.end(),
                                [this](const DirTask& task, tbb::feeder<DirTask>& feeder) { list_dir(task, feeder); });
-        return flatten(std::move(root));
+        std::optional<WalkError> root_error;
+        if (!root->errors.empty()) root_error = root->errors.front();
+        WalkResult result = flatten(std::move(root));
+        result.root_error = std::move(root_error);
+        return result;
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,9 @@ struct WalkResult {
     std::vector<WalkedFile> files;  // depth-first, each directory in the order the system lists it
     std::vector<WalkError> errors;  // in the same walk order
     bool root_found = true;         // false when the root could not be examined
+    // The first error of the root directory itself (it could not be opened or
+    // fully listed); also the first entry of `errors`.
+    std::optional<WalkError> root_error;
 };
 
 // Walks `root` (a file or a directory; symbolic links in the root path are

@@ -31,9 +31,9 @@ bool contains_placeholder(std::string_view trimmed) {
 
 }  // namespace
 
-bool skipped_by_line_filter(std::string_view line, bool skip_comment_lines) {
+bool skipped_by_line_filter(std::string_view line) {
     const std::string_view trimmed = trim_unicode_whitespace(line);
-    if (skip_comment_lines && is_comment_line(trimmed)) return true;
+    if (is_comment_line(trimmed)) return true;
     if (trimmed.find("xxxxx") != std::string_view::npos) return true;
     if (contains_placeholder(trimmed)) return true;
     return re2::RE2::PartialMatch(re2::StringPiece(trimmed.data(), trimmed.size()), example_word_pattern());

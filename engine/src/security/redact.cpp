@@ -75,9 +75,11 @@ std::string apply_spans(std::string_view text, std::vector<Span>& spans) {
 }  // namespace
 
 std::string redact_content(const SecurityScanner& scanner, std::string_view text) {
-    // Low and Medium hits are left as they are.
-    const std::vector<RuleHit> hits =
-        collect_rule_hits(scanner, text, /*skip_comment_lines=*/false, Severity::High);
+    // Every line is searched: the line filter keeps false alarms out of
+    // findings, but a minified file is one line, and one "placeholder" in it
+    // must not leave every secret of the file in clear. Masking a false alarm
+    // costs nothing. Low and Medium hits are left as they are.
+    const std::vector<RuleHit> hits = collect_rule_hits(scanner, text, LineFilter::None, Severity::High);
     if (hits.empty()) return std::string(text);
     std::vector<Span> spans;
     std::size_t key_block_end = 0;  // private-key blocks found so far end here

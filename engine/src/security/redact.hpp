@@ -14,10 +14,10 @@ namespace tarvelline::security {
 // visible only if every hit covering it leaves it visible. A private-key
 // header also masks the key body: every non-whitespace character up to and
 // including the matching END marker (to the end of the text when there is
-// none). Comment lines are redacted too; lines with the word "example",
-// "placeholder" or "xxxxx" are left as they are. Line breaks and everything
-// outside a hit are kept byte for byte; a hit keeps its number of characters,
-// so valid UTF-8 stays valid.
+// none). Every line is redacted, also the comment lines and the lines with
+// "example", "placeholder" or "xxxxx" that findings pass over. Line breaks and
+// everything outside a hit are kept byte for byte; a hit keeps its number of
+// characters, so valid UTF-8 stays valid.
 std::string redact_content(const SecurityScanner& scanner, std::string_view text);
 
 // Replaces the content of every file that has content by its redaction

@@ -47,7 +47,7 @@ public:
         if (breaks > 0) {
             index_ += static_cast<std::uint64_t>(breaks);
             start_ = text_.rfind('\n', pos - 1) + 1;
-            text_end_.reset();
+            text_end_ = kUnknown;
         }
         cursor_ = pos;
     }
@@ -56,13 +56,13 @@ public:
 
     // The current line without its line break.
     std::string_view line() {
-        if (!text_end_) {
+        if (text_end_ == kUnknown) {
             const std::size_t nl = text_.find('\n', start_);
             std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
             if (nl != std::string_view::npos && end > start_ && text_[end - 1] == '\r') --end;
             text_end_ = end;
         }
-        return text_.substr(start_, *text_end_ - start_);
+        return text_.substr(start_, text_end_ - start_);
     }
 
 private:
@@ -70,13 +70,15 @@ private:
     std::size_t cursor_ = 0;
     std::uint64_t index_ = 0;
     std::size_t start_ = 0;
-    std::optional<std::size_t> text_end_;
+    // End of the current line, found on first use.
+    static constexpr std::size_t kUnknown = std::string_view::npos;
+    std::size_t text_end_ = kUnknown;
 };
 
 }  // namespace
 
-std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text,
-                                       bool skip_comment_lines, Severity min_severity) {
+std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text, LineFilter filter,
+                                       Severity min_severity) {
     // Built-in patterns never match across a "\n", so one search per rule over
     // the whole text finds exactly the matches of a search per line, at a
     // fraction of the calls; the line filter then runs only on lines with hits.
@@ -103,7 +105,7 @@ std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::stri
         locator.seek(hit.begin);
         if (judged_line != locator.index()) {
             judged_line = locator.index();
-            judged_skipped = skipped_by_line_filter(locator.line(), skip_comment_lines);
+            judged_skipped = filter == LineFilter::Findings && skipped_by_line_filter(locator.line());
         }
         if (judged_skipped) continue;
         hit.line = locator.index();
@@ -115,7 +117,8 @@ std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::stri
         LineCursor lines(text);
         TextLine line;
         for (std::uint64_t index = 0; lines.next(line); ++index) {
-            if (line.text.empty() || skipped_by_line_filter(line.text, skip_comment_lines)) continue;
+            if (line.text.empty()) continue;
+            if (filter == LineFilter::Findings && skipped_by_line_filter(line.text)) continue;
             std::uint32_t custom_index = rule_index;
             for (const CustomRule& rule : scanner.custom_rules) {
                 if (rule.regex && rule.severity >= min_severity) {

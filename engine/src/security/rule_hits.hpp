@@ -9,7 +9,11 @@
 
 namespace tarvelline::security {
 
-// One rule match on a line that the line filter lets through.
+// Which lines the rules run on: for findings, those the line filter lets
+// through; for redaction, every line.
+enum class LineFilter { Findings, None };
+
+// One rule match on a line the filter lets through.
 struct RuleHit {
     std::size_t begin = 0;   // byte offsets into the text
     std::size_t end = 0;
@@ -23,7 +27,7 @@ struct RuleHit {
 // were searched on its own: per rule, non-overlapping matches leftmost first;
 // allowlisted hits and hits on lines the filter skips are left out. Ordered
 // by line, then rule, then position.
-std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text,
-                                       bool skip_comment_lines, Severity min_severity);
+std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text, LineFilter filter,
+                                       Severity min_severity);
 
 }  // namespace tarvelline::security

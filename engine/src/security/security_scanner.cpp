@@ -22,7 +22,7 @@ SecurityScanner new_security_scanner() {
 std::vector<SecurityFinding> find_secrets(const SecurityScanner& scanner, std::string_view text,
                                           std::string_view file) {
     const std::vector<RuleHit> hits =
-        collect_rule_hits(scanner, text, /*skip_comment_lines=*/true, Severity::Low);
+        collect_rule_hits(scanner, text, LineFilter::Findings, Severity::Low);
     std::vector<SecurityFinding> findings;
     findings.reserve(hits.size());
     for (const RuleHit& hit : hits) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "classes/call_gate.hpp"
 #include "classes/tarvelline_object.hpp"
 #include "frame/call_guard.hpp"
 #include "frame/entry.hpp"
@@ -16,6 +17,7 @@ struct TarvellineObject {
     PyObject_HEAD
     TarvellineState* state;
     HoldState hold;
+    CallGate* gate;  // methods release the interpreter lock: calls from other threads wait here
 };
 
 constexpr const char* kClassName = "Tarvelline";
@@ -25,12 +27,14 @@ constexpr FunctionSpec kNewSpec{"__new__", kClassName, kNewParams, 1};
 
 TarvellineObject* as_object(PyObject* self) { return reinterpret_cast<TarvellineObject*>(self); }
 
-// Runs a method body with the object checked and held.
+// Runs a method body with the object checked and held, after any call on it
+// from another thread has ended.
 template <class F>
 PyObject* with_held(PyObject* self, Hold::Mode mode, F&& body) {
     return guarded_call([&]() -> Ref {
         require_instance(self, tarvelline_type_object(), kClassName);
         TarvellineObject* object = as_object(self);
+        GateEntry entry(*object->gate);
         Hold hold(object->hold, mode);
         return body(*object->state);
     });
@@ -59,9 +63,11 @@ PyObject* tarvelline_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         }
         auto state = std::make_unique<TarvellineState>();
         state->path = std::move(path);
+        auto gate = std::make_unique<CallGate>();
         Ref self(allocate_instance(type));
         as_object(self.get())->state = state.release();
         as_object(self.get())->hold = HoldState{};
+        as_object(self.get())->gate = gate.release();
         return self;
     });
 }
@@ -71,6 +77,7 @@ void tarvelline_dealloc(PyObject* self) {
         delete as_object(self)->state;
     } catch (...) {
     }
+    delete as_object(self)->gate;
     free_instance(self);
 }
 

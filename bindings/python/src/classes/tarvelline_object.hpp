@@ -19,7 +19,8 @@ struct TarvellineState {
 };
 
 // Method bodies, defined in the feature files. Each runs with the object held
-// exclusively.
+// exclusively, after any call on it from another thread has ended, and runs
+// its engine work without the interpreter lock.
 Ref tarvelline_load(TarvellineState& state, const Arguments& args);
 Ref tarvelline_stats(TarvellineState& state);
 Ref tarvelline_pack(TarvellineState& state, const Arguments& args);
@@ -28,7 +29,8 @@ Ref tarvelline_scan_security(TarvellineState& state);
 Ref tarvelline_files(TarvellineState& state);
 
 // The implicit load of every method that needs a repository: loads with hidden
-// files left out and ignore files honoured when nothing is held yet.
+// files left out and ignore files honoured when nothing is held yet. Call it
+// with the interpreter lock held: it releases the lock while it loads.
 scanner::Repository& ensure_loaded(TarvellineState& state);
 
 extern const FunctionSpec kTarvellineLoadSpec;

@@ -28,12 +28,15 @@ std::optional<std::string> from_previous_comment(TSNode node, DetailContext& con
     const NodeType type = context.type(previous);
     const bool comment = type == NodeType::Comment;
     const Language language = context.language();
+    // The Haskell grammar gives a Haddock comment ("-- |") a type of its own;
+    // it is the documentation the rule is after, so it counts as a comment.
     const bool accepted =
         language == Language::Java ? type == NodeType::BlockComment
         : (language == Language::PHP || language == Language::Kotlin || language == Language::Swift ||
            language == Language::Scala)
             ? comment || type == NodeType::BlockComment || type == NodeType::MultilineComment
-            : comment;
+        : language == Language::Haskell ? comment || type == NodeType::Haddock
+                                        : comment;
     if (!accepted) return std::nullopt;
     const auto text = context.utf8_text(previous);
     if (!text) return std::nullopt;

@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "compound_statement", "function_body", "body_statement", "do_block", "arrow_function", "statement_block",
     "formal_parameters",
     "=>", "(", ")", ",",
-    "comment", "block_comment", "multiline_comment", "expression_statement", "string",
+    "comment", "block_comment", "multiline_comment", "haddock", "expression_statement", "string",
     "impl_item", "struct_item", "class_definition", "class_declaration", "identifier", "type_identifier",
     "accessibility_modifier", "private", "visibility_modifier", "modifiers", "modifier", "storage_class_specifier",
     "call", "call_expression", "macro_invocation", "method_invocation", "invocation_expression", "method_call",

@@ -19,7 +19,7 @@ enum class NodeType : std::uint8_t {
     // punctuation that the arrow-function body rule skips
     FatArrow, OpenParen, CloseParen, Comma,
     // comments and Python docstrings
-    Comment, BlockComment, MultilineComment, ExpressionStatement, String,
+    Comment, BlockComment, MultilineComment, Haddock, ExpressionStatement, String,
     // enclosing types
     ImplItem, StructItem, ClassDefinition, ClassDeclaration, Identifier, TypeIdentifier,
     // modifiers

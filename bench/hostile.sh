@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Hostile repositories at full size: nesting 100,000 deep in several languages,
+# eight 10 MB minified JavaScript files, and a 15 MB ignore file of 406,000
+# rules beside 3,000 long names. Prints each call's time and peak memory; every
+# call must finish (no crash) within its budget. Run by `make bench`.
+set -euo pipefail
+BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
+PYTHON=${PYTHON:-/usr/bin/python3}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+"$PYTHON" - "$WORK" <<'PY'
+import os, pathlib, sys
+work = pathlib.Path(sys.argv[1]); n = 100000
+shapes = {
+    "clojure/a.clj": "(defn f [] " + "(" * n + "1" + ")" * n + ")\n",
+    "scala/a.scala": "object A { def f(): Int = " + "[" * n + "1" + "]" * n + " }\n",
+    "javascript/a.js": "function a(){" * n + "}" * n + "\n",
+    "java/A.java": "class A {" * n + "}" * n + "\n",
+    "python_openers/a.py": "def f():\n    x = " + "(" * n + "\n",
+}
+for rel, text in shapes.items():
+    p = work / "nesting" / rel; p.parent.mkdir(parents=True, exist_ok=True); p.write_text(text)
+minified = work / "minified"; minified.mkdir()
+for k in range(8):
+    parts, size, i = [], 0, 0
+    while size < 10 * 1024 * 1024:
+        s = f"var a{i}=function(b,c){{if(b>c){{return b.map(function(x){{return x*{i % 97}}})}}else{{return {{k:c,v:[b,c,{i}]}}}}}};"
+        parts.append(s); size += len(s); i += 1
+    (minified / f"bundle{k}.js").write_text("".join(parts) + "\n")
+ignore = work / "ignore"; (ignore / "src").mkdir(parents=True)
+(ignore / ".git").mkdir()
+(ignore / ".gitignore").write_text("".join("*a" * 16 + f"*b{i}\n" for i in range(406000)))
+for i in range(3000):
+    (ignore / "src" / ("a" * 100 + f"{i}.txt")).write_text("x\n")
+PY
+
+run() {
+  local label=$1; shift
+  /usr/bin/time -o "$WORK/time" -f '%e %M' "$PYTHON" -c "$@" >/dev/null
+  read -r secs kib < "$WORK/time"
+  printf '%-28s %8.2f s %8d MiB\n' "$label" "$secs" $((kib / 1024))
+}
+echo "hostile bench on $(nproc) cores"
+for d in "$WORK"/nesting/*; do
+  run "pack nesting $(basename "$d")" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$d')"
+done
+run "pack 8 x 10 MB minified" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$WORK/minified')"
+run "scan 406,000 ignore rules" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.scan('$WORK/ignore')"

@@ -1,0 +1,58 @@
+#include "parser/work_budget.hpp"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace tarvelline::parser {
+namespace {
+
+std::atomic<std::int64_t> g_floor_ns{std::chrono::nanoseconds(kFileTimeFloor).count()};
+std::atomic<std::int64_t> g_per_byte_ns{kFileTimePerByte.count()};
+
+std::mutex g_mutex;
+std::condition_variable g_freed;
+std::size_t g_in_flight = 0;
+
+}  // namespace
+
+FileDeadline::FileDeadline(std::size_t text_bytes)
+    : end_(std::chrono::steady_clock::now() + std::chrono::nanoseconds(g_floor_ns.load()) +
+           std::chrono::nanoseconds(g_per_byte_ns.load()) * static_cast<std::int64_t>(text_bytes)) {}
+
+ScopedFileTimeBudgetForTesting::ScopedFileTimeBudgetForTesting(std::chrono::nanoseconds floor,
+                                                               std::chrono::nanoseconds per_byte)
+    : saved_floor_(g_floor_ns.exchange(floor.count())), saved_per_byte_(g_per_byte_ns.exchange(per_byte.count())) {}
+
+ScopedFileTimeBudgetForTesting::~ScopedFileTimeBudgetForTesting() {
+    g_floor_ns.store(saved_floor_.count());
+    g_per_byte_ns.store(saved_per_byte_.count());
+}
+
+LargeTextAdmission::LargeTextAdmission(std::size_t text_bytes) {
+    if (text_bytes < kLargeTextBytes) return;
+    // A text larger than the whole allowance waits until it is alone.
+    const std::size_t share = std::min(text_bytes, kLargeTextsInFlight);
+    std::unique_lock lock(g_mutex);
+    g_freed.wait(lock, [&] { return g_in_flight == 0 || g_in_flight + share <= kLargeTextsInFlight; });
+    g_in_flight += share;
+    held_ = share;
+}
+
+LargeTextAdmission::~LargeTextAdmission() {
+    if (held_ == 0) return;
+    // The tree's many small blocks went back to this thread's malloc arena,
+    // which keeps them: without a trim every worker thread would hold the
+    // memory of the largest tree it ever built.
+    ::malloc_trim(0);
+    {
+        std::lock_guard lock(g_mutex);
+        g_in_flight -= held_;
+    }
+    g_freed.notify_all();
+}
+
+}  // namespace tarvelline::parser

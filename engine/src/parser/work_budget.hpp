@@ -1,0 +1,77 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvelline::parser {
+
+// The bounds that keep one file, whatever it holds, from stalling or exhausting
+// a call. Every road that parses source (the symbol pass, single-file parsing,
+// the index build, chunking and embedding) goes through SymbolParser, which
+// applies them; they are set here and nowhere else.
+//
+// Time: a file's parse, its symbol query and its symbol details must finish
+// within kFileTimeFloor plus kFileTimePerByte for each byte of its text. Real
+// source runs at several megabytes a second, so the allowance (250 KB/s past a
+// two-second floor) is far above the slowest real file; pathological nesting,
+// which drives the parser's error recovery and the query's pending matches far
+// past linear time, is cut off. A file over its budget counts as a file whose
+// symbols cannot be parsed: it is kept, with no symbols.
+inline constexpr std::chrono::milliseconds kFileTimeFloor{2000};
+inline constexpr std::chrono::nanoseconds kFileTimePerByte{4000};
+
+// Query: at most kQueryMatchLimit matches may be in progress at once. The query
+// engine numbers its in-progress capture lists with 16 bits, so tens of
+// thousands of them (deeply nested text) would make it read stale captures and
+// crash; real files keep a few hundred at most. A file that exceeds the limit
+// counts as a file whose symbols cannot be parsed.
+inline constexpr std::uint32_t kQueryMatchLimit = 8192;
+
+// Memory: a syntax tree takes up to about a hundred times the bytes of its
+// text, so the texts of files from kLargeTextBytes on are parsed at once only
+// while their sizes add up to at most kLargeTextsInFlight (one file alone is
+// always admitted). Smaller files are not held back.
+inline constexpr std::size_t kLargeTextBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kLargeTextsInFlight = std::size_t{12} << 20;
+
+// Holds a large text's share of kLargeTextsInFlight for its lifetime, waiting
+// until the share is free; texts below kLargeTextBytes pass at once. Safe to
+// use from any number of threads.
+class LargeTextAdmission {
+public:
+    explicit LargeTextAdmission(std::size_t text_bytes);
+    ~LargeTextAdmission();
+    LargeTextAdmission(const LargeTextAdmission&) = delete;
+    LargeTextAdmission& operator=(const LargeTextAdmission&) = delete;
+
+private:
+    std::size_t held_ = 0;
+};
+
+// A deadline for the work on one text, fixed when the work starts.
+class FileDeadline {
+public:
+    explicit FileDeadline(std::size_t text_bytes);
+
+    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+// Replaces the time budget for as long as it lives, so that tests can show the
+// cut-off on small inputs quickly. Not for production use; not thread-safe
+// against parses running at the same moment.
+class ScopedFileTimeBudgetForTesting {
+public:
+    ScopedFileTimeBudgetForTesting(std::chrono::nanoseconds floor, std::chrono::nanoseconds per_byte);
+    ~ScopedFileTimeBudgetForTesting();
+    ScopedFileTimeBudgetForTesting(const ScopedFileTimeBudgetForTesting&) = delete;
+    ScopedFileTimeBudgetForTesting& operator=(const ScopedFileTimeBudgetForTesting&) = delete;
+
+private:
+    std::chrono::nanoseconds saved_floor_;
+    std::chrono::nanoseconds saved_per_byte_;
+};
+
+}  // namespace tarvelline::parser
