@@ -167,6 +167,23 @@ TEST(IndexBuild, WalkFiltersSizesAndEncodings) {
     EXPECT_EQ(b.index.files[*file_id_by_path(b.index, "upper.PY")].language, IndexLanguage::Python);
 }
 
+TEST(IndexBuild, RootsThroughLinksAndLinksLeavingTheRoot) {
+    TempDir outside;
+    outside.write("secret.py", "def secret():\n    return 1\n");
+    TempDir repo;
+    repo.write("real/a.py", "def alpha():\n    return beta()\n");
+    repo.write("real/b.py", "def beta():\n    return 1\n");
+    std::filesystem::create_symlink(outside.path() / "secret.py", repo.path() / "real/leak.py");
+    std::filesystem::create_symlink(repo.path() / "real/b.py", repo.path() / "real/alias.py");
+    std::filesystem::create_symlink(repo.path() / "real", repo.path() / "via");
+    for (const std::string& root : {repo.str() + "/via", repo.str() + "/real/"}) {
+        const BuiltIndex b = build(root);
+        EXPECT_EQ(paths_of(b.index), (std::vector<std::string>{"a.py", "alias.py", "b.py"})) << root;
+        EXPECT_EQ(b.graph.symbol_calls.size(), 1u) << root;
+        EXPECT_EQ(b.graph.symbol_references.size(), 1u) << root;  // the file was read again through the link
+    }
+}
+
 TEST(IndexBuild, FileRecordsAndEmptyRepository) {
     TempDir repo;
     repo.write("two.py", "a\nb");

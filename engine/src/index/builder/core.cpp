@@ -1,9 +1,11 @@
 #include "index/builder/core.hpp"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "index/builder/dep_graph.hpp"
 #include "index/builder/head_commit.hpp"
@@ -20,6 +22,13 @@ bool root_exists(std::string_view root) {
     if (root.empty() || root.find('\0') != std::string_view::npos) return false;
     struct stat st {};
     return ::stat(std::string(root).c_str(), &st) == 0;
+}
+
+// Files are walked and read below the canonical root: reads refuse any path
+// that leads out of it, which they can only tell from a canonical prefix.
+std::string canonical_root(std::string_view root) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(root).c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string(root);
 }
 
 // The regular files of a known language, at most `max_file_size` bytes, in walk order.
@@ -178,7 +187,8 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     index.version = 1;
     index.repo_name = index_repo_name(root);
 
-    const std::vector<scanner::WalkedFile> sources = collect_source_files(root, options);
+    const std::string canonical = canonical_root(root);
+    const std::vector<scanner::WalkedFile> sources = collect_source_files(canonical, options);
     clock.lap(&IndexBuildPhases::walk);
     std::vector<IndexedFileData> parsed = parse_index_files(sources);
     clock.lap(&IndexBuildPhases::parse);
@@ -190,7 +200,7 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     clock.lap(&IndexBuildPhases::number);
 
     DepGraph& graph = built.graph;
-    build_dep_graph(root, index, numbered.calls, graph);
+    build_dep_graph(canonical, index, numbered.calls, graph, phases ? &phases->references : nullptr);
     clock.lap(&IndexBuildPhases::graph);
     const auto file_count = static_cast<std::uint32_t>(index.files.size());
     const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());

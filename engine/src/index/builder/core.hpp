@@ -50,7 +50,8 @@ struct IndexBuildPhases {
     double walk = 0;    // the directory walk
     double parse = 0;   // reading, hashing, imports and symbols of every file (worker pool)
     double number = 0;  // numbering, lookups and parents
-    double graph = 0;   // import, call and reference edges (references on the pool)
+    double graph = 0;   // import, call and reference edges
+    double references = 0;  // of which the reference edges (files read again, on the pool)
     double rank = 0;    // both PageRank lists
 };
 

@@ -1,6 +1,7 @@
 #include "index/builder/dep_graph.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "index/builder/import_resolution.hpp"
 #include "index/builder/reference_words.hpp"
 #include "index/lookups.hpp"
+#include "index/storage.hpp"
 #include "scanner/content_pass.hpp"
 
 namespace tarvelline::index {
@@ -68,13 +70,6 @@ private:
     const std::vector<std::vector<std::uint32_t>>& imported_;  // per file: resolved targets, sorted, unique
 };
 
-std::string join_path(std::string_view root, std::string_view path) {
-    std::string joined(root);
-    if (!joined.empty() && joined.back() != '/') joined += '/';
-    joined.append(path);
-    return joined;
-}
-
 // Step 1. Returns, per file, the sorted distinct files its imports resolved to.
 std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& index, DepGraph& graph) {
     const auto lookup = [&](std::string_view path) { return file_id_by_path(index, path); };
@@ -118,7 +113,7 @@ EdgeList file_references(std::string_view root, const SymbolIndex& index,
                                                                     const IndexFile& file) {
     EdgeList pairs;
     if (file.symbols_start >= file.symbols_end) return pairs;
-    const std::optional<std::string> text = scanner::read_text_file(join_path(root, file.path));
+    const std::optional<std::string> text = scanner::read_text_file(join_path(root, file.path), file.path);
     if (!text) return pairs;
     std::vector<SymbolLines> symbols;
     symbols.reserve(file.symbols_end - file.symbols_start);
@@ -163,11 +158,15 @@ void add_reference_edges(std::string_view root, const SymbolIndex& index, const 
 }  // namespace
 
 void build_dep_graph(std::string_view root, const SymbolIndex& index, const std::vector<SymbolCalls>& calls,
-                     DepGraph& graph) {
+                     DepGraph& graph, double* reference_seconds) {
     const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, graph);
     const NameResolver resolver(index, imported);
     add_call_edges(index, resolver, calls, graph);
+    const auto start = std::chrono::steady_clock::now();
     add_reference_edges(root, index, resolver, graph);
+    if (reference_seconds) {
+        *reference_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 }
 
 }  // namespace tarvelline::index

@@ -24,7 +24,8 @@ struct SymbolCalls {
 //    the first of that name in the caller's file, else the first in a file
 //    the caller's file imports, else the first of all. A call of the caller
 //    itself adds nothing; duplicates are kept.
-// 3. Each file is read again from root/path and every word of its symbols'
+// 3. Each file is read again from root/path (`root` canonical, see
+//    scanner/walked_file.hpp) and every word of its symbols'
 //    lines (reference_words.hpp) resolves the same way, with the file as
 //    context; each (enclosing symbol, target) pair is kept once, at its first
 //    sight, and never a symbol to itself. A file that cannot be read again
@@ -33,7 +34,8 @@ struct SymbolCalls {
 // Lists keep the order of that sequential reading. The reading and resolving
 // of step 3 runs on the worker pool, one job per file, and the results are
 // joined in file order, so nothing depends on the number of threads.
+// `reference_seconds`, when given, receives the wall time of step 3.
 void build_dep_graph(std::string_view root, const SymbolIndex& index, const std::vector<SymbolCalls>& calls,
-                     DepGraph& graph);
+                     DepGraph& graph, double* reference_seconds = nullptr);
 
 }  // namespace tarvelline::index

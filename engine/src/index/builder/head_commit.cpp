@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "index/storage.hpp"
 #include "scanner/path_text.hpp"
+#include "system/unique_fd.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
@@ -16,27 +18,11 @@ namespace {
 // HEAD and loose refs hold one short line; anything longer is not git's.
 constexpr std::size_t kRefFileLimit = 4096;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    void swap(Fd& other) noexcept { std::swap(fd_, other.fd_); }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // The text of the regular file `name` below `dir`, not through a link; nothing
 // when it is larger than the limit or not UTF-8.
 std::optional<std::string> read_small_text_at(int dir, const char* name) {
-    const Fd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.ok()) return std::nullopt;
+    const system::UniqueFd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string text(kRefFileLimit + 1, '\0');
@@ -68,17 +54,17 @@ std::optional<std::string> commit_from(std::string_view text) {
 // The loose ref file `name` (such as refs/heads/main) below the .git directory.
 std::optional<std::string> read_ref(int git_dir, std::string_view name) {
     if (!name.starts_with("refs/") || name.find('\0') != std::string_view::npos) return std::nullopt;
-    Fd dir(-1);  // the directory reached so far, once below .git
+    system::UniqueFd dir;  // the directory reached so far, once below .git
     std::size_t start = 0;
     while (true) {
         const std::size_t slash = name.find('/', start);
         const std::string component(name.substr(start, slash == std::string_view::npos ? name.npos : slash - start));
         if (component.empty() || component == "." || component == "..") return std::nullopt;
-        const int at = dir.ok() ? dir.get() : git_dir;
+        const int at = dir.valid() ? dir.get() : git_dir;
         if (slash == std::string_view::npos) return read_small_text_at(at, component.c_str());
-        Fd next(::openat(at, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.ok()) return std::nullopt;
-        dir.swap(next);
+        system::UniqueFd next(::openat(at, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) return std::nullopt;
+        dir = std::move(next);
         start = slash + 1;
     }
 }
@@ -87,11 +73,9 @@ std::optional<std::string> read_ref(int git_dir, std::string_view name) {
 
 std::optional<std::string> read_head_commit(std::string_view root) {
     if (root.find('\0') != std::string_view::npos) return std::nullopt;
-    std::string git_path(root);
-    if (!git_path.empty() && git_path.back() != '/') git_path += '/';
-    git_path += ".git";
-    const Fd git_dir(::open(git_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!git_dir.ok()) return std::nullopt;
+    const std::string git_path = join_path(root, ".git");
+    const system::UniqueFd git_dir(::open(git_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!git_dir.valid()) return std::nullopt;
     const std::optional<std::string> head = read_small_text_at(git_dir.get(), "HEAD");
     if (!head) return std::nullopt;
     std::string_view text = *head;

@@ -34,7 +34,7 @@ ContentHash blake3_digest(std::string_view text) {
 }
 
 std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file) {
-    std::optional<std::string> text = scanner::read_text_file(file.path);
+    std::optional<std::string> text = scanner::read_text_file(file.path, file.relative());
     if (!text) return std::nullopt;
     IndexedFileData data;
     data.path = scanner::utf8_lossy(file.relative());

@@ -21,7 +21,8 @@ struct IndexedFileData {
     std::vector<parser::Symbol> symbols;  // empty when the language has no grammar or the parse failed
 };
 
-// Reads and analyses each walked file on the worker pool, with the index
+// Reads and analyses each walked file (walked from the canonical root, so
+// that the reads cannot leave it) on the worker pool, with the index
 // build's own per-thread symbol parser. The results keep the input order; a
 // file that cannot be read or is not valid UTF-8 is missing from them.
 std::vector<IndexedFileData> parse_index_files(const std::vector<scanner::WalkedFile>& files);
