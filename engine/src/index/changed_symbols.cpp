@@ -5,6 +5,7 @@
 
 #include "git/repo.hpp"
 #include "index/change_kind.hpp"
+#include "index/hunk_overlaps.hpp"
 #include "index/index_and_graph.hpp"
 #include "index/kind_filter.hpp"
 #include "index/ordered_ids.hpp"
@@ -26,6 +27,12 @@ class ChangedSymbolList {
 public:
     ChangedSymbolList(const SymbolIndex& index, const ChangedSymbolsOptions& options)
         : filter_(options.kinds, options.exclude_kinds), reported_(index.symbols.size()) {}
+
+    // True while a symbol can still be reported: it passes the kind filter and
+    // has not been reported yet.
+    bool wanted(const IndexSymbol& symbol, std::uint32_t id) const {
+        return !reported_.contains(id) && filter_.passes(change_kind_name(symbol.kind));
+    }
 
     void add(const IndexSymbol& symbol, std::uint32_t id, const std::string& file, std::string_view change_type) {
         const std::string_view kind = change_kind_name(symbol.kind);
@@ -79,6 +86,7 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
         const std::optional<std::uint32_t> file_id = file_id_by_path(index, change.path);
         if (!file_id || *file_id >= index.files.size()) continue;
         const std::span<const IndexSymbol> symbols = symbols_of_file(index, *file_id);
+        if (symbols.empty()) continue;
         const auto first_id = static_cast<std::uint32_t>(symbols.data() - index.symbols.data());
         const std::string_view type = change_type_text(change.status);
         if (change.status == git::ChangeType::Added || change.status == git::ChangeType::Deleted) {
@@ -87,15 +95,18 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
         }
         const auto found = hunks_by_path.find(change.path);
         if (found == hunks_by_path.end()) continue;
+        // The new-side lines of each hunk with any (unsigned 32-bit arithmetic).
+        std::vector<LineRange> lines;
         for (const git::DiffHunk* hunk : found->second) {
-            if (hunk->new_count == 0) continue;
-            const std::uint32_t first = hunk->new_start;
-            const auto last = static_cast<std::uint32_t>(hunk->new_start + hunk->new_count - 1);
-            for (std::uint32_t i = 0; i < symbols.size(); ++i) {
-                if (symbols[i].span.start_line <= last && symbols[i].span.end_line >= first)
-                    list.add(symbols[i], first_id + i, change.path, type);
-            }
+            if (hunk->new_count != 0)
+                lines.push_back({hunk->new_start, static_cast<std::uint32_t>(hunk->new_start + hunk->new_count - 1)});
         }
+        std::vector<LineRange> spans;
+        spans.reserve(symbols.size());
+        for (const IndexSymbol& s : symbols) spans.push_back({s.span.start_line, s.span.end_line});
+        each_overlap_once(
+            spans, lines, [&](std::uint32_t i) { return list.wanted(symbols[i], first_id + i); },
+            [&](std::uint32_t i) { list.add(symbols[i], first_id + i, change.path, type); });
     }
     drop_in_background(std::move(loaded).value());
     return list.take();
