@@ -1,6 +1,8 @@
 # Entry point. Each target installs what is missing first.
 #   make build            configure and build into build/ (SANITIZE=1: build-asan/)
-#   make test             build, then the C++ tests (ctest) and the Python tests (pytest)
+#   make test             build, then the C++ tests (ctest) and the Python tests (pytest);
+#                         with SANITIZE=1 also every fuzz target for FUZZ_SECONDS
+#   make fuzz             build the libFuzzer targets (clang-14, build-fuzz/) and run each
 #   make bench            benchmarks against their peers (not part of test)
 #   make run REPO=<path> FORMAT=<format>   pack a repository and print it
 #   WERROR=1              (with build/test) warnings in the project's own code fail the build
@@ -20,11 +22,13 @@ ifeq ($(WERROR),1)
 CMAKE_FLAGS += -DTARVELLINE_WERROR=ON
 endif
 PYTEST_ARGS ?=
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 30
 
 REPO     ?= $(CURDIR)
 FORMAT   ?= xml
 
-.PHONY: all deps build test test-cpp test-python bench run clean
+.PHONY: all deps build test test-cpp test-python fuzz bench run clean
 all: build
 
 # Installing and fetching run again only when their scripts or the lock change
@@ -47,6 +51,9 @@ build: $(DEPS_STAMP) $(BUILD_DIR)/build.ninja
 
 test: build
 	$(MAKE) --no-print-directory test-cpp test-python
+ifeq ($(SANITIZE),1)
+	$(MAKE) --no-print-directory fuzz
+endif
 
 test-cpp:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -55,6 +62,16 @@ test-python:
 	$(ASAN_RUNTIME) PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python PYTHONDONTWRITEBYTECODE=1 \
 	  TARVELLINE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests/python $(PYTEST_ARGS)
+
+# libFuzzer comes with clang: the fuzz targets get a build of their own, the
+# engine instrumented with ASan and UBSan, and run from their seeds.
+$(FUZZ_DIR)/build.ninja: CMakeLists.txt | $(DEPS_STAMP)
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELLINE_FUZZ=ON -DTARVELLINE_TESTS=OFF
+
+fuzz: $(DEPS_STAMP) $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	bash tests/fuzz/run_fuzzers.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS)
 
 bench: $(DEPS_STAMP)
 	cmake -S . -B build-bench -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) -DTARVELLINE_BENCH=ON -DTARVELLINE_TESTS=OFF
@@ -68,4 +85,4 @@ run:
 	@PYTHONPATH=$(CURDIR)/$(BUILD_DIR)/python $(PYTHON) scripts/run_pack.py "$(REPO)" "$(FORMAT)"
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

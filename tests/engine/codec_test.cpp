@@ -180,7 +180,8 @@ TEST(CodecReader, DamagedInputFailsWithExactTexts) {
 }
 
 TEST(CodecReader, FirstFailureSticksAndLaterReadsGiveZeros) {
-    Reader r(bytes({0x02, 0x05, 0x01, 'x'}));
+    const std::string input = bytes({0x02, 0x05, 0x01, 'x'});
+    Reader r(input);
     r.boolean();
     EXPECT_EQ(r.uint(), 0u);
     EXPECT_EQ(r.text(), "");
@@ -188,7 +189,8 @@ TEST(CodecReader, FirstFailureSticksAndLaterReadsGiveZeros) {
 }
 
 TEST(CodecReader, TrailingBytesFailOnlyWhenAsked) {
-    Reader r(bytes({0x01, 0x02}));
+    const std::string input = bytes({0x01, 0x02});
+    Reader r(input);
     EXPECT_EQ(r.uint(), 1u);
     EXPECT_TRUE(r.ok());
     r.expect_end();

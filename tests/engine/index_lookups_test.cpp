@@ -112,6 +112,15 @@ TEST(IndexLookups, SymbolsOfFileAreItsRangeOrEmpty) {
     EXPECT_EQ(ids(2), std::vector<std::uint32_t>{});
 }
 
+TEST(IndexLookups, IdsOutsideTheListsFindNothing) {
+    const SymbolIndex index = sample_index();
+    EXPECT_EQ(file_by_id(index, 2), &index.files[2]);
+    EXPECT_EQ(file_by_id(index, 3), nullptr);
+    EXPECT_EQ(symbol_by_id(index, 3), &index.symbols[3]);
+    EXPECT_EQ(symbol_by_id(index, 4), nullptr);
+    EXPECT_EQ(symbol_by_id(index, 0xFFFFFFFFu), nullptr);
+}
+
 TEST(IndexTypes, KindsConvertByNameAndShowLowerCaseNames) {
     const std::pair<SymbolKind, std::string_view> cases[] = {
         {SymbolKind::Function, "function"}, {SymbolKind::Method, "method"},     {SymbolKind::Class, "class"},

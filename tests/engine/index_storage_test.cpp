@@ -269,6 +269,26 @@ TEST(IndexStorage, SavingFailuresAreIoErrors) {
               "IO error: file name contained an unexpected NUL byte");
 }
 
+TEST(IndexStorage, AFailedRenameLeavesTheOldEntryAndNoTemporaryFile) {
+    TempDir repo;
+    const std::string state = state_dir_of(repo.str());
+    fs::create_directories(fs::path(state) / "index.bin" / "inside");
+    EXPECT_EQ(save_symbol_index(state, empty_index()).error().message(), "IO error: Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(fs::path(state) / "index.bin" / "inside"));
+    EXPECT_EQ(names_in(state), (std::vector<std::string>{".gitignore", "index.bin"}));
+}
+
+TEST(IndexStorage, StoredSizeNeedsBothFiles) {
+    TempDir repo;
+    const std::string state = state_dir_of(repo.str());
+    ASSERT_TRUE(save_symbol_index(state, sample_index()));
+    EXPECT_EQ(stored_index_size(state).error().message(), "IO error: No such file or directory (os error 2)");
+    ASSERT_TRUE(save_dep_graph(state, sample_graph()));
+    const auto size = stored_index_size(state);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size.value(), encoded(sample_index()).size() + encoded(sample_graph()).size());
+}
+
 // Links planted in a repository's own .tarvelline, each pointing outside it:
 // saving never creates or changes anything outside.
 TEST(IndexStorage, SavingNeverWritesThroughPlantedLinks) {

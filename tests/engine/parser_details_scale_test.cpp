@@ -12,13 +12,21 @@ namespace tarvelline::parser::details_test {
 namespace {
 
 // Best of three parses, in seconds.
+// Processor time of this thread: unlike wall time, it does not grow when other
+// work on a loaded machine takes the processor away.
+double thread_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double parse_seconds(const std::string& text, Language language, std::size_t expected_symbols) {
     SymbolParser parser;
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = thread_seconds();
         auto result = parser.parse_symbols(text, language);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = thread_seconds() - start;
         EXPECT_TRUE(result.ok());
         if (result.ok()) {
             EXPECT_EQ(result.value().size(), expected_symbols);

@@ -1,6 +1,7 @@
 // Hostile sources: deep nesting in every language neither crashes the process
 // nor runs past the file's time budget; a file over budget has no symbols.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -34,8 +35,11 @@ std::vector<std::string> hostile_shapes(std::size_t depth) {
     };
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Processor time of this thread, which the budget counts.
+double thread_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 TEST(ParserHostile, EveryLanguageStaysWithinItsBudget) {
@@ -45,11 +49,11 @@ TEST(ParserHostile, EveryLanguageStaysWithinItsBudget) {
         const auto language = static_cast<Language>(l);
         if (language == Language::FSharp) continue;
         for (const std::string& text : hostile_shapes(20000)) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = thread_seconds();
             const auto result = parser.parse_symbols(text, language);
-            const double took = seconds_since(start);
-            // The budget, plus slack for a loaded machine and for tearing down a deep tree.
-            EXPECT_LT(took, 1.5) << display_name(language) << ": " << text.substr(0, 24);
+            const double took = thread_seconds() - start;
+            // The budget, plus slack for tearing down a deep tree.
+            EXPECT_LT(took, 1.0) << display_name(language) << ": " << text.substr(0, 24);
             if (!result.ok()) {
                 EXPECT_EQ(result.error().kind, ParseError::Kind::ParseFailed);
             }

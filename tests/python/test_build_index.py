@@ -2,6 +2,7 @@
 stored index and graph hold, and how the arguments shape the walk."""
 import os
 import subprocess
+import sys
 
 import pytest
 
@@ -148,3 +149,29 @@ def test_commit_hash_and_repo_name(tmp_path):
     (tmp_path / "outside").write_text(head + "\n")
     tarvelline.build_index(str(root), force=True)
     assert read_index(root)["commit_hash"] is None
+
+
+def build_in_process(root, cpus):
+    """build_index(force=True) in a fresh process limited to `cpus`, whose worker pool takes its size from them."""
+    code = "import sys, tarvelline; tarvelline.build_index(sys.argv[1], force=True)"
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)}
+    subprocess.run([sys.executable, "-c", code, str(root)], check=True, env=env,
+                   preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+    index = read_index(root)
+    del index["created_at"]
+    return index, read_graph(root), (root / ".tarvelline" / "graph.bin").read_bytes()
+
+
+@pytest.mark.skipif(len(os.sched_getaffinity(0)) < 2, reason="needs two processors")
+def test_same_index_and_graph_with_one_or_many_threads(tmp_path):
+    files = {}
+    for i in range(150):
+        nxt = (i + 1) % 150
+        files[f"pkg{i % 7}/m{i}.py"] = (
+            f"import pkg{nxt % 7}.m{nxt}\n\nclass K{i}:\n    def run(self):\n        return f{nxt}(helper) + K{nxt}\n\n"
+            f"def f{i}(x):\n    return run(x) + f{i}(x)\n\ndef helper():\n    return f{i}\n")
+    write_files(tmp_path / "r", files)
+    one = build_in_process(tmp_path / "r", {min(os.sched_getaffinity(0))})
+    many = build_in_process(tmp_path / "r", os.sched_getaffinity(0))
+    assert one == many
+    assert one[1]["symbol_calls"] and one[1]["symbol_references"] and one[1]["file_imports"]

@@ -76,7 +76,9 @@ Ref index_status_body(const Arguments& a) {
     set_dict_u64(d, "symbol_count", status ? status->symbol_count : 0);
     if (status) {
         set_dict_string(d, "last_built", bindings::format_unix_time(status->created_at));
-        set_dict_string(d, "version", "v" + std::to_string(status->version));
+        std::string version = "v";
+        version += std::to_string(status->version);
+        set_dict_string(d, "version", std::move(version));
     } else {
         set_dict_object(d, "last_built", py_none().get());
         set_dict_object(d, "version", py_none().get());

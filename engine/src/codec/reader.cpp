@@ -27,6 +27,20 @@ std::uint64_t budget_for(std::uint64_t file_size) {
     return std::clamp(four_times, kMinBudget, kMaxBudget);
 }
 
+// Most stored texts are ASCII: a word-at-a-time scan spares them the full check.
+bool is_ascii(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
 std::string out_of_range(std::string_view type, std::uint64_t value) {
     return "Invalid " + std::string(type) + " " + std::to_string(value) + ": you may have a version disagreement?";
 }
@@ -103,7 +117,13 @@ bool Reader::take(void* out, std::size_t size) {
 
 std::uint64_t Reader::fixed_le(std::size_t bytes) {
     std::uint8_t le[8] = {0};
-    take(le, bytes);
+    if (static_cast<std::size_t>(end_ - next_) >= bytes && !error_ && (fd_ < 0 || budget_ >= bytes)) {
+        if (fd_ >= 0) budget_ -= bytes;
+        std::memcpy(le, next_, bytes);
+        next_ += bytes;
+    } else {
+        take(le, bytes);
+    }
     std::uint64_t value = 0;
     for (std::size_t i = bytes; i-- > 0;) value = (value << 8) | le[i];
     return value;
@@ -144,7 +164,7 @@ std::uint16_t Reader::u16() {
     return static_cast<std::uint16_t>(value);
 }
 
-std::uint8_t Reader::byte() {
+std::uint8_t Reader::byte_slow() {
     std::uint8_t b = 0;
     take(&b, 1);
     return b;
@@ -200,9 +220,11 @@ std::string Reader::text() {
             left -= n;
         }
     }
-    if (const std::optional<std::string> bad = git::utf8_error(out)) {
-        fail("string is not valid utf8: " + *bad);
-        return {};
+    if (!is_ascii(out)) {
+        if (const std::optional<std::string> bad = git::utf8_error(out)) {
+            fail("string is not valid utf8: " + *bad);
+            return {};
+        }
     }
     return out;
 }

@@ -25,6 +25,8 @@ public:
     // that remain fails with "io error: ", any other value cut short with
     // "io error: unexpected end of file". No byte budget.
     explicit Reader(std::string_view bytes);
+    // The bytes must outlive the reader: a temporary string would not.
+    explicit Reader(std::string&&) = delete;
 
     // Over the open file `fd` of `file_size` bytes (as its metadata said), read
     // through an 8 KiB buffer from its current offset. Every byte consumed is
@@ -41,7 +43,15 @@ public:
     std::uint64_t uint();
     std::uint32_t u32();  // "Invalid u32 ..." above 4294967295
     std::uint16_t u16();  // "Invalid u16 ..." above 65535
-    std::uint8_t byte();
+    std::uint8_t byte() {
+        // Fast path: a buffered byte with budget left (the budget is 0 in memory mode
+        // only when unused, so memory mode checks nothing more).
+        if (next_ != end_ && !error_ && (fd_ < 0 || budget_ > 0)) {
+            if (fd_ >= 0) --budget_;
+            return *next_++;
+        }
+        return byte_slow();
+    }
     bool boolean();
     float f32();
     std::string text();  // must be valid UTF-8
@@ -69,6 +79,7 @@ public:
 
 private:
     bool take(void* out, std::size_t size);
+    std::uint8_t byte_slow();
     bool charge(std::uint64_t size);
     bool refill();
     std::uint64_t fixed_le(std::size_t bytes);

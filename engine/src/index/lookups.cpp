@@ -49,6 +49,14 @@ std::span<const IndexSymbol> symbols_of_file(const SymbolIndex& index, std::uint
     return std::span<const IndexSymbol>(index.symbols).subspan(file.symbols_start, file.symbols_end - file.symbols_start);
 }
 
+const IndexFile* file_by_id(const SymbolIndex& index, std::uint32_t id) {
+    return id < index.files.size() ? &index.files[id] : nullptr;
+}
+
+const IndexSymbol* symbol_by_id(const SymbolIndex& index, std::uint32_t id) {
+    return id < index.symbols.size() ? &index.symbols[id] : nullptr;
+}
+
 std::optional<std::uint32_t> file_id_by_path(const SymbolIndex& index, std::string_view path) {
     const auto it = index.file_ids_by_path.find(path);
     if (it == index.file_ids_by_path.end()) return std::nullopt;

@@ -34,6 +34,12 @@ std::vector<std::uint32_t> edge_targets(const EdgeList& edges, std::uint32_t id)
 // count), which only an index made by other means can hold.
 std::span<const IndexSymbol> symbols_of_file(const SymbolIndex& index, std::uint32_t file_id);
 
+// The file or symbol whose id is `id`, or nullptr when `id` is not below the
+// count. Ids read from a stored index (edges, file_id, parent, resolved_file)
+// come from a file that may be damaged or crafted: look them up through these.
+const IndexFile* file_by_id(const SymbolIndex& index, std::uint32_t id);
+const IndexSymbol* symbol_by_id(const SymbolIndex& index, std::uint32_t id);
+
 // The id of the file stored under exactly `path`, or nothing.
 std::optional<std::uint32_t> file_id_by_path(const SymbolIndex& index, std::string_view path);
 

@@ -188,7 +188,8 @@ bool Cursor::skip_scalar() {
 }
 
 std::string Cursor::describe_next() {
-    const std::size_t start = (peek(), pos_);
+    peek();
+    const std::size_t start = pos_;
     std::string what;
     const char c = start < text_.size() ? text_[start] : '\0';
     if (c == '"') {
@@ -318,7 +319,8 @@ bool Cursor::skip_value() {
 
 bool Cursor::expect_end() {
     if (error_) return false;
-    if (peek(), pos_ < text_.size()) return fail("trailing characters");
+    skip_white_space();
+    if (pos_ < text_.size()) return fail("trailing characters");
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "parser/work_budget.hpp"
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,11 +18,19 @@ std::mutex g_mutex;
 std::condition_variable g_freed;
 std::size_t g_in_flight = 0;
 
+std::chrono::nanoseconds thread_time() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 }  // namespace
 
 FileDeadline::FileDeadline(std::size_t text_bytes)
-    : end_(std::chrono::steady_clock::now() + std::chrono::nanoseconds(g_floor_ns.load()) +
+    : end_(thread_time() + std::chrono::nanoseconds(g_floor_ns.load()) +
            std::chrono::nanoseconds(g_per_byte_ns.load()) * static_cast<std::int64_t>(text_bytes)) {}
+
+bool FileDeadline::passed() const { return thread_time() >= end_; }
 
 ScopedFileTimeBudgetForTesting::ScopedFileTimeBudgetForTesting(std::chrono::nanoseconds floor,
                                                                std::chrono::nanoseconds per_byte)

@@ -11,7 +11,8 @@ namespace tarvelline::parser {
 // applies them; they are set here and nowhere else.
 //
 // Time: a file's parse, its symbol query and its symbol details must finish
-// within kFileTimeFloor plus kFileTimePerByte for each byte of its text. Real
+// within kFileTimeFloor plus kFileTimePerByte for each byte of its text, in
+// processor time of the thread that does them. Real
 // source runs at several megabytes a second, so the allowance (250 KB/s past a
 // two-second floor) is far above the slowest real file; pathological nesting,
 // which drives the parser's error recovery and the query's pending matches far
@@ -48,15 +49,18 @@ private:
     std::size_t held_ = 0;
 };
 
-// A deadline for the work on one text, fixed when the work starts.
+// A deadline for the work on one text, fixed when the work starts. It counts
+// the processor time of the calling thread, which does all of that work, so a
+// loaded machine slows the work down without cutting it short. Check it on the
+// thread that made it.
 class FileDeadline {
 public:
     explicit FileDeadline(std::size_t text_bytes);
 
-    bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+    bool passed() const;
 
 private:
-    std::chrono::steady_clock::time_point end_;
+    std::chrono::nanoseconds end_;  // thread processor time
 };
 
 // Replaces the time budget for as long as it lives, so that tests can show the

@@ -13,6 +13,7 @@
 #include "index/builder/pagerank.hpp"
 #include "index/builder/parse_files.hpp"
 #include "index/lookups.hpp"
+#include "scanner/file_kinds.hpp"
 #include "scanner/path_text.hpp"
 
 namespace tarvelline::index {
@@ -44,10 +45,7 @@ std::vector<scanner::WalkedFile> collect_source_files(std::string_view root, con
     kept.reserve(walked.files.size());
     for (scanner::WalkedFile& file : walked.files) {
         if (file.size > options.max_file_size) continue;
-        const std::string_view path = file.path;
-        const std::size_t slash = path.rfind('/');
-        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (index_language_of_name(name) == IndexLanguage::Unknown) continue;
+        if (index_language_of_name(scanner::file_name_of(file.path)) == IndexLanguage::Unknown) continue;
         kept.push_back(std::move(file));
     }
     return kept;

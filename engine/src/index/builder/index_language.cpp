@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "scanner/file_kinds.hpp"
 #include "scanner/path_text.hpp"
 #include "text/unicode_case.hpp"
 
@@ -71,10 +72,8 @@ IndexLanguage detect_index_language(std::string_view extension) {
 }
 
 std::optional<std::string_view> file_name_extension(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    const std::string_view extension = name.substr(dot + 1);
-    if (!scanner::is_valid_utf8(extension)) return std::nullopt;
+    const auto extension = scanner::file_extension(name);
+    if (!extension || !scanner::is_valid_utf8(*extension)) return std::nullopt;
     return extension;
 }
 

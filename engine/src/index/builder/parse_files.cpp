@@ -13,16 +13,12 @@
 #include "index/import_extraction.hpp"
 #include "parser/thread_parser.hpp"
 #include "scanner/content_pass.hpp"
+#include "scanner/file_kinds.hpp"
 #include "scanner/path_text.hpp"
 #include "scanner/parallel.hpp"
 
 namespace tarvelline::index {
 namespace {
-
-std::string_view file_name(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 ContentHash blake3_digest(std::string_view text) {
     blake3_hasher hasher;
@@ -38,7 +34,7 @@ std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file) {
     if (!text) return std::nullopt;
     IndexedFileData data;
     data.path = scanner::utf8_lossy(file.relative());
-    data.language = index_language_of_name(file_name(file.path));
+    data.language = index_language_of_name(scanner::file_name_of(file.path));
     data.content_hash = blake3_digest(*text);
     data.lines = static_cast<std::uint32_t>(scanner::count_lines(*text));
     data.tokens = static_cast<std::uint32_t>(text->size() / 4);

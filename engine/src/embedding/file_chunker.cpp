@@ -1,0 +1,296 @@
+#include "embedding/file_chunker.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "embedding/file_reading.hpp"
+#include "embedding/hasher.hpp"
+#include "embedding/semantic_tags.hpp"
+#include "embedding/symbol_parts.hpp"
+#include "parser/extraction.hpp"
+#include "parser/language.hpp"
+#include "scanner/path_text.hpp"
+#include "security/security.hpp"
+#include "text/unicode_case.hpp"
+#include "text/white_space.hpp"
+
+namespace tarvelline::embedding {
+namespace {
+
+// Source extensions dropped from the module path; none is a suffix of another.
+constexpr std::array<std::string_view, 18> kModuleExtensions = {
+    ".rs", ".py", ".ts", ".tsx", ".js", ".jsx", ".go", ".java", ".c",
+    ".cpp", ".h", ".hpp", ".rb", ".php", ".cs", ".kt", ".swift", ".scala",
+};
+
+// Lines [from, to) of `lines` joined with "\n", nothing added around them.
+std::string join_lines(const std::vector<std::string_view>& lines, std::size_t from, std::size_t to) {
+    std::size_t size = 0;
+    for (std::size_t i = from; i < to; ++i) size += lines[i].size() + 1;
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = from; i < to; ++i) {
+        if (i != from) out.push_back('\n');
+        out.append(lines[i]);
+    }
+    return out;
+}
+
+std::size_t longest_line(std::string_view text) {
+    std::size_t longest = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        const bool has_break = end != std::string_view::npos;
+        if (!has_break) end = text.size();
+        std::size_t len = end - pos;
+        if (has_break && len > 0 && text[end - 1] == '\r') --len;
+        longest = std::max(longest, len);
+        pos = end + 1;
+    }
+    return longest;
+}
+
+// The language display name from the extension of the path's last component.
+std::string language_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return "unknown";
+    const std::string_view extension = name.substr(dot + 1);
+    if (!scanner::is_valid_utf8(extension)) return "unknown";
+    const auto language = parser::language_from_extension(extension);
+    return language ? std::string(parser::display_name(*language)) : std::string("unknown");
+}
+
+// The chunk file name: the canonical path below the root, as UTF-8, '/' only.
+std::string chunk_file_name(std::string_view canonical, std::string_view root) {
+    std::string_view below = canonical.substr(std::min(root.size(), canonical.size()));
+    while (below.starts_with('/')) below.remove_prefix(1);
+    std::string name = scanner::utf8_lossy(below);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+EmbedChunk new_chunk(std::string content, std::uint32_t tokens, EmbedChunkKind kind, const FileChunkInput& input) {
+    EmbedChunk chunk;
+    ChunkHash hash = hash_chunk_content(content);
+    chunk.id = std::move(hash.id);
+    chunk.full_hash = std::move(hash.full_hash);
+    chunk.content = std::move(content);
+    chunk.tokens = tokens;
+    chunk.kind = kind;
+    chunk.source.file = input.file;
+    chunk.source.language = input.language;
+    return chunk;
+}
+
+// Cuts the parts of one symbol text (lines `from`..`from + N` of the file).
+void append_parts(const EmbedChunker& chunker, tokenizer::TokenModel model, const FileChunkInput& input,
+                  const parser::Symbol& symbol, const std::string& symbol_text, std::uint32_t symbol_tokens,
+                  std::uint64_t from, std::vector<EmbedChunk>& out) {
+    const EmbedSettings& s = chunker.settings;
+    const std::vector<std::string_view> lines = split_chunk_lines(symbol_text);
+    const PartPlan plan = plan_symbol_parts(lines.size(), symbol_tokens, s.max_tokens, s.overlap_tokens);
+    const std::string parent_id = hash_chunk_content(symbol_text).id;
+    const std::size_t first = out.size();
+    std::uint32_t kept = 0;
+    for_each_symbol_part(plan, lines.size(), [&](std::uint64_t start, std::uint64_t end) {
+        std::string text = join_lines(lines, start, end);
+        const std::uint32_t tokens = count_chunk_tokens(model, chunker.tokenizer, text);
+        if (tokens < s.min_tokens) return false;
+        ++kept;
+        EmbedChunk chunk = new_chunk(std::move(text), tokens, EmbedChunkKind::FunctionPart, input);
+        chunk.source.lines = {static_cast<std::uint32_t>(from + start + 1), static_cast<std::uint32_t>(from + end)};
+        chunk.source.symbol = symbol.name + "_part" + std::to_string(kept);
+        chunk.source.parent = symbol.name;
+        chunk.source.visibility = symbol.visibility;
+        chunk.context.docstring = symbol.docstring;
+        chunk.context.signature = symbol.signature;
+        chunk.part = ChunkPart{kept, 0, parent_id, symbol.signature.value_or(std::string())};
+        out.push_back(std::move(chunk));
+        return true;
+    });
+    for (std::size_t i = first; i < out.size(); ++i) out[i].part->of = kept;
+}
+
+void append_symbol_chunks(const EmbedChunker& chunker, tokenizer::TokenModel model, const FileChunkInput& input,
+                          const std::vector<std::string_view>& lines, const parser::Symbol& symbol,
+                          std::vector<EmbedChunk>& out) {
+    const EmbedSettings& s = chunker.settings;
+    const std::uint64_t n = lines.size();
+    const std::uint64_t start0 = symbol.start_line == 0 ? 0 : symbol.start_line - 1;
+    const std::uint64_t from = start0 > s.context_lines ? start0 - s.context_lines : 0;
+    const std::uint64_t to = std::min<std::uint64_t>(std::min<std::uint64_t>(symbol.end_line, n) + s.context_lines, n);
+    // A symbol reported beyond the end of the text has no lines to cut.
+    if (from >= to) return;
+
+    std::string text = join_lines(lines, from, to);
+    const std::uint32_t tokens = count_chunk_tokens(model, chunker.tokenizer, text);
+    if (s.max_tokens != 0 && tokens > s.max_tokens) {
+        append_parts(chunker, model, input, symbol, text, tokens, from, out);
+        return;
+    }
+    EmbedChunk chunk = new_chunk(std::move(text), tokens, chunk_kind_of_symbol(symbol.kind), input);
+    chunk.source.lines = {static_cast<std::uint32_t>(from + 1), static_cast<std::uint32_t>(to)};
+    chunk.source.symbol = symbol.name;
+    chunk.source.fqn = qualified_name(input.file, symbol);
+    chunk.source.parent = symbol.parent;
+    chunk.source.visibility = symbol.visibility;
+    chunk.source.is_test = input.path_is_test || is_test_symbol_name(symbol.name);
+    chunk.context.docstring = symbol.docstring;
+    chunk.context.signature = symbol.signature;
+    chunk.context.calls = symbol.calls;
+    chunk.context.tags = semantic_tags(symbol);
+    out.push_back(std::move(chunk));
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_chunk_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        std::size_t len = end - pos;
+        if (len > 0 && text[end - 1] == '\r') --len;
+        lines.push_back(text.substr(pos, len));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+void sort_symbols_by_position(std::vector<parser::Symbol>& symbols) {
+    std::stable_sort(symbols.begin(), symbols.end(), [](const parser::Symbol& a, const parser::Symbol& b) {
+        if (a.start_line != b.start_line) return a.start_line < b.start_line;
+        if (a.end_line != b.end_line) return a.end_line < b.end_line;
+        return a.name < b.name;
+    });
+}
+
+std::string module_path_of(std::string_view file) {
+    for (std::string_view ext : kModuleExtensions) {
+        if (file.ends_with(ext)) {
+            file.remove_suffix(ext.size());
+            break;
+        }
+    }
+    std::string out;
+    out.reserve(file.size() + 8);
+    for (char c : file) {
+        if (c == '/' || c == '\\') out.append("::");
+        else out.push_back(c);
+    }
+    return out;
+}
+
+std::string qualified_name(std::string_view file, const parser::Symbol& symbol) {
+    std::string fqn = module_path_of(file);
+    fqn.append("::");
+    if (symbol.parent) fqn.append(*symbol.parent).append("::");
+    fqn.append(symbol.name);
+    return fqn;
+}
+
+bool is_test_symbol_name(std::string_view name) {
+    const std::string lower = text::to_lower_full(name);
+    const std::string_view l = lower;
+    return l.starts_with("test_") || l.ends_with("_test") || l.find("_test_") != std::string_view::npos;
+}
+
+bool is_test_path(std::string_view path) {
+    const std::string lower = text::to_lower_full(scanner::utf8_lossy(path));
+    const std::string_view l = lower;
+    return l.find("test") != std::string_view::npos || l.find("spec") != std::string_view::npos;
+}
+
+std::optional<EmbedChunk> make_top_level_chunk(const EmbedChunker& chunker, const std::vector<std::string_view>& lines,
+                                               const std::vector<parser::Symbol>& symbols, const std::string& file,
+                                               const std::string& language) {
+    const std::size_t n = lines.size();
+    if (n == 0) return std::nullopt;
+    // Coverage as a difference array: one pass over the symbols, one over the lines.
+    std::vector<std::int64_t> delta(n + 1, 0);
+    for (const parser::Symbol& symbol : symbols) {
+        const std::size_t first = symbol.start_line == 0 ? 0 : symbol.start_line - 1;
+        const std::size_t last = std::min<std::size_t>(symbol.end_line, n);  // exclusive, 0-based
+        if (first >= last) continue;
+        ++delta[first];
+        --delta[last];
+    }
+    std::string text;
+    std::int64_t depth = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        depth += delta[i];
+        if (depth > 0) continue;
+        if (any) text.push_back('\n');
+        text.append(lines[i]);
+        any = true;
+    }
+    const std::string_view trimmed = text::trim_white_space(text);
+    if (trimmed.empty()) return std::nullopt;
+    const std::uint32_t tokens = count_chunk_tokens(chunker.settings, chunker.tokenizer, trimmed);
+    if (tokens < chunker.settings.min_tokens) return std::nullopt;
+    FileChunkInput input{file, language, false};
+    EmbedChunk chunk = new_chunk(std::string(trimmed), tokens, EmbedChunkKind::TopLevel, input);
+    chunk.source.lines = {1, static_cast<std::uint32_t>(n)};
+    chunk.source.symbol = "<top_level>";
+    return chunk;
+}
+
+std::vector<EmbedChunk> chunk_source_text(const EmbedChunker& chunker, const FileChunkInput& input,
+                                          std::string_view text, std::vector<parser::Symbol> symbols) {
+    if (symbols.size() > 1) sort_symbols_by_position(symbols);
+    const std::vector<std::string_view> lines = split_chunk_lines(text);
+    const tokenizer::TokenModel model = chunk_token_model(chunker.settings);
+    std::vector<EmbedChunk> chunks;
+    chunks.reserve(symbols.size() + 2);
+    for (const parser::Symbol& symbol : symbols) {
+        if (!chunker.settings.include_imports && symbol.kind == parser::SymbolKind::Import) continue;
+        append_symbol_chunks(chunker, model, input, lines, symbol, chunks);
+    }
+    if (chunker.settings.include_top_level && !symbols.empty()) {
+        if (auto top = make_top_level_chunk(chunker, lines, symbols, input.file, input.language)) {
+            chunks.push_back(std::move(*top));
+        }
+    }
+    return chunks;
+}
+
+EmbedResult<std::vector<EmbedChunk>> chunk_file_for_embedding(const EmbedChunker& chunker, std::string_view path,
+                                                              std::string_view root) {
+    EmbedResult<std::string> canonical = canonical_path(path);
+    if (!canonical) return std::move(canonical).error();
+    if (!path_is_under(canonical.value(), root)) {
+        return EmbedError{EmbedError::PathTraversal{canonical.value(), std::string(root)}};
+    }
+    const std::string_view below_root = std::string_view(canonical.value()).substr(
+        std::min(canonical.value().size(), root.size() + (root.ends_with('/') ? 0 : 1)));
+    EmbedResult<std::string> read =
+        read_source_file(canonical.value(), below_root, path, chunker.limits.max_file_size);
+    if (!read) return std::move(read).error();
+    std::string text = std::move(read).value();
+    const std::size_t longest = longest_line(text);
+    if (longest > chunker.limits.max_line_length) {
+        return EmbedError{EmbedError::LineTooLong{std::string(path), longest, chunker.limits.max_line_length}};
+    }
+
+    FileChunkInput input;
+    input.file = chunk_file_name(canonical.value(), root);
+    input.language = language_of(path);
+    input.path_is_test = is_test_path(path);
+
+    if (chunker.security_scanner) {
+        const auto findings = security::find_secrets(*chunker.security_scanner, text, input.file);
+        if (!findings.empty()) text = security::redact_content(*chunker.security_scanner, text);
+    }
+    std::vector<parser::Symbol> symbols = parser::parse_file_symbols(std::string(path), text);
+    return chunk_source_text(chunker, input, text, std::move(symbols));
+}
+
+}  // namespace tarvelline::embedding

@@ -1,0 +1,261 @@
+#include "embedding/file_chunker.hpp"
+
+#include <filesystem>
+
+#include "embedding/hasher.hpp"
+#include "embedding/symbol_parts.hpp"
+#include "security/security.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvelline::embedding {
+namespace {
+
+using parser::Symbol;
+using parser::SymbolKind;
+using Range = std::pair<std::uint64_t, std::uint64_t>;
+
+Symbol symbol(const char* name, std::uint32_t start, std::uint32_t end, SymbolKind kind = SymbolKind::Function) {
+    Symbol s;
+    s.name = name;
+    s.kind = kind;
+    s.start_line = start;
+    s.end_line = end;
+    return s;
+}
+
+std::string numbered_lines(int n, const char* word = "line") {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += std::string(word) + " " + std::to_string(i) + " alpha beta gamma\n";
+    return text;
+}
+
+EmbedChunker chunker_with(std::uint32_t max_tokens, std::uint32_t min_tokens, std::uint32_t context_lines) {
+    EmbedChunker c;
+    c.settings.max_tokens = max_tokens;
+    c.settings.min_tokens = min_tokens;
+    c.settings.context_lines = context_lines;
+    return c;
+}
+
+const FileChunkInput kInput{"src/util/io.py", "Python", false};
+
+std::vector<Range> offered_parts(const PartPlan& plan, std::uint64_t lines, std::vector<bool> keep) {
+    std::vector<Range> seen;
+    for_each_symbol_part(plan, lines, [&](std::uint64_t s, std::uint64_t e) {
+        seen.emplace_back(s, e);
+        return keep.empty() ? true : static_cast<bool>(keep[seen.size() - 1]);
+    });
+    return seen;
+}
+
+TEST(EmbeddingParts, SplitExampleHundredLinesOfTwentyFiveHundredTokens) {
+    const PartPlan plan = plan_symbol_parts(100, 2500, 1000, 100);
+    EXPECT_EQ(plan.lines_per_part, 40u);
+    EXPECT_EQ(plan.overlap, 4u);
+    EXPECT_EQ(offered_parts(plan, 100, {}), (std::vector<Range>{{0, 40}, {36, 80}, {76, 100}}));
+    // A dropped first part: the next one starts without overlap.
+    EXPECT_EQ(offered_parts(plan, 100, {false, true, true}), (std::vector<Range>{{0, 40}, {40, 80}, {76, 100}}));
+    // Tiny budgets still advance a line at a time; no overlap budget, no overlap.
+    EXPECT_EQ(plan_symbol_parts(3, 3000, 1, 100).lines_per_part, 1u);
+    EXPECT_EQ(plan_symbol_parts(100, 2500, 1000, 0).overlap, 0u);
+    EXPECT_EQ(plan_symbol_parts(10, 2500, 1000, 1).overlap, 1u);
+}
+
+TEST(EmbeddingFileChunker, WindowTakesContextLinesWithinTheFile) {
+    const std::string text = "a = 1\nb = 2\ndef f():\n    return 1\nc = 3\nd = 4\n";
+    const auto chunks = chunk_source_text(chunker_with(1000, 0, 5), kInput, text, {symbol("f", 3, 4)});
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].content, "a = 1\nb = 2\ndef f():\n    return 1\nc = 3\nd = 4");
+    EXPECT_EQ(chunks[0].source.lines, (std::pair<std::uint32_t, std::uint32_t>{1, 6}));
+    EXPECT_EQ(chunks[0].source.fqn, "src::util::io::f");
+    EXPECT_EQ(chunks[0].kind, EmbedChunkKind::Function);
+    EXPECT_EQ(chunks[1].kind, EmbedChunkKind::TopLevel);
+    EXPECT_EQ(chunks[1].content, "a = 1\nb = 2\nc = 3\nd = 4");
+    EXPECT_EQ(chunks[1].source.lines, (std::pair<std::uint32_t, std::uint32_t>{1, 6}));
+    EXPECT_EQ(chunks[1].source.symbol, "<top_level>");
+    EXPECT_FALSE(chunks[1].source.fqn.has_value());
+
+    const auto narrow = chunk_source_text(chunker_with(1000, 0, 0), kInput, "x\r\ndef f():\r\n  y\r\n", {symbol("f", 2, 3)});
+    EXPECT_EQ(narrow[0].content, "def f():\n  y");  // CRLF files give LF chunks
+    EXPECT_EQ(narrow[0].source.lines, (std::pair<std::uint32_t, std::uint32_t>{2, 3}));
+}
+
+TEST(EmbeddingFileChunker, LargeSymbolsBecomeNumberedPartsOfTheirWindow) {
+    const std::string text = numbered_lines(60);
+    EmbedChunker chunker = chunker_with(100, 1, 0);
+    Symbol big = symbol("big", 1, 60);
+    big.signature = "def big():";
+    big.calls = {"helper"};
+    const auto chunks = chunk_source_text(chunker, kInput, text, {big});
+    const std::string whole = text.substr(0, text.size() - 1);
+    const std::uint32_t total = count_chunk_tokens(chunker.settings, chunker.tokenizer, whole);
+    ASSERT_GT(total, 100u);
+    const PartPlan plan = plan_symbol_parts(60, total, 100, 100);
+    const auto ranges = offered_parts(plan, 60, {});
+    ASSERT_EQ(chunks.size(), ranges.size());  // every line is covered, so no top-level chunk
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const EmbedChunk& part = chunks[i];
+        EXPECT_EQ(part.kind, EmbedChunkKind::FunctionPart);
+        EXPECT_EQ(part.source.symbol, "big_part" + std::to_string(i + 1));
+        EXPECT_EQ(part.source.lines.first, ranges[i].first + 1);
+        EXPECT_EQ(part.source.lines.second, ranges[i].second);
+        EXPECT_EQ(part.source.parent, "big");
+        EXPECT_FALSE(part.source.fqn.has_value());
+        EXPECT_TRUE(part.context.calls.empty());
+        EXPECT_TRUE(part.context.tags.empty());
+        ASSERT_TRUE(part.part.has_value());
+        EXPECT_EQ(part.part->part, i + 1);
+        EXPECT_EQ(part.part->of, chunks.size());
+        EXPECT_EQ(part.part->parent_id, hash_chunk_content(whole).id);
+        EXPECT_EQ(part.part->parent_signature, "def big():");
+    }
+    // max_tokens 0 never splits, and a small whole symbol ignores min_tokens.
+    EXPECT_EQ(chunk_source_text(chunker_with(0, 0, 0), kInput, text, {big}).size(), 1u);
+    const auto small = chunk_source_text(chunker_with(1000, 999, 0), kInput, "def f(): pass\n", {symbol("f", 1, 1)});
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small[0].source.symbol, "f");
+}
+
+TEST(EmbeddingFileChunker, PartsBelowMinTokensAreDroppedAndNotCounted) {
+    // Sixty long lines, then forty short ones: the short tail parts fall below min_tokens.
+    std::string text = numbered_lines(60);
+    for (int i = 0; i < 40; ++i) text += "x\n";
+    EmbedChunker chunker = chunker_with(100, 30, 0);
+    chunker.settings.overlap_tokens = 0;
+    const auto chunks = chunk_source_text(chunker, kInput, text, {symbol("f", 1, 100)});
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_LT(chunks.back().source.lines.second, 100u);  // the tail lines are in no chunk
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        EXPECT_GE(chunks[i].tokens, 30u);
+        EXPECT_EQ(chunks[i].part->part, i + 1);
+        EXPECT_EQ(chunks[i].part->of, chunks.size());
+    }
+}
+
+TEST(EmbeddingFileChunker, SymbolsOrderCoverageImportsAndOddLines) {
+    const std::string text = "import os\nimport sys\n\ndef b():\n    pass\n";
+    std::vector<Symbol> symbols = {symbol("b", 4, 5), symbol("import sys", 2, 2, SymbolKind::Import),
+                                   symbol("import os", 1, 1, SymbolKind::Import), symbol("a", 4, 5)};
+    EmbedChunker chunker = chunker_with(1000, 0, 0);
+    auto chunks = chunk_source_text(chunker, kInput, text, symbols);
+    std::vector<std::string> names;
+    for (const auto& c : chunks) names.push_back(c.source.symbol);
+    EXPECT_EQ(names, (std::vector<std::string>{"import os", "import sys", "a", "b"}));  // all lines covered
+    EXPECT_EQ(chunks[0].kind, EmbedChunkKind::Imports);
+
+    chunker.settings.include_imports = false;
+    chunks = chunk_source_text(chunker, kInput, "import os\nimport sys\n", {symbol("import os", 1, 1, SymbolKind::Import),
+                                                       symbol("import sys", 2, 2, SymbolKind::Import)});
+    EXPECT_TRUE(chunks.empty());  // skipped imports still cover their lines
+
+    EXPECT_TRUE(chunk_source_text(chunker, kInput, text, {}).empty());  // no symbol, no top-level chunk
+
+    // A symbol reported beyond the end of the text yields nothing and breaks nothing.
+    chunks = chunk_source_text(chunker_with(1000, 0, 2), kInput, "x = 1\ny = 2\n", {symbol("ghost", 40, 50)});
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].kind, EmbedChunkKind::TopLevel);
+    EXPECT_EQ(chunks[0].content, "x = 1\ny = 2");
+}
+
+TEST(EmbeddingFileChunker, NamesAndTestMarks) {
+    const std::pair<const char*, const char*> modules[] = {
+        {"src/util/io.py", "src::util::io"}, {"a.min.js", "a.min"}, {"lib.PY", "lib.PY"},
+        {"Makefile", "Makefile"},            {"x/y.tsx", "x::y"},   {"a\\b.rs", "a::b"},
+    };
+    for (const auto& [file, module] : modules) EXPECT_EQ(module_path_of(file), module);
+    Symbol method = symbol("run", 1, 1, SymbolKind::Method);
+    method.parent = "Server";
+    EXPECT_EQ(qualified_name("app/srv.go", method), "app::srv::Server::run");
+
+    EXPECT_TRUE(is_test_path("/home/u/LATEST/src/a.py"));
+    EXPECT_TRUE(is_test_path("/r/inspect.py"));
+    EXPECT_FALSE(is_test_path("/r/src/a.py"));
+    EXPECT_TRUE(is_test_symbol_name("Test_Login"));
+    EXPECT_TRUE(is_test_symbol_name("login_test"));
+    EXPECT_TRUE(is_test_symbol_name("a_test_b"));
+    EXPECT_FALSE(is_test_symbol_name("attest"));
+
+    const std::string text = numbered_lines(40);
+    FileChunkInput test_file{"t.py", "Python", true};
+    const auto whole = chunk_source_text(chunker_with(1000, 0, 0), test_file, text, {symbol("f", 1, 2)});
+    EXPECT_TRUE(whole[0].source.is_test);
+    const auto parts = chunk_source_text(chunker_with(50, 0, 0), test_file, text, {symbol("test_f", 1, 40)});
+    ASSERT_GT(parts.size(), 1u);
+    EXPECT_FALSE(parts[0].source.is_test);
+}
+
+class EmbeddingFileLimits : public ::testing::Test {
+protected:
+    EmbedResult<std::vector<EmbedChunk>> chunk(const std::string& name) {
+        return chunk_file_for_embedding(chunker_, (dir_.path() / name).string(), dir_.str());
+    }
+    std::string message_of(const std::string& name) {
+        auto r = chunk(name);
+        return r ? "ok" : r.error().message();
+    }
+
+    test_support::TempDir dir_;
+    EmbedChunker chunker_ = chunker_with(1000, 0, 1);
+};
+
+TEST_F(EmbeddingFileLimits, SizeAndLineLengthAtTheirBoundaries) {
+    chunker_.limits.max_file_size = 64;
+    const std::string body = "def f():\n    return 1\n";
+    dir_.write("fits.py", body + std::string(64 - body.size(), '#'));
+    dir_.write("over.py", body + std::string(65 - body.size(), '#'));
+    dir_.write("both.py", std::string(70, 'x'));  // too large and one over-long line: size is checked first
+    chunker_.limits.max_line_length = 10;
+    EXPECT_TRUE(message_of("both.py").starts_with("File too large: "));
+    chunker_.limits.max_line_length = 10000;
+    EXPECT_EQ(message_of("fits.py"), "ok");
+    EXPECT_EQ(message_of("over.py"), "File too large: " + dir_.str() + "/over.py (65 bytes, max: 64)\n\nFix: Exclude "
+                                     "large files with -e/--exclude pattern, or increase --max-file-size");
+
+    chunker_.limits.max_file_size = 10485760;
+    dir_.write("line_ok.py", body + "x = '" + std::string(9994, 'a') + "'\r\n");  // 10000 bytes before "\r\n"
+    dir_.write("line_long.py", body + "x = '" + std::string(9995, 'a') + "'\n");
+    std::string wide = "s = '";
+    for (int i = 0; i < 3400; ++i) wide += "\xE2\x82\xAC";  // 10200 bytes, 3400 characters
+    dir_.write("line_wide.py", body + wide + "'\n");
+    EXPECT_EQ(message_of("line_ok.py"), "ok");
+    EXPECT_TRUE(message_of("line_long.py").starts_with("Line too long in file: " + dir_.str() +
+                                                        "/line_long.py (10001 chars, max: 10000)"));
+    EXPECT_TRUE(message_of("line_wide.py").find("(10206 chars, max: 10000)") != std::string::npos);
+}
+
+TEST_F(EmbeddingFileLimits, UnreadableTextAndLinksOutOfTheRoot) {
+    dir_.write("bad.py", "def f():\n    return '\xFF'\n");
+    EXPECT_TRUE(message_of("bad.py").starts_with("I/O error: " + dir_.str() + "/bad.py\n  "));
+
+    // The link target is outside and too large: the link is refused before
+    // the target is opened, so the error is the traversal, not the size.
+    test_support::TempDir outside;
+    chunker_.limits.max_file_size = 8;
+    const auto target = outside.write("secret.py", "def f():\n    return 1\n");
+    std::filesystem::create_symlink(target, dir_.path() / "link.py");
+    EXPECT_EQ(message_of("link.py"), "Path traversal detected\n  Path: " + target.string() + "\n  Repo root: " +
+                                         dir_.str() + "\n\nFix: Remove symlinks pointing outside repository, or use "
+                                         "--no-follow-symlinks");
+    EXPECT_TRUE(message_of("missing.py").starts_with("I/O error: " + dir_.str() + "/missing.py\n  No such file"));
+}
+
+TEST_F(EmbeddingFileLimits, SecretsAreMaskedBeforeCutting) {
+    const std::string key = "AKIA" + std::string("ABCDEFGHIJ234567");
+    dir_.write("keys.py", "def f():\n    key = \"" + key + "\"\n    return key\n");
+    chunker_.security_scanner = security::new_security_scanner();
+    auto masked = chunk("keys.py");
+    ASSERT_TRUE(masked.ok());
+    ASSERT_FALSE(masked.value().empty());
+    EXPECT_EQ(masked.value()[0].content.find(key), std::string::npos);
+    EXPECT_EQ(masked.value()[0].source.file, "keys.py");
+
+    chunker_.security_scanner.reset();
+    auto plain = chunk("keys.py");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_NE(plain.value()[0].content.find(key), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvelline::embedding
