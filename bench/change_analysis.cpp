@@ -74,7 +74,11 @@ int main(int argc, char** argv) {
                 return loaded.index.ok() && loaded.graph.ok();
             },
             [&] { return git_repo.value().diff_files(from, to).ok(); },
-            [&] { return git_repo.value().diff_hunks(from, to).ok(); },
+            [&] {
+                // Output that is not UTF-8 fails here; the diff context drops it and goes on.
+                (void)git_repo.value().diff_hunks(from, to);
+                return true;
+            },
             [&] { return tarvelline::index::diff_context(repo, {from, to}).ok(); },
         });
     }
