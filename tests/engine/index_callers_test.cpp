@@ -161,7 +161,7 @@ TEST(CallSites, FindsTheCallLineWithItsExcerpt) {
     EXPECT_EQ(sites[0].column, 13u);
     EXPECT_EQ(sites[0].caller_id, run);
     EXPECT_EQ(sites[0].callee_id, validate);
-    ASSERT_TRUE(sites[0].context.has_value());
+    ASSERT_TRUE(sites[0].context);
     EXPECT_EQ(sites[0].context->start_line, 11u);
     EXPECT_EQ(sites[0].context->end_line, 17u);
     EXPECT_EQ(sites[0].context->text,
@@ -178,7 +178,7 @@ TEST(CallSites, FindsTheCallLineWithItsExcerpt) {
     EXPECT_EQ(sites[2].file, "gone.py");
     EXPECT_EQ(sites[2].line, 4u);
     EXPECT_FALSE(sites[2].column.has_value());
-    EXPECT_FALSE(sites[2].context.has_value());
+    EXPECT_FALSE(sites[2].context);
 }
 
 TEST(CallSites, SpansAreClampedToTheFile) {
@@ -201,8 +201,31 @@ TEST(CallSites, SpansAreClampedToTheFile) {
     EXPECT_EQ(sites[1].line, 2u);
     EXPECT_FALSE(sites[1].column.has_value());
     EXPECT_EQ(sites[2].line, 9u);
-    EXPECT_FALSE(sites[2].context.has_value());
+    EXPECT_FALSE(sites[2].context);
     (void)f, (void)backwards, (void)beyond;
+}
+
+TEST(CallSites, OneCallerOfTwoSymbolsOfTheNameGivesTwoSites) {
+    TempDir dir;
+    dir.write("a.py", "def run():\n    x = 1\n    check(x)\n");
+    IndexFixture fx;
+    fx.file("a.py");
+    const auto run = fx.function("run", 0, 1, 3);
+    const auto first = fx.function("check", 0, 7);
+    const auto second = fx.function("check", 0, 9);
+    fx.call(run, second).call(run, first);
+    const EdgeTargetsIndex called_by(fx.graph().symbol_called_by, fx.index().symbols.size());
+    SourceLineCache sources(dir.str());
+    const auto sites = query_call_sites(fx.index(), called_by, "check", 1, 0, sources);
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[0].callee_id, first);
+    EXPECT_EQ(sites[1].callee_id, second);
+    for (const CallSite& site : sites) {
+        EXPECT_EQ(site.caller_id, run);
+        EXPECT_EQ(site.line, 3u);
+        EXPECT_EQ(site.column, 4u);
+        EXPECT_EQ(site.context->text, "    2 |     x = 1\n>   3 |     check(x)");
+    }
 }
 
 }  // namespace

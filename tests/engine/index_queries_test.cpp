@@ -2,13 +2,20 @@
 // references and the call graph with its limits.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "index/edge_targets_index.hpp"
 #include "index/queries.hpp"
+#include "index/query_inputs.hpp"
+#include "index/symbols_named.hpp"
+#include "index/storage.hpp"
 #include "index_query_support.hpp"
+#include "index_test_support.hpp"
+#include "temp_dir.hpp"
 
 using namespace tarvelline::index;
 using tarvelline::test_support::IndexFixture;
@@ -155,6 +162,103 @@ TEST(QueryCallGraph, EdgesCarryTheCallersFileAndFirstLineAndStatsCountKinds) {
     EXPECT_EQ(graph.edges[0], (CallEdge{f, m, "run", "step", "lib.rs", 3}));
     EXPECT_EQ(graph.edges[1], (CallEdge{m, f, "step", "run", "<unknown>", 12}));
     EXPECT_EQ(build_call_edges(fx.index(), fx.graph().symbol_calls), graph.edges);
+}
+
+}  // namespace
+
+namespace {
+
+// What a query loads: the stored index without its maps and docstrings, the
+// graph beside it, and the storage errors of a full load.
+TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
+    tarvelline::test_support::TempDir dir;
+    const std::string state = dir.str() + "/.tarvelline";
+    const SymbolIndex stored = tarvelline::test_support::sample_index();
+    DepGraph graph;
+    graph.symbol_called_by = {{1, 0}, {2, 1}};
+    ASSERT_TRUE(save_symbol_index(state, stored));
+
+    QueryLoad missing_graph = load_query_inputs(state, DepGraphParts{});
+    ASSERT_TRUE(missing_graph.error.has_value());
+    EXPECT_EQ(missing_graph.error->file, QueryLoadError::File::Graph);
+    EXPECT_EQ(missing_graph.error->error.message(), "Index not found at " + state + "/graph.bin");
+
+    ASSERT_TRUE(save_dep_graph(state, graph));
+    QueryLoad load = load_query_inputs(state, DepGraphParts{});
+    ASSERT_TRUE(load.inputs) << load.error->error.message();
+    const SymbolIndex& lean = load.inputs->index;
+    EXPECT_TRUE(lean.symbol_ids_by_name.empty());
+    EXPECT_TRUE(lean.file_ids_by_path.empty());
+    ASSERT_EQ(lean.symbols.size(), stored.symbols.size());
+    for (std::size_t i = 0; i < stored.symbols.size(); ++i) {
+        IndexSymbol expected = stored.symbols[i];
+        expected.docstring.reset();
+        EXPECT_EQ(lean.symbols[i], expected);
+    }
+    EXPECT_EQ(lean.files, stored.files);
+    EXPECT_EQ(load.inputs->graph, graph);
+    release_in_background(std::move(load.inputs));
+
+    // A part left out is still read and checked, then dropped.
+    graph.symbol_calls = {{0, 1}};
+    graph.symbol_references = {{2, 0}};
+    graph.symbol_pagerank = {0.5f};
+    ASSERT_TRUE(save_dep_graph(state, graph));
+    const QueryLoad callers_only = load_query_inputs(state, kCalledByPart);
+    ASSERT_TRUE(callers_only.inputs);
+    DepGraph expected_graph;
+    expected_graph.symbol_called_by = graph.symbol_called_by;
+    EXPECT_EQ(callers_only.inputs->graph, expected_graph);
+    EXPECT_EQ(load_query_inputs(state, kCallsPart).inputs->graph.symbol_calls, graph.symbol_calls);
+    {
+        const std::string graph_path = state + "/graph.bin";
+        std::string bytes;
+        {
+            std::ifstream in(graph_path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        bytes.pop_back();  // the last pagerank score cut short: fails whatever is kept
+        std::ofstream(graph_path, std::ios::binary | std::ios::trunc) << bytes;
+        const auto full = load_dep_graph(state);
+        ASSERT_FALSE(full.ok());
+        EXPECT_EQ(load_query_inputs(state, kCalledByPart).error->error, full.error());
+        ASSERT_TRUE(save_dep_graph(state, graph));
+    }
+
+    // A docstring that is not UTF-8 fails the lean load as it fails a full one.
+    SymbolIndex damaged = stored;
+    damaged.symbols[0].docstring = std::string("ok \xC3\x28");
+    ASSERT_TRUE(save_symbol_index(state, damaged));
+    const auto full = load_symbol_index(state);
+    ASSERT_FALSE(full.ok());
+    const QueryLoad lean_damaged = load_query_inputs(state, std::nullopt);
+    ASSERT_TRUE(lean_damaged.error.has_value());
+    EXPECT_EQ(lean_damaged.error->file, QueryLoadError::File::Index);
+    EXPECT_EQ(lean_damaged.error->error, full.error());
+    EXPECT_EQ(load_query_inputs(dir.str() + "/nowhere", DepGraphParts{}).error->error.message(),
+              "Index not found at " + dir.str() + "/nowhere/index.bin");
+}
+
+}  // namespace
+
+namespace {
+
+// The scan gives what the name map gives, also for stored ids that are not
+// their positions (only an index made by other means holds them).
+TEST(SymbolsNamed, AgreesWithTheNameMap) {
+    IndexFixture fx;
+    fx.file("a.py");
+    fx.function("run", 0, 1);
+    fx.function("other", 0, 2);
+    fx.function("run", 0, 3);
+    fx.function("run", 0, 4);
+    SymbolIndex index = fx.index();
+    index.symbols[2].id = 1;   // names the symbol "other"
+    index.symbols[3].id = 99;  // past the list: skipped
+    tarvelline::index::rebuild_lookups(index);
+    EXPECT_EQ(symbols_named(index, "run"), symbols_by_name(index, "run"));
+    EXPECT_EQ(symbols_named(index, "run").size(), 2u);
+    EXPECT_TRUE(symbols_named(index, "RUN").empty());
 }
 
 }  // namespace

@@ -162,6 +162,24 @@ TEST(SourceLineCache, ReadsNothingOutsideTheRoot) {
     EXPECT_EQ(*cache.lines("inner_link.txt"), (std::vector<std::string_view>{"inside"}));
 }
 
+TEST(SourceLineCache, PrefetchReadsTheSameFilesUnderTheSameRules) {
+    TempDir outside;
+    outside.write("secret.txt", "secret\n");
+    TempDir dir;
+    dir.write("a.txt", "a1\na2\n");
+    dir.write("b.txt", "b1");
+    std::filesystem::create_symlink(outside.path() / "secret.txt", dir.path() / "link.txt");
+    SourceLineCache cache(dir.str());
+    const auto* b = cache.lines("b.txt");
+    cache.prefetch({"a.txt", "b.txt", "link.txt", "../secret.txt", "missing.txt", "a.txt"});
+    EXPECT_EQ(cache.lines("b.txt"), b);  // an entry already read stays as it was
+    ASSERT_NE(cache.lines("a.txt"), nullptr);
+    EXPECT_EQ(*cache.lines("a.txt"), (std::vector<std::string_view>{"a1", "a2"}));
+    EXPECT_EQ(cache.lines("link.txt"), nullptr);
+    EXPECT_EQ(cache.lines("../secret.txt"), nullptr);
+    EXPECT_EQ(cache.lines("missing.txt"), nullptr);
+}
+
 TEST(SourceLineCache, EmptyRootIsTheWorkingDirectory) {
     TempDir dir;
     dir.write("w.txt", "here\n");

@@ -112,3 +112,10 @@ def test_arguments_are_checked(repo):
     with pytest.raises(TypeError):
         tarvelline.index_status(repo)  # a path object is not a str
     assert tarvelline.index_status(path=str(repo)) == MISSING_STATUS
+
+
+def test_extreme_meta_values_are_shown_as_stored(repo):
+    write_state(repo, index=index_bytes(created_at=2**64 - 1), meta=meta_text(created_at=2**64 - 1, version=2**32 - 1))
+    assert tarvelline.index_status(str(repo)) == {"exists": True, "file_count": 0, "symbol_count": 0,
+                                                  "last_built": "584554051223-11-09T07:00:15Z",
+                                                  "version": "v4294967295"}

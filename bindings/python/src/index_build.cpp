@@ -15,6 +15,14 @@
 namespace tarvelline::py {
 namespace {
 
+// "v" and the version in decimal, as both functions show it. (Built by appending:
+// GCC 12 warns falsely about a literal joined to a temporary string.)
+std::string version_text(std::uint32_t version) {
+    std::string text = "v";
+    text += std::to_string(version);
+    return text;
+}
+
 constexpr const char* kBuildParams[] = {"path", "force", "include_tests", "max_file_size", "exclude", "incremental"};
 constexpr FunctionSpec kBuildSpec{"build_index", nullptr, kBuildParams, 1};
 Ref build_index_body(const Arguments& a) {
@@ -37,7 +45,7 @@ Ref build_index_body(const Arguments& a) {
     set_dict_u64(d, "file_count", outcome.file_count);
     set_dict_u64(d, "symbol_count", outcome.symbol_count);
     set_dict_string(d, "last_built", bindings::format_unix_time(outcome.created_at));
-    set_dict_string(d, "version", "v" + std::to_string(outcome.version));
+    set_dict_string(d, "version", version_text(outcome.version));
     if (outcome.files_updated) set_dict_u64(d, "files_updated", *outcome.files_updated);
     else set_dict_object(d, "files_updated", py_none().get());
     set_dict_bool(d, "incremental", request.incremental);
@@ -76,9 +84,7 @@ Ref index_status_body(const Arguments& a) {
     set_dict_u64(d, "symbol_count", status ? status->symbol_count : 0);
     if (status) {
         set_dict_string(d, "last_built", bindings::format_unix_time(status->created_at));
-        std::string version = "v";
-        version += std::to_string(status->version);
-        set_dict_string(d, "version", std::move(version));
+        set_dict_string(d, "version", version_text(status->version));
     } else {
         set_dict_object(d, "last_built", py_none().get());
         set_dict_object(d, "version", py_none().get());
@@ -98,8 +104,8 @@ const PyMethodDef kBuildIndexFunction = function_def<kBuildSpec, build_index_bod
     "    force: Rebuild even when an index exists (default: False)\n"
     "    include_tests: Index test files too (default: False)\n"
     "    max_file_size: Largest file to index, in bytes (default: None, 10 MiB)\n"
-    "    exclude: Glob patterns of files to leave out (default: None)\n"
-    "    incremental: Re-parse only files that changed (default: False)\n\n"
+    "    exclude: Further directory names to leave out, at any depth (default: None)\n"
+    "    incremental: Build anew and report how many files were added, removed or changed (default: False)\n\n"
     "Returns:\n"
     "    Dict with exists, file_count, symbol_count, last_built, version, files_updated and incremental\n\n"
     "Example:\n"

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
+#include <tbb/parallel_for.h>
+
 #include "index/call_column.hpp"
-#include "index/lookups.hpp"
+#include "index/symbols_named.hpp"
 #include "index/symbol_result.hpp"
 
 namespace tarvelline::index {
@@ -81,29 +84,80 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
 std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                        std::string_view name, std::uint64_t lines_before, std::uint64_t lines_after,
                                        SourceLineCache& sources) {
-    std::vector<CallSite> out;
-    std::unordered_set<SiteKey, SiteKeyHash> seen;
+    // Every (callee, caller) pair in walk order. A caller's call line and
+    // excerpt depend on the caller alone (the name is the same for every
+    // callee), so each distinct caller is worked out once, on the worker pool,
+    // after its file has been read there.
+    struct Caller {
+        std::uint32_t symbol;
+        const std::vector<std::string_view>* lines = nullptr;
+        CallLine call{};
+        std::shared_ptr<const CallExcerpt> excerpt;
+    };
+    struct Pair {
+        const IndexSymbol* callee;
+        std::uint32_t caller;  // position in `callers`
+    };
     const std::size_t count = index.symbols.size();
-    for (const IndexSymbol* callee : symbols_by_name(index, name)) {
+    std::vector<Pair> pairs;
+    std::vector<Caller> callers;
+    std::unordered_map<std::uint32_t, std::uint32_t> caller_slot;
+    std::vector<std::string_view> files;
+    std::vector<bool> listed(index.files.size(), false);
+    for (const IndexSymbol* callee : symbols_named(index, name)) {
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
-            const IndexSymbol& caller = index.symbols[c];
-            const std::string_view file = file_path_of(index.files, caller.file_id);
-            const std::vector<std::string_view>* lines = sources.lines(file);
-            const CallLine call = find_call_line(caller, lines, name);
-            if (!seen.insert({c, callee->id, call.line}).second) continue;
-
-            CallSite& site = out.emplace_back();
-            site.caller = caller.name;
-            site.callee = callee->name;
-            site.file = file;
-            site.line = call.line;
-            site.column = call.column;
-            site.caller_id = caller.id;
-            site.callee_id = callee->id;
-            if (lines) site.context = numbered_excerpt(*lines, call.line, lines_before, lines_after);
+            const auto [slot, added] = caller_slot.try_emplace(c, static_cast<std::uint32_t>(callers.size()));
+            if (added) callers.emplace_back().symbol = c;
+            pairs.push_back({callee, slot->second});
+            const std::uint32_t file_id = index.symbols[c].file_id;
+            if (file_id < listed.size() && !listed[file_id]) {
+                listed[file_id] = true;
+                files.push_back(index.files[file_id].path);
+            }
         }
     }
+    sources.prefetch(files);
+    std::vector<const std::vector<std::string_view>*> lines_of_file(index.files.size(), nullptr);
+    for (std::size_t f = 0; f < index.files.size(); ++f) {
+        if (listed[f]) lines_of_file[f] = sources.lines(index.files[f].path);
+    }
+    const std::vector<std::string_view>* unknown_file_lines = sources.lines(kUnknownFile);
+
+    tbb::parallel_for(std::size_t{0}, callers.size(), [&](std::size_t i) {
+        Caller& caller = callers[i];
+        const IndexSymbol& symbol = index.symbols[caller.symbol];
+        caller.lines = symbol.file_id < lines_of_file.size() ? lines_of_file[symbol.file_id] : unknown_file_lines;
+        caller.call = find_call_line(symbol, caller.lines, name);
+        if (!caller.lines) return;
+        if (auto excerpt = numbered_excerpt(*caller.lines, caller.call.line, lines_before, lines_after)) {
+            caller.excerpt = std::make_shared<const CallExcerpt>(std::move(*excerpt));
+        }
+    });
+
+    // A site already listed is not repeated: decided in walk order.
+    std::vector<const Pair*> kept;
+    std::unordered_set<SiteKey, SiteKeyHash> seen;
+    for (const Pair& pair : pairs) {
+        const Caller& caller = callers[pair.caller];
+        if (seen.insert({caller.symbol, pair.callee->id, caller.call.line}).second) kept.push_back(&pair);
+    }
+
+    std::vector<CallSite> out(kept.size());
+    tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
+        const Pair& pair = *kept[i];
+        const Caller& caller = callers[pair.caller];
+        const IndexSymbol& symbol = index.symbols[caller.symbol];
+        CallSite& site = out[i];
+        site.caller = symbol.name;
+        site.callee = pair.callee->name;
+        site.file = file_path_of(index.files, symbol.file_id);
+        site.line = caller.call.line;
+        site.column = caller.call.column;
+        site.caller_id = symbol.id;
+        site.callee_id = pair.callee->id;
+        site.context = caller.excerpt;
+    });
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,9 @@ struct CallSite {
     std::optional<std::uint32_t> column;  // byte offset of the name, when the call was found
     std::uint32_t caller_id = 0;
     std::uint32_t callee_id = 0;
-    std::optional<CallExcerpt> context;   // when the file was read and the line lies in it
-
-    friend bool operator==(const CallSite&, const CallSite&) = default;
+    // When the file was read and the line lies in it; shared by the sites of
+    // one caller (one per symbol of the name that it calls).
+    std::shared_ptr<const CallExcerpt> context;
 };
 
 // The excerpt of `lines` around the 1-based `line`: `before` lines before it

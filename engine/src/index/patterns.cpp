@@ -60,9 +60,22 @@ std::string unicode_pattern(const char* text) {
     for (const char* p = text; *p; ++p) {
         if (*p == '\\' && p[1]) {
             const char e = *++p;
-            if (e == 's') out += in_class ? space : "[" + space + "]";
-            else if (e == 'S') out += "[^" + space + "]";
-            else if (e == 'w') out += in_class ? word_chars() : "[" + word_chars() + "]";
+            // Appended piece by piece: GCC 12 warns falsely about literals joined to temporaries.
+            const auto append_class = [&](std::string_view open, const std::string& chars) {
+                if (in_class) {
+                    out += chars;
+                    return;
+                }
+                out += open;
+                out += chars;
+                out += ']';
+            };
+            if (e == 's') append_class("[", space);
+            else if (e == 'S') {
+                out += "[^";
+                out += space;
+                out += ']';
+            } else if (e == 'w') append_class("[", word_chars());
             else {
                 out += '\\';
                 out += e;
@@ -80,7 +93,12 @@ std::unique_ptr<const re2::RE2> compile(const char* name, const char* text) {
     re2::RE2::Options options;  // UTF-8, case-sensitive, leftmost-first, '.' stops at "\n"
     options.set_log_errors(false);
     auto regex = std::make_unique<const re2::RE2>(unicode_pattern(text), options);
-    if (!regex->ok()) throw std::logic_error(std::string(name) + ": invalid regex pattern: " + regex->error());
+    if (!regex->ok()) {
+        std::string message = name;  // appended: GCC 12 warns falsely about joined temporaries
+        message += ": invalid regex pattern: ";
+        message += regex->error();
+        throw std::logic_error(message);
+    }
     return regex;
 }
 

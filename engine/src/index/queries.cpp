@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "index/lookups.hpp"
+#include "index/symbols_named.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -25,7 +25,7 @@ std::vector<SymbolResult> targets_of_name(const SymbolIndex& index, const EdgeTa
                                           std::string_view name) {
     const std::size_t count = index.symbols.size();
     std::vector<Found> found;
-    for (const IndexSymbol* symbol : symbols_by_name(index, name)) {
+    for (const IndexSymbol* symbol : symbols_named(index, name)) {
         for (const std::uint32_t target : edges.targets(symbol->id)) {
             if (target < count) found.push_back({index.symbols[target].id, target});
         }
@@ -46,7 +46,7 @@ bool is_class_kind(IndexSymbolKind kind) { return kind == IndexSymbolKind::Class
 
 std::vector<SymbolResult> query_find_symbol(const SymbolIndex& index, std::string_view name) {
     std::vector<SymbolResult> out;
-    for (const IndexSymbol* symbol : symbols_by_name(index, name)) out.push_back(symbol_result(*symbol, index.files));
+    for (const IndexSymbol* symbol : symbols_named(index, name)) out.push_back(symbol_result(*symbol, index.files));
     std::stable_sort(out.begin(), out.end(), [](const SymbolResult& a, const SymbolResult& b) {
         if (a.file != b.file) return a.file < b.file;
         return a.line < b.line;
@@ -78,7 +78,7 @@ std::vector<SymbolReference> query_references(const SymbolIndex& index, const Ed
     const std::size_t count = index.symbols.size();
     std::vector<Entry> entries;
     std::vector<std::uint32_t> callers;  // the current symbol's callers, sorted for the membership test
-    for (const IndexSymbol* symbol : symbols_by_name(index, name)) {
+    for (const IndexSymbol* symbol : symbols_named(index, name)) {
         const std::span<const std::uint32_t> calling = called_by.targets(symbol->id);
         for (const std::uint32_t c : calling) {
             if (c < count) entries.push_back({{index.symbols[c].id, c}, kCall});

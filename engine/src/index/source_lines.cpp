@@ -1,48 +1,20 @@
 #include "index/source_lines.hpp"
 
-#include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+
+#include <tbb/parallel_for.h>
 
 #include "index/symbol_result.hpp"
 #include "output/text_lines.hpp"
 #include "scanner/path_text.hpp"
+#include "scanner/walked_file.hpp"
 
 namespace tarvelline::index {
 namespace {
-
-// Opens `file` beneath the directory `dir_fd`: the kernel refuses ".." and
-// symbolic links that would leave it. Where openat2 is unavailable, each
-// component is opened without following links at all.
-int open_beneath(int dir_fd, const std::string& file) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    int fd;
-    do {
-        fd = static_cast<int>(::syscall(SYS_openat2, dir_fd, file.c_str(), &how, sizeof how));
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
-
-    int current = dir_fd;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = file.find('/', start);
-        const bool last = slash == std::string::npos;
-        const std::string part = file.substr(start, last ? std::string::npos : slash - start);
-        start = last ? file.size() : slash + 1;
-        if (!last && (part.empty() || part == ".")) continue;
-        const int next = ::openat(current, part.c_str(), last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (current != dir_fd) ::close(current);
-        if (next < 0 || last) return next;
-        current = next;
-    }
-}
 
 // The whole content of a regular file, or nothing.
 bool read_regular_file(int fd, std::string& out) {
@@ -79,34 +51,57 @@ bool is_safe_relative_path(std::string_view file) {
 
 SourceLineCache::SourceLineCache(std::string root) : root_(std::move(root)) {}
 
-SourceLineCache::~SourceLineCache() {
-    if (root_fd_ >= 0) ::close(root_fd_);
-}
-
-int SourceLineCache::root_fd() {
-    if (root_fd_ < 0 && !root_failed_) {
+const std::string* SourceLineCache::canonical_root() {
+    if (!canonical_root_ && !root_failed_) {
         // The root is the caller's own path, taken as given (links included);
         // an empty root is the working directory, as "" joined with a path is.
         const std::string dir = root_.empty() ? "." : root_;
-        if (dir.find('\0') == std::string::npos) root_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        root_failed_ = root_fd_ < 0;
+        char* resolved = dir.find('\0') == std::string::npos ? ::realpath(dir.c_str(), nullptr) : nullptr;
+        if (resolved) {
+            canonical_root_ = std::string(resolved);
+            std::free(resolved);
+        }
+        root_failed_ = !canonical_root_;
     }
-    return root_fd_;
+    return canonical_root_ ? &*canonical_root_ : nullptr;
 }
 
-const std::vector<std::string_view>* SourceLineCache::lines(std::string_view file) {
-    const auto found = files_.find(std::string(file));
-    if (found != files_.end()) return &found->second->lines;
-    if (!is_safe_relative_path(file) || root_fd() < 0) return nullptr;
-
-    const int fd = open_beneath(root_fd_, std::string(file));
+std::unique_ptr<SourceLineCache::FileLines> SourceLineCache::read_file(std::string_view file) const {
+    if (!is_safe_relative_path(file) || !canonical_root_) return nullptr;
+    // Opened like a walked file: no link is followed out of the root.
+    std::string path = *canonical_root_;
+    if (path.back() != '/') path += '/';
+    path += file;
+    const int fd = scanner::open_walked_file(path, file);
     if (fd < 0) return nullptr;
     auto entry = std::make_unique<FileLines>();
     const bool read = read_regular_file(fd, entry->text);
     ::close(fd);
     if (!read || !scanner::is_valid_utf8(entry->text)) return nullptr;
     output::for_each_line(entry->text, [&](std::string_view line) { entry->lines.push_back(line); });
+    return entry;
+}
+
+const std::vector<std::string_view>* SourceLineCache::lines(std::string_view file) {
+    const auto found = files_.find(std::string(file));
+    if (found != files_.end()) return &found->second->lines;
+    if (!canonical_root()) return nullptr;
+    std::unique_ptr<FileLines> entry = read_file(file);
+    if (!entry) return nullptr;
     return &files_.emplace(std::string(file), std::move(entry)).first->second->lines;
+}
+
+void SourceLineCache::prefetch(const std::vector<std::string_view>& files) {
+    if (!canonical_root()) return;
+    std::vector<std::string_view> missing;
+    for (const std::string_view file : files) {
+        if (!files_.contains(std::string(file))) missing.push_back(file);
+    }
+    std::vector<std::unique_ptr<FileLines>> read(missing.size());
+    tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t i) { read[i] = read_file(missing[i]); });
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (read[i]) files_.emplace(std::string(missing[i]), std::move(read[i]));
+    }
 }
 
 }  // namespace tarvelline::index

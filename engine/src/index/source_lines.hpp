@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,13 +14,12 @@ namespace tarvelline::index {
 // The file paths come from index.bin, which a repository can commit crafted,
 // so a path is only read when it stays inside the root: absolute paths, ".."
 // components, NUL bytes and the "<unknown>" file sentinel are refused, the
-// file is opened beneath the root so no symbolic link leads out of it, and
-// only regular files are read (a planted FIFO or device cannot block or feed
-// the query).
+// file is opened as a walked file is (scanner/walked_file.hpp), so no
+// symbolic link leads out of the root, and only regular files are read (a
+// planted FIFO or device cannot block or feed the query).
 class SourceLineCache {
 public:
     explicit SourceLineCache(std::string root);
-    ~SourceLineCache();
     SourceLineCache(const SourceLineCache&) = delete;
     SourceLineCache& operator=(const SourceLineCache&) = delete;
 
@@ -30,16 +30,23 @@ public:
     // request tries again. The lines stay valid for the cache's life.
     const std::vector<std::string_view>* lines(std::string_view file);
 
+    // Reads the files not yet cached, in parallel on the worker pool, so that
+    // the later lines() calls find them; the same safety rules apply, and a
+    // file that fails stays uncached.
+    void prefetch(const std::vector<std::string_view>& files);
+
 private:
     struct FileLines {
         std::string text;
         std::vector<std::string_view> lines;  // views into text
     };
 
-    int root_fd();
+    const std::string* canonical_root();  // resolved on first use; nullptr when it cannot be
+    // The file read and split, or nullptr; touches no member but the root.
+    std::unique_ptr<FileLines> read_file(std::string_view file) const;
 
     std::string root_;
-    int root_fd_ = -1;
+    std::optional<std::string> canonical_root_;
     bool root_failed_ = false;
     std::unordered_map<std::string, std::unique_ptr<FileLines>> files_;
 };

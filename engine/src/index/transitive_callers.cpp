@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "index/lookups.hpp"
+#include "index/symbols_named.hpp"
 #include "index/ordered_ids.hpp"
 #include "index/symbol_result.hpp"
 
@@ -36,7 +36,7 @@ std::vector<TransitiveCaller> query_transitive_callers(const SymbolIndex& index,
     std::vector<std::uint32_t> result_links;  // the chain of each result
     std::deque<Pending> queue;
 
-    for (const IndexSymbol* start : symbols_by_name(index, name)) {
+    for (const IndexSymbol* start : symbols_named(index, name)) {
         const auto position = static_cast<std::uint32_t>(start - index.symbols.data());
         visited.insert(start->id);
         links.push_back({position, kNoLink});
