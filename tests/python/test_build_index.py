@@ -89,6 +89,16 @@ def test_argument_errors(repo):
     assert not (repo / ".tarvelline").exists()
 
 
+@pytest.mark.parametrize("parameter, description", [
+    ("exclude", "    exclude: Further directory names to leave out, at any depth (default: None)\n"),
+    ("incremental", "    incremental: Build anew and report how many files were added, removed or changed"
+                    " (default: False)\n"),
+])
+def test_docstring_describes_what_the_arguments_do(parameter, description):
+    # exclude compares directory names, not glob patterns; incremental reads every file again
+    assert description in tarvelline.build_index.__doc__, parameter
+
+
 def test_calls_references_and_imports_in_graph_bin(repo):
     tarvelline.build_index(str(repo))
     index, graph = read_index(repo), read_graph(repo)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "git/utf8.hpp"
+#include "scanner/path_text.hpp"
 #include "system/os_error.hpp"
 
 namespace tarvelline::codec {
@@ -25,20 +26,6 @@ constexpr std::string_view kFileEof = "io error: failed to fill whole buffer";
 std::uint64_t budget_for(std::uint64_t file_size) {
     const std::uint64_t four_times = file_size > kMaxBudget ? kMaxBudget : file_size * 4;
     return std::clamp(four_times, kMinBudget, kMaxBudget);
-}
-
-// Most stored texts are ASCII: a word-at-a-time scan spares them the full check.
-bool is_ascii(std::string_view text) {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
 }
 
 std::string out_of_range(std::string_view type, std::uint64_t value) {
@@ -129,8 +116,29 @@ std::uint64_t Reader::fixed_le(std::size_t bytes) {
     return value;
 }
 
-std::uint64_t Reader::uint() {
-    const std::uint8_t first = byte();
+std::uint64_t Reader::wide_uint(std::uint8_t first) {
+    // Ids above 250 take the two- and four-byte forms: read them straight from
+    // the buffer when they are whole there.
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::size_t width = first == 251 ? 2 : first == 252 ? 4 : first == 253 ? 8 : 0;
+        if (width != 0 && static_cast<std::size_t>(end_ - next_) >= width && (fd_ < 0 || budget_ >= width)) {
+            if (fd_ >= 0) budget_ -= width;
+            std::uint64_t value;
+            if (width == 2) {
+                std::uint16_t v;
+                std::memcpy(&v, next_, 2);
+                value = v;
+            } else if (width == 4) {
+                std::uint32_t v;
+                std::memcpy(&v, next_, 4);
+                value = v;
+            } else {
+                std::memcpy(&value, next_, 8);
+            }
+            next_ += width;
+            return value;
+        }
+    }
     switch (first) {
         case 251: return fixed_le(2);
         case 252: return fixed_le(4);
@@ -146,13 +154,9 @@ std::uint64_t Reader::uint() {
     }
 }
 
-std::uint32_t Reader::u32() {
-    const std::uint64_t value = uint();
-    if (value > 0xFFFFFFFFu) {
-        fail(out_of_range("u32", value));
-        return 0;
-    }
-    return static_cast<std::uint32_t>(value);
+std::uint32_t Reader::out_of_range_u32(std::uint64_t value) {
+    fail(out_of_range("u32", value));
+    return 0;
 }
 
 std::uint16_t Reader::u16() {
@@ -196,38 +200,49 @@ std::uint32_t Reader::variant(std::uint32_t count) {
 
 void Reader::raw(std::uint8_t* out, std::size_t size) { take(out, size); }
 
-std::string Reader::text() {
+void Reader::read_text(std::string& out) {
+    out.clear();
     const std::uint64_t length = uint();
-    if (!ok()) return {};
-    std::string out;
+    if (!ok()) return;
     if (fd_ < 0) {
         if (length > static_cast<std::uint64_t>(end_ - next_)) {
             fail(std::string(kSliceShortText));
-            return {};
+            return;
         }
         out.assign(reinterpret_cast<const char*>(next_), length);
         next_ += length;
     } else {
-        if (!charge(length)) return {};
+        if (!charge(length)) return;
         // The budget bounds the length; the text still grows only with bytes read.
         out.reserve(std::min<std::uint64_t>(length, kMaxReserveBytes));
         std::uint64_t left = length;
         while (left > 0) {
-            if (next_ == end_ && !refill()) return {};
+            if (next_ == end_ && !refill()) {
+                out.clear();
+                return;
+            }
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, end_ - next_));
             out.append(reinterpret_cast<const char*>(next_), n);
             next_ += n;
             left -= n;
         }
     }
-    if (!is_ascii(out)) {
-        if (const std::optional<std::string> bad = git::utf8_error(out)) {
-            fail("string is not valid utf8: " + *bad);
-            return {};
-        }
+    // The quick check passes almost every text; the error's wording is only
+    // worked out for a text that fails it.
+    if (scanner::is_valid_utf8(out)) return;
+    if (const std::optional<std::string> bad = git::utf8_error(out)) {
+        fail("string is not valid utf8: " + *bad);
+        out.clear();
     }
+}
+
+std::string Reader::text() {
+    std::string out;
+    read_text(out);
     return out;
 }
+
+void Reader::skip_text() { read_text(scratch_); }
 
 std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) {
     const std::size_t cap = kMaxReserveBytes / std::max<std::size_t>(element_size, 1);

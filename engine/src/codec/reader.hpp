@@ -40,13 +40,19 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    std::uint64_t uint();
-    std::uint32_t u32();  // "Invalid u32 ..." above 4294967295
+    // The one-byte forms are read inline: a stored index is millions of small
+    // integers, and loading it is the whole cost of an index query.
+    std::uint64_t uint() {
+        const std::uint8_t first = byte();
+        return first < 251 ? first : wide_uint(first);
+    }
+    std::uint32_t u32() {  // "Invalid u32 ..." above 4294967295
+        const std::uint64_t value = uint();
+        return value <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(value) : out_of_range_u32(value);
+    }
     std::uint16_t u16();  // "Invalid u16 ..." above 65535
     std::uint8_t byte() {
-        // Fast path: a buffered byte, and budget left when reading a file (bytes in
-        // memory have no budget).
-        if (next_ != end_ && !error_ && (fd_ < 0 || budget_ > 0)) {
+        if (next_ != end_ && !error_ && (fd_ < 0 || budget_ != 0)) {
             if (fd_ >= 0) --budget_;
             return *next_++;
         }
@@ -55,6 +61,8 @@ public:
     bool boolean();
     float f32();
     std::string text();  // must be valid UTF-8
+    // A text checked like text() and then dropped, without allocating for it.
+    void skip_text();
     // Fills `out` with `size` bytes as they are (fixed-size digests).
     void raw(std::uint8_t* out, std::size_t size);
     // The tag of an optional value: true when a value follows.
@@ -78,17 +86,22 @@ public:
     void fail(std::string text);
 
 private:
-    bool take(void* out, std::size_t size);
+    std::uint64_t wide_uint(std::uint8_t first);
+    std::uint32_t out_of_range_u32(std::uint64_t value);
     std::uint8_t byte_slow();
+    bool take(void* out, std::size_t size);
     bool charge(std::uint64_t size);
     bool refill();
     std::uint64_t fixed_le(std::size_t bytes);
+    // Reads a text into `out` (its capacity reused) and checks it.
+    void read_text(std::string& out);
 
     const std::uint8_t* next_ = nullptr;  // unread bytes of the slice or the buffer
     const std::uint8_t* end_ = nullptr;
     int fd_ = -1;  // -1 for bytes in memory
     std::uint64_t budget_ = 0;
     std::vector<std::uint8_t> buffer_;
+    std::string scratch_;  // holds skipped texts
     std::optional<CodecError> error_;
 };
 

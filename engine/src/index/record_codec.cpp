@@ -123,6 +123,7 @@ IndexFile decode_file(Reader& in) {
     return file;
 }
 
+template <bool KeepDocstring>
 IndexSymbol decode_symbol(Reader& in) {
     IndexSymbol symbol;
     symbol.id = in.u32();
@@ -133,7 +134,11 @@ IndexSymbol decode_symbol(Reader& in) {
     symbol.signature = decode_optional_text(in);
     symbol.parent = decode_optional_u32(in);
     symbol.visibility = static_cast<Visibility>(in.variant(kVisibilityCount));
-    symbol.docstring = decode_optional_text(in);
+    if constexpr (KeepDocstring) {
+        symbol.docstring = decode_optional_text(in);
+    } else if (in.tag()) {
+        in.skip_text();
+    }
     return symbol;
 }
 
@@ -144,8 +149,34 @@ EdgeList decode_edges(Reader& in) {
     });
 }
 
+// An edge list read and checked like decode_edges, without keeping it.
+void skip_edges(Reader& in) {
+    const std::uint64_t count = in.count();
+    for (std::uint64_t i = 0; i < count && in.ok(); ++i) {
+        in.u32();
+        in.u32();
+    }
+}
+
+void skip_scores(Reader& in) {
+    const std::uint64_t count = in.count();
+    for (std::uint64_t i = 0; i < count && in.ok(); ++i) in.f32();
+}
+
 std::vector<float> decode_scores(Reader& in) {
     return decode_list<float>(in, [](Reader& r) { return r.f32(); });
+}
+
+template <bool KeepDocstrings>
+SymbolIndex decode_index(Reader& in) {
+    SymbolIndex index;
+    index.version = in.u32();
+    index.repo_name = in.text();
+    index.commit_hash = decode_optional_text(in);
+    index.created_at = in.uint();
+    index.files = decode_list<IndexFile>(in, decode_file);
+    index.symbols = decode_list<IndexSymbol>(in, decode_symbol<KeepDocstrings>);
+    return index;
 }
 
 }  // namespace
@@ -170,25 +201,25 @@ void encode_dep_graph(Writer& out, const DepGraph& graph) {
     encode_scores(out, graph.symbol_pagerank);
 }
 
-SymbolIndex decode_symbol_index(Reader& in) {
-    SymbolIndex index;
-    index.version = in.u32();
-    index.repo_name = in.text();
-    index.commit_hash = decode_optional_text(in);
-    index.created_at = in.uint();
-    index.files = decode_list<IndexFile>(in, decode_file);
-    index.symbols = decode_list<IndexSymbol>(in, decode_symbol);
-    return index;
-}
+SymbolIndex decode_symbol_index(Reader& in) { return decode_index<true>(in); }
+SymbolIndex decode_symbol_index_without_docstrings(Reader& in) { return decode_index<false>(in); }
 
-DepGraph decode_dep_graph(Reader& in) {
+DepGraph decode_dep_graph(Reader& in) { return decode_dep_graph_parts(in, DepGraphParts{}); }
+
+DepGraph decode_dep_graph_parts(Reader& in, const DepGraphParts& parts) {
     DepGraph graph;
-    for (EdgeList* edges : {&graph.file_imports, &graph.symbol_references, &graph.file_imported_by,
-                            &graph.symbol_referenced_by, &graph.symbol_calls, &graph.symbol_called_by}) {
-        *edges = decode_edges(in);
+    const std::pair<EdgeList*, bool> lists[] = {
+        {&graph.file_imports, parts.file_edges},       {&graph.symbol_references, parts.symbol_references},
+        {&graph.file_imported_by, parts.file_edges},   {&graph.symbol_referenced_by, parts.symbol_referenced_by},
+        {&graph.symbol_calls, parts.symbol_calls},     {&graph.symbol_called_by, parts.symbol_called_by}};
+    for (const auto& [edges, keep] : lists) {
+        if (keep) *edges = decode_edges(in);
+        else skip_edges(in);
     }
-    graph.file_pagerank = decode_scores(in);
-    graph.symbol_pagerank = decode_scores(in);
+    for (std::vector<float>* scores : {&graph.file_pagerank, &graph.symbol_pagerank}) {
+        if (parts.pageranks) *scores = decode_scores(in);
+        else skip_scores(in);
+    }
     return graph;
 }
 

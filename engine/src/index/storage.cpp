@@ -177,17 +177,21 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
     return Stored{};
 }
 
-IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir) {
-    auto loaded = load_binary<SymbolIndex>(state_dir, kIndexFileName, decode_symbol_index);
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLoadOptions options) {
+    auto loaded = load_binary<SymbolIndex>(state_dir, kIndexFileName,
+                                           options.keep_docstrings ? decode_symbol_index
+                                                                   : decode_symbol_index_without_docstrings);
     if (!loaded) return loaded;
     SymbolIndex& index = loaded.value();
     if (index.version != kIndexVersion) return IndexStoreError::version_mismatch(index.version, kIndexVersion);
-    rebuild_lookups(index);
+    if (options.rebuild_lookups) rebuild_lookups(index);
     return loaded;
 }
 
-IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir) {
-    return load_binary<DepGraph>(state_dir, kGraphFileName, decode_dep_graph);
+IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir, const DepGraphParts& parts) {
+    return load_binary<DepGraph>(state_dir, kGraphFileName, [&parts](codec::Reader& in) {
+        return decode_dep_graph_parts(in, parts);
+    });
 }
 
 IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "index/record_codec.hpp"
 #include "index/store_error.hpp"
 #include "index/types.hpp"
 
@@ -55,10 +56,19 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
 // for a file that decodes but holds another version. Bytes after the last
 // symbol are ignored. The lookups are rebuilt. Ids and ranges are not checked:
 // readers must bounds-check every id they use.
-IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir);
+//
+// A query keeps less, since loading is almost all of its time: it finds its
+// one name by a scan of the symbols (building both maps costs more), and it
+// never shows a docstring. Such a load is checked exactly like a full one.
+struct IndexLoadOptions {
+    bool rebuild_lookups = true;  // false: the maps are left empty
+    bool keep_docstrings = true;  // false: every docstring is checked, then dropped
+};
+IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLoadOptions options = {});
 
-// Reads graph.bin with the same errors, without a version check.
-IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir);
+// Reads graph.bin with the same errors, without a version check. `parts`
+// names what is kept (record_codec.hpp); the rest is checked, then dropped.
+IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir, const DepGraphParts& parts = {});
 
 // Reads meta.json: NotFound when its metadata cannot be read; Io when it
 // cannot be read, is larger than 1 MiB or is not UTF-8 ("stream did not

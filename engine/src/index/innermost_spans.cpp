@@ -1,0 +1,71 @@
+#include "index/innermost_spans.hpp"
+
+#include <algorithm>
+#include <queue>
+
+namespace tarvelline::index {
+
+InnermostSpans::InnermostSpans(std::span<const LineRange> spans) {
+    // Lines where the innermost span can change: each span's first line and the
+    // line after its last (64-bit, so a last line of 4294967295 does not wrap).
+    std::vector<std::uint64_t> bounds;
+    std::vector<std::uint32_t> by_start;
+    bounds.reserve(spans.size() * 2);
+    by_start.reserve(spans.size());
+    for (std::uint32_t i = 0; i < spans.size(); ++i) {
+        if (spans[i].first > spans[i].last) continue;
+        bounds.push_back(spans[i].first);
+        bounds.push_back(std::uint64_t{spans[i].last} + 1);
+        by_start.push_back(i);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    std::stable_sort(by_start.begin(), by_start.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return spans[a].first < spans[b].first; });
+
+    // Open spans, shortest first, then earliest in list order; spans that have
+    // ended are dropped when they reach the top.
+    struct Open {
+        std::uint64_t length;
+        std::uint32_t span;
+        std::uint32_t last;
+        bool operator>(const Open& o) const noexcept {
+            return length != o.length ? length > o.length : span > o.span;
+        }
+    };
+    std::priority_queue<Open, std::vector<Open>, std::greater<>> open;
+    std::size_t next_start = 0;
+    for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+        const std::uint64_t line = bounds[b];
+        for (; next_start < by_start.size() && spans[by_start[next_start]].first <= line; ++next_start) {
+            const LineRange& s = spans[by_start[next_start]];
+            open.push({std::uint64_t{s.last} - s.first + 1, by_start[next_start], s.last});
+        }
+        while (!open.empty() && open.top().last < line) open.pop();
+        if (open.empty()) continue;
+        const std::uint32_t span = open.top().span;
+        if (!stretches_.empty() && stretches_.back().span == span && stretches_.back().last + 1 == line) {
+            stretches_.back().last = bounds[b + 1] - 1;
+        } else {
+            stretches_.push_back({line, bounds[b + 1] - 1, span});
+        }
+    }
+    next_.resize(stretches_.size() + 1);
+    for (std::uint32_t i = 0; i < next_.size(); ++i) next_[i] = i;
+}
+
+std::uint32_t InnermostSpans::first_ending_at_or_after(std::uint64_t line) const noexcept {
+    const auto it = std::lower_bound(stretches_.begin(), stretches_.end(), line,
+                                     [](const Stretch& s, std::uint64_t l) { return s.last < l; });
+    return static_cast<std::uint32_t>(it - stretches_.begin());
+}
+
+std::uint32_t InnermostSpans::next_unseen(std::uint32_t i) noexcept {
+    while (next_[i] != i) {
+        next_[i] = next_[next_[i]];
+        i = next_[i];
+    }
+    return i;
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "index/hunk_overlaps.hpp"
+#include "index/innermost_spans.hpp"
+#include "index/test_paths.hpp"
+
+using namespace tarvelline::index;
+
+namespace {
+
+TEST(TestPaths, TestOrSpecAnywhereInTheLowerCasedPath) {
+    const std::pair<const char*, bool> cases[] = {
+        {"src/latest.rs", true},  {"lib/inspect.py", true}, {"TESTS/Util.rs", true},
+        {"Spec/Models.rb", true}, {"tests/util.py", true},  {"src/main.rs", false},
+        {"", false},              {"te/st.rs", false},      {"\xC4\xB0TEST.rs", true},  // "İ" lower-cases to two characters
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(is_test_path(path), expected) << path;
+}
+
+TEST(TestPaths, FileStem) {
+    const std::pair<const char*, std::optional<std::string_view>> cases[] = {
+        {"src/Parser.rs", "Parser"}, {"lib/.env", ".env"}, {"a.b.c", "a.b"}, {"noext", "noext"},
+        {"dir/x.", "x"},             {"a/..", std::nullopt}, {"", std::nullopt}, {"src/", "src"},
+        {"..foo", "."},
+    };
+    for (const auto& [path, stem] : cases) EXPECT_EQ(file_stem(path), stem) << path;
+}
+
+TEST(TestPaths, NamePatternsOfTheLowerCasedStem) {
+    const TestNamePatterns parser("src/Parser.rs");
+    for (const char* hit : {"tests/parser_utils.rs", "src/parser_test.go", "test_parser.py", "a/parser.test.ts",
+                            "a/parser.spec.js", "test/parser.rs", "__tests__/parser.tsx"})
+        EXPECT_TRUE(parser.matched_by(hit)) << hit;
+    for (const char* miss : {"tests/lexer.rs", "parser.rs", "spec/parser.rb", "tests/Parser.rs"})
+        EXPECT_FALSE(parser.matched_by(miss)) << miss;  // paths are lower-cased by the caller
+    EXPECT_TRUE(TestNamePatterns("a/..").empty());
+    EXPECT_FALSE(TestNamePatterns("lib/.env").empty());
+}
+
+// The innermost span at each line, by brute force over the lines.
+std::vector<std::uint32_t> innermost_by_line(const std::vector<LineRange>& spans, std::uint32_t first,
+                                             std::uint32_t last) {
+    std::vector<std::uint32_t> out;
+    for (std::uint64_t line = first; line <= last; ++line) {
+        std::optional<std::uint32_t> best;
+        for (std::uint32_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].first > line || spans[i].last < line) continue;
+            const auto size = [&](std::uint32_t k) { return std::uint64_t{spans[k].last} - spans[k].first; };
+            if (!best || size(i) < size(*best)) best = i;
+        }
+        if (best && (out.empty() || out.back() != *best)) out.push_back(*best);
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> walked(InnermostSpans& spans, std::uint64_t first, std::uint64_t last) {
+    std::vector<std::uint32_t> out;
+    spans.walk_unseen(first, last, [&](std::uint32_t i) { out.push_back(i); });
+    return out;
+}
+
+TEST(InnermostSpans, AgreesWithALineByLineSearch) {
+    const std::vector<LineRange> spans = {
+        {1, 40}, {3, 10}, {5, 6}, {12, 20}, {12, 20}, {15, 15}, {30, 29}, {22, 40}, {35, 50},
+    };
+    for (std::uint32_t first = 0; first <= 52; first += 3) {
+        for (std::uint32_t last = first; last <= 52; last += 5) {
+            InnermostSpans innermost(spans);
+            const auto expected = innermost_by_line(spans, first, last);
+            // A stretch may repeat a span that an inner span interrupted.
+            std::vector<std::uint32_t> got = walked(innermost, first, last);
+            EXPECT_EQ(got, expected) << first << ".." << last;
+        }
+    }
+}
+
+TEST(InnermostSpans, WalksEachStretchOnceAndNothingForAnEmptyRange) {
+    InnermostSpans innermost(std::vector<LineRange>{{1, 10}, {4, 5}});
+    EXPECT_TRUE(walked(innermost, 5, 3).empty());
+    EXPECT_EQ(walked(innermost, 7, 7), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(walked(innermost, 1, 10), (std::vector<std::uint32_t>{0, 1}));  // 7..10 was walked
+    EXPECT_TRUE(walked(innermost, 1, 10).empty());
+    EXPECT_TRUE(walked(innermost, 11, 100).empty());
+}
+
+TEST(InnermostSpans, SpansReachingTheLastLineNumberDoNotWrap) {
+    constexpr std::uint32_t kMax = 4294967295u;
+    InnermostSpans innermost(std::vector<LineRange>{{1, kMax}, {kMax, kMax}, {0, 0}});
+    EXPECT_EQ(walked(innermost, 0, kMax), (std::vector<std::uint32_t>{2, 0, 1}));
+    InnermostSpans again(std::vector<LineRange>{{1, kMax}});
+    EXPECT_EQ(walked(again, 1, 10000), (std::vector<std::uint32_t>{0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The plain reading: range by range, span by span.
+std::vector<std::uint32_t> overlaps_plainly(const std::vector<LineRange>& spans, const std::vector<LineRange>& ranges,
+                                            const std::vector<bool>& wanted) {
+    std::vector<std::uint32_t> out;
+    std::vector<bool> done(spans.size(), false);
+    for (const LineRange& r : ranges) {
+        for (std::uint32_t i = 0; i < spans.size(); ++i) {
+            if (done[i] || !wanted[i] || spans[i].first > r.last || spans[i].last < r.first) continue;
+            done[i] = true;
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+TEST(HunkOverlaps, AgreesWithThePlainReading) {
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<LineRange> spans(next(12));
+        for (auto& s : spans) s = {next(40), next(40)};  // some backwards
+        std::vector<bool> wanted(spans.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = next(5) != 0;
+        std::vector<LineRange> ranges;
+        std::uint32_t line = next(4);
+        const bool ascending = round % 2 == 0;
+        for (std::uint32_t k = next(5); k > 0; --k) {
+            if (ascending) {
+                const std::uint32_t first = line + 1 + next(6);
+                ranges.push_back({first, first + next(6)});
+                line = ranges.back().last;
+            } else {
+                ranges.push_back({next(40), next(40)});
+            }
+        }
+        std::vector<std::uint32_t> got;
+        each_overlap_once(
+            spans, ranges, [&](std::uint32_t i) { return static_cast<bool>(wanted[i]); },
+            [&](std::uint32_t i) { got.push_back(i); });
+        EXPECT_EQ(got, overlaps_plainly(spans, ranges, wanted)) << "round " << round;
+    }
+}
+
+TEST(HunkOverlaps, BoundaryLines) {
+    // A span that starts on the line after a range is not met; one that ends on its first line is.
+    const std::vector<LineRange> spans = {{19, 25}, {5, 12}, {18, 20}, {1, 11}};
+    std::vector<std::uint32_t> got;
+    each_overlap_once(spans, std::vector<LineRange>{{12, 18}}, [](std::uint32_t) { return true; },
+                      [&](std::uint32_t i) { got.push_back(i); });
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{1, 2}));
+}
+
+}  // namespace
