@@ -1,49 +1,137 @@
 // Change analysis over a built index: analyze_impact, get_diff_context and
 // get_changed_symbols_filtered.
 #include "frame/entry.hpp"
+#include "frame/results.hpp"
+#include "frame/unlocked.hpp"
 #include "functions.hpp"
+#include "index/changed_symbols.hpp"
+#include "index/diff_context.hpp"
+#include "index/impact.hpp"
+#include "index/storage.hpp"
 
 namespace tarvelline::py {
 namespace {
 
 constexpr const char* kImpactParams[] = {"path", "files", "depth", "include_tests", "model", "exclude", "include"};
 constexpr FunctionSpec kImpactSpec{"analyze_impact", nullptr, kImpactParams, 2};
+
+Ref impact_symbol_dict(const index::ImpactSymbol& symbol) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "name", symbol.name);
+    set_dict_str(d.get(), "kind", symbol.kind);
+    set_dict_str(d.get(), "file", symbol.file);
+    set_dict_u32(d.get(), "line", symbol.line);
+    set_dict_str(d.get(), "impact_type", symbol.impact_type);
+    return d;
+}
+
 Ref analyze_impact_body(const Arguments& a) {
-    a.text(0);
-    a.text_list(1);
-    a.u32(2, 2);
-    a.flag(3, false);
-    a.optional_text(4);
+    const std::string path = a.text(0);
+    const std::vector<std::string> files = a.text_list(1);
+    const std::uint32_t depth = a.u32(2, 2);
+    a.flag(3, false);            // include_tests: test files are always reported
+    a.optional_text(4);          // model, exclude and include are accepted and not used
     a.optional_text_list(5);
     a.optional_text_list(6);
-    not_available(kImpactSpec);
+
+    const std::string state_dir = index::state_dir_of(path);
+    auto outcome = without_interpreter_lock([&] { return index::analyze_impact(state_dir, files, depth); });
+    if (auto* failed = std::get_if<index::ImpactLoadError>(&outcome)) {
+        const bool index_failed = failed->which == index::ImpactLoadError::Which::Index;
+        raise_os_error((index_failed ? "Failed to load index (run build_index first): "
+                                     : "Failed to load dependency graph: ") +
+                       failed->error.message());
+    }
+    const index::ImpactReport& report = std::get<index::ImpactReport>(outcome);
+    Ref d = new_dict();
+    set_dict_str_list(d.get(), "changed_files", files);
+    set_dict_str_list(d.get(), "dependent_files", report.dependent_files);
+    set_dict_str_list(d.get(), "test_files", report.test_files);
+    set_dict_object(d.get(), "affected_symbols", new_list_exact(report.affected_symbols, impact_symbol_dict).get());
+    set_dict_str(d.get(), "impact_level", report.impact_level);
+    set_dict_str(d.get(), "summary", report.summary);
+    return d;
 }
 
 constexpr const char* kDiffContextParams[] = {"path", "from_ref", "to_ref", "depth", "budget",
                                               "include_diff", "model", "exclude", "include"};
 constexpr FunctionSpec kDiffContextSpec{"get_diff_context", nullptr, kDiffContextParams, 1};
+
+Ref changed_file_dict(const index::ChangedFileReport& file, bool include_diff) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "path", file.change.path);
+    set_dict_str(d.get(), "change_type", git::change_type_name(file.change.status));
+    set_dict_u32(d.get(), "additions", file.change.additions);
+    set_dict_u32(d.get(), "deletions", file.change.deletions);
+    if (include_diff && file.diff) set_dict_str(d.get(), "diff", *file.diff);
+    return d;
+}
+
+Ref context_symbol_dict(const index::ContextSymbol& symbol) {
+    Ref d = new_dict();
+    set_dict_str(d.get(), "name", symbol.name);
+    set_dict_str(d.get(), "kind", symbol.kind);
+    set_dict_str(d.get(), "file", symbol.file);
+    set_dict_u32(d.get(), "line", symbol.start_line);
+    set_dict_str(d.get(), "reason", symbol.reason);
+    if (symbol.signature) set_dict_str(d.get(), "signature", *symbol.signature);
+    return d;
+}
+
 Ref diff_context_body(const Arguments& a) {
-    a.text(0);
-    a.text(1, "");
-    a.text(2, "HEAD");
-    a.u32(3, 2);
-    a.u32(4, 50000);
-    a.flag(5, false);
-    a.optional_text(6);
+    const std::string path = a.text(0);
+    index::DiffContextOptions options;
+    options.from_ref = a.text(1, "");
+    options.to_ref = a.text(2, "HEAD");
+    options.depth = a.u32(3, 2);
+    options.budget = a.u32(4, 50000);
+    options.include_diff = a.flag(5, false);
+    a.optional_text(6);  // model, exclude and include are accepted and not used
     a.optional_text_list(7);
     a.optional_text_list(8);
-    not_available(kDiffContextSpec);
+
+    auto outcome = without_interpreter_lock([&] { return index::diff_context(path, options); });
+    if (!outcome) raise_tarvelline_error(outcome.error().message());
+    const index::DiffContextReport& report = outcome.value();
+    Ref d = new_dict();
+    set_dict_object(d.get(), "changed_files",
+                    new_list_exact(report.changed_files, [&](const index::ChangedFileReport& file) {
+                        return changed_file_dict(file, options.include_diff);
+                    }).get());
+    set_dict_object(d.get(), "context_symbols", new_list_exact(report.context_symbols, context_symbol_dict).get());
+    set_dict_str_list(d.get(), "related_tests", report.related_tests);
+    set_dict_u32(d.get(), "total_tokens", report.total_tokens);
+    return d;
 }
 
 constexpr const char* kChangedParams[] = {"path", "from_ref", "to_ref", "kinds", "exclude_kinds"};
 constexpr FunctionSpec kChangedSpec{"get_changed_symbols_filtered", nullptr, kChangedParams, 1};
+
+Ref changed_symbol_dict(const index::ChangedSymbol& symbol) {
+    Ref d = new_dict();
+    set_dict_u32(d.get(), "id", symbol.id);
+    set_dict_str(d.get(), "name", symbol.name);
+    set_dict_str(d.get(), "kind", symbol.kind);
+    set_dict_str(d.get(), "file", symbol.file);
+    set_dict_u32(d.get(), "line", symbol.line);
+    set_dict_u32(d.get(), "end_line", symbol.end_line);
+    if (symbol.signature) set_dict_str(d.get(), "signature", *symbol.signature);
+    set_dict_str(d.get(), "visibility", symbol.visibility);
+    set_dict_str(d.get(), "change_type", symbol.change_type);
+    return d;
+}
+
 Ref changed_symbols_body(const Arguments& a) {
-    a.text(0);
-    a.text(1, "");
-    a.text(2, "HEAD");
-    a.optional_text_list(3);
-    a.optional_text_list(4);
-    not_available(kChangedSpec);
+    const std::string path = a.text(0);
+    index::ChangedSymbolsOptions options;
+    options.from_ref = a.text(1, "");
+    options.to_ref = a.text(2, "HEAD");
+    options.kinds = a.optional_text_list(3);
+    options.exclude_kinds = a.optional_text_list(4);
+
+    auto outcome = without_interpreter_lock([&] { return index::changed_symbols(path, options); });
+    if (auto* failed = std::get_if<index::ChangedSymbolsError>(&outcome)) raise_tarvelline_error(index::message_of(*failed));
+    return new_list_exact(std::get<std::vector<index::ChangedSymbol>>(outcome), changed_symbol_dict);
 }
 
 }  // namespace

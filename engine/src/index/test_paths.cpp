@@ -35,11 +35,12 @@ TestNamePatterns::TestNamePatterns(std::string_view path) {
     if (!stem || stem->empty()) return;
     const std::string s(*stem);
     patterns_ = {s + "_test.", "test_" + s, s + ".test.", s + ".spec.", "test/" + s, "tests/" + s, "__tests__/" + s};
+    stem_ = s;
     has_stem_ = true;
 }
 
 bool TestNamePatterns::matched_by(std::string_view lowered_path) const noexcept {
-    if (!has_stem_) return false;
+    if (!has_stem_ || lowered_path.find(stem_) == std::string_view::npos) return false;
     for (const std::string& p : patterns_) {
         if (lowered_path.find(p) != std::string_view::npos) return true;
     }

@@ -31,6 +31,7 @@ public:
 
 private:
     bool has_stem_ = false;
+    std::string stem_;  // every pattern contains it: a path without it matches none
     std::array<std::string, 7> patterns_;
 };
 

@@ -20,6 +20,12 @@ enum class Visibility : std::uint8_t { Public, Private, Protected, Internal };
 // "Public", "Private", "Protected" or "Internal".
 std::string_view visibility_name(Visibility v);
 
+// How much of each definition extraction fills in: everything, or only what
+// places it (name, kind and lines; imports are whole either way), which spares
+// the walks that gather signatures, comments, parents, visibility, calls and
+// base types.
+enum class SymbolDetail : std::uint8_t { Full, Outline };
+
 struct Symbol {
     std::string name;
     SymbolKind kind = SymbolKind::Function;

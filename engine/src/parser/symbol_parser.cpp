@@ -195,7 +195,8 @@ void SymbolParser::release_large_buffers(LanguageEntry& entry, Language language
     entry.parser = std::move(fresh).value();
 }
 
-ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language) {
+ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language,
+                                                             model::SymbolDetail detail) {
     if (language == Language::FSharp) {
         return ParseError{ParseError::Kind::UnsupportedLanguage,
                           "F# not yet supported (no tree-sitter grammar available)"};
@@ -265,7 +266,7 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
         }
     }
     if (watch.stopped || ts_query_cursor_did_exceed_match_limit(cursor_.get())) return failed_to_parse();
-    fill_definition_details(symbols, definitions, text, language);
+    if (detail == model::SymbolDetail::Full) fill_definition_details(symbols, definitions, text, language);
     if (watch.check()) return failed_to_parse();
     return symbols;
 }

@@ -24,8 +24,10 @@ public:
     SymbolParser& operator=(const SymbolParser&) = delete;
 
     // The symbols of `text` (UTF-8) in the order the query cursor reports its
-    // matches. Errors: UnsupportedLanguage for F#, ParseFailed, QueryFailed.
-    ParseResult<std::vector<model::Symbol>> parse_symbols(std::string_view text, Language language);
+    // matches, with the definitions' details as `detail` asks. Errors:
+    // UnsupportedLanguage for F#, ParseFailed, QueryFailed.
+    ParseResult<std::vector<model::Symbol>> parse_symbols(std::string_view text, Language language,
+                                                   model::SymbolDetail detail = model::SymbolDetail::Full);
 
     // Whether the parser and both queries of `language` are in place.
     bool has_language(Language language) const;

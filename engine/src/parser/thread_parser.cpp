@@ -32,11 +32,11 @@ private:
 
 }  // namespace
 
-ParseResult<std::vector<model::Symbol>> parse_with_thread_parser(ThreadParser which, std::string_view text,
-                                                                 Language language) {
+ParseResult<std::vector<model::Symbol>> parse_with_thread_parser(ThreadParser which, std::string_view text, Language language,
+                                                          model::SymbolDetail detail) {
     thread_local std::array<Holder, 3> holders;
     Borrow borrow(holders[static_cast<std::size_t>(which)]);
-    return borrow.parser().parse_symbols(text, language);
+    return borrow.parser().parse_symbols(text, language, detail);
 }
 
 }  // namespace tarvelline::parser

@@ -20,7 +20,7 @@ enum class ThreadParser : std::uint8_t {
 // Borrows the calling thread's parser of `which` for one parse_symbols call.
 // A nested borrow of the same holder is an internal fault (std::logic_error);
 // parse_symbols never calls back here, so no input can cause it.
-ParseResult<std::vector<model::Symbol>> parse_with_thread_parser(ThreadParser which, std::string_view text,
-                                                                 Language language);
+ParseResult<std::vector<model::Symbol>> parse_with_thread_parser(ThreadParser which, std::string_view text, Language language,
+                                                          model::SymbolDetail detail = model::SymbolDetail::Full);
 
 }  // namespace tarvelline::parser

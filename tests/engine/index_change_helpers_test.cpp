@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "index/hunk_overlaps.hpp"
 #include "index/innermost_spans.hpp"
 #include "index/test_paths.hpp"
 
@@ -91,6 +92,65 @@ TEST(InnermostSpans, SpansReachingTheLastLineNumberDoNotWrap) {
     EXPECT_EQ(walked(innermost, 0, kMax), (std::vector<std::uint32_t>{2, 0, 1}));
     InnermostSpans again(std::vector<LineRange>{{1, kMax}});
     EXPECT_EQ(walked(again, 1, 10000), (std::vector<std::uint32_t>{0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The plain reading: range by range, span by span.
+std::vector<std::uint32_t> overlaps_plainly(const std::vector<LineRange>& spans, const std::vector<LineRange>& ranges,
+                                            const std::vector<bool>& wanted) {
+    std::vector<std::uint32_t> out;
+    std::vector<bool> done(spans.size(), false);
+    for (const LineRange& r : ranges) {
+        for (std::uint32_t i = 0; i < spans.size(); ++i) {
+            if (done[i] || !wanted[i] || spans[i].first > r.last || spans[i].last < r.first) continue;
+            done[i] = true;
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+TEST(HunkOverlaps, AgreesWithThePlainReading) {
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<LineRange> spans(next(12));
+        for (auto& s : spans) s = {next(40), next(40)};  // some backwards
+        std::vector<bool> wanted(spans.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = next(5) != 0;
+        std::vector<LineRange> ranges;
+        std::uint32_t line = next(4);
+        const bool ascending = round % 2 == 0;
+        for (std::uint32_t k = next(5); k > 0; --k) {
+            if (ascending) {
+                const std::uint32_t first = line + 1 + next(6);
+                ranges.push_back({first, first + next(6)});
+                line = ranges.back().last;
+            } else {
+                ranges.push_back({next(40), next(40)});
+            }
+        }
+        std::vector<std::uint32_t> got;
+        each_overlap_once(
+            spans, ranges, [&](std::uint32_t i) { return static_cast<bool>(wanted[i]); },
+            [&](std::uint32_t i) { got.push_back(i); });
+        EXPECT_EQ(got, overlaps_plainly(spans, ranges, wanted)) << "round " << round;
+    }
+}
+
+TEST(HunkOverlaps, BoundaryLines) {
+    // A span that starts on the line after a range is not met; one that ends on its first line is.
+    const std::vector<LineRange> spans = {{19, 25}, {5, 12}, {18, 20}, {1, 11}};
+    std::vector<std::uint32_t> got;
+    each_overlap_once(spans, std::vector<LineRange>{{12, 18}}, [](std::uint32_t) { return true; },
+                      [&](std::uint32_t i) { got.push_back(i); });
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{1, 2}));
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+#include "index/diff_context.hpp"
+
+#include <algorithm>
+#include <future>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "git/repo.hpp"
+#include "index/edge_targets_index.hpp"
+#include "index/index_and_graph.hpp"
+#include "index/storage.hpp"
+#include "index/test_paths.hpp"
+#include "tokenizer/core.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+using LineRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// What the hunks of one file give: its changed new-side ranges and its diff text.
+struct FileHunks {
+    LineRanges ranges;
+    std::string diff;
+    std::optional<std::size_t> reported_at;  // the changed file that took `diff` over
+};
+
+char line_marker(git::DiffLineKind kind) noexcept {
+    switch (kind) {
+    case git::DiffLineKind::Add: return '+';
+    case git::DiffLineKind::Remove: return '-';
+    case git::DiffLineKind::Context: break;
+    }
+    return ' ';
+}
+
+// The hunks grouped by path, each group in hunk order, read into ranges and a
+// diff text under one header naming the path on both sides.
+std::unordered_map<std::string_view, FileHunks> hunks_by_path(const std::vector<git::DiffHunk>& hunks) {
+    std::unordered_map<std::string_view, FileHunks> out;
+    for (const git::DiffHunk& hunk : hunks) {
+        auto [it, fresh] = out.try_emplace(hunk.path);
+        FileHunks& file = it->second;
+        if (fresh) {
+            const std::string_view p = hunk.path;
+            file.diff.append("diff --git a/").append(p).append(" b/").append(p).append("\n");
+            file.diff.append("--- a/").append(p).append("\n+++ b/").append(p).append("\n");
+        }
+        // Unsigned 32-bit arithmetic, as the range is read: a wrapped end gives an empty range.
+        if (hunk.new_count != 0)
+            file.ranges.emplace_back(hunk.new_start, static_cast<std::uint32_t>(hunk.new_start + hunk.new_count - 1));
+        file.diff.append(hunk.header).push_back('\n');
+        for (const git::DiffLine& line : hunk.lines) {
+            file.diff.push_back(line_marker(line.change_type));
+            file.diff.append(line.content).push_back('\n');
+        }
+    }
+    return out;
+}
+
+ContextChangeType context_change_type(git::ChangeType type) noexcept {
+    switch (type) {
+    case git::ChangeType::Added: return ContextChangeType::Added;
+    case git::ChangeType::Deleted: return ContextChangeType::Deleted;
+    default: return ContextChangeType::Modified;
+    }
+}
+
+// The expander's tests, then the test files importing a changed file, then the
+// test files named for a changed file; each path once.
+std::vector<std::string> related_tests(const SymbolIndex& index, const DepGraph& graph, const DiffContext& context,
+                                       const std::vector<ChangedFileReport>& changed) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> listed;
+    const auto add = [&](const std::string& path) {
+        if (listed.insert(path).second) out.push_back(path);
+    };
+    for (const ContextFile& test : context.related_tests) add(test.path);
+
+    const EdgeTargetsIndex imported_by(graph.file_imported_by, index.files.size());
+    const std::vector<IndexedTestFile> tests = indexed_test_files(index);
+    std::vector<bool> is_test(index.files.size(), false);
+    for (const IndexedTestFile& t : tests) is_test[t.id] = true;
+    std::unordered_set<std::string_view> searched;
+    for (const ChangedFileReport& report : changed) {
+        const std::string& path = report.change.path;
+        if (!searched.insert(path).second) continue;  // a repeated path finds nothing new
+        const std::optional<std::uint32_t> id = file_id_by_path(index, path);
+        if (id && *id < index.files.size()) {
+            for (const std::uint32_t importer : imported_by.targets(*id)) {
+                if (importer < index.files.size() && is_test[importer]) add(index.files[importer].path);
+            }
+        }
+        const TestNamePatterns patterns(path);
+        if (patterns.empty()) continue;
+        for (const IndexedTestFile& t : tests) {
+            if (patterns.matched_by(t.lowered_path)) add(index.files[t.id].path);
+        }
+    }
+    return out;
+}
+
+// The stored index and graph, or nothing when either cannot be loaded (the
+// error is dropped: the diff is reported without context).
+std::optional<std::pair<SymbolIndex, DepGraph>> stored_index_and_graph(const std::string& state_dir) {
+    auto [index, graph] = load_index_and_graph(state_dir);
+    if (!index || !graph) return std::nullopt;
+    return std::pair<SymbolIndex, DepGraph>(std::move(index).value(), std::move(graph).value());
+}
+
+std::uint32_t diff_tokens(const std::vector<ChangedFileReport>& changed) {
+    std::string joined;
+    bool first = true;
+    for (const ChangedFileReport& report : changed) {
+        if (!report.diff) continue;
+        if (!first) joined.push_back('\n');
+        joined.append(*report.diff);
+        first = false;
+    }
+    const tokenizer::Tokenizer exact_cached{true, true};
+    return tokenizer::count_tokens_for_model(exact_cached, joined, model::TokenModel::Claude);
+}
+
+}  // namespace
+
+LineRanges changed_lines_without_hunks(const SymbolIndex& index, std::string_view path, git::ChangeType status) {
+    const std::optional<std::uint32_t> id = file_id_by_path(index, path);
+    if (!id || *id >= index.files.size()) return {{1, 10000}};
+    const std::uint32_t whole = std::max<std::uint32_t>(index.files[*id].lines, 1);
+    if (status == git::ChangeType::Deleted) return {};
+    if (status == git::ChangeType::Added) return {{1, whole}};
+    LineRanges spans;
+    for (const IndexSymbol& symbol : symbols_of_file(index, *id))
+        spans.emplace_back(symbol.span.start_line, symbol.span.end_line);
+    if (spans.empty()) spans.emplace_back(1, whole);
+    return spans;
+}
+
+git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const DiffContextOptions& options) {
+    auto repo = git::open_git_repo(repo_path);
+    if (!repo) return repo.error();
+    const git::GitRepo& git_repo = repo.value();
+    const bool working_tree = options.from_ref.empty() && options.to_ref.empty();
+    const std::string from = options.from_ref.empty() ? "HEAD" : options.from_ref;
+    const std::string to = options.to_ref.empty() ? "HEAD" : options.to_ref;
+
+    // The changed files, the hunks and the stored index do not depend on each
+    // other: git's two diffs and the load run side by side, and their outcomes are
+    // taken in the order the road reads them.
+    auto hunks_run = std::async(std::launch::async, [&] {
+        return working_tree ? git_repo.uncommitted_hunks() : git_repo.diff_hunks(from, to);
+    });
+    const std::string state_dir = state_dir_of(repo_path);
+    auto index_load = std::async(std::launch::async, [&] { return stored_index_and_graph(state_dir); });
+    auto files = working_tree ? git_repo.status() : git_repo.diff_files(from, to);
+    auto hunks = hunks_run.get();
+    auto loaded = index_load.get();
+    if (!files) return files.error();
+
+    std::unordered_map<std::string_view, FileHunks> by_path;
+    if (hunks) by_path = hunks_by_path(hunks.value());
+    DiffContextReport report;
+    report.changed_files.reserve(files.value().size());
+    std::vector<const LineRanges*> hunk_ranges;
+    for (git::FileChange& change : files.value()) {
+        const auto found = by_path.find(change.path);
+        FileHunks* h = found == by_path.end() ? nullptr : &found->second;
+        hunk_ranges.push_back(h && !h->ranges.empty() ? &h->ranges : nullptr);
+        std::optional<std::string> diff;
+        if (h && h->reported_at) {
+            diff = report.changed_files[*h->reported_at].diff;  // a path listed twice
+        } else if (h) {
+            diff = std::move(h->diff);
+            h->reported_at = report.changed_files.size();
+        }
+        report.changed_files.push_back({std::move(change), std::move(diff)});
+    }
+
+    if (loaded) {
+        const SymbolIndex& index = loaded->first;
+        const DepGraph& graph = loaded->second;
+        std::vector<ChangedFileInput> inputs;
+        inputs.reserve(report.changed_files.size());
+        for (std::size_t i = 0; i < report.changed_files.size(); ++i) {
+            ChangedFileReport& changed = report.changed_files[i];
+            inputs.push_back({changed.change.path,
+                              hunk_ranges[i] ? *hunk_ranges[i]
+                                             : changed_lines_without_hunks(index, changed.change.path,
+                                                                           changed.change.status),
+                              changed.change.old_path, std::move(changed.diff),
+                              context_change_type(changed.change.status)});
+        }
+        DiffContext context =
+            expand_diff_context(index, graph, inputs, expansion_level(options.depth), options.budget);
+        for (std::size_t i = 0; i < inputs.size(); ++i) report.changed_files[i].diff = std::move(inputs[i].diff);
+        report.related_tests = related_tests(index, graph, context, report.changed_files);
+        drop_in_background(std::move(loaded->first), std::move(loaded->second));
+        report.context_symbols = std::move(context.changed_symbols);
+        report.context_symbols.insert(report.context_symbols.end(),
+                                      std::make_move_iterator(context.context_symbols.begin()),
+                                      std::make_move_iterator(context.context_symbols.end()));
+    }
+    if (options.include_diff) report.total_tokens = diff_tokens(report.changed_files);
+    return report;
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,61 @@
+#include "index/impact.hpp"
+
+#include "index/diff_context.hpp"
+#include "index/index_and_graph.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+constexpr std::uint32_t kImpactBudget = 50000;
+
+std::vector<std::string> paths_of(std::vector<ContextFile>& files) {
+    std::vector<std::string> out;
+    out.reserve(files.size());
+    for (ContextFile& f : files) out.push_back(std::move(f.path));
+    return out;
+}
+
+void add_symbols(std::vector<ImpactSymbol>& out, std::vector<ContextSymbol>& symbols) {
+    for (ContextSymbol& s : symbols)
+        out.push_back({std::move(s.name), s.kind, std::move(s.file), s.start_line, std::move(s.reason)});
+}
+
+}  // namespace
+
+std::string_view impact_level(std::size_t dependents, std::size_t symbols) noexcept {
+    if (dependents > 20 || symbols > 50) return "critical";
+    if (dependents > 10 || symbols > 20) return "high";
+    if (dependents >= 6 || symbols >= 11) return "medium";
+    return "low";
+}
+
+std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& state_dir,
+                                                           std::span<const std::string> files, std::uint32_t depth) {
+    auto [index, graph] = load_index_and_graph(state_dir);
+    if (!index) return ImpactLoadError{ImpactLoadError::Which::Index, index.error()};
+    if (!graph) return ImpactLoadError{ImpactLoadError::Which::Graph, graph.error()};
+
+    std::vector<ChangedFileInput> inputs;
+    inputs.reserve(files.size());
+    for (const std::string& path : files) {
+        // The whole file counts as changed, as for a modified file without hunks:
+        // every symbol of it is affected.
+        inputs.push_back({path, changed_lines_without_hunks(index.value(), path, git::ChangeType::Modified),
+                          std::nullopt, std::nullopt, ContextChangeType::Modified});
+    }
+    DiffContext context = expand_diff_context(index.value(), graph.value(), inputs, expansion_level(depth),
+                                              kImpactBudget);
+    drop_in_background(std::move(index).value(), std::move(graph).value());
+    ImpactReport report;
+    report.dependent_files = paths_of(context.dependent_files);
+    report.test_files = paths_of(context.related_tests);
+    add_symbols(report.affected_symbols, context.changed_symbols);
+    add_symbols(report.affected_symbols, context.context_symbols);
+    report.impact_level = impact_level(report.dependent_files.size(), report.affected_symbols.size());
+    report.summary = std::to_string(files.size()) + " files changed, " + std::to_string(report.dependent_files.size()) +
+                     " dependents affected, " + std::to_string(report.affected_symbols.size()) +
+                     " symbols impacted, " + std::to_string(report.test_files.size()) + " tests related";
+    return report;
+}
+
+}  // namespace tarvelline::index
