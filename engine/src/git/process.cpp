@@ -14,54 +14,26 @@
 #include <array>
 #include <memory>
 
+#include "system/unique_fd.hpp"
+
 extern char** environ;
 
 namespace tarvelline::git {
 namespace {
 
-// An owned file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using system::UniqueFd;
 
 // A close-on-exec pipe whose ends are all above 2, so the dup2 into the child's
 // stdout and stderr never lands on one of them.
-int make_pipe(Fd& read_end, Fd& write_end) {
+int make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
     int raw[2];
     if (::pipe2(raw, O_CLOEXEC) != 0) return errno;
-    Fd ends[2] = {Fd(raw[0]), Fd(raw[1])};
-    for (Fd& end : ends) {
+    UniqueFd ends[2] = {UniqueFd(raw[0]), UniqueFd(raw[1])};
+    for (UniqueFd& end : ends) {
         if (end.get() > 2) continue;
         const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, 3);
         if (moved < 0) return errno;
-        end = Fd(moved);
+        end = UniqueFd(moved);
     }
     read_end = std::move(ends[0]);
     write_end = std::move(ends[1]);
@@ -119,7 +91,7 @@ int find_on_path(std::string_view name, std::string& found) {
 // ends are closed first, so a child still writing gets SIGPIPE instead of blocking.
 class Child {
 public:
-    Child(pid_t pid, Fd& out_read, Fd& err_read) : pid_(pid), out_read_(out_read), err_read_(err_read) {}
+    Child(pid_t pid, UniqueFd& out_read, UniqueFd& err_read) : pid_(pid), out_read_(out_read), err_read_(err_read) {}
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
@@ -141,16 +113,16 @@ public:
 
 private:
     pid_t pid_;
-    Fd& out_read_;
-    Fd& err_read_;
+    UniqueFd& out_read_;
+    UniqueFd& err_read_;
 };
 
 // Reads both pipes to their end, whichever has data first, so that git never blocks on
 // a full pipe while we wait on the other one.
-int drain(Fd& out_fd, Fd& err_fd, std::string& out, std::string& err) {
+int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err) {
     std::array<pollfd, 2> polls{{{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}}};
     std::array<std::string*, 2> sinks{&out, &err};
-    std::array<Fd*, 2> owners{&out_fd, &err_fd};
+    std::array<UniqueFd*, 2> owners{&out_fd, &err_fd};
     std::unique_ptr<char[]> buffer(new char[65536]);
     int open = 2;
     while (open > 0) {
@@ -225,7 +197,7 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     std::string executable;
     if ((run.error_number = find_on_path(program, executable)) != 0) return run;
 
-    Fd out_read, out_write, err_read, err_write;
+    UniqueFd out_read, out_write, err_read, err_write;
     if ((run.error_number = make_pipe(out_read, out_write)) != 0) return run;
     if ((run.error_number = make_pipe(err_read, err_write)) != 0) return run;
 

@@ -18,23 +18,14 @@
 #include "scanner/file_kinds.hpp"
 #include "scanner/parallel.hpp"
 #include "scanner/walked_file.hpp"
+#include "system/unique_fd.hpp"
 #include "text/utf8.hpp"
 #include "tokenizer/core.hpp"
 
 namespace tarvelline::scanner {
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using system::UniqueFd;
 
 // Reads up to `want` bytes at `offset`; stops early only at end of file.
 bool read_at(int fd, char* out, std::size_t want, std::uint64_t offset, std::size_t& got) {
@@ -66,7 +57,7 @@ bool looks_binary(std::string_view sample, bool count_controls) {
 // no per-call guard can catch. Its length is taken from the open file, as a
 // mapping would, and the sample is judged before anything else is read.
 std::optional<std::string> read_large_file(const std::filesystem::path& path, std::string_view relative_path) {
-    Fd fd(open_walked_file(path.native(), relative_path));
+    UniqueFd fd(open_walked_file(path.native(), relative_path));
     if (fd.get() < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
