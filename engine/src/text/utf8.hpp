@@ -25,6 +25,10 @@ std::optional<std::string> utf8_error(std::string_view bytes);
 // U+FFFD, so that arbitrary bytes (paths, process output) become printable text.
 std::string utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 encoding of the scalar value `code_point` (at most U+10FFFF)
+// to `out`.
+void append_utf8(std::string& out, char32_t code_point);
+
 // True at 0, at the end, and before any byte that is not a continuation byte.
 inline bool is_char_boundary(std::string_view text, std::size_t pos) noexcept {
     return pos == 0 || pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
