@@ -41,7 +41,7 @@ Ref EmbedDictBuilder::source_dict(const embedding::ChunkSource& source) {
     if (source.fqn) set_dict_str(d.get(), "fqn", *source.fqn);
     set_dict_object(d.get(), "language", shared_name(source.language).get());
     if (source.parent) set_dict_str(d.get(), "parent", *source.parent);
-    set_dict_str(d.get(), "visibility", embedding::visibility_label(source.visibility));
+    set_dict_str(d.get(), "visibility", model::visibility_label(source.visibility));
     set_dict_bool(d.get(), "is_test", source.is_test);
     return d;
 }

@@ -43,14 +43,4 @@ std::string location_key(const EmbedChunk& chunk) {
     return key;
 }
 
-std::string_view visibility_label(model::Visibility visibility) {
-    switch (visibility) {
-        case model::Visibility::Public: return "public";
-        case model::Visibility::Private: return "private";
-        case model::Visibility::Protected: return "protected";
-        case model::Visibility::Internal: return "internal";
-    }
-    return "public";
-}
-
 }  // namespace tarvelline::embedding

@@ -75,7 +75,4 @@ struct EmbedChunk {
 // same-named symbols of one kind in one file share a key.
 std::string location_key(const EmbedChunk& chunk);
 
-// "public", "private", "protected" or "internal", as chunk dicts show it.
-std::string_view visibility_label(model::Visibility visibility);
-
 }  // namespace tarvelline::embedding

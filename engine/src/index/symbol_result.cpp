@@ -8,13 +8,7 @@ std::string_view index_kind_name(std::uint32_t kind_value) noexcept {
 }
 
 std::string_view index_visibility_name(model::Visibility visibility) noexcept {
-    switch (visibility) {
-        case model::Visibility::Public: return "public";
-        case model::Visibility::Private: return "private";
-        case model::Visibility::Protected: return "protected";
-        case model::Visibility::Internal: return "internal";
-    }
-    return "public";
+    return model::visibility_label(visibility);
 }
 
 std::string_view file_path_of(std::span<const IndexFile> files, std::uint32_t file_id) noexcept {

@@ -16,4 +16,16 @@ std::string_view visibility_name(Visibility v) {
     return kNames[static_cast<std::size_t>(v)];
 }
 
+// A switch rather than a table: a value read from a stored index that is out of
+// range falls back to "public" instead of indexing past the end.
+std::string_view visibility_label(Visibility v) noexcept {
+    switch (v) {
+        case Visibility::Public: return "public";
+        case Visibility::Private: return "private";
+        case Visibility::Protected: return "protected";
+        case Visibility::Internal: return "internal";
+    }
+    return "public";
+}
+
 }  // namespace tarvelline::model

@@ -20,6 +20,10 @@ enum class Visibility : std::uint8_t { Public, Private, Protected, Internal };
 // "Public", "Private", "Protected" or "Internal".
 std::string_view visibility_name(Visibility v);
 
+// "public", "private", "protected" or "internal", as query results and chunk
+// dicts show it.
+std::string_view visibility_label(Visibility v) noexcept;
+
 // How much of each definition extraction fills in: everything, or only what
 // places it (name, kind and lines; imports are whole either way), which spares
 // the walks that gather signatures, comments, parents, visibility, calls and
