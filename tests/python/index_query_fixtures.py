@@ -6,26 +6,12 @@ including what only a crafted index can hold (ids past the end of a list,
 paths leading out of the repository).
 """
 import os
-import struct
+
+from index_fixtures import text as _text, uint as _uint
 
 KINDS = ["function", "method", "class", "struct", "interface", "trait", "enum", "constant", "variable",
          "module", "import", "export", "type_alias", "macro"]
 VISIBILITIES = ["public", "private", "protected", "internal"]
-
-
-def _uint(value):
-    if value <= 250:
-        return bytes([value])
-    if value <= 0xFFFF:
-        return b"\xfb" + struct.pack("<H", value)
-    if value <= 0xFFFFFFFF:
-        return b"\xfc" + struct.pack("<I", value)
-    return b"\xfd" + struct.pack("<Q", value)
-
-
-def _text(value):
-    data = value.encode("utf-8") if isinstance(value, str) else value
-    return _uint(len(data)) + data
 
 
 def _optional(value, encode):
