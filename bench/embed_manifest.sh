@@ -17,12 +17,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 # The trees of bench/pack.sh: this project's engine (small), the crate sources
 # Debian ships (medium) and those with Python packages and C++ headers (large).
-make_tree() {
-  local name=$1; shift
-  mkdir -p "$WORK/$name"
-  for src in "$@"; do cp -rL "$src" "$WORK/$name/$(basename "$src")" 2>/dev/null || true; done
-  echo "$WORK/$name"
-}
+. "$(dirname "$0")/lib/trees.sh"
 if [ -n "${EMBED_MANIFEST_BENCH_TREES:-}" ]; then
   read -r -a TREES <<< "$EMBED_MANIFEST_BENCH_TREES"
 else

@@ -19,12 +19,7 @@ trap 'rm -rf "$WORK"' EXIT
 # a mixed tree of those crates with Python packages, npm packages and the C
 # and C++ headers (large: over 10,000 source files in several languages).
 # Each is copied so that both tools see the same plain directory.
-make_tree() {
-  local name=$1; shift
-  mkdir -p "$WORK/$name"
-  for src in "$@"; do cp -rL "$src" "$WORK/$name/$(basename "$src")" 2>/dev/null || true; done
-  echo "$WORK/$name"
-}
+. "$(dirname "$0")/lib/trees.sh"
 if [ -n "${INDEX_BENCH_TREES:-}" ]; then
   read -r -a TREES <<< "$INDEX_BENCH_TREES"
 else

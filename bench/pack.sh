@@ -22,12 +22,7 @@ PEER="$PEER_DIR/node_modules/.bin/repomix"
 # (medium), and a mixed tree of those crates with Python packages and C++
 # headers (large, over a thousand files in several languages). Each is copied
 # so that both tools see the same plain directory.
-make_tree() {
-  local name=$1; shift
-  mkdir -p "$WORK/$name"
-  for src in "$@"; do cp -rL "$src" "$WORK/$name/$(basename "$src")" 2>/dev/null || true; done
-  echo "$WORK/$name"
-}
+. "$(dirname "$0")/lib/trees.sh"
 if [ -n "${PACK_BENCH_TREES:-}" ]; then
   read -r -a TREES <<< "$PACK_BENCH_TREES"
 else
