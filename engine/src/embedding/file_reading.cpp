@@ -11,16 +11,10 @@
 
 #include "text/utf8.hpp"
 #include "scanner/walked_file.hpp"
+#include "system/unique_fd.hpp"
 
 namespace tarvelline::embedding {
 namespace {
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 EmbedError io_text_error(std::string_view path, std::string text) {
     return EmbedError{EmbedError::Io{std::string(path), std::move(text)}};
@@ -44,10 +38,10 @@ bool path_is_under(std::string_view path, std::string_view root) {
 
 EmbedResult<std::string> read_source_file(std::string_view canonical, std::string_view relative,
                                           std::string_view shown_path, std::uint64_t max_size) {
-    const FdCloser file{scanner::open_walked_file(canonical, relative)};
-    if (file.fd < 0) return io_error(std::string(shown_path), errno);
+    const system::UniqueFd file(scanner::open_walked_file(canonical, relative));
+    if (!file.valid()) return io_error(std::string(shown_path), errno);
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) return io_error(std::string(shown_path), errno);
+    if (::fstat(file.get(), &st) != 0) return io_error(std::string(shown_path), errno);
     if (!S_ISREG(st.st_mode)) return io_text_error(shown_path, "not a regular file");
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > max_size) return EmbedError{EmbedError::FileTooLarge{std::string(shown_path), size, max_size}};
@@ -63,7 +57,7 @@ EmbedResult<std::string> read_source_file(std::string_view canonical, std::strin
             }
             text.resize(std::min<std::uint64_t>(text.size() + 65536, max_size + 1));
         }
-        const ssize_t got = ::read(file.fd, text.data() + have, text.size() - have);
+        const ssize_t got = ::read(file.get(), text.data() + have, text.size() - have);
         if (got < 0) {
             if (errno == EINTR) continue;
             return io_error(std::string(shown_path), errno);

@@ -25,12 +25,9 @@ EmbedError io_at(std::string_view path, int os_error) { return io_error(std::str
 // and anything but a regular file is refused before a byte is read.
 EmbedResult<std::string> read_regular_file(std::string_view path) {
     const std::string c_path(path);
-    const int fd = ::open(c_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return io_at(path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const system::UniqueFd file(::open(c_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid()) return io_at(path, errno);
+    const int fd = file.get();
 
     struct stat status {};
     if (::fstat(fd, &status) != 0) return io_at(path, errno);
