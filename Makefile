@@ -47,6 +47,9 @@ $(BUILD_DIR)/build.ninja: CMakeLists.txt | $(DEPS_STAMP)
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) $(CMAKE_FLAGS)
 
 build: $(DEPS_STAMP) $(BUILD_DIR)/build.ninja
+ifeq ($(WERROR),1)
+	@cmake -S . -B $(BUILD_DIR) -DTARVELLINE_WERROR=ON >/dev/null
+endif
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
