@@ -89,7 +89,7 @@ std::vector<FileOutcome> chunk_files_parallel(const EmbedChunker& chunker, const
                 outcome.error = EmbedError{EmbedError::TooManyChunks{would_be, chunker.limits.max_chunks}};
             }
         }
-    });
+    }, tbb::simple_partitioner());  // one file a task: costs vary too much for chunks
     return outcomes;
 }
 

@@ -33,7 +33,7 @@ inline constexpr std::uint32_t kQueryMatchLimit = 8192;
 // while their sizes add up to at most kLargeTextsInFlight (one file alone is
 // always admitted). Smaller files are not held back.
 inline constexpr std::size_t kLargeTextBytes = std::size_t{1} << 20;
-inline constexpr std::size_t kLargeTextsInFlight = std::size_t{12} << 20;
+inline constexpr std::size_t kLargeTextsInFlight = std::size_t{24} << 20;
 
 // Holds a large text's share of kLargeTextsInFlight for its lifetime, waiting
 // until the share is free; texts below kLargeTextBytes pass at once. Safe to

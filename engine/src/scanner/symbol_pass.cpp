@@ -30,7 +30,8 @@ void extract_one(model::RepoFile& file, model::SymbolDetail detail) {
 }  // namespace
 
 void extract_symbols_parallel(std::vector<model::RepoFile>& files, model::SymbolDetail detail) {
-    // Largest files first, so that no long parse starts last and holds up the end of the pass.
+    // Largest files first, so that no long parse starts last and holds up the end of the pass;
+    // one file a task, since files differ in cost far more than the default partitioner expects.
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
@@ -40,7 +41,7 @@ void extract_symbols_parallel(std::vector<model::RepoFile>& files, model::Symbol
                           for (std::size_t i = range.begin(); i != range.end(); ++i) {
                               extract_one(files[order[i]], detail);
                           }
-                      });
+                      }, tbb::simple_partitioner());
 }
 
 }  // namespace tarvelline::scanner

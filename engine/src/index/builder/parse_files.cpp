@@ -60,7 +60,8 @@ std::vector<IndexedFileData> parse_index_files(const std::vector<scanner::Walked
                           for (std::size_t i = range.begin(); i != range.end(); ++i) {
                               results[order[i]] = index_one(files[order[i]]);
                           }
-                      });
+                      },
+                      tbb::simple_partitioner());  // one file a task: costs vary too much for chunks
     std::vector<IndexedFileData> kept;
     kept.reserve(files.size());
     for (auto& result : results) {
