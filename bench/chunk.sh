@@ -6,17 +6,11 @@
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
 PYTHON=${PYTHON:-/usr/bin/python3}
-PEER_DIR="$BUILD_DIR/peers"
-PEER_VERSION=1.14.0
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-if [ ! -x "$PEER_DIR/node_modules/.bin/repomix" ]; then
-  echo "chunk bench: installing repomix@$PEER_VERSION (the peer) into $PEER_DIR"
-  mkdir -p "$PEER_DIR"
-  npm install --silent --no-audit --no-fund --prefix "$PEER_DIR" "repomix@$PEER_VERSION" >/dev/null
-fi
-PEER="$PEER_DIR/node_modules/.bin/repomix"
+. "$(dirname "$0")/lib/repomix.sh"
+ensure_repomix chunk
 
 # The peer splits only between top-level entries, so each tree holds its
 # packages side by side: the Rust crates Debian ships (medium), and those

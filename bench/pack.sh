@@ -6,17 +6,11 @@ set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PYTHON=${PYTHON:-/usr/bin/python3}
-PEER_DIR="$BUILD_DIR/peers"
-PEER_VERSION=1.14.0
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-if [ ! -x "$PEER_DIR/node_modules/.bin/repomix" ]; then
-  echo "pack bench: installing repomix@$PEER_VERSION (the peer) into $PEER_DIR"
-  mkdir -p "$PEER_DIR"
-  npm install --silent --no-audit --no-fund --prefix "$PEER_DIR" "repomix@$PEER_VERSION" >/dev/null
-fi
-PEER="$PEER_DIR/node_modules/.bin/repomix"
+. "$(dirname "$0")/lib/repomix.sh"
+ensure_repomix pack
 
 # Trees: this project's engine (small), the Rust and C crate sources Debian ships
 # (medium), and a mixed tree of those crates with Python packages and C++
