@@ -156,6 +156,37 @@ TEST_F(GitRunner, PassesArgumentsVerbatimInTheRepositoryWithNullStdin) {
     EXPECT_EQ(git_test::read_file(dir_.path() / "stdin"), "/dev/null\n");
 }
 
+TEST_F(GitRunner, ConfiguredDriversAreOverriddenAndAFailedReadRunsNothing) {
+    // The fake answers the configuration read from the files "config-out" and "config-code"
+    // and logs each run as "config" or "command".
+    git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) + "\n" +
+                                                 "if [ \"$1\" = config ]; then echo config >> \"$D/log\"; "
+                                                 "cat \"$D/config-out\"; echo 'fatal: bad config' >&2; "
+                                                 "exit $(cat \"$D/config-code\"); fi\n"
+                                                 "echo command >> \"$D/log\"\n"
+                                                 "printf '%s\\0' \"$@\" > \"$D/args\"\n");
+    git_test::write_file(dir_.path() / "config-out", "filter.lfs.process\0"s);
+    git_test::write_file(dir_.path() / "config-code", "0");
+    ASSERT_TRUE(run(GitCommand("status")).ok());
+    std::vector<std::string> expected(kGuard.begin(), kGuard.end() - 1);
+    expected.insert(expected.end(), {"-c", "filter.lfs.clean=", "-c", "filter.lfs.smudge=", "-c", "filter.lfs.process=",
+                                     "-c", "filter.lfs.required=false", "--no-optional-locks", "status"});
+    EXPECT_EQ(recorded_args(), expected);
+
+    // One operation of several commands reads the configuration once.
+    std::filesystem::create_directories(repo_ / ".git");
+    std::filesystem::remove(dir_.path() / "log");
+    ASSERT_TRUE(open_git_repo(repo_.string()).value().diff_files("a", "b").ok());
+    EXPECT_EQ(git_test::read_file(dir_.path() / "log"), "config\ncommand\ncommand\n");
+
+    std::filesystem::remove(dir_.path() / "log");
+    git_test::write_file(dir_.path() / "config-code", "128");
+    const auto result = run(GitCommand("status"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: fatal: bad config\n");
+    EXPECT_EQ(git_test::read_file(dir_.path() / "log"), "config\n");
+}
+
 TEST_F(GitRunner, FailureCarriesWholeStandardError) {
     struct Case { const char* err; int code; const char* message; };
     const Case cases[] = {

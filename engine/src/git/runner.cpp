@@ -30,25 +30,42 @@ std::vector<std::string> without_configured_programs(std::vector<std::string> gu
 
 }  // namespace
 
-GitResult<std::string> run_git(std::string_view directory, const GitCommand& command) {
-    auto built = command.arguments();
-    if (!built) return built.error();
+namespace {
 
-    // A C string would silently end at the NUL and run git on something else.
+// Some argument would cut a C string short and run git on something else.
+bool holds_nul(std::string_view directory, const std::vector<std::string>& args) {
     bool has_nul = directory.find('\0') != std::string_view::npos;
-    for (const std::string& a : built.value()) has_nul = has_nul || a.find('\0') != std::string::npos;
-    if (has_nul) return GitError::command_failed("nul byte found in provided data");
+    for (const std::string& a : args) has_nul = has_nul || a.find('\0') != std::string::npos;
+    return has_nul;
+}
 
-    auto guard = read_program_guard(directory);
-    if (!guard) return guard.error();
-    const std::vector<std::string> args =
-        without_configured_programs(std::move(guard.value()), std::move(built.value()));
-
+GitResult<std::string> run_guarded(std::string_view directory, std::vector<std::string> guard,
+                                   std::vector<std::string> command) {
+    const std::vector<std::string> args = without_configured_programs(std::move(guard), std::move(command));
     CapturedRun run = run_captured("git", args, std::string(directory));
     if (run.error_number != 0) return GitError::command_failed(os_error_text(run.error_number));
     if (!run.output.succeeded) return GitError::command_failed(text::utf8_lossy(run.output.err));
     if (auto bad = text::utf8_error(run.output.out)) return GitError::parse(std::move(*bad));
     return std::move(run.output.out);
+}
+
+}  // namespace
+
+GitResult<std::string> run_git(std::string_view directory, const GitCommand& command) {
+    auto built = command.arguments();
+    if (!built) return built.error();
+    if (holds_nul(directory, built.value())) return GitError::command_failed("nul byte found in provided data");
+    auto guard = read_program_guard(directory);
+    if (!guard) return guard.error();
+    return run_guarded(directory, std::move(guard.value()), std::move(built.value()));
+}
+
+GitResult<std::string> run_git(std::string_view directory, const GitCommand& command,
+                               std::vector<std::string> guard) {
+    auto built = command.arguments();
+    if (!built) return built.error();
+    if (holds_nul(directory, built.value())) return GitError::command_failed("nul byte found in provided data");
+    return run_guarded(directory, std::move(guard), std::move(built.value()));
 }
 
 }  // namespace tarvelline::git

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "git/command.hpp"
 #include "git/error.hpp"
@@ -25,5 +26,10 @@ namespace tarvelline::git {
 //   - the output is not valid UTF-8: Parse with the decoding error.
 // The standard error of a successful run is discarded.
 GitResult<std::string> run_git(std::string_view directory, const GitCommand& command);
+
+// As above, with the options that read_program_guard gave for `directory` in place
+// of reading them again: for the several commands of one operation.
+GitResult<std::string> run_git(std::string_view directory, const GitCommand& command,
+                               std::vector<std::string> guard);
 
 }  // namespace tarvelline::git
