@@ -238,3 +238,15 @@ def test_programs_named_by_the_repository_do_not_run(tmp_path, plant, calls, err
     subprocess.run(["git", *plain], cwd=repo, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    stdin=subprocess.DEVNULL, timeout=60)
     assert marker.exists()
+
+
+def test_status_leaves_the_index_file_as_it_is(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    index = repo / ".git" / "index"
+    restamp(repo / "a.txt", 1_000_000)
+    before = index.read_bytes()
+    assert GitRepo(str(repo)).status() == []
+    assert index.read_bytes() == before
+    # Plain git refreshes the stat data it keeps for the file.
+    subprocess.run(["git", "status"], cwd=repo, check=True, stdout=subprocess.DEVNULL)
+    assert index.read_bytes() != before
