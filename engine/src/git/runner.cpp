@@ -28,11 +28,8 @@ std::vector<std::string> without_configured_programs(std::vector<std::string> gu
     return out;
 }
 
-}  // namespace
-
-namespace {
-
-// Some argument would cut a C string short and run git on something else.
+// A NUL would cut the directory or an argument short as a C string, and git would
+// run on something else.
 bool holds_nul(std::string_view directory, const std::vector<std::string>& args) {
     bool has_nul = directory.find('\0') != std::string_view::npos;
     for (const std::string& a : args) has_nul = has_nul || a.find('\0') != std::string::npos;
