@@ -223,6 +223,28 @@ TEST(GitUnifiedDiff, NumbersLinesAcrossFiles) {
     EXPECT_EQ(hunks[2].lines, (std::vector<DiffLine>{remove("bye", 1)}));
 }
 
+TEST(GitUnifiedDiff, QuotedHeaderNamesAreDecoded) {
+    // (file header lines as git writes them, the path of the hunk that follows)
+    const std::pair<const char*, const char*> cases[] = {
+        {"--- \"a/caf\\303\\251.py\"\n+++ \"b/caf\\303\\251.py\"\n", "caf\u00e9.py"},
+        {"--- \"a/tab\\tname.txt\"\n+++ \"b/tab\\tname.txt\"\n", "tab\tname.txt"},
+        {"--- \"a/qu\\\"o te.txt\"\t\n+++ \"b/qu\\\"o te.txt\"\t\n", "qu\"o te.txt"},  // a space: tab after
+        {"--- /dev/null\n+++ \"b/new\\nline\"\n", "new\nline"},
+        {"--- \"a/gone\\\\x\"\n+++ /dev/null\n", "gone\\x"},
+        {"--- \"a/bad\\377\"\n+++ \"b/bad\\377\"\n", "bad\uFFFD"},
+        // Not a whole quoted field, or no a/ b/ prefix: no file header.
+        {"--- \"a/open\n+++ \"b/open\n", ""},
+        {"--- \"x/y\"\n+++ \"y/y\"\n", ""},
+    };
+    for (const auto& [headers, path] : cases) {
+        const std::string diff = std::string("diff --git x y\n") + headers + "@@ -1 +1 @@\n-a\n+b\n";
+        const auto hunks = parse_unified_diff(diff);
+        ASSERT_EQ(hunks.size(), 1u) << headers;
+        EXPECT_EQ(hunks[0].path, path) << headers;
+        EXPECT_EQ(hunks[0].lines, (std::vector<DiffLine>{remove("a", 1), add("b", 1)})) << headers;
+    }
+}
+
 TEST(GitUnifiedDiff, HeaderLookalikesInsideAHunkAreContent) {
     const std::string diff =
         "diff --git a/notes.md b/notes.md\n"

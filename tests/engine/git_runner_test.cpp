@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "git/command.hpp"
+#include "git/configured_programs.hpp"
 #include "git/error.hpp"
 #include "git/repo.hpp"
 #include "git/runner.hpp"
@@ -15,6 +16,8 @@ using namespace tarvelline::git;
 using git_test::TempDir;
 
 namespace {
+
+using namespace std::string_literals;
 
 // --- command building --------------------------------------------------------------
 
@@ -56,6 +59,42 @@ TEST(GitErrorText, ThreeDisplayTexts) {
     EXPECT_EQ(GitError::parse("No commits found").message(), "Parse error: No commits found");
 }
 
+// --- the options that keep configured programs from running ---------------------------
+
+// What every command gets when the configuration names no filter driver or protocol.
+const std::vector<std::string> kGuard{"-c", "core.fsmonitor=false",     "-c", "core.hooksPath=/dev/null",
+                                      "-c", "log.showSignature=false", "-c", "protocol.allow=never",
+                                      "--no-optional-locks"};
+
+TEST(ProgramGuard, OverridesEveryConfiguredFilterDriverAndProtocol) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(program_guard_options("").value(), kGuard);
+    // Keys as `git config -z --name-only` prints them: section and name in lower case,
+    // the subsection as written (dots, spaces, quotes, empty); each driver once, sorted.
+    const std::string keys = "filter.lfs.clean\0filter.lfs.process\0filter.a.b c\".required\0"
+                             "filter..smudge\0protocol.file.allow\0protocol.version\0filter.clean\0"
+                             "core.fsmonitor\0filterx.y.clean\0protocol.ext::x.allow"s;
+    V expected(kGuard.begin(), kGuard.end() - 1);
+    for (const char* driver : {"", "a.b c\"", "lfs"}) {
+        const std::string prefix = std::string("filter.") + driver + ".";
+        expected.insert(expected.end(), {"-c", prefix + "clean=", "-c", prefix + "smudge=", "-c",
+                                         prefix + "process=", "-c", prefix + "required=false"});
+    }
+    expected.insert(expected.end(), {"-c", "protocol.ext::x.allow=never", "-c", "protocol.file.allow=never",
+                                     "--no-optional-locks"});
+    EXPECT_EQ(program_guard_options(keys).value(), expected);
+}
+
+TEST(ProgramGuard, RefusesANameTheCommandLineCannotCarry) {
+    // `-c filter.a=b.clean=` would set the key "filter.a" and leave the driver as it is.
+    for (const std::string& keys : {"filter.x.clean\0filter.a=b.clean"s, "protocol.=.allow"s}) {
+        const auto options = program_guard_options(keys);
+        ASSERT_FALSE(options.ok()) << keys;
+        EXPECT_EQ(options.error().kind, GitError::Kind::CommandFailed);
+        EXPECT_NE(options.error().message().find("cannot be overridden"), std::string::npos);
+    }
+}
+
 // --- running a fake git --------------------------------------------------------------
 
 // A `git` first on PATH that records its arguments, working directory and stdin, then
@@ -78,8 +117,10 @@ protected:
     }
     void TearDown() override { path_.reset(); }
 
+    // The configuration read that precedes every command finds no key.
     void set_script(const std::string& body) {
-        git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) + "\n" + body);
+        git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) +
+                                                     "\n[ \"$1\" = config ] && exit 1\n" + body);
     }
     void respond(std::string_view out, std::string_view err, int code) {
         git_test::write_file(dir_.path() / "out", out);
@@ -108,10 +149,42 @@ TEST_F(GitRunner, PassesArgumentsVerbatimInTheRepositoryWithNullStdin) {
     const auto result = run(GitCommand("log").arg("a b").arg("'q'").arg("$HOME").arg("*").arg(""));
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_EQ(result.value(), "out \xC3\xA9\r\nline2\n");  // unchanged, warnings dropped
-    EXPECT_EQ(recorded_args(), (std::vector<std::string>{"-c", "core.fsmonitor=false", "log", "--no-ext-diff",
-                                                          "--no-textconv", "a b", "'q'", "$HOME", "*", ""}));
+    std::vector<std::string> expected = kGuard;
+    expected.insert(expected.end(), {"log", "--no-ext-diff", "--no-textconv", "a b", "'q'", "$HOME", "*", ""});
+    EXPECT_EQ(recorded_args(), expected);
     EXPECT_EQ(git_test::read_file(dir_.path() / "cwd"), repo_.string() + "\n");
     EXPECT_EQ(git_test::read_file(dir_.path() / "stdin"), "/dev/null\n");
+}
+
+TEST_F(GitRunner, ConfiguredDriversAreOverriddenAndAFailedReadRunsNothing) {
+    // The fake answers the configuration read from the files "config-out" and "config-code"
+    // and logs each run as "config" or "command".
+    git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) + "\n" +
+                                                 "if [ \"$1\" = config ]; then echo config >> \"$D/log\"; "
+                                                 "cat \"$D/config-out\"; echo 'fatal: bad config' >&2; "
+                                                 "exit $(cat \"$D/config-code\"); fi\n"
+                                                 "echo command >> \"$D/log\"\n"
+                                                 "printf '%s\\0' \"$@\" > \"$D/args\"\n");
+    git_test::write_file(dir_.path() / "config-out", "filter.lfs.process\0"s);
+    git_test::write_file(dir_.path() / "config-code", "0");
+    ASSERT_TRUE(run(GitCommand("status")).ok());
+    std::vector<std::string> expected(kGuard.begin(), kGuard.end() - 1);
+    expected.insert(expected.end(), {"-c", "filter.lfs.clean=", "-c", "filter.lfs.smudge=", "-c", "filter.lfs.process=",
+                                     "-c", "filter.lfs.required=false", "--no-optional-locks", "status"});
+    EXPECT_EQ(recorded_args(), expected);
+
+    // One operation of several commands reads the configuration once.
+    std::filesystem::create_directories(repo_ / ".git");
+    std::filesystem::remove(dir_.path() / "log");
+    ASSERT_TRUE(open_git_repo(repo_.string()).value().diff_files("a", "b").ok());
+    EXPECT_EQ(git_test::read_file(dir_.path() / "log"), "config\ncommand\ncommand\n");
+
+    std::filesystem::remove(dir_.path() / "log");
+    git_test::write_file(dir_.path() / "config-code", "128");
+    const auto result = run(GitCommand("status"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: fatal: bad config\n");
+    EXPECT_EQ(git_test::read_file(dir_.path() / "log"), "config\n");
 }
 
 TEST_F(GitRunner, FailureCarriesWholeStandardError) {

@@ -1,11 +1,14 @@
 """GitRepo on a repository that is not the caller's: its configuration runs no
 program, a file named like a revision changes nothing, and every path comes back
 as the file's real name."""
+import os
+import shutil
 import subprocess
 
 import pytest
 
-from tarvelline import GitRepo
+import tarvelline
+from tarvelline import GitRepo, TarvellineError
 
 ENV = {
     "GIT_CONFIG_GLOBAL": "/dev/null",
@@ -127,3 +130,123 @@ def test_a_name_that_is_not_utf8_comes_back_with_a_replacement_character(tmp_pat
     (repo / b"bad\xff.txt".decode("utf-8", "surrogateescape")).write_bytes(b"x\n")
     git(repo, "add", "-A")
     assert GitRepo(str(repo)).ls_files() == ["bad\ufffd.txt"]
+
+
+# --- programs named by a repository that reads as unchanged -----------------------------------
+
+def restamp(path, when):
+    """Same content, new modification time: git must read the file to learn it is unchanged."""
+    os.utime(path, (when, when))
+
+
+def plant_filter(repo, program, key):
+    (repo / ".gitattributes").write_text("*.txt filter=spy\n")
+    git(repo, "add", ".gitattributes")
+    git(repo, "commit", "-q", "-m", "attributes")
+    git(repo, "config", f"filter.spy.{key}", str(program))
+    git(repo, "config", "filter.spy.required", "true")
+
+
+def plant_odd_filter_name(repo, program):
+    (repo / ".gitattributes").write_text("*.txt filter=a=b\n")
+    git(repo, "add", ".gitattributes")
+    git(repo, "commit", "-q", "-m", "attributes")
+    git(repo, "config", "filter.a=b.clean", str(program))
+
+
+def plant_hook(repo, program):
+    hooks = repo.parent / "hooks"
+    hooks.mkdir()
+    shutil.copy(program, hooks / "post-index-change")
+    git(repo, "config", "core.hooksPath", str(hooks))
+
+
+def plant_signed_head(repo, program):
+    """HEAD becomes a commit with a signature header, which log checks with gpg.program."""
+    (repo / "a.txt").write_bytes(b"one\ntwo\n")
+    git(repo, "commit", "-q", "-am", "second")
+    raw = subprocess.run(["git", "cat-file", "commit", "HEAD"], cwd=repo, check=True, capture_output=True).stdout
+    head, _, message = raw.partition(b"\n\n")
+    signed = head + b"\ngpgsig -----BEGIN PGP SIGNATURE-----\n \n abc\n -----END PGP SIGNATURE-----\n\n" + message
+    commit = subprocess.run(["git", "hash-object", "-t", "commit", "-w", "--stdin"], cwd=repo, input=signed,
+                            check=True, capture_output=True).stdout.decode().strip()
+    git(repo, "update-ref", "HEAD", commit)
+    git(repo, "config", "log.showSignature", "true")
+    git(repo, "config", "gpg.program", str(program))
+
+
+def plant_lazy_fetch(repo, program):
+    """A partial clone missing a blob of HEAD: git would fetch it, starting the remote's
+    upload-pack command, which the repository names (and allows the file protocol for)."""
+    (repo / "a.txt").write_bytes(b"one\ntwo\n")
+    git(repo, "commit", "-q", "-am", "second")
+    blob = subprocess.run(["git", "rev-parse", "HEAD:a.txt"], cwd=repo, check=True,
+                          capture_output=True).stdout.decode().strip()
+    (repo / ".git" / "objects" / blob[:2] / blob[2:]).unlink()
+    for key, value in [("core.repositoryformatversion", "1"), ("extensions.partialClone", "origin"),
+                       ("remote.origin.url", str(repo)), ("remote.origin.promisor", "true"),
+                       ("remote.origin.uploadpack", str(program)), ("protocol.file.allow", "always")]:
+        git(repo, "config", key, value)
+
+
+WORKING_TREE_CALLS = ["status", "all_uncommitted_diffs", "uncommitted_hunks", "uncommitted_diff", "has_changes",
+                      "blame", "get_diff_context"]
+
+# (name, plant, calls, text of the error the calls raise or None, plain git command that runs the program)
+PLANTED_IN_A_CLEAN_TREE = [
+    ("filter-clean", lambda r, p: plant_filter(r, p, "clean"), WORKING_TREE_CALLS, None, ["status"]),
+    ("filter-process", lambda r, p: plant_filter(r, p, "process"), WORKING_TREE_CALLS, None, ["status"]),
+    ("filter-name-with-equals", plant_odd_filter_name, ["status", "get_diff_context"], "cannot be overridden",
+     ["status"]),
+    ("post-index-change-hook", plant_hook, WORKING_TREE_CALLS, None, ["status"]),
+    ("signature-check", plant_signed_head, ["log", "file_log", "last_modified_commit"], None, ["log", "-1"]),
+    ("lazy-fetch", plant_lazy_fetch, ["file_at_ref", "diff_content", "diff_hunks"], "Git command failed",
+     ["show", "HEAD:a.txt"]),
+]
+
+
+@pytest.mark.parametrize("plant,calls,error,plain", [c[1:] for c in PLANTED_IN_A_CLEAN_TREE],
+                         ids=[c[0] for c in PLANTED_IN_A_CLEAN_TREE])
+def test_programs_named_by_the_repository_do_not_run(tmp_path, plant, calls, error, plain):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    marker = tmp_path / "ran"
+    program = tmp_path / "program.sh"
+    program.write_text(f"#!/bin/sh\necho \"$0 $*\" >> '{marker}'\nexit 1\n")
+    program.chmod(0o755)
+    plant(repo, program)
+
+    handle = GitRepo(str(repo))
+    arguments = {
+        "uncommitted_diff": ("a.txt",), "has_changes": ("a.txt",), "blame": ("a.txt",), "file_log": ("a.txt",),
+        "last_modified_commit": ("a.txt",), "file_at_ref": ("a.txt", "HEAD"),
+        "diff_content": ("HEAD~1", "HEAD", "a.txt"), "diff_hunks": ("HEAD~1", "HEAD"),
+    }
+    for when, call in enumerate(calls, start=1_000_000):
+        restamp(repo / "a.txt", when)
+        run = (lambda: tarvelline.get_diff_context(str(repo), "", "")) if call == "get_diff_context" else \
+            (lambda: getattr(handle, call)(*arguments.get(call, ())))
+        if error:
+            with pytest.raises(TarvellineError, match=error):
+                run()
+        else:
+            result = run()
+            if call in ("status", "uncommitted_hunks"):
+                assert result == [], call  # the tree reads as unchanged: no filter failed
+        assert not marker.exists(), f"{call} ran {marker.read_text()}"
+    # The program is live: git itself runs it when not told otherwise.
+    restamp(repo / "a.txt", 2_000_000)
+    subprocess.run(["git", *plain], cwd=repo, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   stdin=subprocess.DEVNULL, timeout=60)
+    assert marker.exists()
+
+
+def test_status_leaves_the_index_file_as_it_is(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    index = repo / ".git" / "index"
+    restamp(repo / "a.txt", 1_000_000)
+    before = index.read_bytes()
+    assert GitRepo(str(repo)).status() == []
+    assert index.read_bytes() == before
+    # Plain git refreshes the stat data it keeps for the file.
+    subprocess.run(["git", "status"], cwd=repo, check=True, stdout=subprocess.DEVNULL)
+    assert index.read_bytes() != before

@@ -451,7 +451,8 @@ def test_methods_refuse_a_foreign_receiver(history):
 # --- a fake git on PATH ------------------------------------------------------------------
 
 class FakeGit:
-    """A `git` first on PATH that records each invocation's arguments, then writes the
+    """A `git` first on PATH that answers the configuration read before each command
+    with "no such key", records each other invocation's arguments, then writes the
     files "err" and "out" byte for byte (standard error first, so that a reader that waits
     on standard output alone would block) and exits with the code in "code"."""
 
@@ -465,6 +466,7 @@ class FakeGit:
         script.write_text(
             "#!/bin/sh\n"
             f"D='{self.dir}'\n"
+            '[ "$1" = config ] && exit 1\n'
             'printf \'%s\\0\' "$@" >> "$D/calls"\n'
             'printf \'\\n\' >> "$D/calls"\n'
             'cat "$D/err" >&2\n'
@@ -501,7 +503,8 @@ LOG_FORMAT = "--format=%H%n%h%n%an%n%ae%n%ad%n%s%n---COMMIT---"
 # What each method passes to git: defaults, keyword forms, None paths, and the separators
 # that keep caller values from acting as options (HEAD included, which a file may be named).
 # Every run turns off the programs a repository's configuration could name.
-SAFE = ["-c", "core.fsmonitor=false"]
+SAFE = ["-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
+        "-c", "protocol.allow=never", "--no-optional-locks"]
 NO_PROGRAMS = ["--no-ext-diff", "--no-textconv"]
 
 ARGUMENT_CASES = [

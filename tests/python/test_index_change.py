@@ -121,6 +121,36 @@ def test_a_file_the_index_does_not_know(indexed):
     assert got["context_symbols"] == [] and got["related_tests"] == []
 
 
+# Names git quotes in its diff headers: non-ASCII (core.quotePath), a tab, a double quote.
+QUOTED_NAMES = ["src/caf\u00e9.py", "src/tab\tname.py", 'src/qu"ote.py', "src/sp ace \u00fc.py"]
+
+
+@pytest.mark.parametrize("name", QUOTED_NAMES)
+def test_a_file_whose_name_git_quotes_gets_its_diff_and_changed_symbols(repo, name):
+    write_source(repo, name, CORE_V1)
+    git(repo, "add", "src")
+    git(repo, "commit", "-qm", "three")
+    git(repo, "tag", "v3")
+    tarvelline.build_index(str(repo), include_tests=True)
+    write_source(repo, name, CORE_V2)
+    git(repo, "commit", "-qam", "four")
+
+    changed = tarvelline.get_changed_symbols_filtered(str(repo), "v3", "HEAD")
+    # The hunk (three lines of context) reaches both functions.
+    assert [(s["name"], s["file"], s["change_type"]) for s in changed] == [("base", name, "modified"),
+                                                                           ("other", name, "modified")]
+    got = tarvelline.get_diff_context(str(repo), "v3", "HEAD", include_diff=True)
+    [entry] = got["changed_files"]
+    assert entry["path"] == name
+    assert "+    return x + 1\n" in entry["diff"]
+    assert [s["name"] for s in got["context_symbols"] if s["file"] == name][:1] == ["base"]
+
+    write_source(repo, name, CORE_V1)  # the working tree against HEAD
+    files = tarvelline.get_diff_context(str(repo), "", "", include_diff=True)["changed_files"]
+    [entry] = [f for f in files if f["path"] == name]
+    assert "-    return x + 1\n" in entry["diff"]
+
+
 @pytest.mark.parametrize("bad", ["--output=written.txt", "-R", "--no-index"])
 def test_option_like_revisions_are_refused(indexed, bad):
     for call in (lambda: tarvelline.get_diff_context(str(indexed), bad, "HEAD"),

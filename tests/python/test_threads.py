@@ -204,6 +204,7 @@ def test_git_runs_without_the_interpreter_lock(tmp_path, monkeypatch):
     script = bin_dir / "git"
     script.write_text(
         "#!/bin/sh\n"
+        '[ "$1" = config ] && exit 1\n'  # the configuration read before the command
         f": > '{started}'\n"
         "i=0\n"
         f"while [ ! -e '{go}' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"

@@ -227,7 +227,8 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
         run.output = {};
         return run;
     }
-    run.output.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status)) run.output.exit_code = WEXITSTATUS(status);
+    run.output.succeeded = run.output.exit_code == 0;
     return run;
 }
 

@@ -10,6 +10,7 @@ struct CapturedOutput {
     std::string out;         // standard output, complete
     std::string err;         // standard error, complete
     bool succeeded = false;  // exited normally with status 0 (not killed by a signal)
+    int exit_code = -1;      // the exit status; -1 when killed by a signal
 };
 
 // A run either produced output or failed in the system with an errno value.

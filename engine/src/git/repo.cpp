@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "git/configured_programs.hpp"
 #include "git/runner.hpp"
 #include "git/text.hpp"
 #include "text/white_space.hpp"
@@ -22,7 +23,15 @@ GitResult<GitRepo> open_git_repo(std::string_view path) {
 }
 
 GitResult<std::string> GitRepo::run(const GitCommand& command) const {
-    return run_git(path_, command);
+    return guard_ ? run_git(path_, command, *guard_) : run_git(path_, command);
+}
+
+GitRepo GitRepo::sharing_one_configuration_read() const {
+    GitRepo shared = *this;
+    if (shared.guard_ || path_.find('\0') != std::string::npos) return shared;
+    if (auto guard = read_program_guard(path_))
+        shared.guard_ = std::make_shared<const std::vector<std::string>>(std::move(guard).value());
+    return shared;
 }
 
 namespace {
@@ -60,9 +69,10 @@ GitResult<std::vector<FileChange>> GitRepo::status() const {
 }
 
 GitResult<std::vector<FileChange>> GitRepo::diff_files(std::string_view from_ref, std::string_view to_ref) const {
-    auto name_status = run(GitCommand("diff").arg("--name-status").revision(from_ref).revision(to_ref));
+    const GitRepo shared = sharing_one_configuration_read();
+    auto name_status = shared.run(GitCommand("diff").arg("--name-status").revision(from_ref).revision(to_ref));
     if (!name_status) return name_status.error();
-    auto numstat = run(GitCommand("diff").arg("--numstat").revision(from_ref).revision(to_ref));
+    auto numstat = shared.run(GitCommand("diff").arg("--numstat").revision(from_ref).revision(to_ref));
     if (!numstat) return numstat.error();
     return parse_diff_files(name_status.value(), numstat.value());
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@
 namespace tarvelline::git {
 
 // A git repository, known only by its directory as the caller gave it (not made
-// absolute or resolved). Holds no other state: every operation runs git again.
+// absolute or resolved). Holds no other state, but for the reading of the
+// configuration shared by a handle from sharing_one_configuration_read: every
+// operation runs git again.
 //
 // Revisions given to an operation may not begin with "-" (CommandFailed), and neither
 // revisions nor paths can ever act as git options (see GitCommand).
@@ -24,6 +27,12 @@ public:
 
     // Runs git in this repository (see run_git).
     GitResult<std::string> run(const GitCommand& command) const;
+
+    // A handle on the same directory whose runs share one reading of the
+    // configuration (see read_program_guard): for the several git commands of one
+    // operation. When that reading fails, the handle reads again at each run, so
+    // that the failure comes from the run that would have reported it anyway.
+    GitRepo sharing_one_configuration_read() const;
 
     // The output of `rev-parse --abbrev-ref HEAD`, trimmed ("HEAD" when detached).
     GitResult<std::string> current_branch() const;
@@ -69,6 +78,7 @@ private:
     explicit GitRepo(std::string path) : path_(std::move(path)) {}
 
     std::string path_;
+    std::shared_ptr<const std::vector<std::string>> guard_;  // null: read at each run
 };
 
 // Opens `path` when `path`/.git (a directory or a file, links followed) can be

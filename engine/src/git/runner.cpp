@@ -2,19 +2,21 @@
 
 #include <vector>
 
+#include "git/configured_programs.hpp"
 #include "git/process.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::git {
 namespace {
 
-// A repository's own configuration may name programs for git to run (a file
-// system monitor hook, an external diff driver, a text conversion filter). The
-// repository may not be the caller's, so none of them runs: these options turn
-// them off without changing what git reports.
-std::vector<std::string> without_configured_programs(std::vector<std::string> args) {
-    std::vector<std::string> out{"-c", "core.fsmonitor=false"};
-    out.reserve(args.size() + 4);
+// A repository's own configuration may name programs for git to run. The
+// repository may not be the caller's, so none of them runs: `guard` (see
+// read_program_guard) goes before the subcommand, and diff, log, show and blame
+// are told to use no external diff driver and no text conversion filter. None of
+// this changes what git reports.
+std::vector<std::string> without_configured_programs(std::vector<std::string> guard, std::vector<std::string> args) {
+    std::vector<std::string> out = std::move(guard);
+    out.reserve(out.size() + args.size() + 2);
     if (args.empty()) return out;
     const std::string& sub = args.front();
     const bool diffs = sub == "diff" || sub == "log" || sub == "show";
@@ -26,23 +28,41 @@ std::vector<std::string> without_configured_programs(std::vector<std::string> ar
     return out;
 }
 
-}  // namespace
-
-GitResult<std::string> run_git(std::string_view directory, const GitCommand& command) {
-    auto built = command.arguments();
-    if (!built) return built.error();
-    const std::vector<std::string> args = without_configured_programs(std::move(built.value()));
-
-    // A C string would silently end at the NUL and run git on something else.
+// A NUL would cut the directory or an argument short as a C string, and git would
+// run on something else.
+bool holds_nul(std::string_view directory, const std::vector<std::string>& args) {
     bool has_nul = directory.find('\0') != std::string_view::npos;
     for (const std::string& a : args) has_nul = has_nul || a.find('\0') != std::string::npos;
-    if (has_nul) return GitError::command_failed("nul byte found in provided data");
+    return has_nul;
+}
 
+GitResult<std::string> run_guarded(std::string_view directory, std::vector<std::string> guard,
+                                   std::vector<std::string> command) {
+    const std::vector<std::string> args = without_configured_programs(std::move(guard), std::move(command));
     CapturedRun run = run_captured("git", args, std::string(directory));
     if (run.error_number != 0) return GitError::command_failed(os_error_text(run.error_number));
     if (!run.output.succeeded) return GitError::command_failed(text::utf8_lossy(run.output.err));
     if (auto bad = text::utf8_error(run.output.out)) return GitError::parse(std::move(*bad));
     return std::move(run.output.out);
+}
+
+}  // namespace
+
+GitResult<std::string> run_git(std::string_view directory, const GitCommand& command) {
+    auto built = command.arguments();
+    if (!built) return built.error();
+    if (holds_nul(directory, built.value())) return GitError::command_failed("nul byte found in provided data");
+    auto guard = read_program_guard(directory);
+    if (!guard) return guard.error();
+    return run_guarded(directory, std::move(guard.value()), std::move(built.value()));
+}
+
+GitResult<std::string> run_git(std::string_view directory, const GitCommand& command,
+                               std::vector<std::string> guard) {
+    auto built = command.arguments();
+    if (!built) return built.error();
+    if (holds_nul(directory, built.value())) return GitError::command_failed("nul byte found in provided data");
+    return run_guarded(directory, std::move(guard), std::move(built.value()));
 }
 
 }  // namespace tarvelline::git

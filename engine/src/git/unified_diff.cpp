@@ -49,10 +49,20 @@ std::optional<DiffHunk> read_hunk_header(std::string_view line, const std::strin
     return hunk;
 }
 
-// Git ends a header path that holds a space with a tab; the tab is not part of the name.
-std::string header_path(std::string_view rest) {
+// The file a "--- a/P" or "+++ b/P" header names, or nothing for another line. Git
+// quotes a name with special characters whole, prefix included ("--- \"a/P\""),
+// and ends a name that holds a space with a tab, which is not part of it.
+std::optional<std::string> header_file(std::string_view line) {
+    const bool old_side = line.starts_with("--- ");
+    if (!old_side && !line.starts_with("+++ ")) return std::nullopt;
+    std::string_view rest = line.substr(4);
     if (!rest.empty() && rest.back() == '\t') rest.remove_suffix(1);
-    return std::string(rest);
+    const std::string_view prefix = old_side ? "a/" : "b/";
+    if (rest.starts_with(prefix)) return std::string(rest.substr(prefix.size()));
+    if (!rest.starts_with('"')) return std::nullopt;
+    std::string name = unquote_path(rest);  // unchanged, so still quoted, when not a whole quoted field
+    if (!name.starts_with(prefix)) return std::nullopt;
+    return name.substr(prefix.size());
 }
 
 class DiffReader {
@@ -76,8 +86,8 @@ private:
         if (line.starts_with("diff --git")) {
             close_hunk();
             path_.clear();
-        } else if (line.starts_with("--- a/") || line.starts_with("+++ b/")) {
-            path_ = header_path(line.substr(6));
+        } else if (auto file = header_file(line)) {
+            path_ = std::move(*file);
         } else if (line.starts_with("--- /dev/null") || line.starts_with("+++ /dev/null")) {
             // the other header line names the file
         } else if (line.starts_with("@@")) {

@@ -65,10 +65,11 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
     const std::string to = options.to_ref.empty() ? "HEAD" : options.to_ref;
     // The index, the changed files and the hunks do not depend on each other:
     // they are had side by side and their outcomes taken in the road's order
-    // (the index first, so a missing index is reported whatever git says).
-    const git::GitRepo& git_repo = repo.value();
+    // (the index first, so a missing index is reported whatever git says). The
+    // git commands share one reading of the configuration, made while the index loads.
     const std::string state_dir = state_dir_of(repo_path);
     auto index_load = std::async(std::launch::async, [&] { return load_symbol_index(state_dir); });
+    const git::GitRepo git_repo = repo.value().sharing_one_configuration_read();
     auto hunks_run = std::async(std::launch::async, [&] { return git_repo.diff_hunks(from, to); });
     auto files = git_repo.diff_files(from, to);
     auto hunks = hunks_run.get();

@@ -139,19 +139,20 @@ LineRanges changed_lines_without_hunks(const SymbolIndex& index, std::string_vie
 git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const DiffContextOptions& options) {
     auto repo = git::open_git_repo(repo_path);
     if (!repo) return repo.error();
-    const git::GitRepo& git_repo = repo.value();
     const bool working_tree = options.from_ref.empty() && options.to_ref.empty();
     const std::string from = options.from_ref.empty() ? "HEAD" : options.from_ref;
     const std::string to = options.to_ref.empty() ? "HEAD" : options.to_ref;
 
     // The changed files, the hunks and the stored index do not depend on each
     // other: git's two diffs and the load run side by side, and their outcomes are
-    // taken in the order the road reads them.
+    // taken in the order the road reads them. The git commands share one reading
+    // of the configuration, made while the index loads.
+    const std::string state_dir = state_dir_of(repo_path);
+    auto index_load = std::async(std::launch::async, [&] { return stored_index_and_graph(state_dir); });
+    const git::GitRepo git_repo = repo.value().sharing_one_configuration_read();
     auto hunks_run = std::async(std::launch::async, [&] {
         return working_tree ? git_repo.uncommitted_hunks() : git_repo.diff_hunks(from, to);
     });
-    const std::string state_dir = state_dir_of(repo_path);
-    auto index_load = std::async(std::launch::async, [&] { return stored_index_and_graph(state_dir); });
     auto files = working_tree ? git_repo.status() : git_repo.diff_files(from, to);
     auto hunks = hunks_run.get();
     auto loaded = index_load.get();
