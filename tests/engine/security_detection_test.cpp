@@ -62,8 +62,8 @@ std::vector<RuleCase> rule_cases() {
          "xoxb" + rep("*", 46) + slack_tail.substr(20), "xoxc-1234567890-1234567890123-" + slack_tail},
         {"RE_JWT", "Bearer " + jwt, K::AccessToken, S::High, "eyJh" + rep("*", 35) + "g_-9",
          "Bearer eyJhbGci.abc.def"},
-        {"RE_CONN_STRING", "url: \"PostgreSQL://db:5432/app\"", K::ConnectionString, S::High,
-         "Post" + rep("*", 16) + "/app", "url: \"postgre://db:5432/app\""},
+        {"RE_CONN_STRING", "url: \"PostgreSQL://app:s3cret@db:5432/app\"", K::ConnectionString, S::High,
+         "Post" + rep("*", 27) + "/app", "url: \"postgre://app:s3cret@db:5432/app\""},
         {"RE_API_KEY", "apiKey: \"" + alnum(20) + "\"", K::ApiKey, S::High,
          "apiK" + rep("*", 21) + alnum(20).substr(16), "apiKey: \"" + alnum(19) + "\""},
         {"RE_SECRET_TOKEN", "client_SECRET=" + alnum(20), K::GenericSecret, S::High,
@@ -121,21 +121,21 @@ TEST(SecurityRules, MatchShapes) {
         std::vector<std::string> patterns;
     };
     const std::vector<Case> cases = {
-        // A URL ends at the first whitespace or quote and needs no credentials.
-        {"mongodb://cache/db other", {mask_secret("mongodb://cache/db")}},
-        {"x='redis://h:1'", {mask_secret("redis://h:1")}},
+        // A URL with a password ends at the first whitespace or quote.
+        {"mongodb://u:pw@cache/db other", {mask_secret("mongodb://u:pw@cache/db")}},
+        {"x='redis://:pw@h:1'", {mask_secret("redis://:pw@h:1")}},
         // Case-insensitive rules fold case the Unicode way (long s, Kelvin sign).
         {"\xC5\xBF" "ecret: " + alnum(20), {mask_secret("\xC5\xBF" "ecret: " + alnum(20))}},
         {"api_\xE2\x84\xAA" "ey=" + alnum(20), {mask_secret("api_\xE2\x84\xAA" "ey=" + alnum(20))}},
         // Unicode whitespace around the assignment; the value stops at an em space.
-        {"PASSWORD\xC2\xA0=\xE3\x80\x80" "abcdefgh\xE2\x80\x83tail",
-         {mask_secret("PASSWORD\xC2\xA0=\xE3\x80\x80" "abcdefgh")}},
+        {"PASSWORD\xC2\xA0=\xE3\x80\x80" "abcd3fgh\xE2\x80\x83tail",
+         {mask_secret("PASSWORD\xC2\xA0=\xE3\x80\x80" "abcd3fgh")}},
         // JSON-style quoted key and value.
         {"\"password\": \"s3cr3t-value\"", {mask_secret("password\": \"s3cr3t-value")}},
         // Not anchored: rules also match inside longer words.
         {"XAKIA" + std::string("ABCDEFGHIJ234567") + "Z", {"AKIA************4567"}},
         // Non-overlapping matches of one rule, leftmost first.
-        {"password=aaaaaaaa password=bbbbbbbb", {"pass*********aaaa", "pass*********bbbb"}},
+        {"password=aaaaaaa1 password=bbbbbbb2", {"pass*********aaa1", "pass*********bbb2"}},
         // Exactly 40 for the AWS secret: a longer value matches its first 40.
         {"aws_secret_access_key=" + rep("A", 45), {"aws_" + rep("*", 54) + "AAAA"}},
     };
@@ -144,6 +144,103 @@ TEST(SecurityRules, MatchShapes) {
         std::vector<std::string> got;
         for (const auto& f : scan(c.line)) got.push_back(f.pattern);
         EXPECT_EQ(got, c.patterns);
+    }
+}
+
+// The password and secret/token rules take an assigned value only when it is
+// a literal: quoted, or a bare value with a digit or a symbol in it.
+TEST(SecurityRules, AssignedLiteralsAreSecrets) {
+    using K = SecretKind;
+    struct Case {
+        std::string line;
+        std::vector<std::pair<SecretKind, std::string>> hits;  // kind, matched text
+    };
+    const std::string pat = "ghp_" + alnum(36);
+    const std::vector<Case> cases = {
+        {"password = \"S3cr3t-P4ss!\"", {{K::Password, "password = \"S3cr3t-P4ss!"}}},
+        {"PASSWORD=hunter2hunter2", {{K::Password, "PASSWORD=hunter2hunter2"}}},  // .env
+        {"password: Sup3r$ecretValue", {{K::Password, "password: Sup3r$ecretValue"}}},  // YAML
+        {"db_password='x9!Kq2#mZ'", {{K::Password, "password='x9!Kq2#mZ"}}},
+        {"token = \"" + pat + "\"", {{K::GitHubToken, pat}, {K::GenericSecret, "token = \"" + pat}}},
+        {"api_token: AbCdEf0123456789AbCdEf01", {{K::GenericSecret, "token: AbCdEf0123456789AbCdEf01"}}},
+        {"SECRET_TOKEN=0a1b2c3d4e5f6a7b8c9d0e1f", {{K::GenericSecret, "TOKEN=0a1b2c3d4e5f6a7b8c9d0e1f"}}},
+        // INI with spaces, a connection-string field, a quoted word, non-ASCII text.
+        {"password = hunter2hunter2", {{K::Password, "password = hunter2hunter2"}}},
+        {"Server=db;Password=myPassw0rd;", {{K::Password, "Password=myPassw0rd;"}}},
+        {"password: 'password'", {{K::Password, "password: 'password"}}},
+        {"password: p\xC3\xA4sswort", {{K::Password, "password: p\xC3\xA4sswort"}}},
+        {"secret: " + alnum(20) + " # rotated", {{K::GenericSecret, "secret: " + alnum(20)}}},
+        // Code before the literal does not hide it.
+        {"password = password; password = \"S3cr3t-P4ss!\"", {{K::Password, "password = \"S3cr3t-P4ss!"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::pair<SecretKind, std::string>> expected, got;
+        for (const auto& [kind, matched] : c.hits) expected.emplace_back(kind, mask_secret(matched));
+        for (const auto& f : scan(c.line)) got.emplace_back(f.kind, f.pattern);
+        EXPECT_EQ(got, expected);
+        EXPECT_NE(redact_content(new_security_scanner(), c.line), c.line);
+    }
+}
+
+TEST(SecurityRules, AssignedCodeIsNoSecret) {
+    const std::vector<std::string> lines = {
+        "password = password",
+        "self.password = password",
+        "password = lexer.get_token()",
+        "password = str(password)",
+        "password = c->argv[1];",
+        "rx_last_token = condition_opcode_table[ci].token;",
+        "self.password = self.distribution.password",
+        "username, password = get_auth_from_url(proxy)",
+        "'password': config.get(server, 'password'),",
+        // More seen in real trees.
+        "password = password.encode(\"latin1\")",
+        "    password=password,",
+        "- password: password to use with username",
+        "self.username, self.password = credentials",
+        "self.add_password = self.passwd.add_password",
+        "password = new(hash_name, password).digest()",
+        "password = DEFAULT_PASSWORD",
+        "$password = $db_password;",
+        "password = std::move(password);",
+        // The value class of the token rule stops before the code goes on.
+        "token = authorization_header_v2.token",
+        "token = lexer_state_machine_2->next;",
+        "secret = derive_secret_from_seed2(seed)",
+        "token = token_table_for_lookup_9[i];",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(scan(line).empty());
+        EXPECT_EQ(redact_content(new_security_scanner(), line), line);
+    }
+}
+
+TEST(SecurityRules, ConnectionStringNeedsAPassword) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> matched;
+    };
+    const std::vector<Case> cases = {
+        {"postgres://app:s3cret@db/app", {"postgres://app:s3cret@db/app"}},
+        {"url = 'redis://:s3cret@localhost:6379/0'", {"redis://:s3cret@localhost:6379/0"}},
+        {"MongoDB://u:p@h", {"MongoDB://u:p@h"}},
+        {"mysql://root:p@ss@db/x done", {"mysql://root:p@ss@db/x"}},  // an unescaped '@' in the password
+        {"redis://localhost", {}},
+        {"postgres://db/app", {}},
+        {"broker_url=\"redis://localhost\"", {}},
+        {"redis://localhost:6379/0", {}},
+        {"mongodb://user@host/db", {}},
+        {"mysql://user:@host/db", {}},
+        {"postgres://db:5432/app?user=a@b", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> expected, got;
+        for (const auto& m : c.matched) expected.push_back(mask_secret(m));
+        for (const auto& f : scan(c.line)) got.push_back(f.pattern);
+        EXPECT_EQ(got, expected);
     }
 }
 
@@ -158,14 +255,14 @@ TEST(SecurityRules, OverlappingRulesGiveTwoFindingsInRuleOrder) {
 }
 
 TEST(SecurityRules, FindingsOrderedByLineThenRuleThenPosition) {
-    const std::string text = "password=aaaaaaaa AKIA" + std::string("ABCDEFGHIJ234567") +
-                             " password=bbbbbbbb\n"
-                             "mysql://a/b\n";
+    const std::string text = "password=aaaaaaa1 AKIA" + std::string("ABCDEFGHIJ234567") +
+                             " password=bbbbbbb2\n"
+                             "mysql://u:p@a/b\n";
     const auto found = scan(text);
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].kind, SecretKind::AwsCredential);
-    EXPECT_EQ(found[1].pattern, "pass*********aaaa");
-    EXPECT_EQ(found[2].pattern, "pass*********bbbb");
+    EXPECT_EQ(found[1].pattern, "pass*********aaa1");
+    EXPECT_EQ(found[2].pattern, "pass*********bbb2");
     EXPECT_EQ(found[3].kind, SecretKind::ConnectionString);
     EXPECT_EQ(found[3].line, 2u);
 }
@@ -341,7 +438,7 @@ TEST(SecurityScannerFields, AllowlistAndCustomRules) {
 TEST(SecurityRepository, FindsInFileOrderAndSkipsFilesWithoutContent) {
     std::vector<model::RepoFile> files(4);
     files[0].relative_path = "b.env";
-    files[0].content = "password=swordfish99\nmysql://a/b\n";
+    files[0].content = "password=swordfish99\nmysql://u:p@a/b\n";
     files[1].relative_path = "binary.bin";  // no content
     files[2].relative_path = "a.env";
     files[2].content = "AKIA" + std::string("ABCDEFGHIJ234567");

@@ -48,7 +48,7 @@ def test_finding_dicts_in_line_then_rule_then_position_order(repo, scan):
         'password = "s3cr3tPassw0rd!"',
         '# password = "hiddenInComment1"',
         f'TOKEN = "{GITHUB_TOKEN}"',
-        'urls = ["mysql://db.local/app", "redis://cache.local/0"]',
+        'urls = ["mysql://app:pw@db.local/app", "redis://:pw@cache.local/0", "redis://cache.local/1"]',
     ]))
     findings = scan(repo)
     assert all(list(f) == FINDING_KEYS for f in findings)
@@ -60,9 +60,9 @@ def test_finding_dicts_in_line_then_rule_then_position_order(repo, scan):
         {"file": "src/config.py", "line": 4, "severity": "High", "kind": "Generic Secret",
          "pattern": mask(f'TOKEN = "{GITHUB_TOKEN}')},
         {"file": "src/config.py", "line": 5, "severity": "High", "kind": "Connection String",
-         "pattern": mask("mysql://db.local/app")},
+         "pattern": mask("mysql://app:pw@db.local/app")},
         {"file": "src/config.py", "line": 5, "severity": "High", "kind": "Connection String",
-         "pattern": mask("redis://cache.local/0")},
+         "pattern": mask("redis://:pw@cache.local/0")},
     ]
     assert findings[1]["pattern"] == "ghp_" + "*" * 32 + "8Zq8"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "security/assigned_value.hpp"
 #include "security/line_filter.hpp"
 #include "security/text_lines.hpp"
 #include "text/utf8.hpp"
@@ -87,7 +88,9 @@ std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::stri
     for (const SecretRule& rule : scanner.rules) {
         if (rule.regex && rule.severity >= min_severity) {
             for_each_match(*rule.regex, text, [&](std::size_t begin, std::size_t end) {
-                if (!allowlisted(scanner, text.substr(begin, end - begin))) {
+                const std::string_view matched = text.substr(begin, end - begin);
+                if (rule.literal_value_only && assigned_value_is_code(matched, text.substr(end))) return;
+                if (!allowlisted(scanner, matched)) {
                     raw.push_back({begin, end, 0, rule_index, rule.kind, rule.severity});
                 }
             });

@@ -19,6 +19,11 @@ namespace {
 #define WS_CHARS_BUT_LF R"(\t\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
 constexpr const char* kWhitespaceInLine = "[" WS_CHARS_BUT_LF "]";
 constexpr const char* kNotWhitespaceOrQuote = "[^\"'\\n" WS_CHARS_BUT_LF "]";
+// The user and password of a URL's credentials ("user:password@"): the user
+// ends at the first ':', and neither holds the '/' that ends the authority or
+// the '@' that ends the credentials.
+constexpr const char* kUrlUserChar = "[^\"'\\n/:@" WS_CHARS_BUT_LF "]";
+constexpr const char* kUrlPasswordChar = "[^\"'\\n/@" WS_CHARS_BUT_LF "]";
 #undef WS_CHARS_BUT_LF
 
 // Key word and value joined the way configuration files and code assign:
@@ -33,6 +38,7 @@ struct RuleSpec {
     std::string pattern;
     SecretKind kind;
     Severity severity;
+    bool literal_value_only = false;
 };
 
 std::array<RuleSpec, kBuiltinRuleCount> rule_specs() {
@@ -53,14 +59,18 @@ std::array<RuleSpec, kBuiltinRuleCount> rule_specs() {
         {"RE_STRIPE", "(?:sk|pk)_(?:test|live)_[A-Za-z0-9]{24,}", K::ApiKey, S::Critical},
         {"RE_SLACK", "xox[bpars]-[0-9]{10,13}-[0-9]{10,13}-[A-Za-z0-9]{24}", K::AccessToken, S::High},
         {"RE_JWT", R"(eyJ[A-Za-z0-9_-]*\.eyJ[A-Za-z0-9_-]*\.[A-Za-z0-9_-]*)", K::AccessToken, S::High},
+        // Only a URL that carries a password is a secret: "redis://localhost" is
+        // an address. The hit still runs to the end of the URL.
         {"RE_CONN_STRING",
          std::string("(?i)(?:mongodb|postgres(?:ql)?|mysql|redis|mariadb|cockroachdb|mssql)://") +
-             kNotWhitespaceOrQuote + "+",
+             kUrlUserChar + "*:" + kUrlPasswordChar + "+@" + kNotWhitespaceOrQuote + "*",
          K::ConnectionString, S::High},
         {"RE_API_KEY", "(?i)api[_-]?key" + assign + "[A-Za-z0-9_-]{20,}", K::ApiKey, S::High},
+        // Generic assignments: "password = password" and "token = table[i].token"
+        // assign code, not secrets, so only literal values count.
         {"RE_SECRET_TOKEN", "(?i)(?:secret|token)" + assign + "[A-Za-z0-9_-]{20,}", K::GenericSecret,
-         S::High},
-        {"RE_PASSWORD", "(?i)password" + assign + kNotWhitespaceOrQuote + "{8,}", K::Password, S::High},
+         S::High, true},
+        {"RE_PASSWORD", "(?i)password" + assign + kNotWhitespaceOrQuote + "{8,}", K::Password, S::High, true},
     }};
 }
 
@@ -81,7 +91,8 @@ struct CompiledRules {
         const auto specs = rule_specs();
         for (std::size_t i = 0; i < kBuiltinRuleCount; ++i) {
             patterns[i] = compile(specs[i].name, specs[i].pattern);
-            rules[i] = SecretRule{patterns[i].get(), specs[i].kind, specs[i].severity};
+            rules[i] = SecretRule{patterns[i].get(), specs[i].kind, specs[i].severity,
+                                  specs[i].literal_value_only};
         }
     }
 };

@@ -16,6 +16,10 @@ struct SecretRule {
     const re2::RE2* regex = nullptr;
     SecretKind kind = SecretKind::GenericSecret;
     Severity severity = Severity::High;
+    // The hit ends in an assigned value, and a value that reads as code (a
+    // name, a call, a member access, an index) makes it no secret; see
+    // assigned_value_is_code.
+    bool literal_value_only = false;
 };
 
 inline constexpr std::size_t kBuiltinRuleCount = 15;

@@ -1,0 +1,82 @@
+#include "security/assigned_value.hpp"
+
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
+
+namespace tarvelline::security {
+
+namespace {
+
+bool is_name_start(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+
+// Length of the member-access operator at the start of `s`, 0 if none.
+std::size_t separator_length(std::string_view s) {
+    if (s.starts_with(".")) return 1;
+    if (s.starts_with("->") || s.starts_with("::")) return 2;
+    return 0;
+}
+
+// A member access continues at the start of `s`: an operator, then a name.
+bool member_access_at(std::string_view s) {
+    const std::size_t sep = separator_length(s);
+    return sep > 0 && sep < s.size() && is_name_start(s[sep]);
+}
+
+// `value` is names joined by member-access operators; a single name counts
+// only when it has no digit.
+bool is_name_chain(std::string_view value) {
+    std::size_t pos = 0;
+    std::size_t names = 0;
+    bool digit = false;
+    while (true) {
+        if (pos >= value.size() || !is_name_start(value[pos])) return false;
+        for (; pos < value.size() && is_name_char(value[pos]); ++pos) digit = digit || is_digit(value[pos]);
+        ++names;
+        if (pos == value.size()) return names > 1 || !digit;
+        const std::size_t sep = separator_length(value.substr(pos));
+        if (sep == 0) return false;
+        pos += sep;
+    }
+}
+
+// The value of an assignment hit: what follows the first ':' or '=' (key words
+// hold neither) and the white space after it; empty when the value is quoted.
+std::string_view unquoted_value(std::string_view hit, bool& quoted) {
+    std::size_t pos = hit.find_first_of(":=");
+    quoted = false;
+    if (pos == std::string_view::npos) return {};
+    ++pos;
+    while (pos < hit.size()) {
+        long cp;
+        const std::size_t len = text::unit_at(hit, pos, cp);
+        if (cp < 0 || !text::is_white_space(static_cast<char32_t>(cp))) break;
+        pos += len;
+    }
+    if (pos < hit.size() && (hit[pos] == '"' || hit[pos] == '\'')) {
+        quoted = true;
+        return {};
+    }
+    return hit.substr(pos);
+}
+
+}  // namespace
+
+bool assigned_value_is_code(std::string_view hit, std::string_view after) {
+    bool quoted = false;
+    std::string_view value = unquoted_value(hit, quoted);
+    if (quoted || value.empty()) return false;
+    if (after.starts_with("(") || after.starts_with("[") || member_access_at(after)) return true;
+    // A value class that takes "-" but not ">" stops inside "->".
+    if (value.ends_with("-") && after.starts_with(">")) return true;
+    if (value.find_first_of("()[]") != std::string_view::npos) return true;
+    while (!value.empty() && (value.back() == ';' || value.back() == ',')) value.remove_suffix(1);
+    return is_name_chain(value);
+}
+
+}  // namespace tarvelline::security
