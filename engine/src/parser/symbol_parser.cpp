@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -142,12 +143,12 @@ void drop_function_twins(std::vector<model::Symbol>& symbols, std::vector<Pendin
         if (symbols[definition.symbol].kind == model::SymbolKind::Method) methods.push_back(definition.node.id);
     }
     if (methods.empty()) return;
-    std::sort(methods.begin(), methods.end());
+    std::sort(methods.begin(), methods.end(), std::less<>{});
     std::vector<bool> dropped(symbols.size(), false);
     bool any = false;
     for (const PendingDefinition& definition : definitions) {
         if (symbols[definition.symbol].kind == model::SymbolKind::Function &&
-            std::binary_search(methods.begin(), methods.end(), definition.node.id)) {
+            std::binary_search(methods.begin(), methods.end(), definition.node.id, std::less<>{})) {
             dropped[definition.symbol] = true;
             any = true;
         }
