@@ -241,6 +241,42 @@ TEST_F(EmbeddingFileLimits, UnreadableTextAndLinksOutOfTheRoot) {
     EXPECT_TRUE(message_of("missing.py").starts_with("I/O error: " + dir_.str() + "/missing.py\n  No such file"));
 }
 
+// A method's chunk is the method itself, named within its class; a decorated
+// method too. The class keeps its own chunk; no method is repeated as a function.
+TEST_F(EmbeddingFileLimits, PythonMethodsAreChunkedAsMembersOfTheirClass) {
+    dir_.write("alpha.py",
+               "class Alpha:\n"
+               "    def render(self):\n"
+               "        return draw(self)\n"
+               "\n"
+               "    @property\n"
+               "    def size(self):\n"
+               "        return 1\n");
+    chunker_.settings.include_top_level = false;
+    auto chunks = chunk("alpha.py");
+    ASSERT_TRUE(chunks.ok());
+    struct Seen {
+        std::string symbol;
+        EmbedChunkKind kind;
+        std::optional<std::string> fqn;
+        std::optional<std::string> parent;
+        std::pair<std::uint32_t, std::uint32_t> lines;
+        auto operator<=>(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const EmbedChunk& c : chunks.value()) {
+        seen.push_back({c.source.symbol, c.kind, c.source.fqn, c.source.parent, c.source.lines});
+    }
+    // Lines take one line of context on each side.
+    EXPECT_EQ(seen, (std::vector<Seen>{
+                        {"Alpha", EmbedChunkKind::Class, "alpha::Alpha", std::nullopt, {1, 7}},
+                        {"render", EmbedChunkKind::Method, "alpha::Alpha::render", "Alpha", {1, 4}},
+                        {"size", EmbedChunkKind::Method, "alpha::Alpha::size", "Alpha", {5, 7}},
+                    }));
+    ASSERT_EQ(chunks.value().size(), 3u);
+    EXPECT_EQ(chunks.value()[1].context.calls, std::vector<std::string>{"draw"});
+}
+
 TEST_F(EmbeddingFileLimits, SecretsAreMaskedBeforeCutting) {
     const std::string key = "AKIA" + std::string("ABCDEFGHIJ234567");
     dir_.write("keys.py", "def f():\n    key = \"" + key + "\"\n    return key\n");

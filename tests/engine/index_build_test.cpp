@@ -109,8 +109,7 @@ TEST(IndexBuild, ReferenceEdgesOncePerPairFromTheInnermostSymbol) {
     const DepGraph& g = b.graph;
     expect_mirrors(g);
     const auto compute = symbol_id(ix, "m.py", "compute");
-    // Python methods come as a function with their own lines (and a method record spanning the class).
-    const auto method = symbol_id(ix, "m.py", "method");
+    const auto method = symbol_id(ix, "m.py", "method", IndexSymbolKind::Method);
     const auto cls = symbol_id(ix, "m.py", "C", IndexSymbolKind::Class);
     EXPECT_EQ(count_pair(g.symbol_references, method, compute), 1u);
     EXPECT_EQ(count_pair(g.symbol_references, cls, compute), 1u);

@@ -127,9 +127,11 @@ TEST(ParserDetailsDocstring, PythonBodyString) {
         {"no string", Language::Python, "def f():\n    return 1\n", K::Function, "f", std::nullopt},
         {"a string inside an expression is none", Language::Python, "def f():\n    x = 'no'\n", K::Function, "f",
          std::nullopt},
-        {"a method takes its class's docstring", Language::Python,
+        {"a method has its own docstring, not its class's", Language::Python,
          "class C:\n    \"\"\"Class doc.\"\"\"\n    def m(self):\n        \"\"\"Method doc.\"\"\"\n", K::Method, "m",
-         "Class doc."},
+         "Method doc."},
+        {"a method without one has none", Language::Python,
+         "class C:\n    \"\"\"Class doc.\"\"\"\n    def m(self):\n        pass\n", K::Method, "m", std::nullopt},
     };
     for (const DocCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,23 +15,19 @@ struct FixtureCase {
 
 const std::vector<FixtureCase>& fixture_cases() {
     static const std::vector<FixtureCase> cases = {
-        // A method's Method symbol takes its class as definition node: class header, class docstring,
-        // calls of the whole class body, the name of the class for visibility and the enclosing class as parent.
-        // Keyword arguments and subscripts are no bases; a later bare string is a docstring; a raw string keeps r""".
+        // A method is its own definition: its header, docstring, calls and name, with the class around it as
+        // parent (the innermost one for a nested class). Keyword arguments and subscripts are no bases; a later
+        // bare string is a docstring; a raw string keeps r""".
         {Language::Python, "details.py",
          {{K::Class, "Shape", "class Shape(Base, Mixin, metaclass=Meta):", "A shape.", {}, V::Public, {}, "Base", {"Mixin"}},
-          {K::Method, "__init__", "class Shape(Base, Mixin, metaclass=Meta):", "A shape.", {}, V::Public, {"save", "make"}, {}, {}},
-          {K::Function, "__init__", "def __init__(self, r):", {}, {}, V::Protected, {"save"}, {}, {}},
-          {K::Method, "_helper", "class Shape(Base, Mixin, metaclass=Meta):", "A shape.", {}, V::Public, {"save", "make"}, {}, {}},
-          {K::Function, "_helper", "def _helper(self):", {}, {}, V::Protected, {}, {}, {}},
-          {K::Method, "__secret", "class Shape(Base, Mixin, metaclass=Meta):", "A shape.", {}, V::Public, {"save", "make"}, {}, {}},
-          {K::Function, "__secret", "def __secret(self, x=make()):", {}, {}, V::Private, {"make"}, {}, {}},
+          {K::Method, "__init__", "def __init__(self, r):", {}, "Shape", V::Protected, {"save"}, {}, {}},
+          {K::Method, "_helper", "def _helper(self):", {}, "Shape", V::Protected, {}, {}, {}},
+          {K::Method, "__secret", "def __secret(self, x=make()):", {}, "Shape", V::Private, {"make"}, {}, {}},
           {K::Function, "area", "def area(self, r:", "r\"\"\"Raw docstring.", {}, V::Public, {"finish", "scale", "compute"}, {}, {}},
           {K::Function, "late", "def late():", "late string", {}, V::Public, {"second", "first", "helper"}, {}, {}},
           {K::Class, "Outer", "class Outer:", {}, {}, V::Public, {}, {}, {}},
           {K::Class, "Inner", "class Inner(Generic[T], models.Model):", {}, {}, V::Public, {}, "models.Model", {}},
-          {K::Method, "method", "class Inner(Generic[T], models.Model):", {}, "Outer", V::Public, {"nested_call"}, {}, {}},
-          {K::Function, "method", "def method(self):", {}, {}, V::Public, {"nested_call"}, {}, {}}}},
+          {K::Method, "method", "def method(self):", {}, "Inner", V::Public, {"nested_call"}, {}, {}}}},
         // The header runs to the first "{", also one inside a default value; a line comment and a JSDoc
         // above an export are no docstring; the JavaScript grammar has no extends_clause.
         {Language::JavaScript, "details.js",

@@ -1,6 +1,6 @@
-// Detail extraction stays linear in the size of a file: per-class work is done
-// once for all methods of a class, and finding the comment above or the type
-// around a definition does not restart from the top of the file.
+// Detail extraction stays linear in the size of a file: the methods of a large
+// class cost no more than as many functions, and finding the comment above or
+// the type around a definition does not restart from the top of the file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,29 +49,34 @@ std::string python_class(int methods) {
 constexpr double kLinearRatioLimit = 24.0;
 
 TEST(ParserDetailsScale, LargePythonClassCostsLinearly) {
-    const double small = parse_seconds(python_class(1000), Language::Python, 1 + 2 * 1000);
-    const double large = parse_seconds(python_class(8000), Language::Python, 1 + 2 * 8000);
+    const double small = parse_seconds(python_class(1000), Language::Python, 1 + 1000);
+    const double large = parse_seconds(python_class(8000), Language::Python, 1 + 8000);
     EXPECT_LT(large / small, kLinearRatioLimit) << small << " s vs " << large << " s";
 }
 
-TEST(ParserDetailsScale, MethodsOfOneClassShareIdenticalDetails) {
+// Each method of a large class has its own details: those of its own
+// definition, as a lone extraction over that node gives them, with the class
+// as parent.
+TEST(ParserDetailsScale, MethodsOfOneClassHaveTheirOwnDetails) {
     const std::string text = python_class(300);
     SymbolParser parser;
     auto result = parser.parse_symbols(text, Language::Python);
     ASSERT_TRUE(result.ok());
-    // What a lone call over the class node gives, without any shared work.
     ParsedTree tree(text, Language::Python);
-    const TSNode klass = tree.find("class_definition");
-    const std::vector<std::string> class_calls = extract_calls(klass, text, Language::Python);
-    ASSERT_EQ(class_calls.size(), 50u);
     std::size_t methods = 0;
     for (const model::Symbol& s : result.value()) {
         if (s.kind != model::SymbolKind::Method) continue;
-        ++methods;
-        EXPECT_EQ(s.calls, class_calls);
-        EXPECT_EQ(s.signature, extract_signature(klass, text, Language::Python));
-        EXPECT_EQ(s.docstring, "Doc.");
-        EXPECT_EQ(s.parent, std::nullopt);
+        const std::size_t n = methods++;
+        const TSNode own = tree.find("function_definition", n);
+        EXPECT_EQ(s.name, "m" + std::to_string(n));
+        EXPECT_EQ(s.calls, extract_calls(own, text, Language::Python));
+        EXPECT_EQ(s.calls, std::vector<std::string>{"helper" + std::to_string(n % 50)});
+        EXPECT_EQ(s.signature, extract_signature(own, text, Language::Python));
+        EXPECT_EQ(s.signature, "def m" + std::to_string(n) + "(self):");
+        EXPECT_EQ(s.docstring, std::nullopt);
+        EXPECT_EQ(s.parent, "Big");
+        EXPECT_EQ(s.start_line, 3 + 2 * n);
+        EXPECT_EQ(s.end_line, 4 + 2 * n);
         EXPECT_EQ(s.visibility, model::Visibility::Public);
         EXPECT_EQ(s.extends, std::nullopt);
         EXPECT_TRUE(s.implements.empty());

@@ -51,7 +51,8 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
         std::size_t super;
     };
     const std::vector<Lengths> table = {
-        {Language::Python, 283, 448}, {Language::JavaScript, 292, 536}, {Language::TypeScript, 597, 1147},
+        // Python methods: a plain and a decorated function in a class body.
+        {Language::Python, 467, 670}, {Language::JavaScript, 292, 536}, {Language::TypeScript, 597, 1147},
         {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 296, 425},
         {Language::C, 280, 398}, {Language::Cpp, 354, 490}, {Language::CSharp, 369, 532},
         {Language::Ruby, 182, 406}, {Language::Bash, 74, 264}, {Language::PHP, 344, 518},

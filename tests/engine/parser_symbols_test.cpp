@@ -58,12 +58,12 @@ struct FixtureCase {
 // One small file per language; the comments name the behaviour each pins down.
 const std::vector<FixtureCase>& fixture_cases() {
     static const std::vector<FixtureCase> cases = {
-        // A method yields a Method spanning its class, then its own Function;
-        // a decorated method only the Function. Imports are whole statements.
+        // A method, decorated or not, is one Method with its own lines (a
+        // decorated one from its def line). Imports are whole statements.
         {Language::Python, "sample.py",
          {{K::Import, "import os", 1, 1}, {K::Import, "from typing import List", 2, 2},
-          {K::Class, "Greeter", 4, 10}, {K::Method, "greet", 4, 10}, {K::Function, "greet", 5, 6},
-          {K::Function, "make", 9, 10}, {K::Function, "main", 12, 13}}},
+          {K::Class, "Greeter", 4, 10}, {K::Method, "greet", 5, 6}, {K::Method, "make", 9, 10},
+          {K::Function, "main", 12, 13}}},
         {Language::JavaScript, "sample.js",
          {{K::Import, "import { readFile } from \"fs\";", 1, 1}, {K::Function, "load", 3, 5},
           {K::Class, "Store", 7, 11}, {K::Method, "get", 8, 10}, {K::Function, "double", 13, 13}}},
@@ -179,6 +179,33 @@ TEST(ParserSymbols, FSharpIsRefusedAndTheParserStaysUsable) {
     EXPECT_EQ(parse_summary(parser, "def f():\n    pass\n", Language::Python),
               (std::vector<Expected>{{K::Function, "f", 1, 2}}));
     EXPECT_TRUE(parser.has_language(Language::Python));
+}
+
+// One Python definition gives one symbol: a method only in the body of its
+// class itself, anything else a function.
+TEST(ParserSymbols, PythonMethodsAndFunctions) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Expected> symbols;
+    };
+    const std::vector<Case> cases = {
+        {"method and decorated method", "class C:\n    def a(self): pass\n    @property\n    def b(self): pass\n",
+         {{K::Class, "C", 1, 4}, {K::Method, "a", 2, 2}, {K::Method, "b", 4, 4}}},
+        {"a function nested in a method is a function", "class C:\n    def a(self):\n        def inner(): pass\n",
+         {{K::Class, "C", 1, 3}, {K::Method, "a", 2, 3}, {K::Function, "inner", 3, 3}}},
+        {"methods of a nested class and of a class in a function",
+         "class O:\n    class I:\n        def a(self): pass\ndef f():\n    class L:\n        def b(self): pass\n",
+         {{K::Class, "O", 1, 3}, {K::Class, "I", 2, 3}, {K::Method, "a", 3, 3}, {K::Function, "f", 4, 6},
+          {K::Class, "L", 5, 6}, {K::Method, "b", 6, 6}}},
+        {"a decorated function outside a class stays a function", "@cache\ndef f(): pass\n",
+         {{K::Function, "f", 2, 2}}},
+    };
+    SymbolParser parser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(parse_summary(parser, c.text, Language::Python), c.symbols);
+    }
 }
 
 TEST(ParserSymbols, EmptyAndBrokenTexts) {

@@ -349,3 +349,35 @@ def test_built_index_answers_every_query(built):
     assert [(f["name"], f["file"], f["depth"], f["call_path"]) for f in found] == [
         ("main", "src/b/main.py", 1, ["main", "validate"]), ("run", "src/a.py", 1, ["run", "validate"]),
         ("run", "src/b/main.py", 2, ["run", "main", "validate"])]
+
+
+BUILT_CLASS = """class Store:
+    def load(self):
+        return self.fetch()
+
+    @cached
+    def fetch(self):
+        return read_disk()
+
+    def save(self):
+        return write_disk()
+
+
+def read_disk():
+    return 1
+"""
+
+
+def test_built_index_python_methods_are_their_own_callers(tmp_path):
+    root = str(tmp_path)
+    write_source(root, "store.py", BUILT_CLASS)
+    tarvelline.build_index(root)
+    # Only the method that calls is a caller, with its own lines; the other methods of the class are not.
+    callers = tarvelline.get_callers(root, "read_disk")
+    assert [(c["name"], c["kind"], c["line"], c["end_line"], c["signature"]) for c in callers] == [
+        ("fetch", "method", 6, 7, "def fetch(self):")]
+    assert names(tarvelline.get_callers(root, "fetch")) == ["load"]
+    assert names(tarvelline.get_callees(root, "save")) == []
+    # One symbol per method: no function twin beside it.
+    for name in ("load", "fetch", "save"):
+        assert [s["kind"] for s in tarvelline.find_symbol(root, name)] == ["method"]

@@ -46,9 +46,8 @@ struct PendingDefinition {
 // already set, calling the helpers in that order and only those that apply
 // to its kind. The definitions share their file's work: innermost first, so
 // an enclosing definition takes over the calls gathered below it, and once
-// per node, so every method of a Python class (whose definition node is the
-// class) reuses the class's details. The results are those of one
-// definition at a time.
+// per node, so two symbols of one node compute its details once. The results
+// are those of one definition at a time.
 void fill_definition_details(std::vector<model::Symbol>& symbols, const std::vector<PendingDefinition>& pending,
                              std::string_view source, Language language);
 

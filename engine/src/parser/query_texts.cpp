@@ -15,7 +15,13 @@ constexpr std::string_view kPythonSymbols = R"q(
         (class_definition
           body: (block
             (function_definition
-              name: (identifier) @name))) @method
+              name: (identifier) @name) @method))
+
+        (class_definition
+          body: (block
+            (decorated_definition
+              definition: (function_definition
+                name: (identifier) @name) @method)))
     )q";
 constexpr std::string_view kPythonSuper = R"q(
         ; Functions
@@ -26,11 +32,17 @@ constexpr std::string_view kPythonSuper = R"q(
         (class_definition
           name: (identifier) @name) @class
 
-        ; Methods inside classes
+        ; Methods: functions written in a class body, decorated or not
         (class_definition
           body: (block
             (function_definition
-              name: (identifier) @name))) @method
+              name: (identifier) @name) @method))
+
+        (class_definition
+          body: (block
+            (decorated_definition
+              definition: (function_definition
+                name: (identifier) @name) @method)))
 
         ; Imports
         (import_statement) @import

@@ -1,8 +1,10 @@
 #include "parser/symbol_parser.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -131,6 +133,39 @@ bool parse_over_budget(TSParseState* state) { return static_cast<DeadlineWatch*>
 bool query_over_budget(TSQueryCursorState* state) { return static_cast<DeadlineWatch*>(state->payload)->check(); }
 
 ParseError failed_to_parse() { return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"}; }
+
+// One definition gives one symbol: a node that one pattern takes for a method
+// and another for a function (a Python function written in a class body) is
+// the method only. The remaining definitions keep pointing at their symbols.
+void drop_function_twins(std::vector<model::Symbol>& symbols, std::vector<PendingDefinition>& definitions) {
+    std::vector<const void*> methods;
+    for (const PendingDefinition& definition : definitions) {
+        if (symbols[definition.symbol].kind == model::SymbolKind::Method) methods.push_back(definition.node.id);
+    }
+    if (methods.empty()) return;
+    std::sort(methods.begin(), methods.end(), std::less<>{});
+    std::vector<bool> dropped(symbols.size(), false);
+    bool any = false;
+    for (const PendingDefinition& definition : definitions) {
+        if (symbols[definition.symbol].kind == model::SymbolKind::Function &&
+            std::binary_search(methods.begin(), methods.end(), definition.node.id, std::less<>{})) {
+            dropped[definition.symbol] = true;
+            any = true;
+        }
+    }
+    if (!any) return;
+    std::vector<std::size_t> moved_to(symbols.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        moved_to[i] = kept;
+        if (dropped[i]) continue;
+        if (kept != i) symbols[kept] = std::move(symbols[i]);
+        ++kept;
+    }
+    symbols.resize(kept);
+    std::erase_if(definitions, [&](const PendingDefinition& definition) { return dropped[definition.symbol]; });
+    for (PendingDefinition& definition : definitions) definition.symbol = moved_to[definition.symbol];
+}
 
 }  // namespace
 
@@ -266,6 +301,7 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
         }
     }
     if (watch.stopped || ts_query_cursor_did_exceed_match_limit(cursor_.get())) return failed_to_parse();
+    drop_function_twins(symbols, definitions);
     if (detail == model::SymbolDetail::Full) fill_definition_details(symbols, definitions, text, language);
     if (watch.check()) return failed_to_parse();
     return symbols;
