@@ -189,25 +189,10 @@ TEST(ChunkSymbol, SameResultOnOneThreadAndOnMany) {
     EXPECT_EQ(one, run(8));
 }
 
-TEST(ImportCandidates, InTheOrderTried) {
-    const auto c = chunking::import_candidates("pkg.tools", "src/main.py");
-    ASSERT_EQ(c.size(), 37u);
-    EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 5),
-              (std::vector<std::string>{"pkg/tools.py", "pkg/tools/index.py", "pkg/tools/mod.py", "src/pkg/tools.py",
-                                        "pkg/tools.js"}));
-    EXPECT_EQ(c.back(), "pkg.tools");
-    EXPECT_EQ(chunking::import_candidates("app::config", "main.rs").size(), 27u);  // no dir, no "/" or "."
-    EXPECT_EQ(chunking::import_candidates("a\\b", "x")[0], "a/b.py");
-}
-
-std::vector<RepoFile> importing(std::vector<std::pair<std::string, std::vector<std::string>>> spec,
-                                std::uint32_t tokens = 10) {
+// Files with the given texts; imports are read from the texts.
+std::vector<RepoFile> texts(std::vector<std::pair<std::string, std::string>> spec, std::uint32_t tokens = 10) {
     std::vector<RepoFile> files;
-    for (auto& [path, imports] : spec) {
-        RepoFile f = file(path, tokens);
-        for (auto& name : imports) f.symbols.push_back(symbol(name, SymbolKind::Import, 1, 1));
-        files.push_back(std::move(f));
-    }
+    for (auto& [path, content] : spec) files.push_back(file(path, tokens, content));
     return files;
 }
 
@@ -219,40 +204,60 @@ std::vector<std::string> dependency_order(const std::vector<RepoFile>& files) {
     return order;
 }
 
-TEST(ChunkDependency, ResolvesImportNamesToFiles) {
-    // The main file imports through the plain, the directory, the module and
-    // the unchanged-name candidates (lib/util.js only through the last).
-    const auto files = importing({{"src/main.py", {"pkg.tools", "app::config", "lib/util.js", "missing.mod"}},
-                                  {"src/pkg/tools.py", {}},
-                                  {"pkg/tools.py", {}},
-                                  {"app/config/mod.rs", {}},
-                                  {"lib/util.js", {}},
-                                  {"other.py", {}}});
-    EXPECT_EQ(dependency_order(files), (std::vector<std::string>{"src/pkg/tools.py", "pkg/tools.py",
-                                                                 "app/config/mod.rs", "lib/util.js", "other.py",
-                                                                 "src/main.py"}));
+TEST(ChunkDependency, ImportStatementsOrderFilesAfterWhatTheyImport) {
+    // Each importer comes before what it imports in the list; the order puts
+    // it after. Python relative and absolute imports, a Rust crate path (the
+    // crate placed by its Cargo.toml), a Go package of the go.mod's module, a
+    // Java class and a JavaScript relative path.
+    const auto files = texts({
+        {"pkg/app.py", "from .helpers import x\nfrom . import views\n"},
+        {"pkg/views.py", "import pkg.helpers\n"},
+        {"pkg/helpers.py", "X = 1\n"},
+        {"pkg/__init__.py", ""},
+        {"crate/src/net/tcp.rs", "use crate::{io::Read, util};\n"},
+        {"crate/src/io/mod.rs", "pub use self::read::Read;\n"},
+        {"crate/src/io/read.rs", "pub trait Read {}\n"},
+        {"crate/src/util.rs", "\n"},
+        {"crate/Cargo.toml", "[package]\n"},
+        {"cmd/main.go", "package main\n\nimport (\n\t\"fmt\"\n\t\"example.com/m/lib\"\n)\n"},
+        {"lib/lib.go", "package lib\n"},
+        {"go.mod", "module example.com/m\n"},
+        {"src/a/Main.java", "package a;\nimport b.Util;\n"},
+        {"src/b/Util.java", "package b;\n"},
+        {"web/main.js", "import u from './util'\n"},
+        {"web/util.js", "export default 1\n"},
+    });
+    EXPECT_EQ(dependency_order(files),
+              (std::vector<std::string>{"pkg/helpers.py", "pkg/__init__.py", "crate/src/io/read.rs",
+                                        "crate/src/util.rs", "crate/Cargo.toml", "lib/lib.go", "go.mod",
+                                        "src/b/Util.java", "web/util.js", "pkg/views.py", "crate/src/io/mod.rs",
+                                        "cmd/main.go", "src/a/Main.java", "web/main.js", "pkg/app.py",
+                                        "crate/src/net/tcp.rs"}));
 }
 
 TEST(ChunkDependency, DependenciesFirstAndCyclesLast) {
-    EXPECT_EQ(dependency_order(importing({{"a.py", {"b"}}, {"b.py", {"c"}}, {"c.py", {}}})),
+    EXPECT_EQ(dependency_order(texts({{"a.py", "import b\n"}, {"b.py", "import c\n"}, {"c.py", ""}})),
               (std::vector<std::string>{"c.py", "b.py", "a.py"}));
-    EXPECT_EQ(dependency_order(importing({{"a.py", {"b"}}, {"b.py", {"a"}}, {"c.py", {}}, {"d.py", {"a"}}})),
+    EXPECT_EQ(dependency_order(texts({{"a.py", "import b\n"}, {"b.py", "import a\n"}, {"c.py", ""}, {"d.py", "import a\n"}})),
               (std::vector<std::string>{"c.py", "a.py", "b.py", "d.py"}));
     // A file never imports itself, and one import named twice counts once.
-    EXPECT_EQ(dependency_order(importing({{"a.py", {"a", "b", "b"}}, {"b.py", {}}})),
+    EXPECT_EQ(dependency_order(texts({{"a.py", "import a, b\nimport b\n"}, {"b.py", ""}})),
               (std::vector<std::string>{"b.py", "a.py"}));
     // Importers of one file join the queue in position order.
-    EXPECT_EQ(dependency_order(importing({{"z.py", {"c"}}, {"y.py", {"c"}}, {"c.py", {}}})),
+    EXPECT_EQ(dependency_order(texts({{"z.py", "import c\n"}, {"y.py", "import c\n"}, {"c.py", ""}})),
               (std::vector<std::string>{"c.py", "z.py", "y.py"}));
+    // Statement text is no file name: "import c" never named "import c.py".
+    EXPECT_EQ(dependency_order(texts({{"a.py", "import c\n"}, {"import c.py", ""}})),
+              (std::vector<std::string>{"a.py", "import c.py"}));
 }
 
 TEST(ChunkDependency, AnImporterStaysWithWhatItImports) {
     // b imports a, which is in the open chunk: the chunk grows past the budget.
-    const auto grows = importing({{"a.py", {}}, {"b.py", {"a"}}}, 60);
+    const auto grows = texts({{"a.py", ""}, {"b.py", "import a\n"}}, 60);
     EXPECT_EQ(shapes(chunking::chunk_repository(config(ChunkStrategy::Dependency, 100), grows)),
               (std::vector<Shape>{{{"a.py", "b.py"}, 120}}));
     // c imports nothing of the chunk: it closes it.
-    const auto closes = importing({{"a.py", {}}, {"c.py", {}}}, 60);
+    const auto closes = texts({{"a.py", ""}, {"c.py", ""}}, 60);
     EXPECT_EQ(shapes(chunking::chunk_repository(config(ChunkStrategy::Dependency, 100), closes)),
               (std::vector<Shape>{{{"a.py"}, 60}, {{"c.py"}, 60}}));
     // Without imports it packs like Fixed.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "index/builder/head_commit.hpp"
-#include "index/builder/import_resolution.hpp"
+#include "index/import_resolution.hpp"
 #include "index/builder/index_language.hpp"
 #include "index/builder/pagerank.hpp"
 #include "index/builder/reference_words.hpp"

@@ -13,6 +13,7 @@ struct Expected {
     std::string source;
     std::uint32_t line;
     bool external;
+    std::vector<std::string> items = {};
 };
 
 struct ImportCase {
@@ -35,7 +36,7 @@ void expect_imports(const ImportCase& c) {
         EXPECT_EQ(got[i].span.end_col, 0);
         EXPECT_EQ(got[i].is_external, c.imports[i].external);
         EXPECT_FALSE(got[i].resolved_file.has_value());
-        EXPECT_TRUE(got[i].items.empty());
+        EXPECT_EQ(got[i].items, c.imports[i].items);
     }
 }
 
@@ -48,24 +49,42 @@ constexpr auto Java = IndexLanguage::Java;
 
 TEST(ImportExtraction, PerLanguageTable) {
     const ImportCase cases[] = {
-        {"python import list keeps the comma", Py, "import os, sys\n", {{"os,", 1, false}}},
+        {"python import list gives one record per module", Py, "import os, sys as s ,x.y # z, w\n",
+         {{"os", 1, false}, {"sys", 1, false}, {"x.y", 1, false}}},
+        {"python semicolon ends the list", Py, "import a; b = 1\n", {{"a", 1, false}}},
         {"python dotted import with alias", Py, "import os.path as p\n", {{"os.path", 1, false}}},
-        {"python relative from", Py, "from . import x\n", {{".", 1, false}}},
+        {"python relative from keeps the names", Py, "from . import x as y, z\n", {{".", 1, false, {"x", "z"}}}},
+        {"python parenthesised names over lines", Py,
+         "from ..pkg import (\n    a,  # first\n    b as c,\n)\nimport d\n",
+         {{"..pkg", 1, false, {"a", "b"}}, {"d", 5, false}}},
+        {"python names continued by backslash", Py, "from m import a, \\\n    b\nimport c\n",
+         {{"m", 1, false, {"a", "b"}}, {"c", 3, false}}},
+        {"python star import names nothing", Py, "from m import *\n", {{"m", 1, false}}},
+        {"python unclosed parenthesis keeps its line", Py, "from m import (a,\nimport b\n",
+         {{"m", 1, false, {"a"}}, {"b", 2, false}}},
         {"python indented, both patterns, repeats kept", Py,
          "x = 1\n  import os\nfrom a.b import c\nimport os\n",
-         {{"os", 2, false}, {"a.b", 3, false}, {"os", 4, false}}},
+         {{"os", 2, false}, {"a.b", 3, false, {"c"}}, {"os", 4, false}}},
         {"python needs the word at the line start", Py, "y = 'import os'\n#import z\n", {}},
         {"rust use", Rs, "use std::io;\n", {{"std::io", 1, false}}},
-        {"rust group", Rs, "use std::{io, fmt};\n", {{"std::{io, fmt}", 1, false}}},
-        {"rust multi-line use gives nothing", Rs, "use std::{\n    io,\n};\n", {}},
-        {"rust pub use gives nothing", Rs, "pub use crate::a;\n", {}},
+        {"rust group gives one record per path", Rs, "use std::{io, fmt};\n", {{"std::io", 1, false}, {"std::fmt", 1, false}}},
+        {"rust nested group over lines, self, alias, glob and comment", Rs,
+         "use crate::{\n    a::{self, B as C},\n    // d::E,\n    f::*,\n};\nuse g;\n",
+         {{"crate::a", 1, false}, {"crate::a::B", 1, false}, {"crate::f::*", 1, false}, {"g", 6, false}}},
+        {"rust pub and pub(crate) use", Rs, "pub use crate::a;\n  pub(crate) use super::b::C;\n",
+         {{"crate::a", 1, false}, {"super::b::C", 2, false}}},
+        {"rust blanks around the separator", Rs, "use std :: io;\n", {{"std::io", 1, false}}},
+        {"rust prose is no use tree", Rs, "/*\nuse of the API;\nuse (x);\n*/\nuse a;\n", {{"a", 5, false}}},
+        {"rust use without a semicolon gives nothing", Rs, "use a\n", {}},
         {"java import", Java, "package a;\nimport java.util.List;\n", {{"java.util.List", 2, false}}},
         {"java static import gives nothing", Java, "import static java.lang.Math.max;\n", {}},
         {"java unicode identifier", Java, "import com.\xC3\xA9t\xC3\xA9.Foo;\n", {{"com.\xC3\xA9t\xC3\xA9.Foo", 1, false}}},
         {"go single", Go, "import \"fmt\"\n", {{"fmt", 1, true}}},
         {"go single quotes", Go, "import 'fmt'\n", {{"fmt", 1, true}}},
         {"go alias", Go, "import f \"fmt\"\n", {{"fmt", 1, true}}},
-        {"go block gives nothing", Go, "import (\n\t\"fmt\"\n\t\"os\"\n)\n", {}},
+        {"go block gives each path", Go, "import (\n\t\"fmt\"\n\tf \"os\"\n\t// \"no\"\n\t_ `x/y`)\nimport \"z\"\n",
+         {{"fmt", 2, true}, {"os", 3, true}, {"x/y", 5, true}, {"z", 6, true}}},
+        {"go unclosed block runs to the end", Go, "import (\n\t\"fmt\"\n", {{"fmt", 2, true}}},
         {"go one-line block", Go, "import (\"fmt\")\n", {{"fmt", 1, true}}},
         {"go after a comment marker", Go, "// import \"x/y\"\n", {{"x/y", 1, true}}},
         {"js default import, whole-text pass skips it", Js, "import React from 'react'\n", {{"react", 1, true}}},
@@ -82,7 +101,8 @@ TEST(ImportExtraction, PerLanguageTable) {
         {"external rule looks at the first byte", Ts, "const e = require('.env')\nimport q from 'srcx/q'\n",
          {{".env", 1, false}, {"srcx/q", 2, true}}},
         {"no line feed at the end", Py, "import last", {{"last", 1, false}}},
-        {"crlf gives the same lines", Py, "x\r\nimport a\r\nfrom b import c\r\n", {{"a", 2, false}, {"b", 3, false}}},
+        {"crlf gives the same lines", Py, "x\r\nimport a\r\nfrom b import c\r\n", {{"a", 2, false}, {"b", 3, false, {"c"}}}},
+        {"crlf multi-line statements", Rs, "use a::{\r\n  b,\r\n};\r\nuse c;\r\n", {{"a::b", 1, false}, {"c", 4, false}}},
         {"crlf javascript source keeps no carriage return", Js, "a\r\nimport x from 'y'\r\n", {{"y", 2, true}}},
         {"other languages give nothing", IndexLanguage::C, "#include <x>\nimport os\n", {}},
         {"ruby gives nothing", IndexLanguage::Ruby, "require 'json'\n", {}},
@@ -96,6 +116,21 @@ TEST(ImportExtraction, UnicodeWhiteSpaceSeparates) {
     // U+3000 IDEOGRAPHIC SPACE and U+00A0 are white space to the patterns.
     expect_imports({"ideographic space", Py, "import\xE3\x80\x80os\n", {{"os", 1, false}}});
     expect_imports({"no-break space ends the source", Py, "import os\xC2\xA0x\n", {{"os", 1, false}}});
+}
+
+TEST(ImportExtraction, HostileUseTreesAreBounded) {
+    // Nesting deeper than a use tree has, or a tree that would expand past
+    // its bound, gives nothing instead of a huge list.
+    expect_imports({"deep", Rs, "use " + std::string(100, '{') + "a" + std::string(100, '}') + ";\n", {}});
+    std::string wide = "use a::";
+    for (int i = 0; i < 20; ++i) wide += "{" + std::string(1500, 'b') + "::";
+    for (int i = 0; i < 15000; ++i) wide += "c,";
+    wide += std::string(21, '}') + ";\n";
+    EXPECT_TRUE(extract_imports(wide, Rs).empty());
+    // Many unclosed statements stay linear.
+    std::string open;
+    for (int i = 0; i < 20000; ++i) open += "from m import (a,\nuse x\n";
+    EXPECT_EQ(extract_imports(open, Py).size(), 20000u);
 }
 
 TEST(ImportExtraction, LargeTextsStayLinear) {

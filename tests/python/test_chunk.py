@@ -161,19 +161,27 @@ def test_symbol_without_snippets_is_semantic(tmp_path):
                 == tarvelline.chunk(str(tmp_path), strategy="semantic", max_tokens=100, overlap=overlap))
 
 
-def test_dependency_resolves_imports_and_orders_cycles_last(tmp_path):
-    # Imports are resolved from the statement text as extraction keeps it, so
-    # "import c" names the file "import c.py" and "import pkg.tools" the file
-    # "import pkg/tools.py", also beside the importer ("src/import pkg/tools.py").
+def test_dependency_orders_files_after_what_their_import_statements_name(tmp_path):
+    # Imports are read from the statements and resolved with each language's
+    # rules: Python relative and absolute imports, a Rust crate path placed by
+    # its Cargo.toml, a Go package of the go.mod's module.
     write_tree(tmp_path, {
-        "import a.py": "import b\n",
-        "import b.py": "import c\n",
-        "import c.py": "X = 1\n",
-        "import p.py": "import q\n",
-        "import q.py": "import p\n",
-        "src/main.py": "import pkg.tools\n",
-        "src/import pkg/tools.py": "T = 1\n",
-        "import pkg/tools.py": "U = 1\n",
+        "a.py": "import b\n",
+        "b.py": "import c\n",
+        "c.py": "X = 1\n",
+        "p.py": "import q\n",
+        "q.py": "import p\n",
+        "src/pkg/__init__.py": "",
+        "src/pkg/app.py": "from .tools import t\nfrom . import views\n",
+        "src/pkg/tools.py": "T = 1\n",
+        "src/pkg/views.py": "from pkg.tools import T\n",
+        "crate/Cargo.toml": "[package]\n",
+        "crate/src/lib.rs": "pub mod io;\n",
+        "crate/src/io/mod.rs": "use crate::util::{self, helper};\n",
+        "crate/src/util.rs": "pub fn helper() {}\n",
+        "go.mod": "module example.com/m\n",
+        "cmd/main.go": 'package main\n\nimport (\n\t"fmt"\n\t"example.com/m/lib"\n)\n',
+        "lib/lib.go": "package lib\n",
     })
     order = walk_order(tmp_path)
     chunks = tarvelline.chunk(str(tmp_path), strategy="dependency", max_tokens=100000)
@@ -181,17 +189,20 @@ def test_dependency_resolves_imports_and_orders_cycles_last(tmp_path):
     got = chunks[0]["files"]
     assert sorted(got) == sorted(order)
     pos = got.index
-    assert pos("import c.py") < pos("import b.py") < pos("import a.py")
-    assert pos("src/import pkg/tools.py") < pos("src/main.py") and pos("import pkg/tools.py") < pos("src/main.py")
+    assert pos("c.py") < pos("b.py") < pos("a.py")
+    assert pos("src/pkg/tools.py") < pos("src/pkg/views.py") < pos("src/pkg/app.py")
+    assert pos("src/pkg/__init__.py") < pos("src/pkg/app.py")
+    assert pos("crate/src/util.rs") < pos("crate/src/io/mod.rs")
+    assert pos("lib/lib.go") < pos("cmd/main.go")
     # The two files that import each other wait for nothing else and come last, in walk order.
-    cycle = [p for p in order if p in ("import p.py", "import q.py")]
+    cycle = [p for p in order if p in ("p.py", "q.py")]
     assert got[-2:] == cycle
 
 
 def test_dependency_keeps_an_importer_with_what_it_imports(tmp_path):
-    write_tree(tmp_path, {"import a.py": sized(60), "import b.py": "import a\n" + "x" * 201})
+    write_tree(tmp_path, {"a.py": sized(60), "b.py": "import a\n" + "x" * 201})
     chunks = tarvelline.chunk(str(tmp_path), strategy="dependency", max_tokens=100)
-    assert layout(chunks) == [(["import a.py", "import b.py"], 120)]
+    assert layout(chunks) == [(["a.py", "b.py"], 120)]
 
 
 def test_priority_order_is_stable_and_renumbered(tmp_path):

@@ -274,6 +274,47 @@ def test_impact_of_a_changed_file(indexed):
     assert tarvelline.analyze_impact(str(indexed), ["src/core.py"], depth=1)["dependent_files"] == []
 
 
+IMPORTING_TREE = {
+    # Python: a package below the root, relative and absolute imports.
+    "py/src/pkg/__init__.py": "from .core import run\n",
+    "py/src/pkg/core.py": "def run():\n    return 1\n",
+    "py/src/pkg/sub/__init__.py": "",
+    "py/src/pkg/sub/leaf.py": "from .. import core\n",
+    "py/scripts/use_core.py": "import pkg.core\n",
+    "py/scripts/unrelated.py": "import os, json\n",
+    # Rust: crate paths from the crate's src/, braces, super.
+    "rs/Cargo.toml": "[package]\nname = \"x\"\n",
+    "rs/src/lib.rs": "pub mod io;\npub mod net;\n",
+    "rs/src/io/mod.rs": "pub mod read;\npub fn open() {}\n",
+    "rs/src/io/read.rs": "pub fn read() {}\n",
+    "rs/src/net/mod.rs": "use crate::{io::read::read, io};\n",
+    "rs/src/net/tcp.rs": "use super::super::io::open;\n",
+    # Go: packages of the go.mod's module, imported in a grouped block.
+    "go/go.mod": "module example.com/tool\n",
+    "go/util/util.go": "package util\n\nfunc Help() {}\n",
+    "go/cmd/main.go": 'package main\n\nimport (\n\t"fmt"\n\t"example.com/tool/util"\n)\n',
+    # Java: a class by its package, under a source folder.
+    "java/src/main/java/com/acme/Util.java": "package com.acme;\npublic class Util {}\n",
+    "java/src/main/java/com/acme/app/App.java": "package com.acme.app;\nimport com.acme.Util;\nclass App {}\n",
+}
+
+
+@pytest.mark.parametrize("changed, dependents", [
+    ("py/src/pkg/core.py", {"py/src/pkg/__init__.py", "py/src/pkg/sub/leaf.py", "py/scripts/use_core.py"}),
+    ("rs/src/io/read.rs", {"rs/src/net/mod.rs"}),
+    ("rs/src/io/mod.rs", {"rs/src/net/mod.rs", "rs/src/net/tcp.rs"}),
+    ("go/util/util.go", {"go/cmd/main.go"}),
+    ("java/src/main/java/com/acme/Util.java", {"java/src/main/java/com/acme/app/App.java"}),
+])
+def test_impact_follows_each_languages_imports(tmp_path, changed, dependents):
+    for path, text in IMPORTING_TREE.items():
+        write_source(tmp_path, path, text)
+    tarvelline.build_index(str(tmp_path), force=True)
+    got = tarvelline.analyze_impact(str(tmp_path), [changed], depth=2)
+    assert dependents <= set(got["dependent_files"])
+    assert "py/scripts/unrelated.py" not in got["dependent_files"]
+
+
 def test_impact_without_files_or_index(tmp_path, indexed):
     assert tarvelline.analyze_impact(str(indexed), []) == {
         "changed_files": [], "dependent_files": [], "test_files": [], "affected_symbols": [],

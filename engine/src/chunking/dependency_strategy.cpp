@@ -1,70 +1,50 @@
 #include "chunking/dependency_strategy.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include "chunking/chunk_builders.hpp"
-#include "text/text_ids.hpp"
+#include "index/builder/index_language.hpp"
+#include "index/import_extraction.hpp"
+#include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 
 namespace tarvelline::chunking {
 namespace {
 
-constexpr std::array<std::string_view, 9> kImportExtensions = {"py", "js",  "ts", "tsx", "jsx",
-                                                                "rs", "go", "java", "rb"};
-
-std::string import_base(std::string_view name) {
-    std::string base;
-    base.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') {
-            base += '/';
-            ++i;
-        } else if (name[i] == '.' || name[i] == '\\') {
-            base += '/';
-        } else {
-            base += name[i];
+// The files each file imports, resolved as the index resolves them
+// (index/import_resolution.hpp): per file, ascending positions without itself.
+std::vector<std::vector<std::uint32_t>> resolve_imports(std::span<const model::RepoFile> files) {
+    std::vector<index::ImportFile> paths(files.size());
+    std::vector<index::ImportMarker> markers;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string_view name = scanner::file_name_of(files[i].relative_path);
+        paths[i] = {files[i].relative_path, index::index_language_of_name(name)};
+        if (index::is_import_marker_name(name)) {
+            markers.push_back({files[i].relative_path, files[i].content.value_or("")});
         }
     }
-    return base;
-}
-
-// Relative path -> position; the first of equal paths answers.
-class PathPositions {
-public:
-    explicit PathPositions(std::span<const model::RepoFile> files) : ids_(files.size()) {
-        positions_.reserve(files.size());
-        for (std::uint32_t i = 0; i < files.size(); ++i) {
-            if (ids_.intern(files[i].relative_path).second) positions_.push_back(i);
+    const index::ImportResolver resolver(paths, markers);
+    std::vector<std::vector<std::uint32_t>> imports_of(files.size());
+    const tbb::blocked_range<std::size_t> all(0, files.size(), 16);
+    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i != r.end(); ++i) {
+            if (!files[i].content) continue;
+            const auto self = static_cast<std::uint32_t>(i);
+            std::vector<std::uint32_t>& found = imports_of[i];
+            for (const index::Import& import : index::extract_imports(*files[i].content, paths[i].language)) {
+                for (const std::uint32_t j : resolver.resolve(import, self)) {
+                    if (j != self) found.push_back(j);
+                }
+            }
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
         }
-    }
-    std::uint32_t find(std::string_view path) const {
-        const std::uint32_t id = ids_.find(path);
-        return id == text::TextIds::kNone ? text::TextIds::kNone : positions_[id];
-    }
-
-private:
-    text::TextIds ids_;
-    std::vector<std::uint32_t> positions_;
-};
-
-// The positions a file imports, ascending, without itself.
-std::vector<std::uint32_t> resolve_imports(const PathPositions& positions, std::span<const model::RepoFile> files,
-                                           std::uint32_t i) {
-    std::vector<std::uint32_t> found;
-    for (const model::Symbol& symbol : files[i].symbols) {
-        if (symbol.kind != model::SymbolKind::Import) continue;
-        for (const std::string& candidate : import_candidates(symbol.name, files[i].relative_path)) {
-            const std::uint32_t j = positions.find(candidate);
-            if (j != text::TextIds::kNone && j != i) found.push_back(j);
-        }
-    }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    });
+    return imports_of;
 }
 
 // Kahn's order, dependencies first; see chunk_by_dependency.
@@ -98,32 +78,9 @@ std::vector<std::uint32_t> dependencies_first(const std::vector<std::vector<std:
 
 }  // namespace
 
-std::vector<std::string> import_candidates(std::string_view name, std::string_view importer_path) {
-    const std::string base = import_base(name);
-    const std::size_t slash = importer_path.rfind('/');
-    const std::string_view dir = slash == std::string_view::npos ? std::string_view() : importer_path.substr(0, slash);
-    std::vector<std::string> candidates;
-    candidates.reserve(kImportExtensions.size() * 4 + 1);
-    for (const std::string_view ext : kImportExtensions) {
-        candidates.push_back(base + "." + std::string(ext));
-        candidates.push_back(base + "/index." + std::string(ext));
-        candidates.push_back(base + "/mod." + std::string(ext));
-        if (!dir.empty()) candidates.push_back(std::string(dir) + "/" + base + "." + std::string(ext));
-    }
-    if (name.find_first_of("/.") != std::string_view::npos) candidates.emplace_back(name);
-    return candidates;
-}
-
 std::vector<Chunk> chunk_by_dependency(const ChunkerConfig& config, std::span<const model::RepoFile> files) {
     if (files.empty()) return {};
-    const PathPositions positions(files);
-    std::vector<std::vector<std::uint32_t>> imports_of(files.size());
-    const tbb::blocked_range<std::size_t> all(0, files.size(), 16);
-    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i != r.end(); ++i) {
-            imports_of[i] = resolve_imports(positions, files, static_cast<std::uint32_t>(i));
-        }
-    });
+    const std::vector<std::vector<std::uint32_t>> imports_of = resolve_imports(files);
     const std::vector<std::uint32_t> order = dependencies_first(imports_of);
 
     std::vector<Chunk> chunks;

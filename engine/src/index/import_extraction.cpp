@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
 
 #include "index/patterns.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -19,13 +22,28 @@ struct LinePattern {
     bool may_be_external;  // a property of the pattern: only JavaScript and Go sources can name a package
 };
 
+// How a language's statements are read beyond the match on their first line.
+enum class Statements {
+    OneLine,  // JavaScript, TypeScript and Java: each pattern's group is a source
+    Python,   // "import a, b": one record each; "from m import (x, y)": m, with x and y as items
+    Rust,     // a use tree, "pub" or not, up to its ";" on any line: one record per path
+    Go,       // a single import, or each path of a grouped block
+};
+
 // What one language searches for. Every line pattern contains one of the
 // `needles` literally, so only the lines that hold a needle are searched.
 struct LanguagePlan {
     std::array<const LinePattern*, 2> patterns{};
     std::array<std::string_view, 2> needles{};
     bool javascript = false;  // deduplicated sources and the whole-text pass
+    Statements statements = Statements::OneLine;
 };
+
+// Bounds on one statement that spans lines, so that an unclosed or hostile
+// one can neither swallow the file nor multiply it.
+constexpr std::size_t kStatementLimit = 64 * 1024;   // bytes of one use tree or name list
+constexpr std::size_t kUseTreeDepth = 64;            // nested braces of one use tree
+constexpr std::size_t kUseTreeOutput = 1024 * 1024;  // bytes of the paths of one use tree
 
 std::string_view view_of(const re2::StringPiece& piece) { return {piece.data(), piece.size()}; }
 
@@ -44,6 +62,131 @@ Import make_import(std::string_view source, std::uint32_t line, bool may_be_exte
     return record;
 }
 
+// `text` up to the first of the bytes `stops`.
+std::string_view cut_at(std::string_view text, std::string_view stops) {
+    return text.substr(0, std::min(text.find_first_of(stops), text.size()));
+}
+
+// The lines of `text` (split at "\n"), each cut at `comment`, joined by blanks.
+std::string without_comments(std::string_view text, std::string_view comment) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) feed = text.size();
+        const std::string_view line = text.substr(start, feed - start);
+        out.append(line.substr(0, std::min(line.find(comment), line.size())));
+        out += ' ';
+        start = feed + 1;
+    }
+    return out;
+}
+
+// The next position at or after `from` that holds one byte. A pass asks with
+// growing `from`, so each search resumes where the last one ended.
+class NextByte {
+public:
+    explicit NextByte(char byte) : byte_(byte) {}
+
+    std::size_t at_or_after(std::string_view text, std::size_t from) {
+        if (!searched_ || (found_ != std::string_view::npos && found_ < from)) {
+            searched_ = true;
+            found_ = text.find(byte_, from);
+        }
+        return found_;
+    }
+
+private:
+    char byte_;
+    bool searched_ = false;
+    std::size_t found_ = std::string_view::npos;
+};
+
+// The names of a Python name list ("a as b, c", or the inside of a
+// parenthesised list over several lines): the first word of each
+// comma-separated part, comments and continuation backslashes left out, "*"
+// skipped.
+std::vector<std::string> python_names(std::string_view list) {
+    std::string joined = without_comments(list, "#");
+    std::replace(joined.begin(), joined.end(), '\\', ' ');
+    std::vector<std::string> names;
+    std::size_t part = 0;
+    while (part <= joined.size()) {
+        std::size_t comma = joined.find(',', part);
+        if (comma == std::string::npos) comma = joined.size();
+        const auto words = text::split_white_space(std::string_view(joined).substr(part, comma - part));
+        if (!words.empty()) {
+            std::string_view name = words.front();
+            if (name.starts_with('(')) name.remove_prefix(1);
+            if (name.ends_with(')')) name.remove_suffix(1);
+            if (!name.empty() && name != "*") names.emplace_back(name);
+        }
+        part = comma + 1;
+    }
+    return names;
+}
+
+// One part of a use tree as a path text, a trailing "as alias" dropped and
+// blanks around "::" closed up; nothing when two words meet without a "::"
+// between them (prose, not a path).
+std::optional<std::string> use_path_part(std::string_view part) {
+    auto words = text::split_white_space(part);
+    if (words.size() >= 3 && words[words.size() - 2] == "as") words.resize(words.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0 && !words[i - 1].ends_with("::") && !words[i].starts_with("::")) return std::nullopt;
+        out.append(words[i]);
+    }
+    return out;
+}
+
+bool is_use_tree_byte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || std::isspace(u) || std::strchr("_:{},*", c) != nullptr;
+}
+
+// The paths of a use tree: "crate::{a::B, c::{self, d}}" gives crate::a::B,
+// crate::c and crate::c::d. Nested braces go on an explicit stack of
+// prefixes. Nothing when the text holds anything but paths, braces, commas,
+// globs and blanks (the "use" was no statement), nests too deep or would
+// expand too far.
+std::vector<std::string> use_tree_paths(std::string_view tree) {
+    const std::string clean = without_comments(tree, "//");
+    if (!std::all_of(clean.begin(), clean.end(), is_use_tree_byte)) return {};
+    std::vector<std::string> paths;
+    std::vector<std::string> prefixes{std::string()};
+    std::string part;
+    std::size_t output = 0;
+    const auto emit = [&] {
+        const std::optional<std::string> tail = use_path_part(part);
+        part.clear();
+        if (!tail) return;
+        std::string path = prefixes.back() + *tail;
+        if (path.ends_with("::self")) path.resize(path.size() - 6);
+        if (path.starts_with("::")) path.erase(0, 2);
+        if (path.empty() || path.ends_with("::")) return;
+        output += path.size();
+        paths.push_back(std::move(path));
+    };
+    for (const char c : clean) {
+        if (c == '{') {
+            const std::optional<std::string> head = use_path_part(part);
+            if (!head || prefixes.size() > kUseTreeDepth) return {};
+            prefixes.push_back(prefixes.back() + *head);
+            part.clear();
+        } else if (c == ',' || c == '}') {
+            emit();
+            if (c == '}' && prefixes.size() > 1) prefixes.pop_back();
+        } else {
+            part += c;
+        }
+        if (output > kUseTreeOutput) return {};
+    }
+    emit();
+    return output > kUseTreeOutput ? std::vector<std::string>{} : paths;
+}
+
 class Extraction {
 public:
     Extraction(std::string_view text, const LanguagePlan& plan) : text_(text), plan_(plan) {}
@@ -58,15 +201,127 @@ private:
     // JavaScript and TypeScript keep one record per source text.
     bool first_sight(std::string_view source) { return !plan_.javascript || seen_.insert(source).second; }
 
-    void search_line(std::string_view line, std::uint32_t number) {
+    std::size_t offset_of(const re2::StringPiece& piece) const {
+        return static_cast<std::size_t>(piece.data() - text_.data());
+    }
+
+    std::size_t feed_at_or_after(std::size_t pos) const {
+        return pos >= text_.size() ? std::string_view::npos : text_.find('\n', pos);
+    }
+
+    void add(std::string_view source, std::uint32_t number, bool may_be_external) {
+        records_.push_back(make_import(source, number, may_be_external));
+    }
+
+    // Searches the line numbered `number`, whose line feed is at `feed` (npos
+    // at the text's end). Returns the line feed of the last line that its
+    // statement took (npos at the text's end): `feed` for a one-line one.
+    std::size_t search_line(std::string_view line, std::uint32_t number, std::size_t feed) {
+        switch (plan_.statements) {
+            case Statements::Python: return python_line(line, number, feed);
+            case Statements::Rust: return rust_line(line, number, feed);
+            case Statements::Go: return go_line(line, number, feed);
+            case Statements::OneLine: break;
+        }
         for (const LinePattern* pattern : plan_.patterns) {
             if (!pattern) break;
             re2::StringPiece source;
             if (!re2::RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), pattern->regex, &source)) continue;
             if (!source.data()) continue;  // the group took no part
             if (!first_sight(view_of(source))) continue;
-            records_.push_back(make_import(view_of(source), number, pattern->may_be_external));
+            add(view_of(source), number, pattern->may_be_external);
         }
+        return feed;
+    }
+
+    std::size_t python_line(std::string_view line, std::uint32_t number, std::size_t feed) {
+        const re2::StringPiece input(line.data(), line.size());
+        re2::StringPiece first;
+        if (re2::RE2::PartialMatch(input, plan_.patterns[0]->regex, &first) && first.data()) {
+            // "import a.b as c, d": one record per module.
+            const std::string_view list = cut_at(line.substr(offset_of(first) - offset_of(input)), "#;");
+            for (const std::string& name : python_names(list)) add(name, number, false);
+        }
+        re2::StringPiece groups[2];
+        if (!plan_.patterns[1]->regex.Match(input, 0, input.size(), re2::RE2::UNANCHORED, groups, 2) ||
+            !groups[1].data()) {
+            return feed;
+        }
+        add(view_of(groups[1]), number, false);
+        // The names after "import": on this line, in parentheses over several
+        // lines, or continued by trailing backslashes.
+        const std::size_t after = offset_of(groups[0]) + groups[0].size();
+        const std::size_t line_end = offset_of(input) + line.size();
+        const std::string_view rest = text::trim_start_white_space(text_.substr(after, line_end - after));
+        std::size_t last_feed = feed;
+        std::string_view list = cut_at(rest, ";");
+        if (rest.starts_with('(')) {
+            const std::size_t open = static_cast<std::size_t>(rest.data() - text_.data());
+            const std::size_t close = close_paren_.at_or_after(text_, open);
+            if (close != std::string_view::npos && close - open <= kStatementLimit) {
+                list = text_.substr(open + 1, close - open - 1);
+                if (close > line_end) last_feed = feed_at_or_after(close);
+            }
+        } else {
+            std::size_t end = line_end;
+            while (last_feed != std::string_view::npos && end - after <= kStatementLimit &&
+                   text::trim_end_white_space(text_.substr(after, end - after)).ends_with('\\')) {
+                last_feed = feed_at_or_after(last_feed + 1);
+                end = last_feed == std::string_view::npos ? text_.size() : last_feed;
+                if (end > after && text_[end - 1] == '\r') --end;
+            }
+            if (end != line_end) list = cut_at(text_.substr(after, end - after), ";");
+        }
+        records_.back().items = python_names(list);
+        return last_feed;
+    }
+
+    std::size_t rust_line(std::string_view line, std::uint32_t number, std::size_t feed) {
+        re2::StringPiece first;
+        if (!re2::RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), plan_.patterns[0]->regex, &first) ||
+            !first.data()) {
+            return feed;
+        }
+        const std::size_t start = offset_of(first);
+        const std::size_t semicolon = semicolon_.at_or_after(text_, start);
+        if (semicolon == std::string_view::npos || semicolon - start > kStatementLimit) return feed;
+        const std::vector<std::string> paths = use_tree_paths(text_.substr(start, semicolon - start));
+        if (paths.empty()) return feed;
+        for (const std::string& path : paths) add(path, number, false);
+        const std::size_t line_end = static_cast<std::size_t>(line.data() - text_.data()) + line.size();
+        return semicolon < line_end ? feed : feed_at_or_after(semicolon);
+    }
+
+    std::size_t go_line(std::string_view line, std::uint32_t number, std::size_t feed) {
+        const re2::StringPiece input(line.data(), line.size());
+        re2::StringPiece source;
+        if (re2::RE2::PartialMatch(input, plan_.patterns[0]->regex, &source) && source.data()) {
+            add(view_of(source), number, true);
+        }
+        re2::StringPiece open;
+        if (feed == std::string_view::npos || !re2::RE2::PartialMatch(input, GO_IMPORT_BLOCK(), &open) ||
+            !open.data()) {
+            return feed;
+        }
+        // A grouped block: each following line, up to the closing parenthesis, names one path.
+        const std::size_t close = close_paren_.at_or_after(text_, feed);
+        const std::size_t end = close == std::string_view::npos ? text_.size() : close;
+        std::size_t pos = feed + 1;
+        std::uint32_t n = number + 1;
+        while (pos < end) {
+            std::size_t line_end = text_.find('\n', pos);
+            if (line_end == std::string_view::npos || line_end > end) line_end = end;
+            std::size_t stop = line_end;
+            if (stop > pos && text_[stop - 1] == '\r') --stop;
+            re2::StringPiece path;
+            if (re2::RE2::PartialMatch(re2::StringPiece(text_.data() + pos, stop - pos), GO_BLOCK_PATH(), &path) &&
+                path.data()) {
+                add(view_of(path), n, true);
+            }
+            pos = line_end + 1;
+            ++n;
+        }
+        return close == std::string_view::npos ? std::string_view::npos : feed_at_or_after(close);
     }
 
     // The next position at or after `from` where any needle starts.
@@ -100,10 +355,10 @@ private:
             const std::size_t feed = text_.find('\n', hit);
             std::size_t end = feed == std::string_view::npos ? text_.size() : feed;
             if (feed != std::string_view::npos && end > start && text_[end - 1] == '\r') --end;
-            search_line(text_.substr(start, end - start), number);
-            if (feed == std::string_view::npos) return;
-            pos = feed + 1;
-            ++number;
+            const std::size_t last_feed = search_line(text_.substr(start, end - start), number, feed);
+            if (last_feed == std::string_view::npos) return;
+            number += static_cast<std::uint32_t>(std::count(text_.begin() + start, text_.begin() + last_feed + 1, '\n'));
+            pos = last_feed + 1;
         }
     }
 
@@ -120,7 +375,7 @@ private:
             number += static_cast<std::uint32_t>(std::count(text_.begin() + counted, text_.begin() + at, '\n'));
             counted = at;
             if (!seen_.insert(view_of(source)).second) continue;
-            records_.push_back(make_import(view_of(source), number, multiline.may_be_external));
+            add(view_of(source), number, multiline.may_be_external);
         }
     }
 
@@ -128,6 +383,8 @@ private:
     const LanguagePlan& plan_;
     std::array<std::size_t, 2> needle_at_{};  // the next hit of each needle, once searched
     std::array<bool, 2> searched_{};
+    NextByte close_paren_{')'};
+    NextByte semicolon_{';'};
     std::unordered_set<std::string_view> seen_;
     std::vector<Import> records_;
 };
@@ -136,30 +393,30 @@ const LanguagePlan* plan_for(IndexLanguage language) {
     switch (language) {
         case IndexLanguage::Rust: {
             static const LinePattern use{RUST_USE(), false};
-            static const LanguagePlan plan{{&use, nullptr}, {"use", {}}, false};
+            static const LanguagePlan plan{{&use, nullptr}, {"use", {}}, false, Statements::Rust};
             return &plan;
         }
         case IndexLanguage::Python: {
             static const LinePattern import{PYTHON_IMPORT(), false};
             static const LinePattern from{PYTHON_FROM_IMPORT(), false};
-            static const LanguagePlan plan{{&import, &from}, {"import", {}}, false};
+            static const LanguagePlan plan{{&import, &from}, {"import", {}}, false, Statements::Python};
             return &plan;
         }
         case IndexLanguage::JavaScript:
         case IndexLanguage::TypeScript: {
             static const LinePattern import{JS_IMPORT(), true};
             static const LinePattern require{JS_REQUIRE(), true};
-            static const LanguagePlan plan{{&import, &require}, {"import", "require"}, true};
+            static const LanguagePlan plan{{&import, &require}, {"import", "require"}, true, Statements::OneLine};
             return &plan;
         }
         case IndexLanguage::Go: {
             static const LinePattern import{GO_IMPORT(), true};
-            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false};
+            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false, Statements::Go};
             return &plan;
         }
         case IndexLanguage::Java: {
             static const LinePattern import{JAVA_IMPORT(), false};
-            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false};
+            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false, Statements::OneLine};
             return &plan;
         }
         default:

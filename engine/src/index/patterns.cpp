@@ -110,13 +110,15 @@ std::unique_ptr<const re2::RE2> compile(const char* name, const char* text) {
         return *regex;                                                              \
     }
 
-TARVELLINE_IMPORT_PATTERN(RUST_USE, R"(^\s*use\s+([^;]+);)")
+TARVELLINE_IMPORT_PATTERN(RUST_USE, R"(^\s*(?:pub(?:\s*\([^)]*\))?\s+)?use\s+(\S))")
 TARVELLINE_IMPORT_PATTERN(PYTHON_IMPORT, R"(^\s*import\s+(\S+))")
 TARVELLINE_IMPORT_PATTERN(PYTHON_FROM_IMPORT, R"(^\s*from\s+(\S+)\s+import)")
 TARVELLINE_IMPORT_PATTERN(JS_IMPORT, R"(import\s+.*\s+from\s+['"]([^'"]+)['"])")
 TARVELLINE_IMPORT_PATTERN(JS_REQUIRE, R"(require\s*\(\s*['"]([^'"]+)['"]\s*\))")
 TARVELLINE_IMPORT_PATTERN(JS_IMPORT_MULTILINE, R"((?s)import\s+.*?\s+from\s+['"]([^'"]+)['"])")
 TARVELLINE_IMPORT_PATTERN(GO_IMPORT, R"(import\s+(?:\(\s*)?(?:[\w.]+\s+)?["']([^"']+)["'])")
+TARVELLINE_IMPORT_PATTERN(GO_IMPORT_BLOCK, R"(^\s*import\s*\(([^)]*)$)")
+TARVELLINE_IMPORT_PATTERN(GO_BLOCK_PATH, R"(^\s*(?:[\w.]+\s+)?["'`]([^"'`]+)["'`])")
 TARVELLINE_IMPORT_PATTERN(JAVA_IMPORT, R"(^\s*import\s+([\w.]+);)")
 
 #undef TARVELLINE_IMPORT_PATTERN

@@ -13,13 +13,15 @@ namespace tarvelline::index {
 // patterns.cpp. A pattern that fails to compile throws
 // std::logic_error("<NAME>: invalid regex pattern: <description>"), an
 // internal fault that no input can cause.
-const re2::RE2& RUST_USE();             // ^\s*use\s+([^;]+);
+const re2::RE2& RUST_USE();             // ^\s*(?:pub(?:\s*\([^)]*\))?\s+)?use\s+(\S)  (the tree's first character)
 const re2::RE2& PYTHON_IMPORT();        // ^\s*import\s+(\S+)
 const re2::RE2& PYTHON_FROM_IMPORT();   // ^\s*from\s+(\S+)\s+import
 const re2::RE2& JS_IMPORT();            // import\s+.*\s+from\s+['"]([^'"]+)['"]
 const re2::RE2& JS_REQUIRE();           // require\s*\(\s*['"]([^'"]+)['"]\s*\)
 const re2::RE2& JS_IMPORT_MULTILINE();  // (?s)import\s+.*?\s+from\s+['"]([^'"]+)['"]
 const re2::RE2& GO_IMPORT();            // import\s+(?:\(\s*)?(?:[\w.]+\s+)?["']([^"']+)["']
+const re2::RE2& GO_IMPORT_BLOCK();      // ^\s*import\s*\(([^)]*)$  (a grouped import left open)
+const re2::RE2& GO_BLOCK_PATH();        // ^\s*(?:[\w.]+\s+)?["'`]([^"'`]+)["'`]  (one line of the group)
 const re2::RE2& JAVA_IMPORT();          // ^\s*import\s+([\w.]+);
 
 }  // namespace tarvelline::index

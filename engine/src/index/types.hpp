@@ -48,7 +48,7 @@ struct LineSpan {
 struct Import {
     std::string source;                         // the module or path as written
     std::optional<std::uint32_t> resolved_file; // a file id; the build leaves it absent
-    std::vector<std::string> items;             // imported names; the build leaves it empty
+    std::vector<std::string> items;             // the names of a Python "from m import a, b"; else empty
     LineSpan span;                              // the import's line as start and end
     bool is_external = false;                   // names an outside package
 

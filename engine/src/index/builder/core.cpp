@@ -11,8 +11,10 @@
 #include "index/builder/head_commit.hpp"
 #include "index/builder/index_language.hpp"
 #include "index/builder/pagerank.hpp"
+#include "index/import_resolution.hpp"
 #include "index/builder/parse_files.hpp"
 #include "index/lookups.hpp"
+#include "scanner/content_pass.hpp"
 #include "scanner/file_kinds.hpp"
 #include "text/utf8.hpp"
 
@@ -32,21 +34,36 @@ std::string canonical_root(std::string_view root) {
     return resolved ? std::string(resolved.get()) : std::string(root);
 }
 
-// The regular files of a known language, at most `max_file_size` bytes, in walk order.
-std::vector<scanner::WalkedFile> collect_source_files(std::string_view root, const IndexBuildOptions& options) {
+struct CollectedFiles {
+    std::vector<scanner::WalkedFile> sources;  // the files to index
+    std::vector<ImportMarker> markers;         // Cargo.toml and go.mod files, which place imports
+};
+
+// The regular files of a known language, at most `max_file_size` bytes, in
+// walk order, and beside them the project files that import resolution reads.
+CollectedFiles collect_source_files(std::string_view root, const IndexBuildOptions& options) {
     scanner::WalkOptions walk;
     walk.include_hidden = true;  // hidden directories are dropped by the entry filter, hidden files kept
     walk.skip_git_entries = true;
     walk.file_links = scanner::FileLinkPolicy::InsideRootOnly;
     walk.filter = [&](const scanner::WalkEntryInfo& entry) { return walk_entry_filter(entry, options.exclude); };
-    walk.keep_file_name = [](std::string_view name) { return index_language_of_name(name) != IndexLanguage::Unknown; };
+    walk.keep_file_name = [](std::string_view name) {
+        return index_language_of_name(name) != IndexLanguage::Unknown || is_import_marker_name(name);
+    };
     scanner::WalkResult walked = scanner::walk_files(root, walk);
-    std::vector<scanner::WalkedFile> kept;
-    kept.reserve(walked.files.size());
+    CollectedFiles kept;
+    kept.sources.reserve(walked.files.size());
     for (scanner::WalkedFile& file : walked.files) {
         if (file.size > options.max_file_size) continue;
-        if (index_language_of_name(scanner::file_name_of(file.path)) == IndexLanguage::Unknown) continue;
-        kept.push_back(std::move(file));
+        const std::string_view name = scanner::file_name_of(file.path);
+        if (index_language_of_name(name) != IndexLanguage::Unknown) {
+            kept.sources.push_back(std::move(file));
+        } else if (is_import_marker_name(name)) {
+            // Only a go.mod's text is read (its module line); a Cargo.toml counts by being there.
+            ImportMarker marker{text::utf8_lossy(file.relative()), {}};
+            if (name == "go.mod") marker.text = scanner::read_text_file(file.path, file.relative()).value_or("");
+            kept.markers.push_back(std::move(marker));
+        }
     }
     return kept;
 }
@@ -186,9 +203,9 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     index.repo_name = index_repo_name(root);
 
     const std::string canonical = canonical_root(root);
-    const std::vector<scanner::WalkedFile> sources = collect_source_files(canonical, options);
+    const CollectedFiles collected = collect_source_files(canonical, options);
     clock.lap(&IndexBuildPhases::walk);
-    std::vector<IndexedFileData> parsed = parse_index_files(sources);
+    std::vector<IndexedFileData> parsed = parse_index_files(collected.sources);
     clock.lap(&IndexBuildPhases::parse);
     index.created_at = seconds_since_epoch();
     index.commit_hash = read_head_commit(root);
@@ -198,7 +215,8 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     clock.lap(&IndexBuildPhases::number);
 
     DepGraph& graph = built.graph;
-    build_dep_graph(canonical, index, numbered.calls, graph, phases ? &phases->references : nullptr);
+    build_dep_graph(canonical, index, collected.markers, numbered.calls, graph,
+                    phases ? &phases->references : nullptr);
     clock.lap(&IndexBuildPhases::graph);
     const auto file_count = static_cast<std::uint32_t>(index.files.size());
     const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());

@@ -10,8 +10,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "index/builder/import_resolution.hpp"
+#include "index/import_resolution.hpp"
 #include "index/builder/reference_words.hpp"
+#include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
 #include "index/storage.hpp"
 #include "scanner/content_pass.hpp"
@@ -71,17 +72,21 @@ private:
 };
 
 // Step 1. Returns, per file, the sorted distinct files its imports resolved to.
-std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& index, DepGraph& graph) {
-    const auto lookup = [&](std::string_view path) { return file_id_by_path(index, path); };
+std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& index,
+                                                         std::span<const ImportMarker> markers, DepGraph& graph) {
     std::vector<std::vector<std::uint32_t>> imported(index.files.size());
-    if (index.file_ids_by_path.empty()) return imported;
+    if (index.files.empty()) return imported;
+    std::vector<ImportFile> files;
+    files.reserve(index.files.size());
+    for (const IndexFile& file : index.files) files.push_back({file.path, file.language});
+    const ImportResolver resolver(files, markers);
     for (const IndexFile& file : index.files) {
         for (const Import& import : file.imports) {
-            const auto target = resolve_import(import.source, file.path, lookup);
-            if (!target) continue;
-            graph.file_imports.emplace_back(file.id, *target);
-            graph.file_imported_by.emplace_back(*target, file.id);
-            imported[file.id].push_back(*target);
+            for (const std::uint32_t target : resolver.resolve(import, file.id)) {
+                graph.file_imports.emplace_back(file.id, target);
+                graph.file_imported_by.emplace_back(target, file.id);
+                imported[file.id].push_back(target);
+            }
         }
     }
     for (auto& targets : imported) {
@@ -157,9 +162,9 @@ void add_reference_edges(std::string_view root, const SymbolIndex& index, const 
 
 }  // namespace
 
-void build_dep_graph(std::string_view root, const SymbolIndex& index, const std::vector<SymbolCalls>& calls,
-                     DepGraph& graph, double* reference_seconds) {
-    const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, graph);
+void build_dep_graph(std::string_view root, const SymbolIndex& index, std::span<const ImportMarker> markers,
+                     const std::vector<SymbolCalls>& calls, DepGraph& graph, double* reference_seconds) {
+    const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, markers, graph);
     const NameResolver resolver(index, imported);
     add_call_edges(index, resolver, calls, graph);
     const auto start = std::chrono::steady_clock::now();

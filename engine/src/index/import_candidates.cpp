@@ -1,4 +1,4 @@
-#include "index/builder/import_resolution.hpp"
+#include "index/import_resolution.hpp"
 
 namespace tarvelline::index {
 namespace {

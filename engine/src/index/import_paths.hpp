@@ -1,0 +1,38 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Small path steps of import resolution, on '/'-separated relative paths
+// where "" is the repository root.
+namespace tarvelline::index::import_paths {
+
+// The folder of a path: "" for a path at the root.
+inline std::string_view folder_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// The last component of a path.
+inline std::string_view name_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// `folder` and `rest` joined by "/", or `rest` alone below the root.
+inline std::string join(std::string_view folder, std::string_view rest) {
+    std::string out(folder);
+    if (!out.empty() && !rest.empty()) out += '/';
+    out.append(rest);
+    return out;
+}
+
+// `text` with every `from` byte turned into `to`.
+inline std::string with_separator(std::string_view text, char from, char to) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == from) c = to;
+    }
+    return out;
+}
+
+}  // namespace tarvelline::index::import_paths

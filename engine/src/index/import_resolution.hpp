@@ -1,0 +1,124 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "index/types.hpp"
+
+namespace tarvelline::index {
+
+// The paths an import source may name, in the order they are tried.
+//
+// A relative source ("./x", "../x") is joined to the importing file's
+// directory and tried as is and with ".ts", ".js", ".tsx", ".jsx",
+// "/index.ts", "/index.js", ".py" and "/__init__.py", each normalised ("" and
+// "." components dropped, ".." removing the previous one, if any). Any other
+// source S is tried, unnormalised, as S; R.rs and R/mod.rs (R: "::" made "/");
+// D.py and D/__init__.py (D: "." made "/"); S.ts, S.js, S/index.ts,
+// S/index.js; src/R.rs, src/D.py, src/S.ts and src/S.js.
+std::vector<std::string> import_candidates(std::string_view source, std::string_view importer_path);
+
+// The file id of the first candidate that `lookup` knows; none when no
+// candidate is known. `lookup` maps an exact path text to a file id.
+template <class Lookup>
+std::optional<std::uint32_t> resolve_import(std::string_view source, std::string_view importer_path,
+                                            Lookup&& lookup) {
+    for (const std::string& candidate : import_candidates(source, importer_path)) {
+        if (const std::optional<std::uint32_t> id = lookup(candidate)) return id;
+    }
+    return std::nullopt;
+}
+
+// A file of the repository as the resolver sees it; `path` is '/'-separated,
+// relative to the root, and must outlive the resolver.
+struct ImportFile {
+    std::string_view path;
+    IndexLanguage language = IndexLanguage::Unknown;
+};
+
+// A project file that places imports: a Cargo.toml (its folder holds a
+// crate, whose modules start at its src/ folder) or a go.mod (its folder
+// holds the Go module named by its "module" line, the only part of its text
+// that is read).
+struct ImportMarker {
+    std::string path;  // relative to the root
+    std::string text;  // the go.mod text; may be empty for a Cargo.toml
+};
+
+// Whether a file name is one of the project files above.
+bool is_import_marker_name(std::string_view file_name);
+
+// Resolves import records (import_extraction.hpp) to files of one repository.
+//
+// The candidates above come first, in their order: the first one that names
+// a file gives the target. Only when none does, the importing file's
+// language applies its own rule:
+// - Python: leading dots count up from the importing file's folder (one dot:
+//   that folder), the dotted rest names mod.py or mod/__init__.py below it;
+//   without dots the dotted name is looked up among the modules of every
+//   folder that holds a top-level package (a file's module name counts from
+//   the highest folder above it that still has an __init__.py), those beside
+//   the importer's own top package first. Whatever the source resolved to, each
+//   imported name of "from m import a" that is a module m.a adds that module.
+// - Rust: crate:: starts at the src/ folder of the nearest folder upwards that
+//   holds a Cargo.toml, self:: at the importing file's module, each super:: one
+//   module up; trailing names are dropped until x.rs or x/mod.rs (src/lib.rs or
+//   src/main.rs for the crate's root) names a file.
+// - Go: a path inside a module of a go.mod (the longest matching module path)
+//   names the Go files directly in that module's folder below it: all of them.
+// - Java: a.b.C names every a/b/C.java, under any folder; trailing names are
+//   dropped (a nested class) down to two.
+// - JavaScript, TypeScript and other languages: the candidates alone.
+// Targets of the language rules never include the importing file itself.
+//
+// Read-only after construction: resolve may run on many threads at once.
+class ImportResolver {
+public:
+    ImportResolver(std::span<const ImportFile> files, std::span<const ImportMarker> markers);
+
+    // The ids (positions in `files`) that `import`, written in file
+    // `importer`, resolves to: the candidates' target first, then the rule's
+    // (in ascending id order within each step).
+    std::vector<std::uint32_t> resolve(const Import& import, std::uint32_t importer) const;
+
+private:
+    struct PythonModule {
+        std::string_view prefix;  // the folder that holds its top-level package ("" for the root)
+        std::string name;         // dotted, "" for an __init__.py at the root
+    };
+    struct GoModule {
+        std::string folder;
+        std::string path;
+    };
+
+    std::optional<std::uint32_t> file(std::string_view path) const;
+    void add(std::uint32_t target, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
+    bool add_first(std::initializer_list<std::string> paths, std::uint32_t importer,
+                   std::vector<std::uint32_t>& out) const;
+
+    void index_python();
+    void index_markers(std::span<const ImportMarker> markers);
+
+    void resolve_python(const Import& import, std::uint32_t importer, bool source_found,
+                        std::vector<std::uint32_t>& out) const;
+    void python_modules_named(std::string_view name, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
+    void resolve_rust(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
+    void resolve_go(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
+    void resolve_java(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
+
+    std::vector<ImportFile> files_;
+    std::unordered_map<std::string_view, std::uint32_t> ids_by_path_;  // the first of equal paths
+    std::vector<PythonModule> python_;                                 // per file; empty name outside Python
+    std::unordered_map<std::string, std::vector<std::uint32_t>> python_by_name_;
+    std::unordered_set<std::string> crate_folders_;                    // folders that hold a Cargo.toml
+    std::vector<GoModule> go_modules_;                                 // longest module path first
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> go_by_folder_;
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> java_by_name_;  // by file name
+};
+
+}  // namespace tarvelline::index

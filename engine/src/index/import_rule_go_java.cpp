@@ -1,0 +1,46 @@
+#include "index/import_paths.hpp"
+#include "index/import_resolution.hpp"
+
+namespace tarvelline::index {
+
+void ImportResolver::resolve_go(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const {
+    for (const GoModule& module : go_modules_) {
+        std::string_view below;
+        if (source == module.path) {
+            below = {};
+        } else if (source.starts_with(module.path) && source.size() > module.path.size() &&
+                   source[module.path.size()] == '/') {
+            below = source.substr(module.path.size() + 1);
+        } else {
+            continue;
+        }
+        const auto it = go_by_folder_.find(import_paths::join(module.folder, below));
+        if (it == go_by_folder_.end()) return;
+        for (const std::uint32_t id : it->second) add(id, importer, out);
+        return;
+    }
+}
+
+void ImportResolver::resolve_java(std::string_view source, std::uint32_t importer,
+                                  std::vector<std::uint32_t>& out) const {
+    const std::string relative = import_paths::with_separator(source, '.', '/');
+    // "a.b.C.Inner" names C.java first when no C/Inner.java exists; a class needs a package.
+    for (std::size_t end = relative.size(); end != std::string::npos; end = relative.rfind('/', end - 1)) {
+        const std::string_view stem = std::string_view(relative).substr(0, end);
+        if (stem.find('/') == std::string_view::npos) return;
+        const std::string file = std::string(stem) + ".java";
+        const auto it = java_by_name_.find(import_paths::name_of(file));
+        if (it == java_by_name_.end()) continue;
+        bool any = false;
+        for (const std::uint32_t id : it->second) {
+            const std::string_view path = files_[id].path;
+            if (path == file || (path.ends_with(file) && path[path.size() - file.size() - 1] == '/')) {
+                add(id, importer, out);
+                any = true;
+            }
+        }
+        if (any || end == 0) return;
+    }
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,75 @@
+#include "index/import_paths.hpp"
+#include "index/import_resolution.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+using import_paths::folder_of;
+using import_paths::join;
+
+std::vector<std::string_view> path_segments(std::string_view path) {
+    std::vector<std::string_view> segments;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t sep = path.find("::", start);
+        if (sep == std::string_view::npos) sep = path.size();
+        if (sep > start) segments.push_back(path.substr(start, sep - start));
+        start = sep + 2;
+    }
+    return segments;
+}
+
+// The folder that holds a module's children: "src/io.rs" and "src/io/mod.rs"
+// both give "src/io"; lib.rs and main.rs give their own folder.
+std::string_view module_folder(std::string_view file) {
+    const std::string_view stem = file.substr(0, file.size() - 3);  // without ".rs"
+    const std::string_view name = import_paths::name_of(stem);
+    return name == "mod" || name == "lib" || name == "main" ? folder_of(stem) : stem;
+}
+
+}  // namespace
+
+void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importer,
+                                  std::vector<std::uint32_t>& out) const {
+    const std::string_view path = files_[importer].path;
+    if (!path.ends_with(".rs")) return;
+    std::vector<std::string_view> segments = path_segments(source);
+    if (segments.empty()) return;
+    // The crate: the nearest folder upwards with a Cargo.toml.
+    std::string_view crate = folder_of(path);
+    while (!crate_folders_.contains(std::string(crate))) {
+        if (crate.empty()) return;
+        crate = folder_of(crate);
+    }
+    const std::string crate_src = join(crate, "src");
+    std::string base;
+    std::size_t skip = 1;
+    if (segments[0] == "crate") {
+        base = crate_src;
+    } else if (segments[0] == "self" || segments[0] == "super") {
+        std::string_view module = module_folder(path);
+        if (segments[0] == "super") {
+            skip = 0;
+            while (skip < segments.size() && segments[skip] == "super") {
+                module = folder_of(module);
+                ++skip;
+            }
+        }
+        base.assign(module);
+    } else {
+        return;
+    }
+    // Drop trailing names (items, globs) until a module file matches; with
+    // none left, the base module's own file.
+    for (std::size_t keep = segments.size(); keep + 1 > skip; --keep) {
+        std::string module = base;
+        for (std::size_t i = skip; i < keep; ++i) module = join(module, segments[i]);
+        if (module == crate_src) {
+            if (add_first({module + "/lib.rs", module + "/main.rs"}, importer, out)) return;
+        } else if (add_first({module + ".rs", module + "/mod.rs"}, importer, out)) {
+            return;
+        }
+    }
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,134 @@
+// Import records resolved to files of a repository: the candidate paths
+// first, then each language's own rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "index/builder/index_language.hpp"
+#include "index/import_extraction.hpp"
+#include "index/import_resolution.hpp"
+
+using namespace tarvelline::index;
+
+namespace {
+
+struct Repo {
+    std::vector<std::string> paths;
+    std::vector<ImportMarker> markers = {};
+};
+
+struct ResolutionCase {
+    const char* what;
+    const Repo* repo;
+    const char* importer;
+    const char* statement;  // one import statement, read with the importer's language
+    std::vector<std::string> expected;
+};
+
+std::vector<std::string> resolve_statement(const Repo& repo, std::string_view importer, std::string_view statement) {
+    std::vector<ImportFile> files;
+    std::uint32_t importer_id = 0;
+    for (const std::string& path : repo.paths) {
+        if (path == importer) importer_id = static_cast<std::uint32_t>(files.size());
+        files.push_back({path, index_language_of_name(path.substr(path.rfind('/') + 1))});
+    }
+    const ImportResolver resolver(files, repo.markers);
+    std::vector<std::string> out;
+    for (const Import& import : extract_imports(statement, files[importer_id].language)) {
+        for (const std::uint32_t id : resolver.resolve(import, importer_id)) out.push_back(repo.paths[id]);
+    }
+    return out;
+}
+
+const Repo kPython = {{"src/pkg/__init__.py", "src/pkg/app.py", "src/pkg/helpers.py", "src/pkg/views/__init__.py",
+                       "src/pkg/sub/__init__.py", "src/pkg/sub/deep.py", "src/pkg/models.py", "tests/test_app.py",
+                       "tests/conftest.py", "other/pkg/__init__.py", "other/pkg/helpers.py", "lib/a/b.py", "a/b.py",
+                       "top.py", "proj/core/__init__.py", "proj/core/engine.py"}};
+
+const Repo kRust = {{"tokio/src/lib.rs", "tokio/src/io/mod.rs", "tokio/src/io/read.rs", "tokio/src/net/tcp.rs",
+                     "tokio/src/net/mod.rs", "tokio/src/util.rs", "tokio/tests/io.rs", "loose/src/x.rs",
+                     "loose/src/y.rs", "foo/bar.rs"},
+                    {{"tokio/Cargo.toml", ""}}};
+
+const Repo kGo = {{"root.go", "root_test.go", "doc/doc.go", "doc/man.go", "doc/sub/x.go", "tools/go/t.go", "notes.py"},
+                  {{"go.mod", "// header\nmodule \"github.com/x/cobra\"\n\ngo 1.15\n"},
+                   {"tools/go.mod", "module github.com/x/cobra/tools\n"}}};
+
+const Repo kJava = {{"java.base/java/util/List.java", "java.base/java/util/Map.java",
+                     "java.base/java/util/ArrayList.java", "other/java/util/List.java", "Util.java"}};
+
+const Repo kScript = {{"src/app/main.ts", "src/app/util.ts", "src/lib/x.js", "pkg/mod.py"}};
+
+TEST(ImportResolver, EachLanguageRule) {
+    const ResolutionCase cases[] = {
+        // Python
+        {"relative module", &kPython, "src/pkg/app.py", "from .helpers import x", {"src/pkg/helpers.py"}},
+        {"dot alone names the package and each submodule", &kPython, "src/pkg/app.py",
+         "from . import views, helpers, not_a_module",
+         {"src/pkg/__init__.py", "src/pkg/views/__init__.py", "src/pkg/helpers.py"}},
+        {"two dots go one package up", &kPython, "src/pkg/sub/deep.py", "from .. import models",
+         {"src/pkg/__init__.py", "src/pkg/models.py"}},
+        {"relative from a package's __init__", &kPython, "src/pkg/sub/__init__.py", "from .deep import d",
+         {"src/pkg/sub/deep.py"}},
+        {"above the root resolves nothing", &kPython, "top.py", "from .. import x", {}},
+        {"own file is never a target", &kPython, "src/pkg/__init__.py", "from . import app", {"src/pkg/app.py"}},
+        {"absolute name in a src layout: a candidate", &kPython, "tests/test_app.py", "import pkg.sub.deep",
+         {"src/pkg/sub/deep.py"}},
+        {"absolute name in every folder that holds the package", &kPython, "tests/test_app.py",
+         "from pkg import helpers",
+         {"src/pkg/__init__.py", "other/pkg/__init__.py", "src/pkg/helpers.py", "other/pkg/helpers.py"}},
+        {"package below the root", &kPython, "tests/test_app.py", "import core.engine", {"proj/core/engine.py"}},
+        {"absolute name beside the importer's own package first", &kPython, "src/pkg/app.py",
+         "import pkg.helpers", {"src/pkg/helpers.py"}},
+        {"from package import module", &kPython, "src/pkg/app.py", "from pkg.sub import deep",
+         {"src/pkg/sub/__init__.py", "src/pkg/sub/deep.py"}},
+        {"script folder without a package", &kPython, "tests/test_app.py", "import conftest", {"tests/conftest.py"}},
+        {"candidates first: a/b.py at the root wins", &kPython, "top.py", "import a.b", {"a/b.py"}},
+        {"outside module", &kPython, "src/pkg/app.py", "import os, json", {}},
+        // Rust
+        {"crate path starts at the crate's src", &kRust, "tokio/src/net/tcp.rs", "use crate::io::{self, AsyncRead};",
+         {"tokio/src/io/mod.rs", "tokio/src/io/mod.rs"}},
+        {"trailing items dropped to a module file", &kRust, "tokio/src/net/tcp.rs", "use crate::io::read::Read;",
+         {"tokio/src/io/read.rs"}},
+        {"self from mod.rs", &kRust, "tokio/src/io/mod.rs", "pub use self::read::Read;", {"tokio/src/io/read.rs"}},
+        {"super from a child file", &kRust, "tokio/src/net/tcp.rs", "use super::super::util::f;", {"tokio/src/util.rs"}},
+        {"super glob names the parent module", &kRust, "tokio/src/net/tcp.rs", "use super::*;",
+         {"tokio/src/net/mod.rs"}},
+        {"crate item lives in lib.rs", &kRust, "tokio/src/util.rs", "use crate::Runtime;", {"tokio/src/lib.rs"}},
+        {"self of its own module is no target", &kRust, "tokio/src/util.rs", "use self::Thing;", {}},
+        {"no Cargo.toml: no crate", &kRust, "loose/src/x.rs", "use crate::y;", {}},
+        {"outside crate", &kRust, "tokio/src/lib.rs", "use std::io::Read;", {}},
+        {"candidates first", &kRust, "tokio/src/lib.rs", "use foo::bar;", {"foo/bar.rs"}},
+        // Go
+        {"module root package: all its files", &kGo, "doc/doc.go", "import \"github.com/x/cobra\"",
+         {"root.go", "root_test.go"}},
+        {"package below the module", &kGo, "root.go", "import (\n\t\"fmt\"\n\tc \"github.com/x/cobra/doc\"\n)",
+         {"doc/doc.go", "doc/man.go"}},
+        {"nested module wins", &kGo, "root.go", "import \"github.com/x/cobra/tools/go\"", {"tools/go/t.go"}},
+        {"no such folder", &kGo, "root.go", "import \"github.com/x/cobra/none\"", {}},
+        {"prefix is no module", &kGo, "root.go", "import \"github.com/x/cobrax/doc\"", {}},
+        // Java
+        {"class under any source folder", &kJava, "java.base/java/util/ArrayList.java", "import java.util.List;",
+         {"java.base/java/util/List.java", "other/java/util/List.java"}},
+        {"nested class names its file", &kJava, "java.base/java/util/ArrayList.java", "import java.util.Map.Entry;",
+         {"java.base/java/util/Map.java"}},
+        {"a class needs its package", &kJava, "java.base/java/util/List.java", "import a.Util;", {}},
+        // JavaScript and TypeScript: the candidates alone
+        {"relative script", &kScript, "src/app/main.ts", "import u from './util'", {"src/app/util.ts"}},
+        {"parent folder", &kScript, "src/app/main.ts", "import x from '../lib/x'", {"src/lib/x.js"}},
+        {"package name", &kScript, "src/app/main.ts", "import r from 'react'", {}},
+    };
+    for (const ResolutionCase& c : cases) {
+        EXPECT_EQ(resolve_statement(*c.repo, c.importer, c.statement), c.expected) << c.what;
+    }
+}
+
+TEST(ImportResolver, MarkerNames) {
+    EXPECT_TRUE(is_import_marker_name("Cargo.toml"));
+    EXPECT_TRUE(is_import_marker_name("go.mod"));
+    EXPECT_FALSE(is_import_marker_name("cargo.toml"));
+    EXPECT_FALSE(is_import_marker_name("go.sum"));
+}
+
+}  // namespace
