@@ -315,6 +315,18 @@ def test_impact_follows_each_languages_imports(tmp_path, changed, dependents):
     assert "py/scripts/unrelated.py" not in got["dependent_files"]
 
 
+def test_impact_lists_a_dependent_of_any_size(tmp_path):
+    # The report names files only: a dependent far larger than any context budget is still affected.
+    write_source(tmp_path, "core.py", "def run():\n    return 1\n")
+    write_source(tmp_path, "big.py", "from core import run\n" + "".join(f"value_{i} = run() + {i}\n" for i in range(20000)))
+    write_source(tmp_path, "small.py", "from core import run\n")
+    tarvelline.build_index(str(tmp_path), force=True)
+    assert tarvelline.count_tokens((tmp_path / "big.py").read_text(), "claude") > 50000
+    got = tarvelline.analyze_impact(str(tmp_path), ["core.py"])
+    assert set(got["dependent_files"]) == {"big.py", "small.py"}
+    assert got["summary"].startswith("1 files changed, 2 dependents affected")
+
+
 def test_impact_without_files_or_index(tmp_path, indexed):
     assert tarvelline.analyze_impact(str(indexed), []) == {
         "changed_files": [], "dependent_files": [], "test_files": [], "affected_symbols": [],

@@ -38,7 +38,7 @@ public:
           called_by_(graph.symbol_called_by, index.symbols.size()),
           referenced_by_(graph.symbol_referenced_by, index.symbols.size()) {}
 
-    DiffContext run(std::span<const ChangedFileInput> changes, std::uint32_t budget) {
+    DiffContext run(std::span<const ChangedFileInput> changes, std::uint64_t budget) {
         for (const ChangedFileInput& change : changes) add_changed_file(change);
         if (level_ >= 1) {
             const EdgeTargetsIndex imported_by(graph_.file_imported_by, index_.files.size());
@@ -247,7 +247,7 @@ private:
 
     // Keeps each file that still fits after those kept before it; the running
     // total saturates instead of wrapping, so a huge total never lets files in.
-    void cut_to_budget(std::uint32_t budget) {
+    void cut_to_budget(std::uint64_t budget) {
         std::uint64_t total = 0;
         for (const auto& [path, tokens] : changed_files_) total += tokens;
         const auto keep_fitting = [&](std::vector<ContextFile>& files) {
@@ -296,7 +296,7 @@ std::uint8_t expansion_level(std::uint32_t depth) noexcept {
 }
 
 DiffContext expand_diff_context(const SymbolIndex& index, const DepGraph& graph,
-                                std::span<const ChangedFileInput> changes, std::uint8_t level, std::uint32_t budget) {
+                                std::span<const ChangedFileInput> changes, std::uint8_t level, std::uint64_t budget) {
     return Expansion(index, graph, level).run(changes, budget);
 }
 

@@ -63,12 +63,16 @@ std::uint8_t expansion_level(std::uint32_t depth) noexcept;
 // Maps changed files to the symbols they change and, as far as `level` asks,
 // to the symbols that use those, the files that import them (level 1: direct;
 // 2: also transitive) and their tests, ranked by relevance; dependent files and
-// tests are cut to `budget` tokens after the changed files' own tokens. Reads
+// tests are cut to `budget` tokens after the changed files' own tokens
+// (kWithoutBudget cuts nothing). Reads
 // only the given index and graph; an unknown file or out-of-range id is passed
 // over. Every walk over a set follows insertion order, so the result is the same
 // on every run. Each changed range costs its number of symbol boundaries, not
 // its number of lines.
 DiffContext expand_diff_context(const SymbolIndex& index, const DepGraph& graph,
-                                std::span<const ChangedFileInput> changes, std::uint8_t level, std::uint32_t budget);
+                                std::span<const ChangedFileInput> changes, std::uint8_t level, std::uint64_t budget);
+
+// A budget that no sum of file tokens can pass.
+inline constexpr std::uint64_t kWithoutBudget = UINT64_MAX;
 
 }  // namespace tarvelline::index

@@ -6,8 +6,6 @@
 namespace tarvelline::index {
 namespace {
 
-constexpr std::uint32_t kImpactBudget = 50000;
-
 std::vector<std::string> paths_of(std::vector<ContextFile>& files) {
     std::vector<std::string> out;
     out.reserve(files.size());
@@ -43,8 +41,11 @@ std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& st
         inputs.push_back({path, changed_lines_without_hunks(index.value(), path, git::ChangeType::Modified),
                           std::nullopt, std::nullopt, ContextChangeType::Modified});
     }
+    // The report names files and carries none of their text, so no token budget
+    // applies: a large dependent is as affected as a small one, and leaving it
+    // out would understate the impact.
     DiffContext context = expand_diff_context(index.value(), graph.value(), inputs, expansion_level(depth),
-                                              kImpactBudget);
+                                              kWithoutBudget);
     drop_in_background(std::move(index).value(), std::move(graph).value());
     ImpactReport report;
     report.dependent_files = paths_of(context.dependent_files);
