@@ -256,6 +256,11 @@ TEST(ChunkDependency, AnImporterStaysWithWhatItImports) {
     const auto grows = texts({{"a.py", ""}, {"b.py", "import a\n"}}, 60);
     EXPECT_EQ(shapes(chunking::chunk_repository(config(ChunkStrategy::Dependency, 100), grows)),
               (std::vector<Shape>{{{"a.py", "b.py"}, 120}}));
+    // A chunk already past its budget closes even for an importer: a chain of
+    // imports (as on any real tree) gives chunks of about the budget, not one.
+    const auto chain = texts({{"a.py", ""}, {"b.py", "import a\n"}, {"c.py", "import b\n"}, {"d.py", "import c\n"}}, 60);
+    EXPECT_EQ(shapes(chunking::chunk_repository(config(ChunkStrategy::Dependency, 100), chain)),
+              (std::vector<Shape>{{{"a.py", "b.py"}, 120}, {{"c.py", "d.py"}, 120}}));
     // c imports nothing of the chunk: it closes it.
     const auto closes = texts({{"a.py", ""}, {"c.py", ""}}, 60);
     EXPECT_EQ(shapes(chunking::chunk_repository(config(ChunkStrategy::Dependency, 100), closes)),

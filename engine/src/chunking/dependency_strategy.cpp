@@ -93,7 +93,10 @@ std::vector<Chunk> chunk_by_dependency(const ChunkerConfig& config, std::span<co
             const std::uint64_t open = chunks.size() + 1;
             const bool imports_from_group = std::any_of(imports_of[i].begin(), imports_of[i].end(),
                                                         [&](std::uint32_t j) { return group_of[j] == open; });
-            if (!imports_from_group) {
+            // A file stays with a file it imports when the budget is reached, but a
+            // chunk already past its budget closes: on real import graphs nearly every
+            // file imports one before it, and the chunk would otherwise never end.
+            if (!imports_from_group || sum > config.max_tokens) {
                 chunks.push_back(make_chunk_from_files(config.model, chunks.size(), group, sum));
                 group.clear();
                 sum = 0;
