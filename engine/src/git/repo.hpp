@@ -15,9 +15,9 @@
 namespace tarvelline::git {
 
 // A git repository, known only by its directory as the caller gave it (not made
-// absolute or resolved). Holds no other state, but for the reading of the
-// configuration shared by a handle from sharing_one_configuration_read: every
-// operation runs git again.
+// absolute or resolved). Holds no other state than, in a handle from
+// sharing_one_configuration_read, what one reading of the configuration gave:
+// every operation runs git again.
 //
 // Revisions given to an operation may not begin with "-" (CommandFailed), and neither
 // revisions nor paths can ever act as git options (see GitCommand).
