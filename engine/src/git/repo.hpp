@@ -65,7 +65,8 @@ public:
     GitResult<std::uint64_t> file_change_frequency(std::string_view file, std::uint32_t days) const;
     // The content of `file` at `git_ref` (`git show G:P`), unchanged.
     GitResult<std::string> file_at_ref(std::string_view file, std::string_view git_ref) const;
-    // Hunks of `git diff -U3 A B [-- P]`.
+    // Hunks of `git diff -U3 A B [-- P]`. The hunk readers turn colour off and name
+    // the header prefixes "a/" and "b/", whatever the configuration says.
     GitResult<std::vector<DiffHunk>> diff_hunks(std::string_view from_ref, std::string_view to_ref,
                                                 std::optional<std::string_view> file = std::nullopt) const;
     // Hunks of the working tree and index against HEAD.
