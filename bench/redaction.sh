@@ -16,12 +16,12 @@ if [ -n "${REDACTION_BENCH_TREES:-}" ]; then
   read -r -a TREES <<< "$REDACTION_BENCH_TREES"
 else
   TREES=()
-  for spec in "requests /usr/lib/python3/dist-packages/requests" \
-              "flask /usr/lib/python3/dist-packages/flask" \
-              "stdlib /usr/lib/python3.11" \
-              "gas-config /work/corpora/binutils-2.40/gas/config" \
-              "libiberty /work/corpora/binutils-2.40/libiberty"; do
-    read -r name src <<< "$spec"
+  for tree_source in "requests /usr/lib/python3/dist-packages/requests" \
+                     "flask /usr/lib/python3/dist-packages/flask" \
+                     "stdlib /usr/lib/python3.11" \
+                     "gas-config /work/corpora/binutils-2.40/gas/config" \
+                     "libiberty /work/corpora/binutils-2.40/libiberty"; do
+    read -r name src <<< "$tree_source"
     if [ -d "$src" ]; then TREES+=("$(make_tree "$name" "$src")"); else echo "redaction bench: $src missing, skipped" >&2; fi
   done
 fi

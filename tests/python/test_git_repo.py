@@ -506,6 +506,8 @@ LOG_FORMAT = "--format=%H%n%h%n%an%n%ae%n%ad%n%s%n---COMMIT---"
 SAFE = ["-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
         "-c", "protocol.allow=never", "--no-optional-locks"]
 NO_PROGRAMS = ["--no-ext-diff", "--no-textconv"]
+# The hunk readers pin what the configuration could change in the diff they parse.
+HUNKS = ["-U3", "--no-color", "--src-prefix=a/", "--dst-prefix=b/"]
 
 ARGUMENT_CASES = [
     ("current_branch", (), {}, [[*SAFE, "rev-parse", "--abbrev-ref", "HEAD"]]),
@@ -531,14 +533,14 @@ ARGUMENT_CASES = [
     ("file_change_frequency", ("p",), {"days": 2**32 - 1},
      [[*SAFE, "log", *NO_PROGRAMS, "--since=4294967295 days ago", "--oneline", "--follow", "--", "p"]]),
     ("file_at_ref", ("dir/p", "G"), {}, [[*SAFE, "show", *NO_PROGRAMS, "--end-of-options", "G:dir/p", "--"]]),
-    ("diff_hunks", ("A", "B"), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "A", "B", "--"]]),
-    ("diff_hunks", ("A", "B", None), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "A", "B", "--"]]),
-    ("diff_hunks", ("A", "B"), {"path": "p"}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "A", "B", "--", "p"]]),
-    ("uncommitted_hunks", (), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "HEAD", "--"]]),
-    ("uncommitted_hunks", (None,), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "HEAD", "--"]]),
-    ("uncommitted_hunks", ("p",), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--end-of-options", "HEAD", "--", "p"]]),
-    ("staged_hunks", (), {}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--staged"]]),
-    ("staged_hunks", (), {"path": "p"}, [[*SAFE, "diff", *NO_PROGRAMS, "-U3", "--staged", "--", "p"]]),
+    ("diff_hunks", ("A", "B"), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "A", "B", "--"]]),
+    ("diff_hunks", ("A", "B", None), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "A", "B", "--"]]),
+    ("diff_hunks", ("A", "B"), {"path": "p"}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "A", "B", "--", "p"]]),
+    ("uncommitted_hunks", (), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "HEAD", "--"]]),
+    ("uncommitted_hunks", (None,), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "HEAD", "--"]]),
+    ("uncommitted_hunks", ("p",), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "HEAD", "--", "p"]]),
+    ("staged_hunks", (), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--staged"]]),
+    ("staged_hunks", (), {"path": "p"}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--staged", "--", "p"]]),
 ]
 
 

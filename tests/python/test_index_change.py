@@ -151,6 +151,24 @@ def test_a_file_whose_name_git_quotes_gets_its_diff_and_changed_symbols(repo, na
     assert "-    return x + 1\n" in entry["diff"]
 
 
+# Repository settings that change how git writes a diff: header prefixes, colour.
+DIFF_SETTINGS = [("diff.noprefix", "true"), ("diff.mnemonicPrefix", "true"), ("color.ui", "always"),
+                 ("color.diff", "always")]
+
+
+@pytest.mark.parametrize("key,value", DIFF_SETTINGS, ids=[key for key, _ in DIFF_SETTINGS])
+def test_diff_settings_of_the_repository_leave_the_hunks_as_they_are(indexed, key, value):
+    git(indexed, "config", key, value)
+    changed = tarvelline.get_changed_symbols_filtered(str(indexed), "v1", "v2")
+    assert [(s["name"], s["file"]) for s in changed] == [("base", "src/core.py"), ("other", "src/core.py")]
+    write_source(indexed, "src/core.py", CORE_V1)  # the working tree against HEAD: i/ and w/ under mnemonicPrefix
+    files = tarvelline.get_diff_context(str(indexed), "", "", include_diff=True)["changed_files"]
+    [entry] = [f for f in files if f["path"] == "src/core.py"]
+    assert entry["diff"].startswith("diff --git a/src/core.py b/src/core.py\n--- a/src/core.py\n"
+                                    "+++ b/src/core.py\n@@ -1,5 +1,5 @@\n def base(x):\n-    return x + 1\n")
+    assert "\x1b" not in entry["diff"]
+
+
 @pytest.mark.parametrize("bad", ["--output=written.txt", "-R", "--no-index"])
 def test_option_like_revisions_are_refused(indexed, bad):
     for call in (lambda: tarvelline.get_diff_context(str(indexed), bad, "HEAD"),

@@ -14,7 +14,7 @@ def alnum(n):
 
 
 # (file, line, secret): `secret` is the part of `line` that must not reach the packed text. Token-shaped
-# texts are assembled from pieces so that this file holds none.
+# texts are assembled at run time so that this file holds none.
 GITHUB_PAT = "ghp_" + alnum(36)
 PRIVATE_KEY_BODY = "MIIEow" + alnum(58)
 SECRETS = [

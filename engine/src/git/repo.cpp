@@ -131,24 +131,38 @@ GitResult<std::string> GitRepo::file_at_ref(std::string_view file, std::string_v
     return run(GitCommand("show").revision(object));
 }
 
+namespace {
+
+// A diff for parse_unified_diff: three lines of context, and file headers and
+// lines as the parser reads them whatever the configuration says (diff.noprefix
+// or diff.mnemonicPrefix would change the "a/" and "b/" of the headers,
+// color.ui=always would wrap every line in escape sequences).
+GitCommand hunks_command() {
+    GitCommand command("diff");
+    command.arg("-U3").arg("--no-color").arg("--src-prefix=a/").arg("--dst-prefix=b/");
+    return command;
+}
+
+}  // namespace
+
 GitResult<std::vector<DiffHunk>> GitRepo::diff_hunks(std::string_view from_ref, std::string_view to_ref,
                                                      std::optional<std::string_view> file) const {
-    GitCommand command("diff");
-    command.arg("-U3").revision(from_ref).revision(to_ref);
+    GitCommand command = hunks_command();
+    command.revision(from_ref).revision(to_ref);
     if (file) command.path(*file);
     return read_output(run(command), parse_unified_diff);
 }
 
 GitResult<std::vector<DiffHunk>> GitRepo::uncommitted_hunks(std::optional<std::string_view> file) const {
-    GitCommand command("diff");
-    command.arg("-U3").revision("HEAD");
+    GitCommand command = hunks_command();
+    command.revision("HEAD");
     if (file) command.path(*file);
     return read_output(run(command), parse_unified_diff);
 }
 
 GitResult<std::vector<DiffHunk>> GitRepo::staged_hunks(std::optional<std::string_view> file) const {
-    GitCommand command("diff");
-    command.arg("-U3").arg("--staged");
+    GitCommand command = hunks_command();
+    command.arg("--staged");
     if (file) command.path(*file);
     return read_output(run(command), parse_unified_diff);
 }

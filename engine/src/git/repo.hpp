@@ -15,9 +15,9 @@
 namespace tarvelline::git {
 
 // A git repository, known only by its directory as the caller gave it (not made
-// absolute or resolved). Holds no other state, but for the reading of the
-// configuration shared by a handle from sharing_one_configuration_read: every
-// operation runs git again.
+// absolute or resolved). Holds no other state than, in a handle from
+// sharing_one_configuration_read, what one reading of the configuration gave:
+// every operation runs git again.
 //
 // Revisions given to an operation may not begin with "-" (CommandFailed), and neither
 // revisions nor paths can ever act as git options (see GitCommand).
@@ -65,7 +65,8 @@ public:
     GitResult<std::uint64_t> file_change_frequency(std::string_view file, std::uint32_t days) const;
     // The content of `file` at `git_ref` (`git show G:P`), unchanged.
     GitResult<std::string> file_at_ref(std::string_view file, std::string_view git_ref) const;
-    // Hunks of `git diff -U3 A B [-- P]`.
+    // Hunks of `git diff -U3 A B [-- P]`. The hunk readers turn colour off and name
+    // the header prefixes "a/" and "b/", whatever the configuration says.
     GitResult<std::vector<DiffHunk>> diff_hunks(std::string_view from_ref, std::string_view to_ref,
                                                 std::optional<std::string_view> file = std::nullopt) const;
     // Hunks of the working tree and index against HEAD.

@@ -28,12 +28,16 @@ std::vector<std::string> without_configured_programs(std::vector<std::string> gu
     return out;
 }
 
-// A NUL would cut the directory or an argument short as a C string, and git would
-// run on something else.
-bool holds_nul(std::string_view directory, const std::vector<std::string>& args) {
+// The arguments of `command`, refused when it refuses a revision or when a NUL
+// would cut the directory or an argument short as a C string, and git would run
+// on something else.
+GitResult<std::vector<std::string>> checked_arguments(std::string_view directory, const GitCommand& command) {
+    auto built = command.arguments();
+    if (!built) return built.error();
     bool has_nul = directory.find('\0') != std::string_view::npos;
-    for (const std::string& a : args) has_nul = has_nul || a.find('\0') != std::string::npos;
-    return has_nul;
+    for (const std::string& a : built.value()) has_nul = has_nul || a.find('\0') != std::string::npos;
+    if (has_nul) return GitError::command_failed("nul byte found in provided data");
+    return built;
 }
 
 GitResult<std::string> run_guarded(std::string_view directory, std::vector<std::string> guard,
@@ -49,20 +53,18 @@ GitResult<std::string> run_guarded(std::string_view directory, std::vector<std::
 }  // namespace
 
 GitResult<std::string> run_git(std::string_view directory, const GitCommand& command) {
-    auto built = command.arguments();
-    if (!built) return built.error();
-    if (holds_nul(directory, built.value())) return GitError::command_failed("nul byte found in provided data");
+    auto args = checked_arguments(directory, command);
+    if (!args) return args.error();
     auto guard = read_program_guard(directory);
     if (!guard) return guard.error();
-    return run_guarded(directory, std::move(guard.value()), std::move(built.value()));
+    return run_guarded(directory, std::move(guard.value()), std::move(args.value()));
 }
 
 GitResult<std::string> run_git(std::string_view directory, const GitCommand& command,
                                std::vector<std::string> guard) {
-    auto built = command.arguments();
-    if (!built) return built.error();
-    if (holds_nul(directory, built.value())) return GitError::command_failed("nul byte found in provided data");
-    return run_guarded(directory, std::move(guard), std::move(built.value()));
+    auto args = checked_arguments(directory, command);
+    if (!args) return args.error();
+    return run_guarded(directory, std::move(guard), std::move(args.value()));
 }
 
 }  // namespace tarvelline::git

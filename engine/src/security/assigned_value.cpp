@@ -1,6 +1,7 @@
 #include "security/assigned_value.hpp"
 
-#include "text/utf8.hpp"
+#include <optional>
+
 #include "text/white_space.hpp"
 
 namespace tarvelline::security {
@@ -46,31 +47,21 @@ bool is_name_chain(std::string_view value) {
 }
 
 // The value of an assignment hit: what follows the first ':' or '=' (key words
-// hold neither) and the white space after it; empty when the value is quoted.
-std::string_view unquoted_value(std::string_view hit, bool& quoted) {
-    std::size_t pos = hit.find_first_of(":=");
-    quoted = false;
-    if (pos == std::string_view::npos) return {};
-    ++pos;
-    while (pos < hit.size()) {
-        long cp;
-        const std::size_t len = text::unit_at(hit, pos, cp);
-        if (cp < 0 || !text::is_white_space(static_cast<char32_t>(cp))) break;
-        pos += len;
-    }
-    if (pos < hit.size() && (hit[pos] == '"' || hit[pos] == '\'')) {
-        quoted = true;
-        return {};
-    }
-    return hit.substr(pos);
+// hold neither) and the white space after it; nothing when the value is quoted.
+std::optional<std::string_view> unquoted_value(std::string_view hit) {
+    const std::size_t op = hit.find_first_of(":=");
+    if (op == std::string_view::npos) return std::nullopt;
+    const std::string_view value = text::trim_start_white_space(hit.substr(op + 1));
+    if (value.starts_with('"') || value.starts_with('\'')) return std::nullopt;
+    return value;
 }
 
 }  // namespace
 
 bool assigned_value_is_code(std::string_view hit, std::string_view after) {
-    bool quoted = false;
-    std::string_view value = unquoted_value(hit, quoted);
-    if (quoted || value.empty()) return false;
+    const std::optional<std::string_view> unquoted = unquoted_value(hit);
+    if (!unquoted || unquoted->empty()) return false;
+    std::string_view value = *unquoted;
     if (after.starts_with("(") || after.starts_with("[") || member_access_at(after)) return true;
     // A value class that takes "-" but not ">" stops inside "->".
     if (value.ends_with("-") && after.starts_with(">")) return true;
