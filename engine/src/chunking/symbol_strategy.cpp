@@ -9,14 +9,30 @@
 #include "compression/lines.hpp"
 #include "importance/stable_order.hpp"
 #include "repomap/kind_word.hpp"
+#include "text/line_excerpt.hpp"
 #include "text/white_space.hpp"
 #include "tokenizer/core.hpp"
 
 namespace tarvelline::chunking {
 namespace {
 
-// The snippet text of one symbol, or nothing.
-std::optional<std::string> snippet_text(const model::Symbol& symbol, const std::vector<std::string_view>& lines) {
+// What a symbol's snippet keeps of its 1-based line `number`: the line whole
+// unless it is very long; then, on the symbol's own lines, the symbol's bytes
+// there and a margin, and on the context lines the margin next to the symbol.
+// A symbol without byte offsets keeps its own lines whole.
+text::LineExcerpt snippet_line(const model::Symbol& symbol, std::string_view text, std::string_view line,
+                               std::uint64_t number) {
+    if (number < symbol.start_line) return text::line_excerpt(line, line.size(), line.size());
+    if (number > symbol.end_line) return text::line_excerpt(line, 0, 0);
+    if (symbol.end_byte <= symbol.start_byte) return text::line_excerpt(line, 0, line.size());
+    const std::size_t offset = static_cast<std::size_t>(line.data() - text.data());
+    const auto on_line = [&](std::size_t byte) { return byte > offset ? byte - offset : 0; };
+    return text::line_excerpt(line, on_line(symbol.start_byte), on_line(symbol.end_byte));
+}
+
+// The snippet text of one symbol, or nothing. `lines` are views into `text`.
+std::optional<std::string> snippet_text(const model::Symbol& symbol, std::string_view text,
+                                        const std::vector<std::string_view>& lines) {
     const std::string_view kind = repomap::symbol_kind_word(symbol.kind);
     const std::uint64_t n = lines.size();
     if (symbol.start_line >= 1 && symbol.end_line >= symbol.start_line && symbol.start_line <= n) {
@@ -25,21 +41,26 @@ std::optional<std::string> snippet_text(const model::Symbol& symbol, const std::
         std::string header = "// ";
         header.append(kind).append(": ").append(symbol.name);
         header.append(" (lines ").append(std::to_string(first)).append("-").append(std::to_string(last)).append(")\n");
+        std::vector<text::LineExcerpt> kept;
+        kept.reserve(last - first + 1);
         std::size_t length = header.size();
-        for (std::uint64_t l = first; l <= last; ++l) length += lines[l - 1].size() + 1;
-        std::string text = std::move(header);
-        text.reserve(length);
         for (std::uint64_t l = first; l <= last; ++l) {
-            if (l > first) text += '\n';
-            text += lines[l - 1];
+            kept.push_back(snippet_line(symbol, text, lines[l - 1], l));
+            length += kept.back().size() + 1;
         }
-        return text;
+        std::string snippet = std::move(header);
+        snippet.reserve(length);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (i > 0) snippet += '\n';
+            kept[i].append_to(snippet);
+        }
+        return snippet;
     }
     if (symbol.signature) {
-        std::string text = "// ";
-        text.append(kind).append(": ").append(symbol.name).append("\n");
-        text.append(text::trim_white_space(*symbol.signature));
-        return text;
+        std::string snippet = "// ";
+        snippet.append(kind).append(": ").append(symbol.name).append("\n");
+        snippet.append(text::trim_white_space(*symbol.signature));
+        return snippet;
     }
     return std::nullopt;
 }
@@ -54,7 +75,7 @@ std::vector<SymbolSnippet> file_symbol_snippets(const model::RepoFile& file, mod
     const tokenizer::Tokenizer counter{true, true};
     for (const model::Symbol& symbol : file.symbols) {
         if (symbol.kind == model::SymbolKind::Import) continue;
-        std::optional<std::string> text = snippet_text(symbol, lines);
+        std::optional<std::string> text = snippet_text(symbol, *file.content, lines);
         if (!text) continue;
         SymbolSnippet snippet;
         snippet.file = file.relative_path;
