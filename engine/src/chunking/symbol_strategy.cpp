@@ -16,20 +16,6 @@
 namespace tarvelline::chunking {
 namespace {
 
-// What a symbol's snippet keeps of its 1-based line `number`: the line whole
-// unless it is very long; then, on the symbol's own lines, the symbol's bytes
-// there and a margin, and on the context lines the margin next to the symbol.
-// A symbol without byte offsets keeps its own lines whole.
-text::LineExcerpt snippet_line(const model::Symbol& symbol, std::string_view text, std::string_view line,
-                               std::uint64_t number) {
-    if (number < symbol.start_line) return text::line_excerpt(line, line.size(), line.size());
-    if (number > symbol.end_line) return text::line_excerpt(line, 0, 0);
-    if (symbol.end_byte <= symbol.start_byte) return text::line_excerpt(line, 0, line.size());
-    const std::size_t offset = static_cast<std::size_t>(line.data() - text.data());
-    const auto on_line = [&](std::size_t byte) { return byte > offset ? byte - offset : 0; };
-    return text::line_excerpt(line, on_line(symbol.start_byte), on_line(symbol.end_byte));
-}
-
 // The snippet text of one symbol, or nothing. `lines` are views into `text`.
 std::optional<std::string> snippet_text(const model::Symbol& symbol, std::string_view text,
                                         const std::vector<std::string_view>& lines) {
@@ -41,11 +27,12 @@ std::optional<std::string> snippet_text(const model::Symbol& symbol, std::string
         std::string header = "// ";
         header.append(kind).append(": ").append(symbol.name);
         header.append(" (lines ").append(std::to_string(first)).append("-").append(std::to_string(last)).append(")\n");
+        const text::TextSpan span{symbol.start_line, symbol.end_line, symbol.start_byte, symbol.end_byte};
         std::vector<text::LineExcerpt> kept;
         kept.reserve(last - first + 1);
         std::size_t length = header.size();
         for (std::uint64_t l = first; l <= last; ++l) {
-            kept.push_back(snippet_line(symbol, text, lines[l - 1], l));
+            kept.push_back(text::span_line_excerpt(text, lines[l - 1], l, span));
             length += kept.back().size() + 1;
         }
         std::string snippet = std::move(header);

@@ -38,4 +38,14 @@ LineExcerpt line_excerpt(std::string_view line, std::size_t focus_begin, std::si
     return {line.substr(begin, end - begin), begin > 0, end < line.size()};
 }
 
+LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std::uint64_t number,
+                              const TextSpan& span) noexcept {
+    if (number < span.first_line) return line_excerpt(line, line.size(), line.size());
+    if (number > span.last_line) return line_excerpt(line, 0, 0);
+    if (span.end_byte <= span.begin_byte) return line_excerpt(line, 0, line.size());
+    const auto offset = static_cast<std::size_t>(line.data() - text.data());
+    const auto on_line = [&](std::size_t byte) { return byte > offset ? byte - offset : 0; };
+    return line_excerpt(line, on_line(span.begin_byte), on_line(span.end_byte));
+}
+
 }  // namespace tarvelline::text

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,21 @@ struct LineExcerpt {
 // the focus's line, its start for a line after it. Offsets past the end of
 // the line are clamped, and a focus whose end lies before its begin is empty.
 LineExcerpt line_excerpt(std::string_view line, std::size_t focus_begin, std::size_t focus_end) noexcept;
+
+// A part of a text that a view shows with whole lines around it (a symbol):
+// its first and last lines, 1-based, and its bytes [begin_byte, end_byte).
+struct TextSpan {
+    std::uint64_t first_line = 0;
+    std::uint64_t last_line = 0;
+    std::size_t begin_byte = 0;
+    std::size_t end_byte = 0;  // not above begin_byte: the bytes are unknown
+};
+
+// What such a view keeps of its 1-based line `number`, `line` being a view
+// into `text`: line_excerpt with the span's own bytes on that line as the
+// focus; a line before the span keeps its end and one after it its start. A
+// span whose bytes are unknown keeps its own lines whole.
+LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std::uint64_t number,
+                              const TextSpan& span) noexcept;
 
 }  // namespace tarvelline::text
