@@ -1,5 +1,6 @@
 #include "embedding/file_chunker.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "embedding/hasher.hpp"
@@ -61,6 +62,41 @@ TEST(EmbeddingParts, SplitExampleHundredLinesOfTwentyFiveHundredTokens) {
     EXPECT_EQ(plan_symbol_parts(3, 3000, 1, 100).lines_per_part, 1u);
     EXPECT_EQ(plan_symbol_parts(100, 2500, 1000, 0).overlap, 0u);
     EXPECT_EQ(plan_symbol_parts(10, 2500, 1000, 1).overlap, 1u);
+}
+
+TEST(EmbeddingFileChunker, VeryLongLinesKeepTheSymbolAndAMargin) {
+    // 200 functions on one 6,000-byte line between two short lines: each chunk keeps its own
+    // function and 500 bytes on each side of it, not the whole line once per function.
+    std::string line;
+    std::vector<Symbol> symbols;
+    const std::string head = "var head = 1;\n";
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = std::string("f").append(std::to_string(i));
+        const std::string f = "function " + name + "(a){return a+" + std::to_string(1000 + i) + "}";
+        Symbol s = symbol(name.c_str(), 2, 2);
+        s.start_byte = static_cast<std::uint32_t>(head.size() + line.size());
+        s.end_byte = static_cast<std::uint32_t>(s.start_byte + f.size());
+        symbols.push_back(s);
+        line += f;
+    }
+    const std::string text = head + line + "\nvar tail = 2;\n";
+    const auto chunks = chunk_source_text(chunker_with(1000, 0, 5), kInput, text, symbols);
+    ASSERT_EQ(chunks.size(), 201u);  // and the top-level chunk
+    const std::string cut = "[\xE2\x80\xA6]";
+    const auto expect = [&](std::size_t i, const std::string& kept) {
+        const std::string name = std::string("f").append(std::to_string(i));
+        const auto chunk = std::find_if(chunks.begin(), chunks.end(), [&](const EmbedChunk& c) { return c.source.symbol == name; });
+        ASSERT_NE(chunk, chunks.end()) << name;
+        EXPECT_EQ(chunk->content, head + kept + "\nvar tail = 2;") << name;
+        EXPECT_EQ(chunk->source.lines, (std::pair<std::uint32_t, std::uint32_t>{1, 3}));
+    };
+    const std::size_t at = symbols[100].start_byte - head.size();
+    const std::size_t own = symbols[100].end_byte - symbols[100].start_byte;
+    expect(100, cut + line.substr(at - 500, own + 1000) + cut);
+    expect(0, line.substr(0, symbols[0].end_byte - head.size() + 500) + cut);
+    expect(199, cut + line.substr(symbols[199].start_byte - head.size() - 500));
+    // The top-level chunk takes each line once, as before.
+    EXPECT_EQ(chunks[200].content, "var head = 1;\nvar tail = 2;");
 }
 
 TEST(EmbeddingFileChunker, WindowTakesContextLinesWithinTheFile) {

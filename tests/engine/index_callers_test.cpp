@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "index/builder/core.hpp"
 #include "index/call_sites.hpp"
 #include "index/transitive_callers.hpp"
 #include "index_query_support.hpp"
@@ -151,7 +152,7 @@ TEST(CallSites, FindsTheCallLineWithItsExcerpt) {
     fx.call(run, validate).call(run, validate).call(fake, validate).call(lost, validate);
     const SymbolIndex& index = fx.index();
     const EdgeTargetsIndex called_by(fx.graph().symbol_called_by, index.symbols.size());
-    SourceLineCache sources(dir.str());
+    SourceLineCache sources(dir.str(), kDefaultIndexMaxFileSize);
 
     const auto sites = query_call_sites(index, called_by, "validate", 3, 3, sources);
     ASSERT_EQ(sites.size(), 3u);  // the repeated pair gives one site
@@ -192,7 +193,7 @@ TEST(CallSites, SpansAreClampedToTheFile) {
     const auto g = fx.function("g", 0, 5);
     fx.call(f, g).call(backwards, g).call(beyond, g);
     const EdgeTargetsIndex called_by(fx.graph().symbol_called_by, fx.index().symbols.size());
-    SourceLineCache sources(dir.str());
+    SourceLineCache sources(dir.str(), kDefaultIndexMaxFileSize);
     const auto sites = query_call_sites(fx.index(), called_by, "g", 0, 0, sources);
     ASSERT_EQ(sites.size(), 3u);
     EXPECT_EQ(sites[0].line, 2u);
@@ -215,7 +216,7 @@ TEST(CallSites, OneCallerOfTwoSymbolsOfTheNameGivesTwoSites) {
     const auto second = fx.function("check", 0, 9);
     fx.call(run, second).call(run, first);
     const EdgeTargetsIndex called_by(fx.graph().symbol_called_by, fx.index().symbols.size());
-    SourceLineCache sources(dir.str());
+    SourceLineCache sources(dir.str(), kDefaultIndexMaxFileSize);
     const auto sites = query_call_sites(fx.index(), called_by, "check", 1, 0, sources);
     ASSERT_EQ(sites.size(), 2u);
     EXPECT_EQ(sites[0].callee_id, first);

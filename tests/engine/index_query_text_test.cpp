@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "index/builder/core.hpp"
 #include "index/call_column.hpp"
 #include "index/kind_filter.hpp"
 #include "index/source_lines.hpp"
@@ -123,7 +124,7 @@ TEST(SourceLineCache, SplitsLinesAndKeepsThem) {
     dir.write("b.txt", "x\n");
     dir.write("empty.txt", "");
     dir.write("bad.txt", "\xff\xfe");
-    SourceLineCache cache(dir.str());
+    SourceLineCache cache(dir.str(), kDefaultIndexMaxFileSize);
     const auto* a = cache.lines("src/a.py");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(*a, (std::vector<std::string_view>{"one", "two", "", "four"}));
@@ -150,7 +151,7 @@ TEST(SourceLineCache, ReadsNothingOutsideTheRoot) {
     ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
     dir.write("repo/<unknown>", "sentinel\n");
 
-    SourceLineCache cache(root.string());
+    SourceLineCache cache(root.string(), kDefaultIndexMaxFileSize);
     for (const std::string& path : {(outside.path() / "secret.txt").string(), std::string("../sibling.txt"),
                                    std::string("abs_link.txt"), std::string("rel_link.txt"),
                                    std::string("dir_link/secret.txt"), std::string("fifo"),
@@ -169,7 +170,7 @@ TEST(SourceLineCache, PrefetchReadsTheSameFilesUnderTheSameRules) {
     dir.write("a.txt", "a1\na2\n");
     dir.write("b.txt", "b1");
     std::filesystem::create_symlink(outside.path() / "secret.txt", dir.path() / "link.txt");
-    SourceLineCache cache(dir.str());
+    SourceLineCache cache(dir.str(), kDefaultIndexMaxFileSize);
     const auto* b = cache.lines("b.txt");
     cache.prefetch({"a.txt", "b.txt", "link.txt", "../secret.txt", "missing.txt", "a.txt"});
     EXPECT_EQ(cache.lines("b.txt"), b);  // an entry already read stays as it was
@@ -185,7 +186,7 @@ TEST(SourceLineCache, EmptyRootIsTheWorkingDirectory) {
     dir.write("w.txt", "here\n");
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    SourceLineCache cache("");
+    SourceLineCache cache("", kDefaultIndexMaxFileSize);
     const auto* lines = cache.lines("w.txt");
     std::filesystem::current_path(previous);
     ASSERT_NE(lines, nullptr);

@@ -153,6 +153,48 @@ def test_symbol_packs_snippets_under_the_budget(tmp_path):
     assert named == 40
 
 
+CUT = "[\u2026]"  # stands where a very long line was cut
+MARGIN = 500
+
+
+def test_symbol_snippets_cut_a_very_long_line_to_the_symbol_and_a_margin(tmp_path):
+    # A minified line of 1,000 functions between two short lines: each snippet keeps its own
+    # function and 500 bytes on each side of it, not the whole line once per function.
+    count = 1000
+    line = "".join(f"function f{i}(a){{return a+{i}}}" for i in range(count))
+    write_tree(tmp_path, {"min.js": "function head(){}\n" + line + "\nfunction tail(){}\n"})
+    chunks = tarvelline.chunk(str(tmp_path), strategy="symbol", max_tokens=100000)
+    snippets = {}
+    for c in chunks:
+        for part in c["content"].removeprefix("// min.js\n").split("\n\n"):
+            snippets[part.split(" (lines ")[0].removeprefix("// function: ")] = part
+    assert len(snippets) == count + 2
+
+    def own(i):
+        return f"function f{i}(a){{return a+{i}}}"
+
+    for i in (0, 1, 500, count - 1):
+        at = line.index(own(i))
+        start, end = max(at - MARGIN, 0), min(at + len(own(i)) + MARGIN, len(line))
+        kept = (CUT if start > 0 else "") + line[start:end] + (CUT if end < len(line) else "")
+        assert snippets[f"f{i}"] == "// function: f%d (lines 1-3)\nfunction head(){}\n%s\nfunction tail(){}" % (i, kept)
+    # The long line as context: its start after a symbol above it, its end before one below it.
+    assert snippets["head"] == ("// function: head (lines 1-3)\nfunction head(){}\n" + line[:MARGIN] + CUT
+                                + "\nfunction tail(){}")
+    assert snippets["tail"] == ("// function: tail (lines 1-3)\nfunction head(){}\n" + CUT + line[-MARGIN:]
+                                + "\nfunction tail(){}")
+    # Output grows with the input: about one kilobyte a function, not the 32 KB line each.
+    assert sum(len(c["content"]) for c in chunks) < count * 1200
+
+
+def test_symbol_snippets_keep_lines_up_to_2000_bytes_whole(tmp_path):
+    line = "var pad = '" + "x" * (2000 - len("var pad = '';")) + "';"
+    assert len(line) == 2000
+    write_tree(tmp_path, {"a.js": line + "\nfunction f(){}\n" + line + "\n"})
+    [c] = tarvelline.chunk(str(tmp_path), strategy="symbol", max_tokens=100000)
+    assert c["content"] == "// a.js\n// function: f (lines 1-3)\n" + line + "\nfunction f(){}\n" + line
+
+
 def test_symbol_without_snippets_is_semantic(tmp_path):
     sized_tree(tmp_path, {"a/x.txt": 60, "a/y.txt": 15, "b/z.txt": 40})
     write(tmp_path / "c.py", "import os\n")

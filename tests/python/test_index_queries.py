@@ -242,6 +242,55 @@ def test_call_sites_with_excerpts(tmp_path):
     assert tarvelline.get_call_sites_with_context(root, "nothing") == []
 
 
+CUT = "[\u2026]"  # stands where a very long line was cut
+MARGIN = 500
+
+
+def test_call_sites_cut_very_long_lines_around_the_call(tmp_path):
+    # 1,000 callers on one minified line: each excerpt keeps the call and 500 bytes on each side
+    # of it, and of the long line after it only its start, not the whole line once per caller.
+    root = str(tmp_path)
+    count = 1000
+    pad = "var pad='" + "é" * 400 + "'; "  # two-byte characters: the margin ends inside one
+    calls = pad + "".join(f"function c{i}(a){{return target(a)}}" for i in range(count))
+    after = "var tail='" + "x" * 3000 + "';"
+    write_source(root, "min.js", "function target(x){return x}\n" + calls + "\n" + after + "\n")
+    write_index(root, ["min.js"], [sym("target", line=1)] + [sym(f"c{i}", line=2) for i in range(count)],
+                calls=[(1 + i, 0) for i in range(count)])
+    sites = tarvelline.get_call_sites_with_context(root, "target")
+    assert len(sites) == count
+    # Every caller shares the line, so the first call on it is the one found.
+    column = len(calls[:calls.index("target(")].encode())
+    assert all(s["line"] == 2 and s["column"] == column for s in sites)
+    raw = calls.encode()
+    kept = raw[column - MARGIN - 1:column + len("target") + MARGIN].decode()  # widened to a whole "é"
+    assert sites[0]["context"] == ("    1 | function target(x){return x}\n>   2 | " + CUT + kept + CUT + "\n    3 | "
+                                   + after[:MARGIN] + CUT)
+    assert all(s["context"] == sites[0]["context"] for s in sites)
+    assert (sites[0]["context_start_line"], sites[0]["context_end_line"]) == (1, 3)
+
+
+@pytest.mark.parametrize("extra, has_excerpt", [(0, True), (1, False)])
+def test_call_sites_leave_out_a_file_above_the_index_file_size_limit(tmp_path, extra, has_excerpt):
+    # A caller's file grown past the 10 MiB a build takes (sparse, so the test stays fast) gives its
+    # sites no excerpt; the query goes on with the other files.
+    root = str(tmp_path)
+    big = write_source(root, "big.py", "def big():\n    validate(1)\n")
+    os.truncate(big, 10 * 1024 * 1024 + extra)
+    write_source(root, "small.py", "def small():\n    validate(2)\n")
+    write_index(root, ["big.py", "small.py", "v.py"],
+                [sym("big", line=1, end_line=2), sym("small", file_id=1, line=1, end_line=2),
+                 sym("validate", file_id=2, line=1)], calls=[(0, 2), (1, 2)])
+    big_site, small_site = tarvelline.get_call_sites_with_context(root, "validate")
+    assert small_site["context"] == "    1 | def small():\n>   2 |     validate(2)"
+    if has_excerpt:
+        assert big_site["line"] == 2 and big_site["column"] == 4
+        assert big_site["context"].startswith("    1 | def big():\n>   2 |     validate(1)\n    3 | \0")
+    else:
+        assert big_site == {"caller": "big", "callee": "validate", "file": "big.py", "line": 1, "caller_id": 0,
+                            "callee_id": 2}
+
+
 @pytest.mark.parametrize("line,column", [
     ("    validate(x)", 4),
     ("    validate   (x)", 4),

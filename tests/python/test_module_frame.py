@@ -261,3 +261,45 @@ def test_module_imports_in_other_interpreters(package_root):
                              capture_output=True, text=True)
         assert out.returncode == 0, (interpreter, out.stderr)
         assert out.stdout.strip() == "0.6.0"
+
+
+# Calls one query again and again under an address-space limit raised 64 KiB at a time, from
+# what the process already holds up to where the call succeeds: memory runs out at every stage of
+# the call, also while the result's dicts and strings are built. One worker thread only, so no
+# thread is started under the limit.
+RUN_OUT_OF_MEMORY = """
+import collections, os, resource, sys
+os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+import tarvelline
+call = lambda: tarvelline.get_call_sites_with_context(sys.argv[1], "target")
+call()
+size = next(int(l.split()[1]) * 1024 for l in open("/proc/self/status") if l.startswith("VmSize"))
+outcomes = collections.Counter()
+extra = 0
+while outcomes["ok"] < 3 and extra < 64 * 2**20:
+    resource.setrlimit(resource.RLIMIT_AS, (size + extra, resource.RLIM_INFINITY))
+    try:
+        call()
+        outcomes["ok"] += 1
+    except BaseException as e:
+        outcomes[type(e).__name__] += 1
+    finally:
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    extra += 2**16
+print(sorted(outcomes))
+"""
+
+
+def test_memory_running_out_raises_memory_error(tmp_path, package_root):
+    from index_query_fixtures import sym, write_index, write_source
+    # 10,000 call sites whose dicts need several times the memory of the engine's own result.
+    root = str(tmp_path)
+    targets, callers = 50, 200
+    write_source(root, "a.js", "".join(f"function c{i}(a){{return target(a)}}\n" for i in range(callers)))
+    symbols = [sym(f"c{i}", line=i + 1) for i in range(callers)]
+    symbols += [sym("target", file_id=1, line=1) for _ in range(targets)]
+    write_index(root, ["a.js", "t.js"], symbols, calls=[(c, callers + t) for t in range(targets) for c in range(callers)])
+    out = subprocess.run([sys.executable, "-c", RUN_OUT_OF_MEMORY, root], capture_output=True, text=True,
+                         env={**os.environ, "PYTHONPATH": str(package_root)}, timeout=120)
+    assert (out.returncode, out.stderr) == (0, "")
+    assert out.stdout.strip() == "['MemoryError', 'ok']"

@@ -6,6 +6,7 @@
 #include "frame/results.hpp"
 #include "frame/unlocked.hpp"
 #include "functions.hpp"
+#include "index/builder/core.hpp"
 #include "index/call_sites.hpp"
 #include "index/edge_targets_index.hpp"
 #include "index/kind_filter.hpp"
@@ -287,7 +288,7 @@ Ref call_sites_body(const Arguments& a) {
     const auto sites = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
                                     [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
                                         const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
-                                        index::SourceLineCache sources(path);
+                                        index::SourceLineCache sources(path, index::kDefaultIndexMaxFileSize);
                                         return index::query_call_sites(idx, called_by, name, lines_before, lines_after,
                                                                        sources);
                                     });

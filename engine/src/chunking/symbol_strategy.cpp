@@ -9,14 +9,16 @@
 #include "compression/lines.hpp"
 #include "importance/stable_order.hpp"
 #include "repomap/kind_word.hpp"
+#include "text/line_excerpt.hpp"
 #include "text/white_space.hpp"
 #include "tokenizer/core.hpp"
 
 namespace tarvelline::chunking {
 namespace {
 
-// The snippet text of one symbol, or nothing.
-std::optional<std::string> snippet_text(const model::Symbol& symbol, const std::vector<std::string_view>& lines) {
+// The snippet text of one symbol, or nothing. `lines` are views into `text`.
+std::optional<std::string> snippet_text(const model::Symbol& symbol, std::string_view text,
+                                        const std::vector<std::string_view>& lines) {
     const std::string_view kind = repomap::symbol_kind_word(symbol.kind);
     const std::uint64_t n = lines.size();
     if (symbol.start_line >= 1 && symbol.end_line >= symbol.start_line && symbol.start_line <= n) {
@@ -25,21 +27,27 @@ std::optional<std::string> snippet_text(const model::Symbol& symbol, const std::
         std::string header = "// ";
         header.append(kind).append(": ").append(symbol.name);
         header.append(" (lines ").append(std::to_string(first)).append("-").append(std::to_string(last)).append(")\n");
+        const text::TextSpan span{symbol.start_line, symbol.end_line, symbol.start_byte, symbol.end_byte};
+        std::vector<text::LineExcerpt> kept;
+        kept.reserve(last - first + 1);
         std::size_t length = header.size();
-        for (std::uint64_t l = first; l <= last; ++l) length += lines[l - 1].size() + 1;
-        std::string text = std::move(header);
-        text.reserve(length);
         for (std::uint64_t l = first; l <= last; ++l) {
-            if (l > first) text += '\n';
-            text += lines[l - 1];
+            kept.push_back(text::span_line_excerpt(text, lines[l - 1], l, span));
+            length += kept.back().size() + 1;
         }
-        return text;
+        std::string snippet = std::move(header);
+        snippet.reserve(length);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (i > 0) snippet += '\n';
+            kept[i].append_to(snippet);
+        }
+        return snippet;
     }
     if (symbol.signature) {
-        std::string text = "// ";
-        text.append(kind).append(": ").append(symbol.name).append("\n");
-        text.append(text::trim_white_space(*symbol.signature));
-        return text;
+        std::string snippet = "// ";
+        snippet.append(kind).append(": ").append(symbol.name).append("\n");
+        snippet.append(text::trim_white_space(*symbol.signature));
+        return snippet;
     }
     return std::nullopt;
 }
@@ -54,7 +62,7 @@ std::vector<SymbolSnippet> file_symbol_snippets(const model::RepoFile& file, mod
     const tokenizer::Tokenizer counter{true, true};
     for (const model::Symbol& symbol : file.symbols) {
         if (symbol.kind == model::SymbolKind::Import) continue;
-        std::optional<std::string> text = snippet_text(symbol, lines);
+        std::optional<std::string> text = snippet_text(symbol, *file.content, lines);
         if (!text) continue;
         SymbolSnippet snippet;
         snippet.file = file.relative_path;

@@ -10,6 +10,7 @@
 #include "index/call_column.hpp"
 #include "index/symbols_named.hpp"
 #include "index/symbol_result.hpp"
+#include "text/line_excerpt.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -60,7 +61,8 @@ void append_number(std::string& out, std::uint64_t number) {
 }  // namespace
 
 std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>& lines, std::uint64_t line,
-                                            std::uint64_t before, std::uint64_t after) {
+                                            std::uint64_t before, std::uint64_t after, std::size_t focus_begin,
+                                            std::size_t focus_end) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t count = lines.size();
     const std::uint64_t at = line == 0 ? 0 : line - 1;
@@ -76,7 +78,11 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
         excerpt.text += i == at ? '>' : ' ';
         append_number(excerpt.text, i + 1);
         excerpt.text += " | ";
-        excerpt.text += lines[i];
+        const std::string_view text = lines[i];
+        const text::LineExcerpt kept = i < at   ? text::line_excerpt(text, text.size(), text.size())
+                                       : i > at ? text::line_excerpt(text, 0, 0)
+                                                : text::line_excerpt(text, focus_begin, focus_end);
+        kept.append_to(excerpt.text);
     }
     return excerpt;
 }
@@ -130,7 +136,9 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
         caller.lines = symbol.file_id < lines_of_file.size() ? lines_of_file[symbol.file_id] : unknown_file_lines;
         caller.call = find_call_line(symbol, caller.lines, name);
         if (!caller.lines) return;
-        if (auto excerpt = numbered_excerpt(*caller.lines, caller.call.line, lines_before, lines_after)) {
+        const std::size_t column = caller.call.column.value_or(0);
+        const std::size_t name_end = caller.call.column ? column + name.size() : column;
+        if (auto excerpt = numbered_excerpt(*caller.lines, caller.call.line, lines_before, lines_after, column, name_end)) {
             caller.excerpt = std::make_shared<const CallExcerpt>(std::move(*excerpt));
         }
     });

@@ -39,9 +39,12 @@ struct CallSite {
 // and `after` after it, clamped to the file, each written as a marker (">" on
 // `line`, a space elsewhere), its number right-aligned in four columns (wider
 // numbers in full), " | " and the text, joined with "\n". Nothing when the
-// line lies past the end of the file.
+// line lies past the end of the file. A very long line is cut
+// (text/line_excerpt.hpp): `line` to the bytes focus_begin..focus_end (the
+// call) and a margin, a line before it to its end, one after it to its start.
 std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>& lines, std::uint64_t line,
-                                            std::uint64_t before, std::uint64_t after);
+                                            std::uint64_t before, std::uint64_t after, std::size_t focus_begin = 0,
+                                            std::size_t focus_end = 0);
 
 // For every symbol named `name` (index order) and each of its callers in
 // `called_by` (list order): the line in the caller's span where the name is

@@ -16,10 +16,12 @@
 namespace tarvelline::index {
 namespace {
 
-// The whole content of a regular file, or nothing.
-bool read_regular_file(int fd, std::string& out) {
+// The whole content of a regular file of at most `max_bytes`, or nothing (also
+// when the file grows past the limit while it is read).
+bool read_regular_file(int fd, std::uint64_t max_bytes, std::string& out) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return false;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
@@ -30,6 +32,7 @@ bool read_regular_file(int fd, std::string& out) {
             return false;
         }
         if (n == 0) return true;
+        if (static_cast<std::uint64_t>(n) > max_bytes - out.size()) return false;
         out.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -49,7 +52,8 @@ bool is_safe_relative_path(std::string_view file) {
     return true;
 }
 
-SourceLineCache::SourceLineCache(std::string root) : root_(std::move(root)) {}
+SourceLineCache::SourceLineCache(std::string root, std::uint64_t max_file_bytes)
+    : root_(std::move(root)), max_file_bytes_(max_file_bytes) {}
 
 const std::string* SourceLineCache::canonical_root() {
     if (!canonical_root_ && !root_failed_) {
@@ -75,7 +79,7 @@ std::unique_ptr<SourceLineCache::FileLines> SourceLineCache::read_file(std::stri
     const int fd = scanner::open_walked_file(path, file);
     if (fd < 0) return nullptr;
     auto entry = std::make_unique<FileLines>();
-    const bool read = read_regular_file(fd, entry->text);
+    const bool read = read_regular_file(fd, max_file_bytes_, entry->text);
     ::close(fd);
     if (!read || !text::is_valid_utf8(entry->text)) return nullptr;
     output::for_each_line(entry->text, [&](std::string_view line) { entry->lines.push_back(line); });

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,17 +17,19 @@ namespace tarvelline::index {
 // components, NUL bytes and the "<unknown>" file sentinel are refused, the
 // file is opened as a walked file is (scanner/walked_file.hpp), so no
 // symbolic link leads out of the root, and only regular files are read (a
-// planted FIFO or device cannot block or feed the query).
+// planted FIFO or device cannot block or feed the query). A file larger than
+// `max_file_bytes` is not read either: a build leaves such a file out, and
+// reading a huge one whole would cost the whole query its memory.
 class SourceLineCache {
 public:
-    explicit SourceLineCache(std::string root);
+    SourceLineCache(std::string root, std::uint64_t max_file_bytes);
     SourceLineCache(const SourceLineCache&) = delete;
     SourceLineCache& operator=(const SourceLineCache&) = delete;
 
     // The lines of `file` (relative to the root, as the index stores it), split
     // like text lines: each "\n" ends a line and goes with a "\r" before it, and
     // a final "\n" opens no empty line. Nothing (nullptr) when the file cannot
-    // be read safely or is not UTF-8; a failure is not cached, so a later
+    // be read safely, is larger than the limit or is not UTF-8; a failure is not cached, so a later
     // request tries again. The lines stay valid for the cache's life.
     const std::vector<std::string_view>* lines(std::string_view file);
 
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<FileLines> read_file(std::string_view file) const;
 
     std::string root_;
+    std::uint64_t max_file_bytes_;
     std::optional<std::string> canonical_root_;
     bool root_failed_ = false;
     std::unordered_map<std::string, std::unique_ptr<FileLines>> files_;

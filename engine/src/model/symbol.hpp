@@ -44,6 +44,11 @@ struct Symbol {
     std::vector<std::string> calls;
     std::optional<std::string> extends;
     std::vector<std::string> implements;
+    // Byte offsets of the definition in the parsed text, the end exclusive;
+    // both 0 when unknown. They let a view of a very long line keep the
+    // symbol's own bytes (text/line_excerpt.hpp).
+    std::uint32_t start_byte = 0;
+    std::uint32_t end_byte = 0;
 };
 
 }  // namespace tarvelline::model

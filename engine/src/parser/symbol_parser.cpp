@@ -52,6 +52,8 @@ model::Symbol import_symbol(std::string_view text, TSNode node) {
     symbol.visibility = model::Visibility::Public;
     symbol.start_line = line_of(ts_node_start_point(node));
     symbol.end_line = line_of(ts_node_end_point(node));
+    symbol.start_byte = ts_node_start_byte(node);
+    symbol.end_byte = ts_node_end_byte(node);
     return symbol;
 }
 
@@ -98,6 +100,8 @@ std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const
     if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = model::SymbolKind::Interface;
     symbol.start_line = line_of(ts_node_start_point(definition));
     symbol.end_line = line_of(ts_node_end_point(definition));
+    symbol.start_byte = ts_node_start_byte(definition);
+    symbol.end_byte = ts_node_end_byte(definition);
     definition_node = definition;
     return symbol;
 }

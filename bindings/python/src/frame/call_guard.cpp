@@ -80,8 +80,9 @@ void set_error_from_current_exception() noexcept {
     } catch (const ErrorAlreadySet&) {
         if (!PyErr_Occurred()) set_fault("an error was reported but none was set");
     } catch (const ApiFailure&) {
-        if (PyErr_Occurred()) PyErr_Print();
-        set_fault("Python API call failed");
+        // The interpreter's own error (a MemoryError while the result was
+        // built) is what the caller sees; only a failure that set none is a fault.
+        if (!PyErr_Occurred()) set_fault("Python API call failed");
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {

@@ -23,7 +23,8 @@ struct PendingError {
 struct ErrorAlreadySet {};
 
 // An interpreter call that can only fail for exhausted memory failed: the guard
-// prints the interpreter's error and ends the call with the fault exception.
+// passes the interpreter's error (MemoryError) on unchanged, and raises the
+// fault exception only when the interpreter set none.
 struct ApiFailure {};
 
 // An internal fault that no input is meant to cause.

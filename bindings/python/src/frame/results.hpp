@@ -12,8 +12,8 @@
 namespace tarvelline::py {
 
 // Building result dicts and lists. Creating an object can only fail for
-// exhausted memory (an internal fault, ApiFailure); a failed dict insertion is
-// passed on as the interpreter's error (ErrorAlreadySet).
+// exhausted memory (ApiFailure: the interpreter's MemoryError is raised); a
+// failed dict insertion is passed on as the interpreter's error (ErrorAlreadySet).
 
 Ref py_text(std::string_view text);  // engine texts are UTF-8; stray bytes become U+FFFD
 Ref py_u32(std::uint32_t v);

@@ -6,8 +6,6 @@
 namespace tarvelline::index {
 namespace {
 
-constexpr std::uint64_t kDefaultMaxFileSize = 10 * 1024 * 1024;
-
 IndexBuildOutcome outcome_of(const SymbolIndex& index, const IndexMeta& meta) {
     IndexBuildOutcome outcome;
     outcome.file_count = index.files.size();
@@ -85,7 +83,7 @@ std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const In
 
     IndexBuildOptions options;
     options.exclude = excluded_directory_names(request.include_tests, request.exclude);
-    options.max_file_size = request.max_file_size.value_or(kDefaultMaxFileSize);
+    options.max_file_size = request.max_file_size.value_or(kDefaultIndexMaxFileSize);
     auto built = build_symbol_index(request.path, options);
     if (!built) return IndexBuildFailure{built.error()};
     const BuiltIndex& fresh = built.value();

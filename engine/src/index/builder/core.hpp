@@ -11,9 +11,14 @@
 
 namespace tarvelline::index {
 
+// The largest file a build takes unless asked otherwise. The index does not
+// record the limit it was built with; queries that read sources again take
+// this one.
+inline constexpr std::uint64_t kDefaultIndexMaxFileSize = 10 * 1024 * 1024;
+
 struct IndexBuildOptions {
     std::vector<std::string> exclude;  // directory names left out at any depth (exact, case-sensitive)
-    std::uint64_t max_file_size = 10 * 1024 * 1024;  // larger files are left out
+    std::uint64_t max_file_size = kDefaultIndexMaxFileSize;  // larger files are left out
 };
 
 // The one failure of a build: the root cannot be examined.

@@ -1,0 +1,51 @@
+#include "text/line_excerpt.hpp"
+
+#include <algorithm>
+
+#include "text/utf8.hpp"
+
+namespace tarvelline::text {
+namespace {
+
+// A UTF-8 character is at most four bytes: a boundary lies within three steps,
+// unless the bytes are malformed, where any place will do.
+constexpr std::size_t kMaxBoundarySteps = 3;
+
+std::size_t boundary_at_or_before(std::string_view line, std::size_t pos) noexcept {
+    for (std::size_t step = 0; step < kMaxBoundarySteps && !is_char_boundary(line, pos); ++step) --pos;
+    return pos;
+}
+
+std::size_t boundary_at_or_after(std::string_view line, std::size_t pos) noexcept {
+    for (std::size_t step = 0; step < kMaxBoundarySteps && !is_char_boundary(line, pos); ++step) ++pos;
+    return pos;
+}
+
+}  // namespace
+
+void LineExcerpt::append_to(std::string& out) const {
+    if (cut_before) out += kCutMarker;
+    out += kept;
+    if (cut_after) out += kCutMarker;
+}
+
+LineExcerpt line_excerpt(std::string_view line, std::size_t focus_begin, std::size_t focus_end) noexcept {
+    if (line.size() <= kLongLineBytes) return {line, false, false};
+    const std::size_t begin_at = std::min(focus_begin, line.size());
+    const std::size_t end_at = std::clamp(focus_end, begin_at, line.size());
+    const std::size_t begin = boundary_at_or_before(line, begin_at > kExcerptMarginBytes ? begin_at - kExcerptMarginBytes : 0);
+    const std::size_t end = boundary_at_or_after(line, std::min(line.size() - end_at, kExcerptMarginBytes) + end_at);
+    return {line.substr(begin, end - begin), begin > 0, end < line.size()};
+}
+
+LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std::uint64_t number,
+                              const TextSpan& span) noexcept {
+    if (number < span.first_line) return line_excerpt(line, line.size(), line.size());
+    if (number > span.last_line) return line_excerpt(line, 0, 0);
+    if (span.end_byte <= span.begin_byte) return line_excerpt(line, 0, line.size());
+    const auto offset = static_cast<std::size_t>(line.data() - text.data());
+    const auto on_line = [&](std::size_t byte) { return byte > offset ? byte - offset : 0; };
+    return line_excerpt(line, on_line(span.begin_byte), on_line(span.end_byte));
+}
+
+}  // namespace tarvelline::text
