@@ -51,9 +51,14 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
         std::size_t super;
     };
     const std::vector<Lengths> table = {
-        {Language::Python, 283, 448}, {Language::JavaScript, 292, 536}, {Language::TypeScript, 597, 1147},
-        {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 296, 425},
-        {Language::C, 280, 398}, {Language::Cpp, 354, 490}, {Language::CSharp, 369, 532},
+        {Language::Python, 283, 448},
+        // JavaScript and TypeScript also name function expressions and arrow
+        // functions held by a variable, a member, a prototype or an object key,
+        // and named function expressions that are passed or returned; Java and
+        // C# also find constructors.
+        {Language::JavaScript, 2832, 3477}, {Language::TypeScript, 3137, 4088},
+        {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 460, 612},
+        {Language::C, 280, 398}, {Language::Cpp, 354, 490}, {Language::CSharp, 447, 633},
         {Language::Ruby, 182, 406}, {Language::Bash, 74, 264}, {Language::PHP, 344, 518},
         {Language::Kotlin, 197, 297}, {Language::Swift, 507, 668}, {Language::Scala, 291, 420},
         {Language::Haskell, 433, 600}, {Language::Elixir, 361, 589}, {Language::Clojure, 283, 477},
