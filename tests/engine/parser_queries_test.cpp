@@ -110,6 +110,8 @@ TEST(ParserQueries, CompileErrorsAreDescribed) {
         {"((identifier) @x (#match? @x \"(\"))", "Query error at 1:1. Invalid predicate: "},
         {"((identifier) @x (#match? \"a\" @x))", "Query error at 1:1. Invalid predicate: "},
         {"((identifier) @x (#eq? @x))", "Query error at 1:1. Invalid predicate: "},
+        {"((identifier) @x (#not-match? @x \"[\"))", "Query error at 1:1. Invalid predicate: "},
+        {"((identifier) @x (#not-match? @x))", "Query error at 1:1. Invalid predicate: "},
     };
     for (const auto& c : cases) {
         auto result = compile_query(python, c.query);
@@ -153,6 +155,12 @@ TEST(ParserQueries, PredicatesFilterMatches) {
     EXPECT_EQ(matching_texts(Language::Bash, "((command_name) @c (#match? @c \"^(source|\\\\.)$\"))",
                              "source a\n. b\nsourced c\nx.y d\n"),
               (std::vector<std::string>{"source", "."}));
+    // #not-match? holds where the expression finds nothing; with #match? both must hold.
+    EXPECT_EQ(matching_texts(Language::Python, "((identifier) @i (#not-match? @i \"^[a-c]$\"))", source),
+              (std::vector<std::string>{"source", "d", "d"}));
+    EXPECT_EQ(matching_texts(Language::Python,
+                             "((identifier) @i (#match? @i \"^[a-s]\") (#not-match? @i \"^[ab]$\"))", source),
+              (std::vector<std::string>{"c", "source", "d", "d"}));
 }
 
 TEST(ParserQueries, SymbolKindFromCapture) {

@@ -349,3 +349,38 @@ def test_built_index_answers_every_query(built):
     assert [(f["name"], f["file"], f["depth"], f["call_path"]) for f in found] == [
         ("main", "src/b/main.py", 1, ["main", "validate"]), ("run", "src/a.py", 1, ["run", "validate"]),
         ("run", "src/b/main.py", 2, ["run", "main", "validate"])]
+
+
+# Functions that JavaScript holds in members and prototypes, and Java constructors, are symbols of
+# their own: they can be found, and the calls inside them have a caller.
+BUILT_JS = """function mount(fn) { return fn; }
+
+app.use = function use(fn) {
+  return mount(fn);
+};
+
+Layer.prototype.handle = function handle_request(req) {
+  mount(req);
+};
+"""
+
+BUILT_JAVA = """class Box {
+    Box(int w) {
+        resize(w);
+    }
+
+    void resize(int w) {}
+}
+"""
+
+
+def test_built_index_knows_assigned_functions_and_constructors(tmp_path):
+    root = str(tmp_path)
+    write_source(root, "lib/app.js", BUILT_JS)
+    write_source(root, "src/Box.java", BUILT_JAVA)
+    tarvelline.build_index(root)
+    assert [(r["kind"], r["line"], r["end_line"]) for r in tarvelline.find_symbol(root, "use")] == [("function", 3, 5)]
+    assert tarvelline.find_symbol(root, "handle_request") == []  # the member names it
+    assert [(c["name"], c["kind"]) for c in tarvelline.get_callers(root, "mount")] == [
+        ("use", "function"), ("handle", "method")]
+    assert [(c["name"], c["kind"], c["line"]) for c in tarvelline.get_callers(root, "resize")] == [("Box", "method", 2)]
