@@ -52,9 +52,14 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
     };
     const std::vector<Lengths> table = {
         // Python methods: a plain and a decorated function in a class body.
-        {Language::Python, 467, 670}, {Language::JavaScript, 292, 536}, {Language::TypeScript, 597, 1147},
-        {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 296, 425},
-        {Language::C, 280, 398}, {Language::Cpp, 354, 490}, {Language::CSharp, 369, 532},
+        {Language::Python, 467, 670},
+        // JavaScript and TypeScript also name function expressions and arrow
+        // functions held by a variable, a member, a prototype or an object key,
+        // and named function expressions that are passed or returned; Java and
+        // C# also find constructors.
+        {Language::JavaScript, 2832, 3477}, {Language::TypeScript, 3137, 4088},
+        {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 460, 612},
+        {Language::C, 280, 398}, {Language::Cpp, 354, 490}, {Language::CSharp, 447, 633},
         {Language::Ruby, 182, 406}, {Language::Bash, 74, 264}, {Language::PHP, 344, 518},
         {Language::Kotlin, 197, 297}, {Language::Swift, 507, 668}, {Language::Scala, 291, 420},
         {Language::Haskell, 433, 600}, {Language::Elixir, 361, 589}, {Language::Clojure, 283, 477},
@@ -106,6 +111,8 @@ TEST(ParserQueries, CompileErrorsAreDescribed) {
         {"((identifier) @x (#match? @x \"(\"))", "Query error at 1:1. Invalid predicate: "},
         {"((identifier) @x (#match? \"a\" @x))", "Query error at 1:1. Invalid predicate: "},
         {"((identifier) @x (#eq? @x))", "Query error at 1:1. Invalid predicate: "},
+        {"((identifier) @x (#not-match? @x \"[\"))", "Query error at 1:1. Invalid predicate: "},
+        {"((identifier) @x (#not-match? @x))", "Query error at 1:1. Invalid predicate: "},
     };
     for (const auto& c : cases) {
         auto result = compile_query(python, c.query);
@@ -149,6 +156,12 @@ TEST(ParserQueries, PredicatesFilterMatches) {
     EXPECT_EQ(matching_texts(Language::Bash, "((command_name) @c (#match? @c \"^(source|\\\\.)$\"))",
                              "source a\n. b\nsourced c\nx.y d\n"),
               (std::vector<std::string>{"source", "."}));
+    // #not-match? holds where the expression finds nothing; with #match? both must hold.
+    EXPECT_EQ(matching_texts(Language::Python, "((identifier) @i (#not-match? @i \"^[a-c]$\"))", source),
+              (std::vector<std::string>{"source", "d", "d"}));
+    EXPECT_EQ(matching_texts(Language::Python,
+                             "((identifier) @i (#match? @i \"^[a-s]\") (#not-match? @i \"^[ab]$\"))", source),
+              (std::vector<std::string>{"c", "source", "d", "d"}));
 }
 
 TEST(ParserQueries, SymbolKindFromCapture) {

@@ -430,3 +430,38 @@ def test_built_index_python_methods_are_their_own_callers(tmp_path):
     # One symbol per method: no function twin beside it.
     for name in ("load", "fetch", "save"):
         assert [s["kind"] for s in tarvelline.find_symbol(root, name)] == ["method"]
+
+
+# Functions that JavaScript holds in members and prototypes, and Java constructors, are symbols of
+# their own: they can be found, and the calls inside them have a caller.
+BUILT_JS = """function mount(fn) { return fn; }
+
+app.use = function use(fn) {
+  return mount(fn);
+};
+
+Layer.prototype.handle = function handle_request(req) {
+  mount(req);
+};
+"""
+
+BUILT_JAVA = """class Box {
+    Box(int w) {
+        resize(w);
+    }
+
+    void resize(int w) {}
+}
+"""
+
+
+def test_built_index_knows_assigned_functions_and_constructors(tmp_path):
+    root = str(tmp_path)
+    write_source(root, "lib/app.js", BUILT_JS)
+    write_source(root, "src/Box.java", BUILT_JAVA)
+    tarvelline.build_index(root)
+    assert [(r["kind"], r["line"], r["end_line"]) for r in tarvelline.find_symbol(root, "use")] == [("function", 3, 5)]
+    assert tarvelline.find_symbol(root, "handle_request") == []  # the member names it
+    assert [(c["name"], c["kind"]) for c in tarvelline.get_callers(root, "mount")] == [
+        ("use", "function"), ("handle", "method")]
+    assert [(c["name"], c["kind"], c["line"]) for c in tarvelline.get_callers(root, "resize")] == [("Box", "method", 2)]

@@ -66,8 +66,9 @@ std::string_view string_value(const TSQuery* query, std::uint32_t id) {
     return value ? std::string_view(value, length) : std::string_view{};
 }
 
-// Parses the predicates of one pattern; only "eq?" and "match?" carry meaning
-// here, other operators are left to callers that know them (none do today).
+// Parses the predicates of one pattern; only "eq?", "match?" and "not-match?"
+// carry meaning here, other operators are left to callers that know them (none
+// do today).
 ParseResult<std::vector<TextPredicate>> parse_predicates(const TSQuery* query, std::uint32_t pattern) {
     std::uint32_t step_count = 0;
     const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query, pattern, &step_count);
@@ -96,10 +97,10 @@ ParseResult<std::vector<TextPredicate>> parse_predicates(const TSQuery* query, s
                 p.literal = std::string(string_value(query, args[1].value_id));
             }
             out.push_back(std::move(p));
-        } else if (op == "match?") {
+        } else if (op == "match?" || op == "not-match?") {
             if (arg_count != 2 || args[0].type != TSQueryPredicateStepTypeCapture ||
                 args[1].type != TSQueryPredicateStepTypeString) {
-                return query_failed("Invalid predicate: #match? takes a capture and a string");
+                return query_failed("Invalid predicate: #" + std::string(op) + " takes a capture and a string");
             }
             const std::string_view pattern_text = string_value(query, args[1].value_id);
             RE2::Options options;
@@ -110,7 +111,7 @@ ParseResult<std::vector<TextPredicate>> parse_predicates(const TSQuery* query, s
                                     "\": " + regex->error());
             }
             TextPredicate p;
-            p.op = TextPredicate::Op::Match;
+            p.op = op == "match?" ? TextPredicate::Op::Match : TextPredicate::Op::NotMatch;
             p.capture = args[0].value_id;
             p.regex = std::move(regex);
             out.push_back(std::move(p));
@@ -196,11 +197,14 @@ bool predicates_hold(const CompiledQuery& query, const TSQueryMatch& match, std:
                                      [&](TSNode n) { return node_source(n, source) == p.literal; });
                 break;
             case TextPredicate::Op::Match:
+            case TextPredicate::Op::NotMatch: {
+                const bool wanted = p.op == TextPredicate::Op::Match;
                 holds = all_nodes_of(match, p.capture, [&](TSNode n) {
                     const std::string_view text = node_source(n, source);
-                    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *p.regex);
+                    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *p.regex) == wanted;
                 });
                 break;
+            }
             case TextPredicate::Op::EqCapture: {
                 // Nodes of the two captures are compared pairwise, in match order.
                 std::uint16_t a = 0, b = 0;

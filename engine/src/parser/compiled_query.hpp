@@ -20,12 +20,12 @@ enum class CaptureRole : std::uint8_t { Auxiliary, Name, Import, Definition };
 // One text predicate of a pattern. The library only reports predicates; the
 // host evaluates them against the source text.
 struct TextPredicate {
-    enum class Op : std::uint8_t { EqString, EqCapture, Match };
+    enum class Op : std::uint8_t { EqString, EqCapture, Match, NotMatch };
     Op op = Op::EqString;
     std::uint32_t capture = 0;
     std::uint32_t other_capture = 0;      // EqCapture
     std::string literal;                  // EqString
-    std::shared_ptr<const re2::RE2> regex;  // Match
+    std::shared_ptr<const re2::RE2> regex;  // Match, NotMatch
 };
 
 // A query compiled against one grammar: the library object, its capture

@@ -63,6 +63,71 @@ constexpr std::string_view kJavaScriptSymbols = R"q(
         (arrow_function) @function
 
         (function_expression) @function
+
+        (lexical_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(function_expression) (generator_function)])) @function
+
+        (variable_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression) @_target
+            right: [(function_expression
+                      name: (identifier) @name)
+                    (generator_function
+                      name: (identifier) @name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression !name) (generator_function !name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#eq? @_prototype "prototype")) @method
+
+        (pair
+          key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (arguments
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
+
+        (return_statement
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
     )q";
 constexpr std::string_view kJavaScriptSuper = R"q(
         ; Functions
@@ -82,6 +147,77 @@ constexpr std::string_view kJavaScriptSuper = R"q(
           (variable_declarator
             name: (identifier) @name
             value: (arrow_function))) @function
+
+        ; Function expressions named via variable (var: arrow functions too)
+        (lexical_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(function_expression) (generator_function)])) @function
+
+        (variable_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        ; Function expressions and arrow functions assigned to a member
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        ; The module's export: named by the function's own name, else "exports"
+        (expression_statement
+          (assignment_expression
+            left: (member_expression) @_target
+            right: [(function_expression
+                      name: (identifier) @name)
+                    (generator_function
+                      name: (identifier) @name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression !name) (generator_function !name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        ; Methods assigned to a prototype
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#eq? @_prototype "prototype")) @method
+
+        ; Functions of object literals, named by their key
+        (pair
+          key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        ; Function expressions named by themselves, passed or returned
+        (arguments
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
+
+        (return_statement
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
 
         ; Imports
         (import_statement) @import
@@ -109,6 +245,71 @@ constexpr std::string_view kTypeScriptSymbols = R"q(
           (variable_declarator
             name: (identifier) @name
             value: (arrow_function))) @function
+
+        (lexical_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(function_expression) (generator_function)])) @function
+
+        (variable_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression) @_target
+            right: [(function_expression
+                      name: (identifier) @name)
+                    (generator_function
+                      name: (identifier) @name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression !name) (generator_function !name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#eq? @_prototype "prototype")) @method
+
+        (pair
+          key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (arguments
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
+
+        (return_statement
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
     )q";
 constexpr std::string_view kTypeScriptSuper = R"q(
         ; Functions
@@ -143,6 +344,77 @@ constexpr std::string_view kTypeScriptSuper = R"q(
             (variable_declarator
               name: (identifier) @name
               value: (arrow_function)))) @function
+
+        ; Function expressions named via variable (var: arrow functions too)
+        (lexical_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(function_expression) (generator_function)])) @function
+
+        (variable_declaration
+          (variable_declarator
+            name: (identifier) @name
+            value: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function)])) @function
+
+        ; Function expressions and arrow functions assigned to a member
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        ; The module's export: named by the function's own name, else "exports"
+        (expression_statement
+          (assignment_expression
+            left: (member_expression) @_target
+            right: [(function_expression
+                      name: (identifier) @name)
+                    (generator_function
+                      name: (identifier) @name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression !name) (generator_function !name)])
+          (#match? @_target "^module\\s*[.]\\s*exports$")) @function
+
+        ; Methods assigned to a prototype
+        (expression_statement
+          (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function)])
+          (#eq? @_prototype "prototype")) @method
+
+        ; Functions of object literals, named by their key
+        (pair
+          key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        ; Function expressions named by themselves, passed or returned
+        (arguments
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
+
+        (return_statement
+          [(function_expression
+             name: (identifier) @name)
+           (generator_function
+             name: (identifier) @name)] @function)
 
         ; Type aliases
         (type_alias_declaration
@@ -246,10 +518,23 @@ constexpr std::string_view kJavaSymbols = R"q(
 
         (enum_declaration
           name: (identifier) @name) @enum
+
+        (constructor_declaration
+          name: (identifier) @name) @method
+
+        (compact_constructor_declaration
+          name: (identifier) @name) @method
     )q";
 constexpr std::string_view kJavaSuper = R"q(
         ; Methods
         (method_declaration
+          name: (identifier) @name) @method
+
+        ; Constructors
+        (constructor_declaration
+          name: (identifier) @name) @method
+
+        (compact_constructor_declaration
           name: (identifier) @name) @method
 
         ; Classes
@@ -351,10 +636,17 @@ constexpr std::string_view kCSharpSymbols = R"q(
 
         (enum_declaration
           name: (identifier) @name) @enum
+
+        (constructor_declaration
+          name: (identifier) @name) @method
     )q";
 constexpr std::string_view kCSharpSuper = R"q(
         ; Methods
         (method_declaration
+          name: (identifier) @name) @method
+
+        ; Constructors
+        (constructor_declaration
           name: (identifier) @name) @method
 
         ; Classes

@@ -163,9 +163,11 @@ TSNode find_function_body(TSNode node, DetailContext& context) {
         case Language::Python:
         case Language::Rust:
         case Language::Go:
-        case Language::Java:
         case Language::Lua:
             return first_child_of_types(node, context, NodeType::Block);
+        case Language::Java:
+            // A constructor's statements sit in a body of their own type.
+            return first_child_of_types(node, context, NodeType::Block, NodeType::ConstructorBody);
         case Language::C:
         case Language::Cpp:
         case Language::Bash:

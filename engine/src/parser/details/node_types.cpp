@@ -24,10 +24,11 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "struct_type", "field_declaration_list", "field_declaration", "superclass", "super_interfaces", "type_list",
     "class_specifier", "struct_specifier", "base_class_clause", "base_list", "generic_name", "constant",
     "base_clause", "class_interface_clause", "name", "delegation_specifiers", "delegation_specifier", "user_type",
+    "constructor_declaration", "constructor_body", "compact_constructor_declaration", "assignment_expression",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {
-    "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type",
+    "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type", "left", "object",
 };
 
 NodeType type_for_name(std::string_view name) {

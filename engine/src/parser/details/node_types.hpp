@@ -33,12 +33,14 @@ enum class NodeType : std::uint8_t {
     FieldDeclarationList, FieldDeclaration, Superclass, SuperInterfaces, TypeList, ClassSpecifier,
     StructSpecifier, BaseClassClause, BaseList, GenericName, Constant, BaseClause, ClassInterfaceClause,
     Name, DelegationSpecifiers, DelegationSpecifier, UserType,
+    // constructors, and functions assigned to a member
+    ConstructorDeclaration, ConstructorBody, CompactConstructorDeclaration, AssignmentExpression,
     Count_,
 };
 
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
-    Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type,
+    Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object,
     Count_,
 };
 

@@ -114,7 +114,12 @@ std::optional<std::string> signature_of(TSNode node, DetailContext& context) {
             }
             break;
         case Language::Java:
-            if (type == NodeType::MethodDeclaration) return header_before_body(node, context, start, {NodeType::Block});
+            if (type == NodeType::MethodDeclaration || type == NodeType::CompactConstructorDeclaration) {
+                return header_before_body(node, context, start, {NodeType::Block});
+            }
+            if (type == NodeType::ConstructorDeclaration) {
+                return header_before_body(node, context, start, {NodeType::ConstructorBody});
+            }
             break;
         case Language::C:
         case Language::Cpp:

@@ -1,0 +1,149 @@
+// Function definitions written as expressions (JavaScript, TypeScript) and
+// constructors (Java, C#): which symbols they give, with their lines and details.
+#include "parser_details_support.hpp"
+
+namespace tarvelline::parser::details_test {
+namespace {
+
+struct Found {
+    Details details;
+    std::uint32_t start_line;
+    std::uint32_t end_line;
+
+    bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Found& f) {
+    return os << f.details << " lines " << f.start_line << "-" << f.end_line;
+}
+
+std::vector<Found> found(std::string_view text, Language language) {
+    SymbolParser parser;
+    auto result = parser.parse_symbols(text, language);
+    EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().text);
+    std::vector<Found> out;
+    if (!result.ok()) return out;
+    for (const model::Symbol& s : result.value()) {
+        if (s.kind != model::SymbolKind::Import) out.push_back({details_of(s), s.start_line, s.end_line});
+    }
+    return out;
+}
+
+struct Case {
+    std::string what;
+    std::string source;
+    std::vector<Found> symbols;
+};
+
+// Shapes that JavaScript and TypeScript write alike. A function held by a
+// statement takes the statement's lines, its first line as signature, the
+// JSDoc above the statement and the calls of the whole statement.
+const std::vector<Case>& script_cases() {
+    static const std::vector<Case> cases = {
+        {"var holding a function expression", "var f = function (a) {\n  return g(a);\n};\n",
+         {{{K::Function, "f", "var f = function (a) {", {}, {}, V::Public, {"g"}, {}, {}}, 1, 3}}},
+        {"let holding a generator: the variable names it, not the generator's own name",
+         "let h = function* gen() { yield k(); };\n",
+         {{{K::Function, "h", "let h = function* gen() { yield k(); };", {}, {}, V::Public, {"k"}, {}, {}}, 1, 1}}},
+        {"const holding a function expression", "const c = function () {};\n",
+         {{{K::Function, "c", "const c = function () {};", {}, {}, V::Public, {}, {}, {}}, 1, 1}}},
+        {"bare assignment to a variable", "x = (a) => m(a);\n",
+         {{{K::Function, "x", "x = (a) => m(a);", {}, {}, V::Public, {"m"}, {}, {}}, 1, 1}}},
+        {"member assignment with a JSDoc; the function's own name is no second symbol",
+         "/** Mounts fn. */\napp.use = function use(fn) {\n  mount(fn);\n};\n",
+         {{{K::Function, "use", "app.use = function use(fn) {", "Mounts fn.", {}, V::Public, {"mount"}, {}, {}}, 2, 4}}},
+        {"exports and module.exports members", "exports.parse = function () { run(); };\nmodule.exports.format = (x) => fmt(x);\n",
+         {{{K::Function, "parse", "exports.parse = function () { run(); };", {}, {}, V::Public, {"run"}, {}, {}}, 1, 1},
+          {{K::Function, "format", "module.exports.format = (x) => fmt(x);", {}, {}, V::Public, {"fmt"}, {}, {}}, 2, 2}}},
+        {"prototype member: a method of the type, named by the member",
+         "Layer.prototype.handle = function handle_request(req) {\n  step(req);\n};\n",
+         {{{K::Method, "handle", "Layer.prototype.handle = function handle_request(req) {", {}, "Layer", V::Public,
+            {"step"}, {}, {}}, 1, 3}}},
+        {"prototype of a dotted type: the last name is the parent", "a.B.prototype.go = async () => {};\n",
+         {{{K::Method, "go", "a.B.prototype.go = async () => {};", {}, "B", V::Public, {}, {}, {}}, 1, 1}}},
+        {"module.exports takes the function's own name", "module.exports = function query(o) { return parseUrl(o); };\n",
+         {{{K::Function, "query", "module.exports = function query(o) { return parseUrl(o); };", {}, {}, V::Public,
+            {"parseUrl"}, {}, {}}, 1, 1}}},
+        {"an anonymous module.exports function is named exports", "module.exports = (req) => {\n  serve(req);\n};\n",
+         {{{K::Function, "exports", "module.exports = (req) => {", {}, {}, V::Public, {"serve"}, {}, {}}, 1, 3}}},
+        {"object literal keys", "const api = {\n  fetch: function (id) { return load(id); },\n  make: () => 1,\n};\n",
+         {{{K::Function, "fetch", "fetch: function (id) { return load(id); },", {}, {}, V::Public, {"load"}, {}, {}}, 2, 2},
+          {{K::Function, "make", "make: () => 1,", {}, {}, V::Public, {}, {}, {}}, 3, 3}}},
+        {"named function expressions passed or returned",
+         "this.on('mount', function onmount(p) { emit(p); });\nfunction outer() {\n  return function inner() { go(); };\n}\n",
+         {{{K::Function, "onmount", "function onmount(p)", {}, {}, V::Public, {"emit"}, {}, {}}, 1, 1},
+          {{K::Function, "outer", "function outer()", {}, {}, V::Public, {"go"}, {}, {}}, 2, 4},
+          {{K::Function, "inner", "function inner()", {}, {}, V::Public, {"go"}, {}, {}}, 3, 3}}},
+        {"calls inside a nested assigned function belong to both", "function setup(app) {\n  app.get = function () { read(); };\n}\n",
+         {{{K::Function, "setup", "function setup(app)", {}, {}, V::Public, {"read"}, {}, {}}, 1, 3},
+          {{K::Function, "get", "app.get = function () { read(); };", {}, {}, V::Public, {"read"}, {}, {}}, 2, 2}}},
+        {"no name, or no function: nothing",
+         "proto[method] = function () {};\nx.y = 5;\nvar n = 1;\non('a', function () {});\nreturn_(() => 1);\n",
+         {}},
+    };
+    return cases;
+}
+
+TEST(ParserFunctionForms, JavaScriptAndTypeScriptFunctionExpressions) {
+    for (Language language : {Language::JavaScript, Language::TypeScript}) {
+        for (const Case& c : script_cases()) {
+            SCOPED_TRACE(std::string(display_name(language)) + ": " + c.what);
+            EXPECT_EQ(found(c.source, language), c.symbols);
+        }
+    }
+}
+
+// Function forms found before keep every field: a const arrow function and a
+// declaration next to the new shapes.
+TEST(ParserFunctionForms, EarlierFormsAreUnchanged) {
+    const std::string source = "const arrow = (a) => g(a);\nfunction plain(b) { h(b); }\nvar v = function () {};\n";
+    EXPECT_EQ(found(source, Language::JavaScript),
+              (std::vector<Found>{
+                  {{K::Function, "arrow", "const arrow = (a) => g(a);", {}, {}, V::Public, {"g"}, {}, {}}, 1, 1},
+                  {{K::Function, "plain", "function plain(b)", {}, {}, V::Public, {"h"}, {}, {}}, 2, 2},
+                  {{K::Function, "v", "var v = function () {};", {}, {}, V::Public, {}, {}, {}}, 3, 3}}));
+}
+
+// Constructors are methods named after their class, with the class as parent;
+// a Java constructor's header ends at its constructor body, and its calls are
+// read inside it (this(...) and super(...) are no method invocations).
+TEST(ParserFunctionForms, JavaConstructors) {
+    const std::string source =
+        "class Box {\n"
+        "    /** Makes a box. */\n"
+        "    public Box(int w)\n"
+        "            throws IOException {\n"
+        "        this(w, 0);\n"
+        "        init(w);\n"
+        "    }\n"
+        "    Box() { reset(); }\n"
+        "    enum Mode { ON; private Mode() { arm(); } }\n"
+        "    record Pair(int a) { Pair { check(a); } }\n"
+        "}\n";
+    EXPECT_EQ(found(source, Language::Java),
+              (std::vector<Found>{
+                  {{K::Class, "Box", "class Box {", {}, {}, V::Internal, {}, {}, {}}, 1, 11},
+                  {{K::Method, "Box", "public Box(int w)             throws IOException", "Makes a box.", "Box",
+                    V::Public, {"init"}, {}, {}}, 3, 7},
+                  {{K::Method, "Box", "Box()", {}, "Box", V::Internal, {"reset"}, {}, {}}, 8, 8},
+                  {{K::Enum, "Mode", "enum Mode { ON; private Mode() { arm(); } }", {}, {}, V::Internal, {}, {}, {}}, 9, 9},
+                  {{K::Method, "Mode", "private Mode()", {}, "Box", V::Private, {"arm"}, {}, {}}, 9, 9},
+                  {{K::Method, "Pair", "Pair", {}, "Box", V::Internal, {"check"}, {}, {}}, 10, 10}}));
+}
+
+TEST(ParserFunctionForms, CSharpConstructors) {
+    const std::string source =
+        "class Box {\n"
+        "    /// Makes a box.\n"
+        "    public Box(int w) : base(w) { Init(w); }\n"
+        "    static Box() => Setup();\n"
+        "}\n";
+    EXPECT_EQ(found(source, Language::CSharp),
+              (std::vector<Found>{
+                  {{K::Class, "Box", "class Box {", {}, {}, V::Internal, {}, {}, {}}, 1, 5},
+                  {{K::Method, "Box", "public Box(int w) : base(w)", "Makes a box.", "Box", V::Public, {"Init"}, {}, {}}, 3, 3},
+                  {{K::Method, "Box", "static Box() => Setup();", {}, "Box", V::Internal, {"Setup"}, {}, {}}, 4, 4}}));
+}
+
+}  // namespace
+}  // namespace tarvelline::parser::details_test
