@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "embedding/manifest_checksum.hpp"
+#include "codec/reader.hpp"
 #include "embedding/manifest_codec.hpp"
 #include "system/safe_publish.hpp"
 #include "system/unique_fd.hpp"
@@ -20,9 +22,16 @@ namespace {
 
 EmbedError io_at(std::string_view path, int os_error) { return io_error(std::string(path), os_error); }
 
+// A manifest above codec::kMaxFileBytes, the ceiling every stored file shares,
+// is refused as damaged before it is read: a run's 1,000,000 chunks (its limit)
+// take about 200 bytes of manifest each.
+EmbedError too_large() { return EmbedError{EmbedError::Deserialization{"the size limit has been reached"}}; }
+
 // The whole of a regular file, or the errno that stopped the read. The file is
 // opened without blocking, so a FIFO planted at the path cannot hang the call,
-// and anything but a regular file is refused before a byte is read.
+// and anything but a regular file is refused before a byte is read, as is a
+// file above codec::kMaxFileBytes (Deserialization), whose size is checked
+// first and again while it is read, since it may grow.
 EmbedResult<std::string> read_regular_file(std::string_view path) {
     const std::string c_path(path);
     const system::UniqueFd file(::open(c_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -33,12 +42,16 @@ EmbedResult<std::string> read_regular_file(std::string_view path) {
     if (::fstat(fd, &status) != 0) return io_at(path, errno);
     if (S_ISDIR(status.st_mode)) return io_at(path, EISDIR);
     if (!S_ISREG(status.st_mode)) return io_at(path, EINVAL);
+    if (static_cast<std::uint64_t>(status.st_size) > codec::kMaxFileBytes) return too_large();
 
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(status.st_size) + 1);  // one more byte shows a file that grew
     std::size_t used = 0;
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (used == bytes.size()) {
+            if (used > codec::kMaxFileBytes) return too_large();
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, codec::kMaxFileBytes + 1));
+        }
         const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return io_at(path, errno);

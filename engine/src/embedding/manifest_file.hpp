@@ -24,6 +24,8 @@ EmbedResult<EmbedManifest> parse_embed_manifest(std::string_view bytes, std::str
 //     NUL byte in the path)        no manifest (nullopt), not an error
 //   cannot open or read it, a directory or another non-regular file (a FIFO
 //     does not block the call)     Io{path, the system's error}
+//   larger than codec::kMaxFileBytes (1 GiB), before it is read
+//                                  Deserialization{"the size limit has been reached"}
 EmbedResult<std::optional<EmbedManifest>> read_embed_manifest(std::string_view path);
 
 // Stamps `manifest` with the current time (Unix seconds; 0 before 1970) and
