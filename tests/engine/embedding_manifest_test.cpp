@@ -375,6 +375,33 @@ TEST(ManifestFile, WriteThenReadGivesTheManifestBack) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "a" / "b"), {}), 1);
 }
 
+TEST(ManifestFile, RewritingKeepsThePermissionBitsOfTheFileItReplaces) {
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "m.bin";
+    const auto mode_of = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    EmbedManifest m = new_embed_manifest("/repo", EmbedSettings{});
+    const mode_t mask = ::umask(022);
+    ASSERT_FALSE(write_embed_manifest(m, path.string()).has_value());
+    EXPECT_EQ(mode_of(), 0644u);  // a new file: 0666 less the umask
+    for (const mode_t mode : {0600u, 0640u, 0755u, 0444u}) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_FALSE(write_embed_manifest(m, path.string()).has_value());
+        EXPECT_EQ(mode_of(), mode);
+    }
+    // A link is replaced, not followed, and its target's bits are not taken.
+    const std::filesystem::path target = dir.write("target", "x");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    ASSERT_FALSE(write_embed_manifest(m, path.string()).has_value());
+    EXPECT_EQ(mode_of(), 0644u);
+    ::umask(mask);
+}
+
 TEST(ManifestFile, WriteReplacesALinkInsteadOfFollowingIt) {
     TempDir dir;
     const std::filesystem::path victim = dir.write("outside/victim.txt", "keep me");

@@ -91,7 +91,7 @@ std::optional<int> create_parent_directories(std::string_view path) {
 
 // Replaces the file at `path` with `bytes` by publishing a new file beside it
 // (system/safe_publish.hpp): never written through a link, never seen half
-// written. The errno of the failed step, EINVAL for a path without a file name.
+// written, and with the permission bits of the file it replaces. The errno of the failed step, EINVAL for a path without a file name.
 std::optional<int> publish_manifest(std::string_view path, std::string_view bytes) {
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
@@ -101,10 +101,13 @@ std::optional<int> publish_manifest(std::string_view path, std::string_view byte
     const system::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return errno;
     int fill_error = 0;
-    const auto failure = system::publish_file(dir.get(), name, [&](int fd) {
-        if (auto write_error = system::write_all(fd, bytes)) fill_error = *write_error;
-        return fill_error == 0;
-    });
+    const auto failure = system::publish_file(
+        dir.get(), name,
+        [&](int fd) {
+            if (auto write_error = system::write_all(fd, bytes)) fill_error = *write_error;
+            return fill_error == 0;
+        },
+        /*replace_existing=*/true, /*keep_mode=*/true);
     if (!failure) return std::nullopt;
     return failure->error_number != 0 ? failure->error_number : fill_error;
 }
