@@ -1,6 +1,10 @@
 """embed: argument checks, the run's failures and the exact shape of its result and chunk dicts."""
+import errno
 import os
 import re
+import shutil
+import threading
+import time
 
 import pytest
 import tarvelline
@@ -164,6 +168,44 @@ def test_link_out_of_the_repository_fails_the_run(repo, tmp_path):
         tarvelline.embed(str(repo))
     assert error.value.args[0].startswith(
         "Multiple files failed to process:\n  " + os.path.realpath(repo) + "/src/linked.py: Path traversal detected\n")
+
+
+def test_a_directory_removed_mid_walk_is_skipped_as_if_never_walked(tmp_path):
+    # The walk lists the root, then reads its .ignore before it enters the subdirectories. A
+    # FIFO there holds the walk at that point until its writer closes: the directory is removed
+    # in between, after it was listed and before it is entered.
+    root = tmp_path / "repo"
+    (root / "gone").mkdir(parents=True)
+    (root / "gone" / "lost.py").write_text("def lost():\n    return 1\n")
+    (root / "kept.py").write_text("def kept():\n    return 2\n")
+    os.mkfifo(root / ".ignore")
+    outcome = {}
+
+    def run():
+        try:
+            outcome["chunks"] = tarvelline.embed(str(root), manifest_path=str(tmp_path / "m.bin"))["chunks"]
+        except Exception as error:  # noqa: BLE001  (reported below)
+            outcome["error"] = error
+
+    walker = threading.Thread(target=run)
+    walker.start()
+    deadline = time.monotonic() + 30
+    while True:
+        try:  # opens only once the walk has the FIFO open for reading
+            writer = os.open(root / ".ignore", os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as error:
+            if error.errno != errno.ENXIO:
+                raise
+        if not walker.is_alive() or time.monotonic() > deadline:
+            walker.join()
+            pytest.skip("the walk does not wait on a FIFO .ignore, so it cannot be held mid-walk")
+        time.sleep(0.01)
+    shutil.rmtree(root / "gone")
+    os.close(writer)
+    walker.join(60)
+    assert "error" not in outcome, outcome.get("error")
+    assert {c["source"]["file"] for c in outcome["chunks"]} == {"kept.py"}
 
 
 def test_docstring_and_signature():
