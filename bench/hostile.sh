@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Hostile repositories at full size: nesting 100,000 deep in several languages,
-# eight 10 MB minified JavaScript files, and a 15 MB ignore file of 406,000
-# rules beside 3,000 long names. Prints each call's time and peak memory; every
-# call must finish (no crash) within its budget. Run by `make bench`.
+# eight 10 MB minified JavaScript files, a 15 MB ignore file of 406,000 rules
+# beside 3,000 long names, and a planted 64 MiB index.bin. Prints each call's
+# time and peak memory; every call must finish (no crash) within its budget.
+# Run by `make bench`.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
 PYTHON=${PYTHON:-/usr/bin/python3}
@@ -68,3 +69,30 @@ PY
   run "call sites 8,000 on 1 line" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.get_call_sites_with_context('$WORK/long_lines/callers', 'target')"
 }
 long_lines
+
+# A repository that commits its own .tarvelline: index.bin is a header and
+# 64 MiB of zeros, with a huge count of files in front, or with a count of
+# empty symbols (12 zero bytes each) that the zeros hold exactly. Every query
+# loads it; each must stay within 4 times the file plus 64 MiB.
+planted_index() {
+  local repo
+  for shape in huge-count minimal-symbols; do
+    repo="$WORK/planted-$shape"
+    mkdir -p "$repo/.tarvelline"
+    printf 'def f():\n    return 1\n' > "$repo/a.py"
+    "$PYTHON" - "$repo/.tarvelline/index.bin" "$shape" <<'PY'
+import sys
+size = 64 << 20
+def uint(v):
+    return bytes([v]) if v <= 250 else bytes([253]) + v.to_bytes(8, "little")
+head = b"\x01\x01x\x00\x00"  # version 1, repository x, no commit, time 0
+body = uint(1 << 40) if sys.argv[2] == "huge-count" else b"\x00" + uint(size // 12)
+open(sys.argv[1], "wb").write(head + body + bytes(size))
+PY
+    run "index_status planted $shape" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.index_status('$repo')"
+    run "find_symbol planted $shape" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline
+try: tarvelline.find_symbol('$repo', 'f')
+except OSError: pass"
+  done
+}
+planted_index

@@ -98,7 +98,7 @@ TEST(CodecWriter, TextsListsBoolsOptionalsAndFloats) {
     EXPECT_TRUE(r.tag());
     EXPECT_EQ(r.byte(), 0xAB);
     EXPECT_EQ(r.f32(), 1.0f);
-    EXPECT_EQ(r.count(), 300u);
+    EXPECT_EQ(r.uint(), 300u);
     r.expect_end();
     EXPECT_TRUE(r.ok());
 }
@@ -218,10 +218,71 @@ TEST(CodecReader, BudgetIsFourTimesTheFileSizeBetweenOneMebibyteAndOneGibibyte) 
                 << length;
         }
     }
+}
 
-    EXPECT_EQ(Reader::reserve_hint(1000, 8), 1000u);
-    EXPECT_EQ(Reader::reserve_hint(kMax64, 8), (1u << 20) / 8);
-    EXPECT_EQ(Reader::reserve_hint(kMax64, 0), 1u << 20);
+// A list's count is held against the bytes that remain, at its elements'
+// smallest encoding, and against the memory budget, before any element is
+// read: a planted count costs no more than the bytes behind it.
+TEST(CodecReader, ListCountsAreBoundedByTheBytesLeftAndTheMemoryBudget) {
+    struct Case {
+        std::uint64_t count;
+        std::size_t after;  // zero bytes that follow the count
+        std::size_t min_bytes, memory;
+        std::uint64_t decoded;  // elements to decode; 0 with a size-limit failure
+    };
+    const Case cases[] = {
+        {3, 6, 2, 8, 3},
+        {0, 0, 2, 8, 0},
+        {4, 6, 2, 8, 4},                              // the fourth pair cannot be whole
+        {kMax64, 1000, 1, 0, 1001},                   // a planted count, for a list read and dropped
+        {kMax64, 1000, 3, 8, 334},
+        {1u << 20, 1u << 20, 1, 64, 1u << 20},        // 64 MiB of records: within 64 MiB plus the bytes
+        {4u << 20, 4u << 20, 1, 160, 0},              // 640 MiB of records from 4 MiB of input
+        {kMax64, 1u << 20, 1, 160, 0},
+        {1, 1, 1, std::size_t{1} << 40, 0},
+    };
+    for (const Case& c : cases) {
+        Writer w;
+        w.uint(c.count);
+        const std::string input = w.pending() + std::string(c.after, '\0');
+        Reader slice(input);
+        EXPECT_EQ(slice.list_count(c.min_bytes, c.memory), c.decoded) << c.count;
+        const auto [from_file, file_error] =
+            read_from_file(input, [&](Reader& r) { return r.list_count(c.min_bytes, c.memory); });
+        EXPECT_EQ(from_file, c.decoded) << c.count;
+        const bool refused = c.decoded == 0 && c.count != 0;
+        EXPECT_EQ(slice.ok(), !refused) << c.count;
+        EXPECT_EQ(!file_error, !refused) << c.count;
+        if (refused) {
+            EXPECT_EQ(slice.error()->text, "the size limit has been reached");
+            EXPECT_EQ(file_error->text, "the size limit has been reached");
+        }
+    }
+
+    // Decoding one element more than fit meets the end of the input, as the
+    // whole count would have.
+    Writer pairs;
+    pairs.uint(1000);
+    for (int i = 0; i < 3; ++i) pairs.uint(7), pairs.uint(300);  // 4 bytes each
+    Reader r(pairs.pending());
+    const std::uint64_t n = r.list_count(2, 8);
+    EXPECT_EQ(n, 7u);
+    for (std::uint64_t i = 0; i < n && r.ok(); ++i) r.uint(), r.uint();
+    ASSERT_TRUE(r.error());
+    EXPECT_EQ(r.error()->text, "io error: unexpected end of file");
+}
+
+TEST(CodecReader, TheMemoryBudgetIsSpentByEveryListOfOneInput) {
+    constexpr std::size_t kMiB = 1u << 20;
+    Writer w;
+    w.uint(1);
+    const std::string one = w.pending();
+    const std::string input = one + one + one + one;
+    Reader r(input);
+    EXPECT_EQ(r.list_count(1, 40 * kMiB), 1u);
+    EXPECT_EQ(r.list_count(1, 40 * kMiB), 0u);
+    ASSERT_TRUE(r.error());
+    EXPECT_EQ(r.error()->text, "the size limit has been reached");
 }
 
 TEST(CodecReader, FileReadsCrossTheBufferBoundary) {

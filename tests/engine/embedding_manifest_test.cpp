@@ -259,6 +259,32 @@ TEST(ManifestChecks, HugeCountsInShortInputFailWithoutExhaustingMemory) {
     EXPECT_TRUE(error_text(parse_embed_manifest(bytes, "m")).starts_with("Deserialization error: io error: "));
 }
 
+// Entries take six bytes at least and a tree node of some 150 once decoded:
+// a count that the bytes could hold but memory should not is refused before
+// any entry is decoded, so neither a planted count nor a file of minimal
+// entries makes the decoder allocate many times its size.
+TEST(ManifestChecks, EntryCountsAreHeldToTheMemoryBudget) {
+    const std::string settings_and_all = encode_embed_manifest(new_embed_manifest("/r", EmbedSettings{}));
+    const std::string head = settings_and_all.substr(0, settings_and_all.size() - 2);  // without count and checksum
+    const auto with_entries = [&](std::uint32_t count, std::size_t entry_bytes) {
+        std::string bytes = head + std::string("\xFC", 1);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
+        return bytes + std::string(count * entry_bytes, '\0') + std::string(1, '\0');
+    };
+    const std::uint32_t many = 1'000'000;
+    EXPECT_TRUE(error_text(parse_embed_manifest(with_entries(many, 6), "m"))
+                    .starts_with("Deserialization error: the size limit has been reached\n"));
+    EXPECT_TRUE(error_text(parse_embed_manifest(with_entries(many, 5), "m"))
+                    .starts_with("Deserialization error: the size limit has been reached\n"));
+    // Fewer bytes than the count needs, within the budget: the end of the input.
+    EXPECT_TRUE(error_text(parse_embed_manifest(with_entries(10'000, 5), "m"))
+                    .starts_with("Deserialization error: io error: unexpected end of file\n"));
+    // Ten thousand such entries are read as usual (all under one empty key).
+    const auto few = parse_embed_manifest(with_entries(10'000, 6), "m");
+    ASSERT_TRUE(few.ok()) << error_text(few);
+    EXPECT_EQ(few.value().chunks.size(), 1u);
+}
+
 // Every cut and every changed byte is either refused or decodes to a
 // manifest that differs only where the checksum does not look.
 TEST(ManifestChecks, EveryPrefixAndEverySingleByteChangeIsSafe) {
@@ -312,6 +338,17 @@ TEST(ManifestFile, NonRegularFilesAreIoErrors) {
     EXPECT_NE(read_embed_manifest(directory).error().message().find("Is a directory"), std::string::npos);
 }
 
+TEST(ManifestFile, AFileLargerThanAnyManifestIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "m.bin";
+    { std::ofstream(path) << "x"; }
+    std::filesystem::resize_file(path, (std::uint64_t{3} << 30));  // sparse: no 3 GB is written
+    const auto result = read_embed_manifest(path.string());
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().message().starts_with("Deserialization error: the size limit has been reached\n"))
+        << result.error().message();
+}
+
 TEST(ManifestFile, WriteThenReadGivesTheManifestBack) {
     TempDir dir;
     const std::string path = (dir.path() / "a" / "b" / "m.bin").string();
@@ -336,6 +373,33 @@ TEST(ManifestFile, WriteThenReadGivesTheManifestBack) {
     EXPECT_NE(*m.updated_at, 5u);
     // Nothing but the manifest is left in its directory.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "a" / "b"), {}), 1);
+}
+
+TEST(ManifestFile, RewritingKeepsThePermissionBitsOfTheFileItReplaces) {
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "m.bin";
+    const auto mode_of = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    EmbedManifest m = new_embed_manifest("/repo", EmbedSettings{});
+    const mode_t mask = ::umask(022);
+    ASSERT_FALSE(write_embed_manifest(m, path.string()).has_value());
+    EXPECT_EQ(mode_of(), 0644u);  // a new file: 0666 less the umask
+    for (const mode_t mode : {0600u, 0640u, 0755u, 0444u}) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_FALSE(write_embed_manifest(m, path.string()).has_value());
+        EXPECT_EQ(mode_of(), mode);
+    }
+    // A link is replaced, not followed, and its target's bits are not taken.
+    const std::filesystem::path target = dir.write("target", "x");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+    ASSERT_FALSE(write_embed_manifest(m, path.string()).has_value());
+    EXPECT_EQ(mode_of(), 0644u);
+    ::umask(mask);
 }
 
 TEST(ManifestFile, WriteReplacesALinkInsteadOfFollowingIt) {

@@ -191,6 +191,47 @@ TEST(IndexStorage, DamagedIndexFilesFailWithExactMessages) {
     }
 }
 
+// A repository may commit its own state directory: a header with a huge count
+// followed by zeros, or just enough zeros for the count, is refused before its
+// records are allocated. Zero bytes decode as empty records: 12 bytes make a
+// symbol, 2 an edge.
+TEST(IndexStorage, PlantedCountsAreRefusedBeforeTheirRecordsAreAllocated) {
+    const auto count_then_zeros = [](std::uint64_t count, std::size_t zeros) {
+        Writer w;
+        w.uint(count);
+        return w.pending() + std::string(zeros, '\0');
+    };
+    const std::uint64_t symbols = 1'000'000;  // 12 MB stored, 160 MB decoded
+    const std::string no_files = index_with(bytes({0x00}));
+    const std::pair<std::string, std::string> index_cases[] = {
+        {index_with(count_then_zeros(std::uint64_t{1} << 40, 4096)),  // files of 40 bytes
+         "Serialization error: io error: failed to fill whole buffer"},
+        {no_files + count_then_zeros(std::uint64_t{1} << 40, 4096), "Serialization error: io error: failed to fill whole buffer"},
+        {no_files + count_then_zeros(symbols + 1, symbols * 12), "Serialization error: the size limit has been reached"},
+        {no_files + count_then_zeros(1001, 1000 * 12), "Serialization error: io error: failed to fill whole buffer"},
+        {no_files + count_then_zeros(symbols, symbols * 12), "Serialization error: the size limit has been reached"},
+        {no_files + count_then_zeros(1000, 1000 * 12), ""},  // a small one is still read
+    };
+    for (const auto& [stored, expected] : index_cases) {
+        TempDir repo;
+        const std::string state = state_dir_of(repo.str());
+        repo.write(".tarvelline/index.bin", stored);
+        const auto loaded = load_symbol_index(state);
+        EXPECT_EQ(loaded ? std::string() : loaded.error().message(), expected) << stored.size();
+    }
+
+    // Eight bytes decoded for every two stored stays within the budget.
+    TempDir repo;
+    const std::string state = state_dir_of(repo.str());
+    const std::uint64_t edges = 4'000'000;
+    repo.write(".tarvelline/graph.bin", count_then_zeros(edges, edges * 2) + std::string(7, '\0'));
+    const auto graph = load_dep_graph(state);
+    ASSERT_TRUE(graph) << graph.error().message();
+    EXPECT_EQ(graph.value().file_imports.size(), edges);
+    repo.write(".tarvelline/graph.bin", count_then_zeros(edges + 1, edges * 2 + 7));
+    EXPECT_EQ(load_dep_graph(state).error().message(), "Serialization error: io error: failed to fill whole buffer");
+}
+
 TEST(IndexStorage, EveryCutOfAValidFileFailsAtTheEnd) {
     TempDir repo;
     const std::string state = state_dir_of(repo.str());

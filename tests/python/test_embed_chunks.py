@@ -1,6 +1,10 @@
 """embed: argument checks, the run's failures and the exact shape of its result and chunk dicts."""
+import errno
 import os
 import re
+import shutil
+import threading
+import time
 
 import pytest
 import tarvelline
@@ -164,6 +168,55 @@ def test_link_out_of_the_repository_fails_the_run(repo, tmp_path):
         tarvelline.embed(str(repo))
     assert error.value.args[0].startswith(
         "Multiple files failed to process:\n  " + os.path.realpath(repo) + "/src/linked.py: Path traversal detected\n")
+
+
+def open_fifo_writer(fifo, walker):
+    """The FIFO opened for writing once a reader waits on it; None when the walk ends first."""
+    deadline = time.monotonic() + 30
+    while walker.is_alive() and time.monotonic() < deadline:
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError as error:
+            if error.errno != errno.ENXIO:
+                raise
+        time.sleep(0.01)
+    return None
+
+
+def test_a_directory_removed_mid_walk_is_skipped_as_if_never_walked(tmp_path):
+    # The walk lists the root, then opens its .ignore and, in a git work tree, its .gitignore,
+    # before it enters the subdirectories. As FIFOs, each holds the walk until a writer opens
+    # it: once the walk waits on the second, the directory is removed, after it was listed and
+    # before it is entered.
+    root = tmp_path / "repo"
+    (root / "gone").mkdir(parents=True)
+    (root / ".git").mkdir()
+    (root / "gone" / "lost.py").write_text("def lost():\n    return 1\n")
+    (root / "kept.py").write_text("def kept():\n    return 2\n")
+    os.mkfifo(root / ".ignore")
+    os.mkfifo(root / ".gitignore")
+    outcome = {}
+
+    def run():
+        try:
+            outcome["chunks"] = tarvelline.embed(str(root), manifest_path=str(tmp_path / "m.bin"))["chunks"]
+        except Exception as error:  # noqa: BLE001  (reported below)
+            outcome["error"] = error
+
+    walker = threading.Thread(target=run)
+    walker.start()
+    writers = [open_fifo_writer(root / ".ignore", walker)]
+    if writers[0] is not None:
+        shutil.rmtree(root / "gone")
+        writers.append(open_fifo_writer(root / ".gitignore", walker))
+    for fd in writers:
+        if fd is not None:
+            os.close(fd)
+    walker.join(60)
+    if None in writers:
+        pytest.skip("the walk does not wait on FIFO ignore files, so it cannot be held mid-walk")
+    assert "error" not in outcome, outcome.get("error")
+    assert {c["source"]["file"] for c in outcome["chunks"]} == {"kept.py"}
 
 
 def test_docstring_and_signature():

@@ -67,6 +67,7 @@ struct StoredIndexStatus {
 // when either cannot be loaded, whatever the reason. Creates nothing.
 std::optional<StoredIndexStatus> read_index_status(const std::string& path) {
     const std::string state_dir = index::state_dir_of(path);
+    const index::StateLock lock = index::lock_state_for_reading(state_dir);  // both files from one build
     const auto meta = index::load_index_meta(state_dir);
     const auto loaded = index::load_symbol_index(state_dir);
     if (!meta || !loaded) return std::nullopt;

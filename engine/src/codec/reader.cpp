@@ -15,8 +15,10 @@ namespace {
 
 constexpr std::size_t kBufferSize = 8192;
 constexpr std::uint64_t kMinBudget = 1u << 20;
-constexpr std::uint64_t kMaxBudget = 1u << 30;
+constexpr std::uint64_t kMaxBudget = kMaxFileBytes;
 constexpr std::size_t kMaxReserveBytes = 1u << 20;
+constexpr std::uint64_t kMemorySlack = 64u << 20;
+constexpr std::uint64_t kInlineText = 15;  // the longest text a std::string holds without the heap
 
 constexpr std::string_view kSliceEof = "io error: unexpected end of file";
 constexpr std::string_view kSliceShortText = "io error: ";
@@ -27,6 +29,13 @@ std::uint64_t budget_for(std::uint64_t file_size) {
     return std::clamp(four_times, kMinBudget, kMaxBudget);
 }
 
+// `times` × `size` + 64 MiB, saturating.
+std::uint64_t memory_budget_for(std::uint64_t size, std::uint64_t times) {
+    constexpr std::uint64_t kMax = ~std::uint64_t{0};
+    if (size > (kMax - kMemorySlack) / times) return kMax;
+    return size * times + kMemorySlack;
+}
+
 std::string out_of_range(std::string_view type, std::uint64_t value) {
     return "Invalid " + std::string(type) + " " + std::to_string(value) + ": you may have a version disagreement?";
 }
@@ -34,9 +43,17 @@ std::string out_of_range(std::string_view type, std::uint64_t value) {
 }  // namespace
 
 Reader::Reader(std::string_view bytes)
-    : next_(reinterpret_cast<const std::uint8_t*>(bytes.data())), end_(next_ + bytes.size()) {}
+    : next_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
+      end_(next_ + bytes.size()),
+      memory_left_(memory_budget_for(bytes.size(), 3)) {}
 
-Reader::Reader(int fd, std::uint64_t file_size) : fd_(fd), budget_(budget_for(file_size)), buffer_(kBufferSize) {
+Reader::Reader(int fd, std::uint64_t file_size)
+    : fd_(fd),
+      budget_(budget_for(file_size)),
+      initial_budget_(budget_),
+      file_size_(file_size),
+      memory_left_(memory_budget_for(file_size, 4)),
+      buffer_(kBufferSize) {
     next_ = end_ = buffer_.data();
 }
 
@@ -52,6 +69,38 @@ bool Reader::charge(std::uint64_t size) {
     }
     budget_ -= size;
     return true;
+}
+
+bool Reader::charge_memory(std::uint64_t size) {
+    if (size > memory_left_) {
+        fail("the size limit has been reached");
+        return false;
+    }
+    memory_left_ -= size;
+    return true;
+}
+
+std::uint64_t Reader::bytes_left() const {
+    if (fd_ < 0) return static_cast<std::uint64_t>(end_ - next_);
+    // Outside a text every charged byte has been consumed.
+    const std::uint64_t consumed = initial_budget_ - budget_;
+    return file_size_ > consumed ? file_size_ - consumed : 0;
+}
+
+std::uint64_t Reader::list_count(std::size_t min_element_bytes, std::size_t element_memory) {
+    const std::uint64_t declared = uint();
+    if (!ok() || declared == 0) return 0;
+    // No more elements than the bytes left can hold are decoded, and one more,
+    // which cannot be whole: it fails the way it would have failed anyway (the
+    // end of the input, or whatever damage comes first), so a planted count
+    // costs no more than the bytes behind it.
+    const std::uint64_t fit = bytes_left() / std::max<std::size_t>(min_element_bytes, 1);
+    const std::uint64_t count = std::min(declared, fit + 1);
+    if (element_memory != 0 && (count > memory_left_ / element_memory || !charge_memory(count * element_memory))) {
+        fail("the size limit has been reached");
+        return 0;
+    }
+    return count;
 }
 
 bool Reader::refill() {
@@ -199,19 +248,23 @@ std::uint32_t Reader::variant(std::uint32_t count) {
 
 void Reader::raw(std::uint8_t* out, std::size_t size) { take(out, size); }
 
-void Reader::read_text(std::string& out) {
+void Reader::read_text(std::string& out, bool kept) {
     out.clear();
     const std::uint64_t length = uint();
     if (!ok()) return;
+    // A kept text's heap bytes count against the memory budget (a short one
+    // lives inside the string, which its record already paid for).
+    const bool charged = kept && length > kInlineText;
     if (fd_ < 0) {
         if (length > static_cast<std::uint64_t>(end_ - next_)) {
             fail(std::string(kSliceShortText));
             return;
         }
+        if (charged && !charge_memory(length)) return;
         out.assign(reinterpret_cast<const char*>(next_), length);
         next_ += length;
     } else {
-        if (!charge(length)) return;
+        if (!charge(length) || (charged && !charge_memory(length))) return;
         // The budget bounds the length; the text still grows only with bytes read.
         out.reserve(std::min<std::uint64_t>(length, kMaxReserveBytes));
         std::uint64_t left = length;
@@ -237,16 +290,11 @@ void Reader::read_text(std::string& out) {
 
 std::string Reader::text() {
     std::string out;
-    read_text(out);
+    read_text(out, true);
     return out;
 }
 
-void Reader::skip_text() { read_text(scratch_); }
-
-std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) {
-    const std::size_t cap = kMaxReserveBytes / std::max<std::size_t>(element_size, 1);
-    return static_cast<std::size_t>(std::min<std::uint64_t>(count, cap));
-}
+void Reader::skip_text() { read_text(scratch_, false); }
 
 void Reader::expect_end() {
     if (ok() && fd_ < 0 && next_ != end_) fail("Slice had bytes remaining after deserialization");

@@ -10,6 +10,10 @@
 
 namespace tarvelline::codec {
 
+// The most bytes a file Reader consumes (the ceiling of its byte budget): a
+// stored file larger than this cannot be decoded whole.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
 // Decodes the compact encoding (see writer.hpp) from bytes in memory or from a
 // file. Integers are accepted in any of the four forms; only their range is
 // checked.
@@ -17,8 +21,14 @@ namespace tarvelline::codec {
 // The first failure sticks: `error()` holds it (texts in codec_error.hpp), and
 // every later read returns a zero value without consuming input, so record
 // decoders may read a whole record and check `ok()` once, provided their loops
-// also stop on failure. Nothing here allocates more than a bounded amount ahead
-// of the bytes actually read.
+// also stop on failure.
+//
+// Decoded memory stays within a small multiple of the input: every list count
+// is checked against the bytes that remain and against a memory budget before
+// any element is decoded (list_count), so a planted count, or a file of
+// minimal records, is refused instead of being allocated. The budget is four
+// times a file's size plus 64 MiB; for bytes in memory, which the caller
+// already holds, three times their size plus 64 MiB.
 class Reader {
 public:
     // Over `bytes`, which must outlive the reader. A text longer than the bytes
@@ -28,7 +38,8 @@ public:
     // The bytes must outlive the reader: a temporary string would not.
     explicit Reader(std::string&&) = delete;
 
-    // Over the open file `fd` of `file_size` bytes (as its metadata said), read
+    // Over the open file `fd` of `file_size` bytes (as its metadata said: no
+    // list may claim more elements than the rest of that size holds), read
     // through an 8 KiB buffer from its current offset. Every byte consumed is
     // charged against a budget of four times `file_size`, at least 1 MiB and at
     // most 1 GiB; a text's length is charged before its bytes are read, so a
@@ -69,12 +80,18 @@ public:
     bool tag();
     // An enumeration's variant index, which must be below `count`.
     std::uint32_t variant(std::uint32_t count);
-    // An element count. Reserve with `reserve_hint` rather than this number.
-    std::uint64_t count() { return uint(); }
-
-    // How many elements of `element_size` bytes a list of `count` elements may
-    // reserve ahead: at most 1 MiB worth; it grows as further elements arrive.
-    static std::size_t reserve_hint(std::uint64_t count, std::size_t element_size);
+    // How many elements of a list to decode: its count, read here, for a list
+    // whose elements take at least `min_element_bytes` each in the input (a
+    // true lower bound, at least 1) and `element_memory` bytes each once
+    // decoded (0 for a list that is read and dropped). Decided before anything
+    // is allocated, so a caller may reserve all of them:
+    //   a count larger than the bytes left can hold gives one element more
+    //     than fit: that one cannot be whole, so decoding fails as it would
+    //     have (the input ends inside it, or earlier damage is met first);
+    //   elements that would take more than the memory budget left fail with
+    //     "the size limit has been reached".
+    // The elements' memory is charged here; 0 after a failure.
+    std::uint64_t list_count(std::size_t min_element_bytes, std::size_t element_memory);
 
     // For bytes in memory: fails with "Slice had bytes remaining after
     // deserialization" when any byte follows the last value read.
@@ -91,15 +108,21 @@ private:
     std::uint8_t byte_slow();
     bool take(void* out, std::size_t size);
     bool charge(std::uint64_t size);
+    bool charge_memory(std::uint64_t size);
+    std::uint64_t bytes_left() const;
     bool refill();
     std::uint64_t fixed_le(std::size_t bytes);
-    // Reads a text into `out` (its capacity reused) and checks it.
-    void read_text(std::string& out);
+    // Reads a text into `out` (its capacity reused) and checks it; a kept
+    // text's length is charged to the memory budget.
+    void read_text(std::string& out, bool kept);
 
     const std::uint8_t* next_ = nullptr;  // unread bytes of the slice or the buffer
     const std::uint8_t* end_ = nullptr;
     int fd_ = -1;  // -1 for bytes in memory
     std::uint64_t budget_ = 0;
+    std::uint64_t initial_budget_ = 0;  // budget_ less this is what a file has consumed
+    std::uint64_t file_size_ = 0;
+    std::uint64_t memory_left_ = 0;
     std::vector<std::uint8_t> buffer_;
     std::string scratch_;  // holds skipped texts
     std::optional<CodecError> error_;

@@ -72,4 +72,14 @@ private:
     std::optional<CodecError> error_;
 };
 
+// The number of bytes `encode` writes. Given a record's default value (zeros,
+// empty texts and lists, absent options) it is the record's smallest encoding,
+// which decoders give Reader::list_count.
+template <class Encode>
+std::size_t encoded_size_of(Encode encode) {
+    Writer out;
+    encode(out);
+    return out.pending().size();
+}
+
 }  // namespace tarvelline::codec

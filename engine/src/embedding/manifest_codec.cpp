@@ -58,10 +58,19 @@ void write_settings(codec::Writer& w, const EmbedSettings& s) {
     w.uint(s.hierarchy_min_children);
 }
 
+void write_entry(codec::Writer& w, const ManifestEntry& e) {
+    w.text(e.id);
+    w.text(e.full_hash);
+    w.uint(e.tokens);
+    w.uint(e.lines.first);
+    w.uint(e.lines.second);
+}
+
 std::vector<std::string> read_texts(codec::Reader& r) {
-    const std::uint64_t count = r.count();
+    static const std::size_t smallest = codec::encoded_size_of([](codec::Writer& w) { w.text(""); });
+    const std::uint64_t count = r.list_count(smallest, sizeof(std::string));
     std::vector<std::string> texts;
-    texts.reserve(codec::Reader::reserve_hint(count, sizeof(std::string)));
+    texts.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count && r.ok(); ++i) texts.push_back(r.text());
     return texts;
 }
@@ -107,11 +116,7 @@ std::string encode_embed_manifest(const EmbedManifest& m) {
     w.uint(m.chunks.size());
     for (const auto& [key, e] : m.chunks) {
         w.text(key);
-        w.text(e.id);
-        w.text(e.full_hash);
-        w.uint(e.tokens);
-        w.uint(e.lines.first);
-        w.uint(e.lines.second);
+        write_entry(w, e);
     }
     w.tag(m.checksum.has_value());
     if (m.checksum) w.text(*m.checksum);
@@ -126,7 +131,13 @@ EmbedManifest decode_embed_manifest(std::string_view bytes, std::optional<codec:
     m.commit_hash = read_optional_text(r);
     if (r.tag()) m.updated_at = r.uint();
     m.settings = read_settings(r);
-    const std::uint64_t count = r.count();
+    // An entry costs its key, its record and a tree node's links and colour.
+    static const std::size_t smallest_entry = codec::encoded_size_of([](codec::Writer& w) {
+        w.text("");
+        write_entry(w, ManifestEntry{});
+    });
+    const std::uint64_t count =
+        r.list_count(smallest_entry, sizeof(std::pair<const std::string, ManifestEntry>) + 4 * sizeof(void*));
     // Keys usually arrive in order, so each insert is tried at the end first;
     // a key listed again replaces the earlier entry.
     for (std::uint64_t i = 0; i < count && r.ok(); ++i) {

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "embedding/manifest_checksum.hpp"
+#include "codec/reader.hpp"
 #include "embedding/manifest_codec.hpp"
 #include "system/safe_publish.hpp"
 #include "system/unique_fd.hpp"
@@ -20,9 +22,16 @@ namespace {
 
 EmbedError io_at(std::string_view path, int os_error) { return io_error(std::string(path), os_error); }
 
+// A manifest above codec::kMaxFileBytes, the ceiling every stored file shares,
+// is refused as damaged before it is read: a run's 1,000,000 chunks (its limit)
+// take about 200 bytes of manifest each.
+EmbedError too_large() { return EmbedError{EmbedError::Deserialization{"the size limit has been reached"}}; }
+
 // The whole of a regular file, or the errno that stopped the read. The file is
 // opened without blocking, so a FIFO planted at the path cannot hang the call,
-// and anything but a regular file is refused before a byte is read.
+// and anything but a regular file is refused before a byte is read, as is a
+// file above codec::kMaxFileBytes (Deserialization), whose size is checked
+// first and again while it is read, since it may grow.
 EmbedResult<std::string> read_regular_file(std::string_view path) {
     const std::string c_path(path);
     const system::UniqueFd file(::open(c_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -33,12 +42,16 @@ EmbedResult<std::string> read_regular_file(std::string_view path) {
     if (::fstat(fd, &status) != 0) return io_at(path, errno);
     if (S_ISDIR(status.st_mode)) return io_at(path, EISDIR);
     if (!S_ISREG(status.st_mode)) return io_at(path, EINVAL);
+    if (static_cast<std::uint64_t>(status.st_size) > codec::kMaxFileBytes) return too_large();
 
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(status.st_size) + 1);  // one more byte shows a file that grew
     std::size_t used = 0;
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (used == bytes.size()) {
+            if (used > codec::kMaxFileBytes) return too_large();
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, codec::kMaxFileBytes + 1));
+        }
         const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return io_at(path, errno);
@@ -78,7 +91,7 @@ std::optional<int> create_parent_directories(std::string_view path) {
 
 // Replaces the file at `path` with `bytes` by publishing a new file beside it
 // (system/safe_publish.hpp): never written through a link, never seen half
-// written. The errno of the failed step, EINVAL for a path without a file name.
+// written, and with the permission bits of the file it replaces. The errno of the failed step, EINVAL for a path without a file name.
 std::optional<int> publish_manifest(std::string_view path, std::string_view bytes) {
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));
@@ -88,10 +101,13 @@ std::optional<int> publish_manifest(std::string_view path, std::string_view byte
     const system::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return errno;
     int fill_error = 0;
-    const auto failure = system::publish_file(dir.get(), name, [&](int fd) {
-        if (auto write_error = system::write_all(fd, bytes)) fill_error = *write_error;
-        return fill_error == 0;
-    });
+    const auto failure = system::publish_file(
+        dir.get(), name,
+        [&](int fd) {
+            if (auto write_error = system::write_all(fd, bytes)) fill_error = *write_error;
+            return fill_error == 0;
+        },
+        /*replace_existing=*/true, /*keep_mode=*/true);
     if (!failure) return std::nullopt;
     return failure->error_number != 0 ? failure->error_number : fill_error;
 }

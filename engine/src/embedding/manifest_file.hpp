@@ -24,6 +24,8 @@ EmbedResult<EmbedManifest> parse_embed_manifest(std::string_view bytes, std::str
 //     NUL byte in the path)        no manifest (nullopt), not an error
 //   cannot open or read it, a directory or another non-regular file (a FIFO
 //     does not block the call)     Io{path, the system's error}
+//   larger than codec::kMaxFileBytes (1 GiB), before it is read
+//                                  Deserialization{"the size limit has been reached"}
 EmbedResult<std::optional<EmbedManifest>> read_embed_manifest(std::string_view path);
 
 // Stamps `manifest` with the current time (Unix seconds; 0 before 1970) and
@@ -31,7 +33,8 @@ EmbedResult<std::optional<EmbedManifest>> read_embed_manifest(std::string_view p
 // path (mode 0777 less the umask). The file is replaced atomically: a new file
 // beside it is renamed over it (system/safe_publish.hpp), so a failed write
 // leaves the previous manifest as it was and a symbolic link at `path` is
-// replaced rather than followed. Failures: Io{path, the system's error}.
+// replaced rather than followed. A replaced manifest's permission bits are
+// kept; a new one gets 0666 less the umask. Failures: Io{path, the system's error}.
 std::optional<EmbedError> write_embed_manifest(EmbedManifest& manifest, std::string_view path);
 
 }  // namespace tarvelline::embedding

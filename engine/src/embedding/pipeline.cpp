@@ -44,7 +44,13 @@ EmbedResult<std::vector<scanner::WalkedFile>> walk_kept_files(const std::string&
     };
     scanner::WalkResult walked = scanner::walk_files(root, options);
     if (!walked.root_found) return io_error(root, ENOENT);
-    if (!walked.errors.empty()) return EmbedError{EmbedError::Io{root, walked.errors.front().message}};
+    if (walked.root_error) return EmbedError{EmbedError::Io{root, walked.root_error->message}};
+    // A directory removed between being listed and being entered is left out
+    // as if it had never been walked, as a removed file is (the walker skips
+    // it, the chunker drops it); any other error ends the run.
+    for (const scanner::WalkError& error : walked.errors) {
+        if (error.os_error != ENOENT) return EmbedError{EmbedError::Io{root, error.message}};
+    }
     std::erase_if(walked.files, [&](const scanner::WalkedFile& file) {
         return !file_is_selected(patterns, include_tests, file.relative());
     });

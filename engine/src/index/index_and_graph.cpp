@@ -9,6 +9,7 @@
 namespace tarvelline::index {
 
 IndexAndGraph load_index_and_graph(const std::string& state_dir) {
+    const StateLock lock = lock_state_for_reading(state_dir);  // both files from one build
     auto graph = std::async(std::launch::async, [&] { return load_dep_graph(state_dir); });
     auto index = load_symbol_index(state_dir);
     return {std::move(index), graph.get()};

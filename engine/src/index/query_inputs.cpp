@@ -9,10 +9,14 @@ namespace tarvelline::index {
 
 QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraphParts> graph_parts) {
     std::optional<IndexStoreResult<DepGraph>> graph;
+    // Both files from one build: a build publishing meanwhile waits, and so do we.
+    StateLock lock;
+    if (graph_parts) lock = lock_state_for_reading(state_dir);
     tbb::task_group group;
     if (graph_parts) group.run([&] { graph.emplace(load_dep_graph(state_dir, *graph_parts)); });
     IndexStoreResult<SymbolIndex> index = load_symbol_index(state_dir, {.rebuild_lookups = false, .keep_docstrings = false});
     group.wait();
+    lock = StateLock();
 
     QueryLoad out;
     if (!index) {

@@ -70,12 +70,54 @@ void encode_scores(Writer& out, const std::vector<float>& scores) {
     for (const float score : scores) out.f32(score);
 }
 
-// Decodes a list with `element`, reserving no more than 1 MiB ahead.
+// The fewest bytes an element of each list takes: the encoding of a default
+// record (LineSpan's four zeros, empty texts and lists, absent options).
+template <class T>
+std::size_t smallest_encoding();
+template <>
+std::size_t smallest_encoding<std::string>() {
+    return codec::encoded_size_of([](Writer& out) { out.text(""); });
+}
+template <>
+std::size_t smallest_encoding<Import>() {
+    return codec::encoded_size_of([](Writer& out) { encode_import(out, Import{}); });
+}
+template <>
+std::size_t smallest_encoding<IndexFile>() {
+    return codec::encoded_size_of([](Writer& out) { encode_file(out, IndexFile{}); });
+}
+template <>
+std::size_t smallest_encoding<IndexSymbol>() {
+    return codec::encoded_size_of([](Writer& out) { encode_symbol(out, IndexSymbol{}); });
+}
+template <>
+std::size_t smallest_encoding<Edge>() {
+    return codec::encoded_size_of([](Writer& out) {
+        out.uint(0);
+        out.uint(0);
+    });
+}
+template <>
+std::size_t smallest_encoding<float>() {
+    return codec::encoded_size_of([](Writer& out) { out.f32(0); });
+}
+
+// The element count of a list of T, checked against the bytes left and the
+// memory budget (kept: T's size charged per element) before anything is
+// allocated.
+template <class T>
+std::uint64_t list_count(Reader& in, bool kept = true) {
+    static const std::size_t smallest = smallest_encoding<T>();
+    return in.list_count(smallest, kept ? sizeof(T) : 0);
+}
+
+// Decodes a list with `element`. Its count has passed list_count, so the
+// whole of it is reserved at once.
 template <class T, class DecodeElement>
 std::vector<T> decode_list(Reader& in, DecodeElement element) {
-    const std::uint64_t count = in.count();
+    const std::uint64_t count = list_count<T>(in);
     std::vector<T> out;
-    out.reserve(Reader::reserve_hint(count, sizeof(T)));
+    out.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count && in.ok(); ++i) out.push_back(element(in));
     return out;
 }
@@ -151,7 +193,7 @@ EdgeList decode_edges(Reader& in) {
 
 // An edge list read and checked like decode_edges, without keeping it.
 void skip_edges(Reader& in) {
-    const std::uint64_t count = in.count();
+    const std::uint64_t count = list_count<Edge>(in, /*kept=*/false);
     for (std::uint64_t i = 0; i < count && in.ok(); ++i) {
         in.u32();
         in.u32();
@@ -159,7 +201,7 @@ void skip_edges(Reader& in) {
 }
 
 void skip_scores(Reader& in) {
-    const std::uint64_t count = in.count();
+    const std::uint64_t count = list_count<float>(in, /*kept=*/false);
     for (std::uint64_t i = 0; i < count && in.ok(); ++i) in.f32();
 }
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,7 +139,42 @@ IndexStoreResult<T> load_binary(const std::string& state_dir, std::string_view n
     return value;
 }
 
+// Opens the lock file in the open state directory `dir` (no link followed,
+// no FIFO waited on) and takes the lock; an unlocked StateLock when either
+// fails or the entry is not a regular file.
+StateLock take_lock(int dir, int access, int operation) {
+    const std::string name(kLockFileName);
+    UniqueFd fd(::openat(dir, name.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return StateLock();
+    while (::flock(fd.get(), operation) != 0) {
+        if (errno != EINTR) return StateLock();
+    }
+    return StateLock(std::move(fd));
+}
+
 }  // namespace
+
+StateLock lock_state_for_reading(const std::string& state_dir) {
+    if (system::has_nul(state_dir)) return StateLock();
+    const UniqueFd dir(::open(state_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid()) return StateLock();
+    return take_lock(dir.get(), O_RDONLY, LOCK_SH);
+}
+
+IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_dir) {
+    auto dir = open_state_dir(state_dir);
+    if (!dir) return dir.error();
+    const int dir_fd = dir.value().get();
+    const std::string name(kLockFileName);
+    struct stat entry;
+    if (::fstatat(dir_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+        // Replaced by a file of our own, never followed; should that fail the
+        // build goes on unlocked.
+        system::publish_file(dir_fd, name, [](int) { return true; });
+    }
+    return take_lock(dir_fd, O_RDWR, LOCK_EX);
+}
 
 std::string join_path(std::string_view base, std::string_view name) {
     std::string out(base);

@@ -6,10 +6,12 @@
 #include "index/record_codec.hpp"
 #include "index/store_error.hpp"
 #include "index/types.hpp"
+#include "system/unique_fd.hpp"
 
 // The state directory `.tarvelline` inside a repository: index.bin (the
 // SymbolIndex), graph.bin (the DepGraph), meta.json (the IndexMeta) and a
-// .gitignore. Every load reads afresh; nothing is cached or locked.
+// .gitignore. Every load reads afresh; nothing is cached. A lock file,
+// index.lock, keeps the files of one build together for readers (below).
 //
 // A repository may be hostile and may commit its own `.tarvelline` with
 // symbolic links in it, so saving never writes through a link: a state
@@ -24,6 +26,7 @@ inline constexpr std::string_view kStateDirName = ".tarvelline";
 inline constexpr std::string_view kIndexFileName = "index.bin";
 inline constexpr std::string_view kGraphFileName = "graph.bin";
 inline constexpr std::string_view kMetaFileName = "meta.json";
+inline constexpr std::string_view kLockFileName = "index.lock";
 inline constexpr std::string_view kStateGitignore = "*.tmp\n*.lock\n";
 
 // `base` joined with `name` by one "/" (none added after a final "/"; an
@@ -78,5 +81,38 @@ IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir);
 // The size of index.bin plus the size of graph.bin, from their metadata.
 // Failures: Io.
 IndexStoreResult<std::uint64_t> stored_index_size(const std::string& state_dir);
+
+// A lock on <state dir>/index.lock, released when it goes out of scope.
+// build_index publishes index.bin, graph.bin and meta.json under an exclusive
+// one; whoever reads more than one of them holds a shared one meanwhile, so a
+// reader sees the files of one build, never an old graph beside a new index.
+//
+// The lock file is opened relative to the state directory, itself opened
+// without following a link, and without following a link at the lock file's
+// name or blocking on a FIFO there; it is created when missing (mode 0666 less
+// the umask; the .gitignore covers it) and never removed. A lock that cannot
+// be had leaves the call unlocked rather than failing it: a query in a state
+// directory it may not write to (no lock file yet), or one holding a directory
+// or FIFO at that name, still answers. A builder can always create the file
+// where it publishes, and does so before publishing anything, so from its
+// first build on readers find the file and open it without writing.
+class StateLock {
+public:
+    StateLock() = default;
+    explicit StateLock(system::UniqueFd fd) : fd_(std::move(fd)) {}
+    bool held() const { return fd_.valid(); }
+
+private:
+    system::UniqueFd fd_;  // closing it releases the lock
+};
+
+// The shared lock of a reader; waits while a build publishes. Creates nothing
+// when the state directory is missing or is a link.
+StateLock lock_state_for_reading(const std::string& state_dir);
+
+// The exclusive lock of a build about to publish; waits for readers to
+// finish. Creates the state directory as ensure_state_dir does (with its
+// failures); a link planted at the lock file's name is replaced by a file.
+IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_dir);
 
 }  // namespace tarvelline::index

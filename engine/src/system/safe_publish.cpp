@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,7 +57,7 @@ std::optional<int> write_all(int fd, std::string_view bytes) {
 }
 
 std::optional<PublishFailure> publish_file(int dir_fd, std::string_view name, const std::function<bool(int fd)>& fill,
-                                           bool replace_existing) {
+                                           bool replace_existing, bool keep_mode) {
     std::string temp;
     UniqueFd file;
     for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
@@ -67,11 +68,18 @@ std::optional<PublishFailure> publish_file(int dir_fd, std::string_view name, co
     if (!file.valid()) return PublishFailure{PublishFailure::Stage::Create, EEXIST};
 
     const auto drop_temp = [&] { ::unlinkat(dir_fd, temp.c_str(), 0); };
+    const std::string final_name(name);
+    struct stat replaced {};
+    if (keep_mode && ::fstatat(dir_fd, final_name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(replaced.st_mode) && ::fchmod(file.get(), replaced.st_mode & 0777) != 0) {
+        const int err = errno;
+        drop_temp();
+        return PublishFailure{PublishFailure::Stage::Create, err};
+    }
     if (!fill(file.get())) {
         drop_temp();
         return PublishFailure{PublishFailure::Stage::Fill, 0};
     }
-    const std::string final_name(name);
     if (replace_existing) {
         if (::renameat(dir_fd, temp.c_str(), dir_fd, final_name.c_str()) != 0) {
             const int err = errno;

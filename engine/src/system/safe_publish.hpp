@@ -27,8 +27,12 @@ struct PublishFailure {
 // a whole file of their own. With `replace_existing` false an entry already at
 // `name` is kept and the new file dropped. On failure the temporary file is
 // removed and the entry at `name` is untouched.
+//
+// With `keep_mode` the new file takes the permission bits of the regular file
+// it replaces (a link there is not followed and counts as no file), as a file
+// rewritten in place would keep them.
 std::optional<PublishFailure> publish_file(int dir_fd, std::string_view name, const std::function<bool(int fd)>& fill,
-                                           bool replace_existing = true);
+                                           bool replace_existing = true, bool keep_mode = false);
 
 // True when `path` holds a NUL byte, which no system call can take.
 inline bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }

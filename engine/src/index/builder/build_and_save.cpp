@@ -17,6 +17,7 @@ IndexBuildOutcome outcome_of(const SymbolIndex& index, const IndexMeta& meta) {
 
 // Step 1: the index already there, when all three files load.
 std::optional<IndexBuildOutcome> reusable_index(const std::string& state_dir) {
+    const StateLock lock = lock_state_for_reading(state_dir);
     auto meta = load_index_meta(state_dir);
     auto index = load_symbol_index(state_dir);
     const auto graph = load_dep_graph(state_dir);
@@ -26,6 +27,9 @@ std::optional<IndexBuildOutcome> reusable_index(const std::string& state_dir) {
 
 std::optional<IndexStoreError> save_all(const std::string& state_dir, const SymbolIndex& index,
                                         const DepGraph& graph) {
+    // Readers of more than one file wait until all three are in place.
+    auto lock = lock_state_for_publishing(state_dir);
+    if (!lock) return lock.error();
     if (auto saved = save_symbol_index(state_dir, index); !saved) return saved.error();
     if (auto saved = save_dep_graph(state_dir, graph); !saved) return saved.error();
     const auto size = stored_index_size(state_dir);
@@ -76,6 +80,7 @@ std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const In
 
     std::optional<SymbolIndex> previous;
     if (request.incremental && !request.force) {
+        const StateLock lock = lock_state_for_reading(state_dir);
         auto old_index = load_symbol_index(state_dir);
         const auto old_graph = load_dep_graph(state_dir);
         if (old_index && old_graph) previous = std::move(old_index).value();
