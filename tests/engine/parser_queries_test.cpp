@@ -53,7 +53,9 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
     const std::vector<Lengths> table = {
         {Language::Python, 283, 448}, {Language::JavaScript, 292, 536}, {Language::TypeScript, 597, 1147},
         {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 296, 425},
-        {Language::C, 280, 398}, {Language::Cpp, 354, 490}, {Language::CSharp, 369, 532},
+        // C and C++ add one pattern that hands the definition's whole declarator
+        // to extraction, which reads the name from it.
+        {Language::C, 359, 568}, {Language::Cpp, 433, 744}, {Language::CSharp, 369, 532},
         {Language::Ruby, 182, 406}, {Language::Bash, 74, 264}, {Language::PHP, 344, 518},
         {Language::Kotlin, 197, 297}, {Language::Swift, 507, 668}, {Language::Scala, 291, 420},
         {Language::Haskell, 433, 600}, {Language::Elixir, 361, 589}, {Language::Clojure, 283, 477},

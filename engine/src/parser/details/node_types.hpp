@@ -33,12 +33,16 @@ enum class NodeType : std::uint8_t {
     FieldDeclarationList, FieldDeclaration, Superclass, SuperInterfaces, TypeList, ClassSpecifier,
     StructSpecifier, BaseClassClause, BaseList, GenericName, Constant, BaseClause, ClassInterfaceClause,
     Name, DelegationSpecifiers, DelegationSpecifier, UserType,
+    // C and C++ declarators and the scopes around a definition
+    FunctionDeclarator, PointerDeclarator, ReferenceDeclarator, ParenthesizedDeclarator, QualifiedIdentifier,
+    NamespaceIdentifier, TemplateType, TemplateFunction, DestructorName, TemplateDeclaration, PreprocIf,
+    PreprocIfdef, PreprocElse, PreprocElif, PreprocElifdef, FieldIdentifier, OperatorName,
     Count_,
 };
 
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
-    Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type,
+    Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Declarator, Scope,
     Count_,
 };
 
