@@ -59,7 +59,9 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
         // C# also find constructors.
         {Language::JavaScript, 2832, 3477}, {Language::TypeScript, 3137, 4088},
         {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 460, 612},
-        {Language::C, 280, 398}, {Language::Cpp, 354, 490}, {Language::CSharp, 447, 633},
+        // C and C++ add one pattern that hands the definition's whole declarator
+        // to extraction, which reads the name from it.
+        {Language::C, 359, 568}, {Language::Cpp, 433, 744}, {Language::CSharp, 447, 633},
         {Language::Ruby, 182, 406}, {Language::Bash, 74, 264}, {Language::PHP, 344, 518},
         {Language::Kotlin, 197, 297}, {Language::Swift, 507, 668}, {Language::Scala, 291, 420},
         {Language::Haskell, 433, 600}, {Language::Elixir, 361, 589}, {Language::Clojure, 283, 477},

@@ -131,6 +131,7 @@ void resolve_roles(CompiledQuery& compiled) {
         CaptureRole role = CaptureRole::Auxiliary;
         if (view == "name") role = CaptureRole::Name;
         else if (view == "import") role = CaptureRole::Import;
+        else if (view == "declarator") role = CaptureRole::Declarator;
         else if (view == "function" || view == "method" || view == "class" || view == "interface" ||
                  view == "struct" || view == "enum" || view == "trait") role = CaptureRole::Definition;
         compiled.capture_names.emplace_back(view);

@@ -15,7 +15,9 @@ namespace tarvelline::parser {
 
 // What a capture name means to extraction; resolved once per query so the
 // per-match loop compares small integers instead of strings.
-enum class CaptureRole : std::uint8_t { Auxiliary, Name, Import, Definition };
+// A Declarator capture stands in for the name where the name must be read
+// from a C or C++ declarator (see symbol_parser.cpp).
+enum class CaptureRole : std::uint8_t { Auxiliary, Name, Import, Definition, Declarator };
 
 // One text predicate of a pattern. The library only reports predicates; the
 // host evaluates them against the source text.

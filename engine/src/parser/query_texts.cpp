@@ -559,6 +559,9 @@ constexpr std::string_view kCSymbols = R"q(
           declarator: (function_declarator
             declarator: (identifier) @name)) @function
 
+        (function_definition
+          declarator: (_) @declarator) @function
+
         (struct_specifier
           name: (type_identifier) @name) @struct
 
@@ -570,6 +573,10 @@ constexpr std::string_view kCSuper = R"q(
         (function_definition
           declarator: (function_declarator
             declarator: (identifier) @name)) @function
+
+        ; Functions behind pointer or parenthesized declarators, named from the declarator
+        (function_definition
+          declarator: (_) @declarator) @function
 
         ; Structs
         (struct_specifier
@@ -589,6 +596,9 @@ constexpr std::string_view kCppSymbols = R"q(
           declarator: (function_declarator
             declarator: (identifier) @name)) @function
 
+        (function_definition
+          declarator: (_) @declarator) @function
+
         (class_specifier
           name: (type_identifier) @name) @class
 
@@ -603,6 +613,11 @@ constexpr std::string_view kCppSuper = R"q(
         (function_definition
           declarator: (function_declarator
             declarator: (identifier) @name)) @function
+
+        ; Functions behind pointer, reference or parenthesized declarators, and
+        ; methods (qualified, field, operator and destructor names), named from the declarator
+        (function_definition
+          declarator: (_) @declarator) @function
 
         ; Classes
         (class_specifier

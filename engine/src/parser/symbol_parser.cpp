@@ -11,8 +11,10 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "parser/cpp_method_kinds.hpp"
 #include "parser/definition_details.hpp"
 #include "parser/dense_language.hpp"
+#include "parser/details/declared_function.hpp"
 #include "parser/language_setup.hpp"
 #include "parser/source_text.hpp"
 #include "parser/work_budget.hpp"
@@ -74,12 +76,34 @@ std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const
 
     int name_index = -1;
     int kind_index = -1;
+    int declarator_index = -1;
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
         if (name_index < 0 && role(i) == CaptureRole::Name) name_index = i;
         if (kind_index < 0 && role(i) == CaptureRole::Definition) kind_index = i;
+        if (declarator_index < 0 && role(i) == CaptureRole::Declarator) declarator_index = i;
     }
-    if (name_index < 0 || kind_index < 0) return std::nullopt;
-    const std::string_view name = node_source(captures[name_index].node, source);
+    if (kind_index < 0) return std::nullopt;
+    TSNode name_node{};
+    bool member_shaped = false;
+    if (name_index >= 0) {
+        name_node = captures[name_index].node;
+    } else if (declarator_index >= 0) {
+        // A C or C++ function whose declarator no pattern can follow to the
+        // end (pointers, references and qualifiers nest to any depth, and
+        // every further pattern costs the grammar's query compilation dearly):
+        // the name is read from the declarator. The plain shape `f(...)` has
+        // a pattern of its own, which alone yields it.
+        const details::NodeTypes& types = details::node_types(language);
+        const TSNode declarator = captures[declarator_index].node;
+        if (details::is_plain_function_declarator(declarator, types)) return std::nullopt;
+        const auto declared = details::declared_function(declarator, types);
+        if (!declared) return std::nullopt;
+        name_node = declared->name;
+        member_shaped = declared->member_shaped;
+    } else {
+        return std::nullopt;
+    }
+    const std::string_view name = node_source(name_node, source);
     if (!text::is_valid_utf8(name)) return std::nullopt;
 
     // The widest captured node is the definition; a later capture wins a tie.
@@ -97,6 +121,8 @@ std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const
     model::Symbol symbol;
     symbol.name = std::string(name);
     symbol.kind = query.capture_kinds[captures[kind_index].index];
+    // Taken for a method until settle_cpp_method_kinds has seen the whole file.
+    if (language == Language::Cpp && member_shaped) symbol.kind = model::SymbolKind::Method;
     if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = model::SymbolKind::Interface;
     symbol.start_line = line_of(ts_node_start_point(definition));
     symbol.end_line = line_of(ts_node_end_point(definition));
@@ -306,6 +332,7 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
     }
     if (watch.stopped || ts_query_cursor_did_exceed_match_limit(cursor_.get())) return failed_to_parse();
     drop_function_twins(symbols, definitions);
+    if (language == Language::Cpp) settle_cpp_method_kinds(symbols, definitions, text);
     if (detail == model::SymbolDetail::Full) fill_definition_details(symbols, definitions, text, language);
     if (watch.check()) return failed_to_parse();
     return symbols;

@@ -25,10 +25,15 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "class_specifier", "struct_specifier", "base_class_clause", "base_list", "generic_name", "constant",
     "base_clause", "class_interface_clause", "name", "delegation_specifiers", "delegation_specifier", "user_type",
     "constructor_declaration", "constructor_body", "compact_constructor_declaration", "assignment_expression",
+    "function_declarator", "pointer_declarator", "reference_declarator", "parenthesized_declarator",
+    "qualified_identifier", "namespace_identifier", "template_type", "template_function", "destructor_name",
+    "template_declaration", "preproc_if", "preproc_ifdef", "preproc_else", "preproc_elif", "preproc_elifdef",
+    "field_identifier", "operator_name",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {
     "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type", "left", "object",
+    "declarator", "scope",
 };
 
 NodeType type_for_name(std::string_view name) {

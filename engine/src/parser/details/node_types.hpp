@@ -35,12 +35,16 @@ enum class NodeType : std::uint8_t {
     Name, DelegationSpecifiers, DelegationSpecifier, UserType,
     // constructors, and functions assigned to a member
     ConstructorDeclaration, ConstructorBody, CompactConstructorDeclaration, AssignmentExpression,
+    // C and C++ declarators and the scopes around a definition
+    FunctionDeclarator, PointerDeclarator, ReferenceDeclarator, ParenthesizedDeclarator, QualifiedIdentifier,
+    NamespaceIdentifier, TemplateType, TemplateFunction, DestructorName, TemplateDeclaration, PreprocIf,
+    PreprocIfdef, PreprocElse, PreprocElif, PreprocElifdef, FieldIdentifier, OperatorName,
     Count_,
 };
 
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
-    Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object,
+    Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object, Declarator, Scope,
     Count_,
 };
 

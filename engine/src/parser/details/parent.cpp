@@ -1,4 +1,5 @@
 // The enclosing type of a method.
+#include "parser/details/declared_function.hpp"
 #include "parser/details/rules.hpp"
 #include "parser/details/surroundings.hpp"
 
@@ -36,6 +37,10 @@ std::optional<std::string_view> prototype_owner(TSNode node, const DetailContext
 
 std::optional<std::string> parent_name_of(TSNode node, DetailContext& context) {
     if (const auto owner = prototype_owner(node, context)) return std::string(*owner);
+    // A C++ method defined outside its class names the class in its qualifier.
+    if (context.language() == Language::Cpp) {
+        if (const auto qualifier = definition_qualifier(node, context)) return std::string(qualifier->name);
+    }
     if (const auto* entry = context.surveyed(node)) {
         if (!entry->parent) return std::nullopt;
         return std::string(*entry->parent);

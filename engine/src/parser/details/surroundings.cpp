@@ -11,7 +11,7 @@ namespace tarvelline::parser::details {
 std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const DetailContext& context) {
     const NodeType type = context.type(ancestor);
     if (type != NodeType::ImplItem && type != NodeType::StructItem && type != NodeType::ClassDefinition &&
-        type != NodeType::ClassDeclaration) {
+        type != NodeType::ClassDeclaration && type != NodeType::ClassSpecifier && type != NodeType::StructSpecifier) {
         return std::nullopt;
     }
     std::optional<std::string_view> name;
@@ -23,6 +23,33 @@ std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const Detai
     });
     return name;
 }
+
+namespace {
+
+// Wrappers that do not open a scope of their own.
+bool only_wraps(NodeType type) {
+    switch (type) {
+        case NodeType::TemplateDeclaration:
+        case NodeType::PreprocIf:
+        case NodeType::PreprocIfdef:
+        case NodeType::PreprocElse:
+        case NodeType::PreprocElif:
+        case NodeType::PreprocElifdef: return true;
+        default: return false;
+    }
+}
+
+// The type of the innermost frame that is no wrapper.
+template <class Frames>
+NodeType written_in(const Frames& frames, const DetailContext& context) {
+    for (std::size_t k = frames.size(); k-- > 0;) {
+        const NodeType type = context.type(frames[k].node);
+        if (!only_wraps(type)) return type;
+    }
+    return NodeType::Other;
+}
+
+}  // namespace
 
 Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& definitions, const DetailContext& context) {
     Surroundings result;
@@ -67,7 +94,8 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             // The search for the enclosing type starts above the node's own parent.
             const std::size_t parent = frames.size() - 1;
             const int named = parent >= 1 ? frames[parent - 1].named : -1;
-            result.entries_[node.id] = Entry{previous, named >= 0 ? frames[named].name : std::nullopt};
+            result.entries_[node.id] =
+                Entry{previous, named >= 0 ? frames[named].name : std::nullopt, written_in(frames, context)};
         }
         if (spans_a_definition(node) && ts_tree_cursor_goto_first_child(cursor)) {
             enter(node);

@@ -6,6 +6,8 @@
 
 #include <tree_sitter/api.h>
 
+#include "parser/details/node_types.hpp"
+
 namespace tarvelline::parser::details {
 
 class DetailContext;
@@ -20,6 +22,10 @@ public:
     struct Entry {
         TSNode previous{};                       // previous sibling, named or anonymous; null when first
         std::optional<std::string_view> parent;  // see enclosing_type_name
+        // The type of the scope the node is written in: its nearest ancestor
+        // that is no template declaration or preprocessor conditional, which
+        // only wrap it (Other at the root).
+        NodeType scope = NodeType::Other;
     };
 
     // Walks from `root` into every node that spans one of `definitions`.
@@ -33,8 +39,9 @@ private:
 };
 
 // The name of `ancestor` when it is an enclosing type ("impl_item",
-// "struct_item", "class_definition" or "class_declaration"): its first child
-// of type "identifier" or "type_identifier" whose text is valid UTF-8.
+// "struct_item", "class_definition", "class_declaration", or the C++
+// "class_specifier" and "struct_specifier"): its first child of type
+// "identifier" or "type_identifier" whose text is valid UTF-8.
 std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const DetailContext& context);
 
 }  // namespace tarvelline::parser::details

@@ -1,0 +1,105 @@
+#include "parser/details/declared_function.hpp"
+
+#include "parser/details/detail_context.hpp"
+
+namespace tarvelline::parser::details {
+namespace {
+
+// The declarator inside a pointer, reference or parenthesized declarator: the
+// last named child (a reference or parenthesized declarator holds it without
+// a field name, after any attributes or calling-convention modifier).
+TSNode inner_declarator(TSNode node, const NodeTypes& types) {
+    if (types.is(node, NodeType::PointerDeclarator)) return types.child(node, Field::Declarator);
+    const std::uint32_t count = ts_node_named_child_count(node);
+    return count == 0 ? TSNode{} : ts_node_named_child(node, count - 1);
+}
+
+// The name inside a template function (`f<int>`); a null node otherwise.
+TSNode template_name(TSNode node, const NodeTypes& types) {
+    const TSNode name = types.child(node, Field::Name);
+    return types.is(name, NodeType::Identifier) ? name : TSNode{};
+}
+
+}  // namespace
+
+bool is_plain_function_declarator(TSNode declarator, const NodeTypes& types) {
+    return types.is(declarator, NodeType::FunctionDeclarator) &&
+           types.is(types.child(declarator, Field::Declarator), NodeType::Identifier);
+}
+
+std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeTypes& types) {
+    // Down the wrappers; a function declarator whose declarator leads to
+    // another one (a function returning a function pointer) gives way to the
+    // inner one. The walk is iterative: its length is the nesting's depth.
+    TSNode node = declarator;
+    bool in_function = false;
+    bool after_function = false;
+    while (!ts_node_is_null(node)) {
+        const NodeType type = types.of(node);
+        if (type == NodeType::PointerDeclarator || type == NodeType::ReferenceDeclarator ||
+            type == NodeType::ParenthesizedDeclarator) {
+            node = inner_declarator(node, types);
+            after_function = false;
+        } else if (type == NodeType::FunctionDeclarator) {
+            // `M(name)(args)`: a macro builds the name, which no declarator shows.
+            if (after_function) return std::nullopt;
+            in_function = true;
+            after_function = true;
+            node = types.child(node, Field::Declarator);
+        } else {
+            break;
+        }
+    }
+    if (!in_function || ts_node_is_null(node)) return std::nullopt;
+
+    DeclaredFunction found;
+    if (types.is(node, NodeType::QualifiedIdentifier)) {
+        found.qualified = node;
+        found.member_shaped = true;
+        // `a::b::f` nests as a::(b::f).
+        do {
+            node = types.child(node, Field::Name);
+        } while (types.is(node, NodeType::QualifiedIdentifier));
+    }
+    switch (types.of(node)) {
+        case NodeType::Identifier: found.name = node; break;
+        case NodeType::TemplateFunction: found.name = template_name(node, types); break;
+        case NodeType::FieldIdentifier:
+        case NodeType::DestructorName:
+        case NodeType::OperatorName:
+            found.name = node;
+            found.member_shaped = true;
+            break;
+        default: break;
+    }
+    if (ts_node_is_null(found.name)) return std::nullopt;
+    return found;
+}
+
+std::optional<DefinitionQualifier> definition_qualifier(TSNode definition, const DetailContext& context) {
+    if (context.type(definition) != NodeType::FunctionDefinition) return std::nullopt;
+    const auto declared = declared_function(context.child(definition, Field::Declarator), context.types());
+    if (!declared || ts_node_is_null(declared->qualified)) return std::nullopt;
+    // The innermost qualified identifier holds the last qualifier.
+    TSNode qualified = declared->qualified;
+    for (TSNode inner = context.child(qualified, Field::Name); context.type(inner) == NodeType::QualifiedIdentifier;
+         inner = context.child(qualified, Field::Name)) {
+        qualified = inner;
+    }
+    TSNode scope = context.child(qualified, Field::Scope);
+    const bool templated = context.type(scope) == NodeType::TemplateType;
+    if (templated) scope = context.child(scope, Field::Name);
+    const NodeType scope_type = context.type(scope);
+    if (scope_type != NodeType::NamespaceIdentifier && scope_type != NodeType::TypeIdentifier) return std::nullopt;
+    const std::optional<std::string_view> scope_name = context.utf8_text(scope);
+    if (!scope_name || scope_name->empty()) return std::nullopt;
+    DefinitionQualifier result{*scope_name, templated};
+    // A constructor is named like its class, a destructor by "~" and the class.
+    if (context.type(declared->name) == NodeType::DestructorName ||
+        (context.type(declared->name) == NodeType::Identifier && context.utf8_text(declared->name) == scope_name)) {
+        result.evidently_class = true;
+    }
+    return result;
+}
+
+}  // namespace tarvelline::parser::details

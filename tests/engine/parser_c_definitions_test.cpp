@@ -1,0 +1,250 @@
+// C and C++ definition shapes: which functions and methods extraction finds,
+// under which name, kind and parent, and that the shapes found before keep
+// exactly the symbols they had.
+#include <gtest/gtest.h>
+#include <tree_sitter/api.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "parser/compiled_query.hpp"
+#include "parser/grammars.hpp"
+#include "parser/language_setup.hpp"
+#include "parser/query_texts.hpp"
+#include "parser_details_support.hpp"
+
+namespace tarvelline::parser::details_test {
+namespace {
+
+// What places a definition: kind, name, lines and parent.
+struct Placed {
+    model::SymbolKind kind;
+    std::string name;
+    std::uint32_t start_line;
+    std::uint32_t end_line;
+    std::optional<std::string> parent;
+
+    bool operator==(const Placed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Placed& p) {
+    os << "{" << model::symbol_kind_name(p.kind) << " \"" << p.name << "\" " << p.start_line << "-" << p.end_line;
+    return (p.parent ? os << " parent " << *p.parent : os) << "}";
+}
+
+std::vector<Placed> placed_definitions(std::string_view text, Language language,
+                                       model::SymbolDetail detail = model::SymbolDetail::Full) {
+    SymbolParser parser;
+    auto result = parser.parse_symbols(text, language, detail);
+    EXPECT_TRUE(result.ok());
+    std::vector<Placed> out;
+    if (!result.ok()) return out;
+    for (const model::Symbol& s : result.value()) {
+        if (s.kind != K::Import) out.push_back({s.kind, s.name, s.start_line, s.end_line, s.parent});
+    }
+    return out;
+}
+
+struct ShapeCase {
+    const char* what;
+    Language language;
+    std::string text;
+    std::vector<Placed> expected;
+};
+
+TEST(ParserCDefinitions, ShapesTable) {
+    const std::optional<std::string> none;
+    const std::vector<ShapeCase> cases = {
+        {"c: a function returning a pointer", Language::C, "char *dup(const char *s) { return 0; }\n",
+         {{K::Function, "dup", 1, 1, none}}},
+        {"c: static, two pointers, the return type on its own line", Language::C,
+         "static fixS **\nnew_fix (int where)\n{\n  return 0;\n}\n", {{K::Function, "new_fix", 1, 5, none}}},
+        {"c: three pointers", Language::C, "int ***p3(void) { return 0; }\n", {{K::Function, "p3", 1, 1, none}}},
+        {"c: a parenthesized name", Language::C, "int (isalpha)(int c) { return c; }\n",
+         {{K::Function, "isalpha", 1, 1, none}}},
+        {"c: a function returning a function pointer", Language::C,
+         "void (*handler(int sig, void (*fn)(int)))(int) { return fn; }\n", {{K::Function, "handler", 1, 1, none}}},
+        {"c: the plain shape keeps its own pattern and is found once", Language::C,
+         "int add(int a, int b) { return a + b; }\nint *ptr(void) { return 0; }\n",
+         {{K::Function, "add", 1, 1, none}, {K::Function, "ptr", 2, 2, none}}},
+        {"c: a macro-built name shows no declarator and yields nothing", Language::C,
+         "int UNDEF(chgat)(int n) { return n; }\n", {}},
+        {"c++: pointer and reference returns", Language::Cpp,
+         "const T* first() { return 0; }\nT& second() { return x; }\nT&& third() { return y; }\n",
+         {{K::Function, "first", 1, 1, none}, {K::Function, "second", 2, 2, none}, {K::Function, "third", 3, 3, none}}},
+        {"c++: methods of a class of the file, out of class and through pointers", Language::Cpp,
+         "class Reader { void fail(); };\nvoid Reader::fail(int a) { log(a); }\n"
+         "const char* Reader::peek() { return 0; }\nReader& Reader::self() { return *this; }\n",
+         {{K::Class, "Reader", 1, 1, none},
+          {K::Method, "fail", 2, 2, "Reader"},
+          {K::Method, "peek", 3, 3, "Reader"},
+          {K::Method, "self", 4, 4, "Reader"}}},
+        {"c++: a constructor or destructor shows its qualifier is a class", Language::Cpp,
+         "Reader::Reader(int n) {}\nReader::~Reader() {}\nint Reader::size() const { return 0; }\n",
+         {{K::Method, "Reader", 1, 1, "Reader"}, {K::Method, "~Reader", 2, 2, "Reader"},
+          {K::Method, "size", 3, 3, "Reader"}}},
+        {"c++: template arguments show the qualifier is a class", Language::Cpp,
+         "template <class T>\nvoid Box<T>::put(T v) { store(v); }\n", {{K::Method, "put", 2, 2, "Box"}}},
+        {"c++: an unknown qualifier may be a namespace: a function", Language::Cpp,
+         "int util::clamp(int v) { return v; }\nT& ns::inner::get() { return t; }\n",
+         {{K::Function, "clamp", 1, 1, none}, {K::Function, "get", 2, 2, none}}},
+        {"c++: the last qualifier names the class", Language::Cpp,
+         "struct Inner;\nvoid outer::Inner::run() {}\n",
+         {{K::Struct, "Inner", 1, 1, none}, {K::Method, "run", 2, 2, "Inner"}}},
+        {"c++: operators, qualified and free", Language::Cpp,
+         "struct P {};\nbool P::operator==(const P& o) const { return true; }\n"
+         "bool operator<(const P& a, const P& b) { return false; }\n",
+         {{K::Struct, "P", 1, 1, none},
+          {K::Method, "operator==", 2, 2, "P"},
+          {K::Function, "operator<", 3, 3, none}}},
+        // The grammar names a member template by an identifier, as at namespace
+        // scope: like the constructor, it keeps the plain shape's kind.
+        {"c++: methods in a class body; a friend, the constructor and member templates stay functions",
+         Language::Cpp,
+         "class K {\n public:\n  K() {}\n  ~K() {}\n  int get() const { return v; }\n"
+         "  const int* ptr() { return &v; }\n  K& operator=(const K& o) { return *this; }\n"
+         "  template <class T> void each(T t) { t(v); }\n  template <class T> T* cast() { return 0; }\n"
+         "  friend bool operator<(K a, K b) { return false; }\n  struct In { void f() {} };\n  int v;\n};\n",
+         {{K::Class, "K", 1, 13, none},
+          {K::Function, "K", 3, 3, none},
+          {K::Method, "~K", 4, 4, "K"},
+          {K::Method, "get", 5, 5, "K"},
+          {K::Method, "ptr", 6, 6, "K"},
+          {K::Method, "operator=", 7, 7, "K"},
+          {K::Function, "each", 8, 8, none},
+          {K::Function, "cast", 9, 9, none},
+          {K::Function, "operator<", 10, 10, none},
+          {K::Struct, "In", 11, 11, none},
+          {K::Method, "f", 11, 11, "In"}}},
+        {"c++: a method in a class body behind a preprocessor conditional", Language::Cpp,
+         "class W {\n#ifdef X\n  void on() {}\n#endif\n};\n",
+         {{K::Class, "W", 1, 5, none}, {K::Method, "on", 3, 3, "W"}}},
+        {"c++: template specializations are named by the template", Language::Cpp,
+         "template <> void f<int>() {}\ntemplate <> int* g<int>() { return 0; }\n",
+         {{K::Function, "f", 1, 1, none}, {K::Function, "g", 2, 2, none}}},
+        {"c++: a conversion operator has no name of its own and yields nothing", Language::Cpp,
+         "struct B { operator bool() const { return true; } };\n", {{K::Struct, "B", 1, 1, none}}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placed_definitions(c.text, c.language), c.expected);
+        // Kinds and names are settled before the details: the outline agrees
+        // (it never holds a parent).
+        std::vector<Placed> outline = c.expected;
+        for (Placed& p : outline) p.parent.reset();
+        EXPECT_EQ(placed_definitions(c.text, c.language, model::SymbolDetail::Outline), outline);
+    }
+}
+
+// The details of the new shapes are read as those of the plain one:
+// signature before the body, the comment above, "static" as private, and the
+// calls of the body, which now have a caller.
+TEST(ParserCDefinitions, DetailsOfTheNewShapes) {
+    EXPECT_EQ(definition("/* Copies S. */\nstatic char *\ncopy (const char *s)\n{\n  return xstrdup (s);\n}\n",
+                         Language::C, K::Function, "copy"),
+              (Details{K::Function, "copy", "static char * copy (const char *s)", "Copies S.", std::nullopt, V::Private,
+                       {"xstrdup"}, std::nullopt, {}}));
+    EXPECT_EQ(definition("struct R {};\n// Reads one.\nconst R* R::next(int n) const {\n  return step(n);\n}\n",
+                         Language::Cpp, K::Method, "next"),
+              (Details{K::Method, "next", "const R* R::next(int n) const", "Reads one.", "R", V::Public, {"step"},
+                       std::nullopt, {}}));
+    EXPECT_EQ(definition("class C {\n  static int& twice(int v) { return helper(v); }\n};\n", Language::Cpp,
+                         K::Method, "twice"),
+              (Details{K::Method, "twice", "static int& twice(int v)", std::nullopt, "C", V::Private, {"helper"},
+                       std::nullopt, {}}));
+}
+
+// The symbols of the patterns that existed before the declarator pattern:
+// the same query without that pattern, read as extraction reads a match.
+std::vector<Placed> plain_pattern_symbols(std::string_view text, Language language) {
+    std::string query_text(query_texts(language)->super);
+    const std::size_t from = query_text.find("(function_definition\n          declarator: (_) @declarator)");
+    EXPECT_NE(from, std::string::npos);
+    const std::size_t comment = query_text.rfind("\n\n", from);
+    query_text.erase(comment, query_text.find("\n\n", from) - comment);
+    auto query = compile_query(grammar_for(language), query_text);
+    EXPECT_TRUE(query.ok());
+    ParsedTree tree(std::string(text), language);
+    TsQueryCursorPtr cursor(ts_query_cursor_new());
+    ts_query_cursor_exec(cursor.get(), query.value()->query.get(), tree.root());
+    std::vector<Placed> out;
+    TSQueryMatch match;
+    while (ts_query_cursor_next_match(cursor.get(), &match)) {
+        const CompiledQuery& q = *query.value();
+        std::optional<std::string> name;
+        std::optional<model::SymbolKind> kind;
+        TSNode widest = match.captures[0].node;
+        for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+            const TSQueryCapture& capture = match.captures[i];
+            const TSNode node = capture.node;
+            if (q.capture_roles[capture.index] == CaptureRole::Import) break;
+            if (!name && q.capture_roles[capture.index] == CaptureRole::Name) {
+                name = tree.text().substr(ts_node_start_byte(node), ts_node_end_byte(node) - ts_node_start_byte(node));
+            }
+            if (!kind && q.capture_roles[capture.index] == CaptureRole::Definition) {
+                kind = q.capture_kinds[capture.index];
+            }
+            if (ts_node_end_byte(node) - ts_node_start_byte(node) >= ts_node_end_byte(widest) - ts_node_start_byte(widest)) {
+                widest = node;
+            }
+        }
+        if (!name || !kind) continue;
+        out.push_back({*kind, *name, ts_node_start_point(widest).row + 1, ts_node_end_point(widest).row + 1, std::nullopt});
+    }
+    return out;
+}
+
+// Every symbol that the plain patterns find is found as before, in the same
+// order; the declarator pattern only adds symbols.
+TEST(ParserCDefinitions, SymbolsOfThePlainPatternsAreUnchanged) {
+    struct Text {
+        Language language;
+        std::string text;
+        bool has_new_shapes = true;
+    };
+    std::vector<Text> texts = {
+        {Language::C, read_details_fixture("../parser/sample.c"), false},
+        {Language::Cpp, read_details_fixture("../parser/sample.cc"), false},
+    };
+    // Every shape of the table above, in one file per language.
+    std::string c_mix, cpp_mix;
+    for (const char* part : {"int add(int a) { return a; }\n", "char *dup(void) { return 0; }\n",
+                             "static int **two(void) { return 0; }\n", "int (paren)(int c) { return c; }\n",
+                             "struct s { int x; };\n", "void (*handler(int s))(int) { return 0; }\n",
+                             "enum e { A };\n", "int UNDEF(m)(int n) { return n; }\n"}) {
+        c_mix += part;
+        cpp_mix += part;
+    }
+    cpp_mix +=
+        "class K {\n  K() {}\n  ~K() {}\n  int get() const { return v; }\n  friend bool operator<(K, K) { return 0; }\n"
+        "  template <class T> void each(T t) {}\n};\nvoid K::put(int v) {}\nK::K(int) {}\nint ns::f() { return 0; }\n"
+        "template <> void f<int>() {}\ntemplate <class T> void Box<T>::put(T v) {}\nbool operator==(K, K) { return 1; }\n";
+    texts.push_back({Language::C, c_mix});
+    texts.push_back({Language::Cpp, cpp_mix});
+    // The same texts with CRLF line ends.
+    for (std::size_t i = 0, n = texts.size(); i < n; ++i) {
+        std::string crlf;
+        for (char ch : texts[i].text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        texts.push_back({texts[i].language, crlf, texts[i].has_new_shapes});
+    }
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.text);
+        const std::vector<Placed> before = plain_pattern_symbols(t.text, t.language);
+        ASSERT_FALSE(before.empty());
+        std::vector<Placed> now = placed_definitions(t.text, t.language);
+        for (Placed& p : now) p.parent.reset();  // the plain patterns never yield a method
+        // `before` is a subsequence of `now`, and whatever else `now` holds is new.
+        std::size_t next = 0;
+        for (const Placed& p : now) {
+            if (next < before.size() && p == before[next]) ++next;
+        }
+        EXPECT_EQ(next, before.size()) << "first symbol lost or changed: "
+                                       << (next < before.size() ? before[next] : Placed{});
+        if (t.has_new_shapes) EXPECT_GT(now.size(), before.size());
+        else EXPECT_EQ(now.size(), before.size());
+    }
+}
+
+}  // namespace
+}  // namespace tarvelline::parser::details_test
