@@ -189,7 +189,7 @@ def test_symbol_snippets_cut_a_very_long_line_to_the_symbol_and_a_margin(tmp_pat
 
 def test_symbol_snippets_of_classes_nested_on_one_line_grow_linearly(tmp_path):
     # 2,000 classes nested on one line: each class's own bytes run nearly to the end of the
-    # line, so kept whole they would add up to the square of the input (290 MB here). Own
+    # line, so kept whole they would add up to the square of the input (79 MB here). Own
     # bytes longer than 1,000 keep their first and last 500, with the margins around them.
     count = 2000
     line = "".join(f"class C{i}{{int f{i}(){{return {i};}}" for i in range(count)) + "}" * count
