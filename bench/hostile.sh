@@ -49,9 +49,11 @@ done
 run "pack 8 x 10 MB minified" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$WORK/minified')"
 run "scan 406,000 ignore rules" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.scan('$WORK/ignore')"
 
-# One-line minified sources: 8,000 functions on one line (chunk by symbol) and
-# 8,000 callers of one function on one line (call sites with context). Each
-# snippet or excerpt keeps its symbol or call and a bounded margin of the line.
+# One-line minified sources: 8,000 functions on one line (chunk by symbol),
+# 12,500 Java classes nested on one line, 290 KB (chunk by symbol), and 8,000
+# callers of one function on one line (call sites with context). Each snippet
+# or excerpt keeps its symbol or call, cut to its first and last 500 bytes when
+# longer than 1,000, and a bounded margin of the line.
 long_lines() {
   "$PYTHON" - "$WORK/long_lines" "$BUILD_DIR/python" <<'PY'
 import pathlib, sys
@@ -60,12 +62,16 @@ import tarvelline
 root = pathlib.Path(sys.argv[1])
 (root / "functions").mkdir(parents=True)
 (root / "functions" / "min.js").write_text("".join(f"function f{i}(a){{return a+{i}}}" for i in range(8000)) + "\n")
+(root / "nested").mkdir()
+(root / "nested" / "N.java").write_text(
+    "".join(f"class C{i}{{int v{i};" for i in range(12500)) + "}" * 12500 + "\n")
 (root / "callers").mkdir()
 (root / "callers" / "min.js").write_text(
     "function target(x){return x}\n" + "".join(f"function c{i}(a){{return target(a)}}" for i in range(8000)) + "\n")
 tarvelline.build_index(str(root / "callers"))
 PY
   run "chunk symbol 8,000 fns 1 line" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.chunk('$WORK/long_lines/functions', strategy='symbol')"
+  run "chunk symbol 12,500 nested" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.chunk('$WORK/long_lines/nested', strategy='symbol')"
   run "call sites 8,000 on 1 line" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.get_call_sites_with_context('$WORK/long_lines/callers', 'target')"
 }
 long_lines

@@ -187,6 +187,34 @@ def test_symbol_snippets_cut_a_very_long_line_to_the_symbol_and_a_margin(tmp_pat
     assert sum(len(c["content"]) for c in chunks) < count * 1200
 
 
+def test_symbol_snippets_of_classes_nested_on_one_line_grow_linearly(tmp_path):
+    # 2,000 classes nested on one line: each class's own bytes run nearly to the end of the
+    # line, so kept whole they would add up to the square of the input (79 MB here). Own
+    # bytes longer than 1,000 keep their first and last 500, with the margins around them.
+    count = 2000
+    line = "".join(f"class C{i}{{int f{i}(){{return {i};}}" for i in range(count)) + "}" * count
+    write_tree(tmp_path, {"N.java": line + "\n"})
+    chunks = tarvelline.chunk(str(tmp_path), strategy="symbol", max_tokens=100000)
+    snippets = {}
+    for c in chunks:
+        for part in c["content"].removeprefix("// N.java\n").split("\n\n"):
+            snippets[part.split(" (lines ")[0]] = part
+    assert len(snippets) == 2 * count
+
+    def kept(at, end):  # own bytes [at, end) of the line, cut as described above
+        own = line[at:end] if end - at <= 2 * MARGIN else line[at:at + MARGIN] + CUT + line[end - MARGIN:end]
+        return ((CUT if at > MARGIN else "") + line[max(at - MARGIN, 0):at] + own + line[end:end + MARGIN]
+                + (CUT if end + MARGIN < len(line) else ""))
+
+    for i in (0, 1, 1000, 1950, count - 1):  # C<i> ends with the i-th closing brace from the end
+        own = kept(line.index(f"class C{i}{{"), len(line) - i)
+        assert snippets[f"// class: C{i}"] == f"// class: C{i} (lines 1-1)\n" + own
+    at = line.index("int f1000(")
+    assert snippets["// method: f1000"] == "// method: f1000 (lines 1-1)\n" + kept(at, line.index("}", at) + 1)
+    # About 2 KB a symbol at most, so the output grows with the input.
+    assert sum(len(c["content"]) for c in chunks) < 2 * count * 2200
+
+
 def test_symbol_snippets_keep_lines_up_to_2000_bytes_whole(tmp_path):
     line = "var pad = '" + "x" * (2000 - len("var pad = '';")) + "';"
     assert len(line) == 2000

@@ -25,17 +25,30 @@ std::size_t boundary_at_or_after(std::string_view line, std::size_t pos) noexcep
 
 void LineExcerpt::append_to(std::string& out) const {
     if (cut_before) out += kCutMarker;
-    out += kept;
+    out += head;
+    if (cut_middle) out += kCutMarker;
+    out += tail;
     if (cut_after) out += kCutMarker;
 }
 
 LineExcerpt line_excerpt(std::string_view line, std::size_t focus_begin, std::size_t focus_end) noexcept {
-    if (line.size() <= kLongLineBytes) return {line, false, false};
+    if (line.size() <= kLongLineBytes) return {line, {}, false, false, false};
     const std::size_t begin_at = std::min(focus_begin, line.size());
     const std::size_t end_at = std::clamp(focus_end, begin_at, line.size());
     const std::size_t begin = boundary_at_or_before(line, begin_at > kExcerptMarginBytes ? begin_at - kExcerptMarginBytes : 0);
     const std::size_t end = boundary_at_or_after(line, std::min(line.size() - end_at, kExcerptMarginBytes) + end_at);
-    return {line.substr(begin, end - begin), begin > 0, end < line.size()};
+    LineExcerpt excerpt{line.substr(begin, end - begin), {}, begin > 0, false, end < line.size()};
+    if (end_at - begin_at > kLongFocusBytes) {
+        const std::size_t head_end = boundary_at_or_after(line, begin_at + kExcerptMarginBytes);
+        const std::size_t tail_begin = boundary_at_or_before(line, end_at - kExcerptMarginBytes);
+        // Widening to boundaries may close the gap (malformed bytes only).
+        if (head_end < tail_begin) {
+            excerpt.head = line.substr(begin, head_end - begin);
+            excerpt.tail = line.substr(tail_begin, end - tail_begin);
+            excerpt.cut_middle = true;
+        }
+    }
+    return excerpt;
 }
 
 LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std::uint64_t number,
