@@ -40,6 +40,7 @@ ImportResolver::ImportResolver(std::span<const ImportFile> files, std::span<cons
     for (std::uint32_t id = 0; id < files_.size(); ++id) {
         const ImportFile& f = files_[id];
         ids_by_path_.try_emplace(f.path, id);
+        longest_path_ = std::max(longest_path_, f.path.size());
         if (f.language == IndexLanguage::Go) go_by_folder_[folder_of(f.path)].push_back(id);
         if (f.language == IndexLanguage::Java) java_by_name_[name_of(f.path)].push_back(id);
     }

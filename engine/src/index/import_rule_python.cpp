@@ -64,6 +64,8 @@ void ImportResolver::resolve_python(const Import& import, std::uint32_t importer
     std::vector<std::uint32_t> found;
     const std::string_view source = import.source;
     const std::size_t level = std::min(source.find_first_not_of('.'), source.size());
+    // A module name never outgrows its file's path; a longer one names nothing.
+    if (!fits_a_path(source.size() - level)) return;
     const std::string dotted(source.substr(level));
     if (level > 0) {
         // One dot is the importing file's own package (its folder); each more one folder up.

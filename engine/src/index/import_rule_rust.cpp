@@ -59,14 +59,25 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
     } else {
         return;
     }
+    // The module path through each name, built once: ends[k] is its length
+    // with the first k names after the base.
+    std::string module = base;
+    std::vector<std::size_t> ends{module.size()};
+    for (std::size_t i = skip; i < segments.size(); ++i) {
+        if (!module.empty()) module += '/';
+        module.append(segments[i]);
+        ends.push_back(module.size());
+    }
     // Drop trailing names (items, globs) until a module file matches; with
-    // none left, the base module's own file.
-    for (std::size_t keep = segments.size(); keep + 1 > skip; --keep) {
-        std::string module = base;
-        for (std::size_t i = skip; i < keep; ++i) module = join(module, segments[i]);
-        if (module == crate_src) {
-            if (add_first({module + "/lib.rs", module + "/main.rs"}, importer, out)) return;
-        } else if (add_first({module + ".rs", module + "/mod.rs"}, importer, out)) {
+    // none left, the base module's own file. A module path longer than every
+    // file path names no file, so a hostile path costs its length once.
+    for (std::size_t k = ends.size(); k-- > 0;) {
+        if (!fits_a_path(ends[k] + 3)) continue;
+        const std::string_view prefix = std::string_view(module).substr(0, ends[k]);
+        const std::string stem(prefix);
+        if (prefix == crate_src) {
+            if (add_first({stem + "/lib.rs", stem + "/main.rs"}, importer, out)) return;
+        } else if (add_first({stem + ".rs", stem + "/mod.rs"}, importer, out)) {
             return;
         }
     }
