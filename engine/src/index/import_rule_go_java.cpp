@@ -1,5 +1,6 @@
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 
 namespace tarvelline::index {
 
@@ -30,7 +31,7 @@ void ImportResolver::resolve_java(std::string_view source, std::uint32_t importe
         if (first_slash == std::string::npos || end <= first_slash) return;
         if (!fits_a_path(end + 5)) continue;  // longer than every file path: names none
         const std::string file = relative.substr(0, end) + ".java";
-        const auto it = java_by_name_.find(import_paths::name_of(file));
+        const auto it = java_by_name_.find(scanner::file_name_of(file));
         if (it == java_by_name_.end()) continue;
         bool any = false;
         for (const std::uint32_t id : it->second) {

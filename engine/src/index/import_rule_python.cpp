@@ -2,6 +2,7 @@
 
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -26,7 +27,7 @@ void ImportResolver::index_python() {
     python_.resize(files_.size());
     std::unordered_set<std::string_view> packages;  // folders with an __init__.py
     for (const ImportFile& f : files_) {
-        if (f.language == IndexLanguage::Python && import_paths::name_of(f.path) == "__init__.py") {
+        if (f.language == IndexLanguage::Python && scanner::file_name_of(f.path) == "__init__.py") {
             packages.insert(folder_of(f.path));
         }
     }

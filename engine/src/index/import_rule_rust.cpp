@@ -1,5 +1,6 @@
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -23,7 +24,7 @@ std::vector<std::string_view> path_segments(std::string_view path) {
 // both give "src/io"; lib.rs and main.rs give their own folder.
 std::string_view module_folder(std::string_view file) {
     const std::string_view stem = file.substr(0, file.size() - 3);  // without ".rs"
-    const std::string_view name = import_paths::name_of(stem);
+    const std::string_view name = scanner::file_name_of(stem);
     return name == "mod" || name == "lib" || name == "main" ? folder_of(stem) : stem;
 }
 
