@@ -11,10 +11,8 @@ PYTHON=${PYTHON:-/usr/bin/python3}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 GRAPH_TRUTH=${GRAPH_TRUTH:-$ROOT/../shared/tools/graph_truth.py}
 [ -f "$GRAPH_TRUTH" ] || { echo "graph truth bench: $GRAPH_TRUTH missing" >&2; exit 1; }
-if ! command -v ctags >/dev/null || ! ctags --version 2>/dev/null | grep -q 'Universal Ctags'; then
-  echo "graph truth bench: universal-ctags missing (apt-get install universal-ctags)" >&2
-  exit 1
-fi
+. "$(dirname "$0")/lib/ctags.sh"
+require_universal_ctags "graph truth bench"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 . "$(dirname "$0")/lib/trees.sh"

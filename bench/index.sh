@@ -8,10 +8,8 @@ BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build with -DTARVELLINE_BENCH=O
 PYTHON=${PYTHON:-/usr/bin/python3}
 DRIVER="$BUILD_DIR/bench/index_build"
 [ -x "$DRIVER" ] || { echo "index bench: $DRIVER not built" >&2; exit 1; }
-if ! command -v ctags >/dev/null || ! ctags --version 2>/dev/null | grep -q 'Universal Ctags'; then
-  echo "index bench: universal-ctags missing (apt-get install universal-ctags)" >&2
-  exit 1
-fi
+. "$(dirname "$0")/lib/ctags.sh"
+require_universal_ctags "index bench"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 

@@ -5,10 +5,8 @@ set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build with -DTARVELLINE_BENCH=ON}
 DRIVER="$BUILD_DIR/bench/symbols"
 [ -x "$DRIVER" ] || { echo "symbols bench: $DRIVER not built" >&2; exit 1; }
-if ! command -v ctags >/dev/null || ! ctags --version 2>/dev/null | grep -q 'Universal Ctags'; then
-  echo "symbols bench: universal-ctags missing (apt-get install universal-ctags)" >&2
-  exit 1
-fi
+. "$(dirname "$0")/lib/ctags.sh"
+require_universal_ctags "symbols bench"
 
 ROOTS=${SYMBOLS_BENCH_ROOTS:-"/usr/include /usr/lib/python3 /usr/lib/python3.11 /usr/lib/node_modules /usr/src"}
 WORK=$(mktemp -d)

@@ -190,9 +190,9 @@ TEST(ChunkSymbol, SameResultOnOneThreadAndOnMany) {
 }
 
 // Files with the given texts; imports are read from the texts.
-std::vector<RepoFile> texts(std::vector<std::pair<std::string, std::string>> spec, std::uint32_t tokens = 10) {
+std::vector<RepoFile> texts(std::vector<std::pair<std::string, std::string>> contents, std::uint32_t tokens = 10) {
     std::vector<RepoFile> files;
-    for (auto& [path, content] : spec) files.push_back(file(path, tokens, content));
+    for (auto& [path, content] : contents) files.push_back(file(path, tokens, content));
     return files;
 }
 

@@ -124,6 +124,33 @@ TEST(ImportResolver, EachLanguageRule) {
     }
 }
 
+// Hostile statements: a path of thousands of names, or a long module with
+// thousands of imported names, cost their length, not its square or cube;
+// each row finishes at once and still finds what the path names.
+TEST(ImportResolver, LongPathsStayLinear) {
+    std::string many_names;
+    for (int i = 0; i < 20000; ++i) many_names += "::x";
+    std::string nested_classes;
+    for (int i = 0; i < 100000; ++i) nested_classes += ".x";
+    std::string many_items;
+    for (int i = 0; i < 20000; ++i) many_items += "a, ";
+    const std::string long_module(100000, 'm');
+    const std::string rust = "use crate::io::read" + many_names + ";";
+    const std::string java = "import java.util.List" + nested_classes + ";";
+    const std::string python_relative = "from ." + long_module + " import (" + many_items + ")";
+    const std::string python_absolute = "from pkg." + long_module + " import (" + many_items + ")";
+    const ResolutionCase cases[] = {
+        {"rust path of 20000 names", &kRust, "tokio/src/net/tcp.rs", rust.c_str(), {"tokio/src/io/read.rs"}},
+        {"java class nested 100000 deep", &kJava, "java.base/java/util/ArrayList.java", java.c_str(),
+         {"java.base/java/util/List.java", "other/java/util/List.java"}},
+        {"python relative module of 100000 bytes", &kPython, "src/pkg/app.py", python_relative.c_str(), {}},
+        {"python absolute module of 100000 bytes", &kPython, "src/pkg/app.py", python_absolute.c_str(), {}},
+    };
+    for (const ResolutionCase& c : cases) {
+        EXPECT_EQ(resolve_statement(*c.repo, c.importer, c.statement), c.expected) << c.what;
+    }
+}
+
 TEST(ImportResolver, MarkerNames) {
     EXPECT_TRUE(is_import_marker_name("Cargo.toml"));
     EXPECT_TRUE(is_import_marker_name("go.mod"));

@@ -12,9 +12,10 @@ namespace tarvelline::chunking {
 // the list's Cargo.toml and go.mod files); a file never imports itself.
 // Files with nothing left to wait for are taken in position order, and the
 // importers of a taken file join the queue in position order; files in import
-// cycles, and those waiting on them, follow in position order. Packed under `max_tokens`, except that a file that
-// imports a file of the open chunk joins it whatever the budget says. The
-// chunks refer to the texts of `files`.
+// cycles, and those waiting on them, follow in position order. Packed under
+// `max_tokens`, except that a file that imports a file of the open chunk
+// joins it while that chunk is not yet past the budget. The chunks refer to
+// the texts of `files`.
 std::vector<Chunk> chunk_by_dependency(const ChunkerConfig& config, std::span<const model::RepoFile> files);
 
 }  // namespace tarvelline::chunking

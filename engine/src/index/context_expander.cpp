@@ -245,8 +245,8 @@ private:
         std::stable_sort(result_.related_tests.begin(), result_.related_tests.end(), by_relevance);
     }
 
-    // Keeps each file that still fits after those kept before it; the running
-    // total saturates instead of wrapping, so a huge total never lets files in.
+    // Keeps each file that still fits after those kept before it. The running
+    // total adds 32-bit counts in 64 bits, so it cannot wrap and let a file in.
     void cut_to_budget(std::uint64_t budget) {
         std::uint64_t total = 0;
         for (const auto& [path, tokens] : changed_files_) total += tokens;

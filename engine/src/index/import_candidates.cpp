@@ -1,3 +1,4 @@
+#include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
 
 namespace tarvelline::index {
@@ -44,8 +45,7 @@ std::string normalise(std::string_view path) {
 }
 
 std::vector<std::string> relative_candidates(std::string_view source, std::string_view importer_path) {
-    const std::size_t slash = importer_path.rfind('/');
-    const std::string_view dir = slash == std::string_view::npos ? std::string_view{} : importer_path.substr(0, slash);
+    const std::string_view dir = import_paths::folder_of(importer_path);
     const std::string_view rest = source.starts_with("./") ? source.substr(2) : source;
     std::string joined;
     if (dir.empty() || rest.starts_with('/')) {

@@ -201,8 +201,8 @@ private:
     // JavaScript and TypeScript keep one record per source text.
     bool first_sight(std::string_view source) { return !plan_.javascript || seen_.insert(source).second; }
 
-    std::size_t offset_of(const re2::StringPiece& piece) const {
-        return static_cast<std::size_t>(piece.data() - text_.data());
+    std::size_t offset_of(const re2::StringPiece& part) const {
+        return static_cast<std::size_t>(part.data() - text_.data());
     }
 
     std::size_t feed_at_or_after(std::size_t pos) const {

@@ -12,12 +12,6 @@ inline std::string_view folder_of(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-// The last component of a path.
-inline std::string_view name_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // `folder` and `rest` joined by "/", or `rest` alone below the root.
 inline std::string join(std::string_view folder, std::string_view rest) {
     std::string out(folder);

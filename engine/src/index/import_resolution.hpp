@@ -75,6 +75,8 @@ bool is_import_marker_name(std::string_view file_name);
 //   dropped (a nested class) down to two.
 // - JavaScript, TypeScript and other languages: the candidates alone.
 // Targets of the language rules never include the importing file itself.
+// A path a rule would try that is longer than every file path is skipped, so
+// a hostile source costs about its own length.
 //
 // Read-only after construction: resolve may run on many threads at once.
 class ImportResolver {
@@ -97,6 +99,8 @@ private:
     };
 
     std::optional<std::uint32_t> file(std::string_view path) const;
+    // Whether a path of `length` bytes may name a file: no longer than the longest path.
+    bool fits_a_path(std::size_t length) const { return length <= longest_path_; }
     void add(std::uint32_t target, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     bool add_first(std::initializer_list<std::string> paths, std::uint32_t importer,
                    std::vector<std::uint32_t>& out) const;
@@ -113,6 +117,7 @@ private:
 
     std::vector<ImportFile> files_;
     std::unordered_map<std::string_view, std::uint32_t> ids_by_path_;  // the first of equal paths
+    std::size_t longest_path_ = 0;                                     // bytes of the longest path
     std::vector<PythonModule> python_;                                 // per file; empty name outside Python
     std::unordered_map<std::string, std::vector<std::uint32_t>> python_by_name_;
     std::unordered_set<std::string> crate_folders_;                    // folders that hold a Cargo.toml

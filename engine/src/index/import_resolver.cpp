@@ -2,13 +2,14 @@
 
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
 namespace {
 
 using import_paths::folder_of;
-using import_paths::name_of;
+using scanner::file_name_of;
 
 // The module path of a go.mod: the first word after "module" on the first
 // line that starts with it, quotes removed; empty when there is none.
@@ -40,8 +41,9 @@ ImportResolver::ImportResolver(std::span<const ImportFile> files, std::span<cons
     for (std::uint32_t id = 0; id < files_.size(); ++id) {
         const ImportFile& f = files_[id];
         ids_by_path_.try_emplace(f.path, id);
+        longest_path_ = std::max(longest_path_, f.path.size());
         if (f.language == IndexLanguage::Go) go_by_folder_[folder_of(f.path)].push_back(id);
-        if (f.language == IndexLanguage::Java) java_by_name_[name_of(f.path)].push_back(id);
+        if (f.language == IndexLanguage::Java) java_by_name_[file_name_of(f.path)].push_back(id);
     }
     index_python();
     index_markers(markers);
@@ -49,7 +51,7 @@ ImportResolver::ImportResolver(std::span<const ImportFile> files, std::span<cons
 
 void ImportResolver::index_markers(std::span<const ImportMarker> markers) {
     for (const ImportMarker& marker : markers) {
-        const std::string_view name = name_of(marker.path);
+        const std::string_view name = file_name_of(marker.path);
         const std::string folder(folder_of(marker.path));
         if (name == "Cargo.toml") crate_folders_.insert(folder);
         if (name != "go.mod") continue;

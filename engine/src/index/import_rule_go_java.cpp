@@ -1,5 +1,6 @@
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 
 namespace tarvelline::index {
 
@@ -25,11 +26,12 @@ void ImportResolver::resolve_java(std::string_view source, std::uint32_t importe
                                   std::vector<std::uint32_t>& out) const {
     const std::string relative = import_paths::with_separator(source, '.', '/');
     // "a.b.C.Inner" names C.java first when no C/Inner.java exists; a class needs a package.
+    const std::size_t first_slash = relative.find('/');
     for (std::size_t end = relative.size(); end != std::string::npos; end = relative.rfind('/', end - 1)) {
-        const std::string_view stem = std::string_view(relative).substr(0, end);
-        if (stem.find('/') == std::string_view::npos) return;
-        const std::string file = std::string(stem) + ".java";
-        const auto it = java_by_name_.find(import_paths::name_of(file));
+        if (first_slash == std::string::npos || end <= first_slash) return;
+        if (!fits_a_path(end + 5)) continue;  // longer than every file path: names none
+        const std::string file = relative.substr(0, end) + ".java";
+        const auto it = java_by_name_.find(scanner::file_name_of(file));
         if (it == java_by_name_.end()) continue;
         bool any = false;
         for (const std::uint32_t id : it->second) {

@@ -2,6 +2,7 @@
 
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -26,7 +27,7 @@ void ImportResolver::index_python() {
     python_.resize(files_.size());
     std::unordered_set<std::string_view> packages;  // folders with an __init__.py
     for (const ImportFile& f : files_) {
-        if (f.language == IndexLanguage::Python && import_paths::name_of(f.path) == "__init__.py") {
+        if (f.language == IndexLanguage::Python && scanner::file_name_of(f.path) == "__init__.py") {
             packages.insert(folder_of(f.path));
         }
     }
@@ -64,6 +65,8 @@ void ImportResolver::resolve_python(const Import& import, std::uint32_t importer
     std::vector<std::uint32_t> found;
     const std::string_view source = import.source;
     const std::size_t level = std::min(source.find_first_not_of('.'), source.size());
+    // A module name never outgrows its file's path; a longer one names nothing.
+    if (!fits_a_path(source.size() - level)) return;
     const std::string dotted(source.substr(level));
     if (level > 0) {
         // One dot is the importing file's own package (its folder); each more one folder up.

@@ -1,5 +1,6 @@
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
+#include "scanner/file_kinds.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -23,7 +24,7 @@ std::vector<std::string_view> path_segments(std::string_view path) {
 // both give "src/io"; lib.rs and main.rs give their own folder.
 std::string_view module_folder(std::string_view file) {
     const std::string_view stem = file.substr(0, file.size() - 3);  // without ".rs"
-    const std::string_view name = import_paths::name_of(stem);
+    const std::string_view name = scanner::file_name_of(stem);
     return name == "mod" || name == "lib" || name == "main" ? folder_of(stem) : stem;
 }
 
@@ -59,14 +60,25 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
     } else {
         return;
     }
+    // The module path through each name, built once: ends[k] is its length
+    // with the first k names after the base.
+    std::string module = base;
+    std::vector<std::size_t> ends{module.size()};
+    for (std::size_t i = skip; i < segments.size(); ++i) {
+        if (!module.empty()) module += '/';
+        module.append(segments[i]);
+        ends.push_back(module.size());
+    }
     // Drop trailing names (items, globs) until a module file matches; with
-    // none left, the base module's own file.
-    for (std::size_t keep = segments.size(); keep + 1 > skip; --keep) {
-        std::string module = base;
-        for (std::size_t i = skip; i < keep; ++i) module = join(module, segments[i]);
-        if (module == crate_src) {
-            if (add_first({module + "/lib.rs", module + "/main.rs"}, importer, out)) return;
-        } else if (add_first({module + ".rs", module + "/mod.rs"}, importer, out)) {
+    // none left, the base module's own file. A module path longer than every
+    // file path names no file, so a hostile path costs its length once.
+    for (std::size_t k = ends.size(); k-- > 0;) {
+        if (!fits_a_path(ends[k] + 3)) continue;
+        const std::string_view prefix = std::string_view(module).substr(0, ends[k]);
+        const std::string stem(prefix);
+        if (prefix == crate_src) {
+            if (add_first({stem + "/lib.rs", stem + "/main.rs"}, importer, out)) return;
+        } else if (add_first({stem + ".rs", stem + "/mod.rs"}, importer, out)) {
             return;
         }
     }

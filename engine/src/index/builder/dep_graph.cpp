@@ -10,7 +10,6 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "index/import_resolution.hpp"
 #include "index/builder/reference_words.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
