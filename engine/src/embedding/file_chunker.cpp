@@ -11,8 +11,8 @@
 #include "parser/language.hpp"
 #include "security/security.hpp"
 #include "text/line_excerpt.hpp"
-#include "text/utf8.hpp"
 #include "text/unicode_case.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::embedding {
