@@ -174,5 +174,17 @@ TEST(TextUtf8, UnitsAndBoundaries) {
     EXPECT_EQ(cp, -1);
 }
 
+// The nearest boundary on either side, at most three steps away: the stray
+// continuation byte at 10 makes a run of four, which neither search crosses whole.
+TEST(TextUtf8, NearestCharBoundaryStaysWithinThreeSteps) {
+    const std::string_view s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x80";
+    const std::size_t before[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 7, 11, 12};
+    const std::size_t after[] = {0, 1, 3, 3, 6, 6, 6, 10, 11, 11, 11, 11, 12};
+    for (std::size_t pos = 0; pos <= s.size() + 1; ++pos) {
+        EXPECT_EQ(char_boundary_at_or_before(s, pos), before[pos]) << pos;
+        EXPECT_EQ(char_boundary_at_or_after(s, pos), after[pos]) << pos;
+    }
+}
+
 }  // namespace
 }  // namespace tarvelline::text

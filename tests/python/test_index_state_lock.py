@@ -98,16 +98,25 @@ def test_a_link_planted_at_the_lock_file_is_never_followed(repo, tmp_path):
     assert lock.is_file() and not lock.is_symlink()
 
 
-def test_a_lock_that_cannot_be_had_leaves_every_call_working(repo):
-    # A directory at the lock file's name: nothing can lock it, and nothing fails for it.
+# Entries at the lock file's name that nothing can lock: every call goes on unlocked, none fails,
+# and a FIFO, which an open could wait on for a writer, holds up none of them.
+UNLOCKABLE = {
+    "a directory": (os.mkdir, lambda path: path.is_dir()),
+    "a FIFO": (os.mkfifo, lambda path: path.is_fifo()),
+}
+
+
+@pytest.mark.parametrize("planted", UNLOCKABLE.values(), ids=UNLOCKABLE.keys())
+def test_a_lock_that_cannot_be_had_leaves_every_call_working(repo, planted):
+    make, still_there = planted
     lock = repo / ".tarvelline" / "index.lock"
     if lock.exists():
         lock.unlink()
-    lock.mkdir()
+    make(lock)
     assert [c["name"] for c in tarvelline.get_callers(str(repo), "helper")] == ["caller"]
     assert tarvelline.index_status(str(repo))["exists"] is True
     assert tarvelline.build_index(str(repo), force=True)["symbol_count"] == 2
-    assert lock.is_dir()
+    assert still_there(lock)
 
 
 def test_reading_a_never_indexed_repository_creates_nothing(tmp_path):

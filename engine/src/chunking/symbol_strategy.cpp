@@ -24,23 +24,11 @@ std::optional<std::string> snippet_text(const model::Symbol& symbol, std::string
     if (symbol.start_line >= 1 && symbol.end_line >= symbol.start_line && symbol.start_line <= n) {
         const std::uint64_t first = symbol.start_line > 2 ? symbol.start_line - 2 : 1;
         const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t{symbol.end_line} + 2, n);
-        std::string header = "// ";
-        header.append(kind).append(": ").append(symbol.name);
-        header.append(" (lines ").append(std::to_string(first)).append("-").append(std::to_string(last)).append(")\n");
+        std::string snippet = "// ";
+        snippet.append(kind).append(": ").append(symbol.name);
+        snippet.append(" (lines ").append(std::to_string(first)).append("-").append(std::to_string(last)).append(")\n");
         const text::TextSpan span{symbol.start_line, symbol.end_line, symbol.start_byte, symbol.end_byte};
-        std::vector<text::LineExcerpt> kept;
-        kept.reserve(last - first + 1);
-        std::size_t length = header.size();
-        for (std::uint64_t l = first; l <= last; ++l) {
-            kept.push_back(text::span_line_excerpt(text, lines[l - 1], l, span));
-            length += kept.back().size() + 1;
-        }
-        std::string snippet = std::move(header);
-        snippet.reserve(length);
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            if (i > 0) snippet += '\n';
-            kept[i].append_to(snippet);
-        }
+        text::append_span_lines(snippet, text, lines, first, last, span);
         return snippet;
     }
     if (symbol.signature) {

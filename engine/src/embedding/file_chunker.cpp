@@ -11,8 +11,8 @@
 #include "parser/language.hpp"
 #include "security/security.hpp"
 #include "text/line_excerpt.hpp"
-#include "text/utf8.hpp"
 #include "text/unicode_case.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::embedding {
@@ -33,29 +33,6 @@ std::string join_lines(const std::vector<std::string_view>& lines, std::size_t f
     for (std::size_t i = from; i < to; ++i) {
         if (i != from) out.push_back('\n');
         out.append(lines[i]);
-    }
-    return out;
-}
-
-// Lines [from, to) of `lines` (views into `text`) around a symbol, joined with
-// "\n": a very long line is cut to the symbol's bytes on it and a margin
-// (text/line_excerpt.hpp), so that symbols sharing a minified line do not
-// each repeat it whole.
-std::string join_symbol_lines(std::string_view text, const std::vector<std::string_view>& lines, std::size_t from,
-                              std::size_t to, const model::Symbol& symbol) {
-    const text::TextSpan span{symbol.start_line, symbol.end_line, symbol.start_byte, symbol.end_byte};
-    std::vector<text::LineExcerpt> kept;
-    kept.reserve(to - from);
-    std::size_t size = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        kept.push_back(text::span_line_excerpt(text, lines[i], i + 1, span));
-        size += kept.back().size() + 1;
-    }
-    std::string out;
-    out.reserve(size);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i != 0) out.push_back('\n');
-        kept[i].append_to(out);
     }
     return out;
 }
@@ -149,7 +126,12 @@ void append_symbol_chunks(const EmbedChunker& chunker, model::TokenModel model, 
     // A symbol reported beyond the end of the text has no lines to cut.
     if (from >= to) return;
 
-    std::string text = join_symbol_lines(source, lines, from, to, symbol);
+    // A very long line keeps only the symbol's bytes on it and a margin
+    // (text/line_excerpt.hpp), so that symbols sharing a minified line do not
+    // each repeat it whole.
+    std::string text;
+    const text::TextSpan span{symbol.start_line, symbol.end_line, symbol.start_byte, symbol.end_byte};
+    text::append_span_lines(text, source, lines, from + 1, to, span);
     const std::uint32_t tokens = count_chunk_tokens(model, chunker.tokenizer, text);
     if (s.max_tokens != 0 && tokens > s.max_tokens) {
         append_parts(chunker, model, input, symbol, text, tokens, from, out);

@@ -15,10 +15,10 @@ namespace tarvelline::embedding {
 // order its whole-symbol chunk (with `context_lines` lines around it; a line
 // longer than 2,000 bytes keeps only the symbol's bytes on it, their first
 // and last 500 when they are longer than 1,000, and a 500-byte margin, see
-// text/line_excerpt.hpp) or, when that text has more than
-// `max_tokens` tokens, its kept parts; then the
-// top-level chunk of the lines no symbol covers. `path` is the file as the
-// walk found it below the canonical `root`. Reads that one file, writes nothing.
+// text/line_excerpt.hpp) or, when that text has more than `max_tokens`
+// tokens, its kept parts; then the top-level chunk of the lines no symbol
+// covers. `path` is the file as the walk found it below the canonical `root`.
+// Reads that one file, writes nothing.
 //
 // Failures, checked in this order:
 //   the path cannot be resolved             Io{path, system error}

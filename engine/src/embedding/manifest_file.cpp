@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
-#include "embedding/manifest_checksum.hpp"
 #include "codec/reader.hpp"
+#include "embedding/manifest_checksum.hpp"
 #include "embedding/manifest_codec.hpp"
 #include "system/safe_publish.hpp"
 #include "system/unique_fd.hpp"
@@ -91,7 +91,8 @@ std::optional<int> create_parent_directories(std::string_view path) {
 
 // Replaces the file at `path` with `bytes` by publishing a new file beside it
 // (system/safe_publish.hpp): never written through a link, never seen half
-// written, and with the permission bits of the file it replaces. The errno of the failed step, EINVAL for a path without a file name.
+// written, and with the permission bits of the file it replaces. The errno of
+// the failed step, EINVAL for a path without a file name.
 std::optional<int> publish_manifest(std::string_view path, std::string_view bytes) {
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(path.substr(0, slash));

@@ -29,8 +29,9 @@ public:
     // The lines of `file` (relative to the root, as the index stores it), split
     // like text lines: each "\n" ends a line and goes with a "\r" before it, and
     // a final "\n" opens no empty line. Nothing (nullptr) when the file cannot
-    // be read safely, is larger than the limit or is not UTF-8; a failure is not cached, so a later
-    // request tries again. The lines stay valid for the cache's life.
+    // be read safely, is larger than the limit or is not UTF-8; a failure is
+    // not cached, so a later request tries again. The lines stay valid for the
+    // cache's life.
     const std::vector<std::string_view>* lines(std::string_view file);
 
     // Reads the files not yet cached, in parallel on the worker pool, so that

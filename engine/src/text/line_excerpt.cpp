@@ -5,23 +5,6 @@
 #include "text/utf8.hpp"
 
 namespace tarvelline::text {
-namespace {
-
-// A UTF-8 character is at most four bytes: a boundary lies within three steps,
-// unless the bytes are malformed, where any place will do.
-constexpr std::size_t kMaxBoundarySteps = 3;
-
-std::size_t boundary_at_or_before(std::string_view line, std::size_t pos) noexcept {
-    for (std::size_t step = 0; step < kMaxBoundarySteps && !is_char_boundary(line, pos); ++step) --pos;
-    return pos;
-}
-
-std::size_t boundary_at_or_after(std::string_view line, std::size_t pos) noexcept {
-    for (std::size_t step = 0; step < kMaxBoundarySteps && !is_char_boundary(line, pos); ++step) ++pos;
-    return pos;
-}
-
-}  // namespace
 
 void LineExcerpt::append_to(std::string& out) const {
     if (cut_before) out += kCutMarker;
@@ -35,12 +18,13 @@ LineExcerpt line_excerpt(std::string_view line, std::size_t focus_begin, std::si
     if (line.size() <= kLongLineBytes) return {line, {}, false, false, false};
     const std::size_t begin_at = std::min(focus_begin, line.size());
     const std::size_t end_at = std::clamp(focus_end, begin_at, line.size());
-    const std::size_t begin = boundary_at_or_before(line, begin_at > kExcerptMarginBytes ? begin_at - kExcerptMarginBytes : 0);
-    const std::size_t end = boundary_at_or_after(line, std::min(line.size() - end_at, kExcerptMarginBytes) + end_at);
+    const std::size_t begin =
+        char_boundary_at_or_before(line, begin_at > kExcerptMarginBytes ? begin_at - kExcerptMarginBytes : 0);
+    const std::size_t end = char_boundary_at_or_after(line, std::min(line.size() - end_at, kExcerptMarginBytes) + end_at);
     LineExcerpt excerpt{line.substr(begin, end - begin), {}, begin > 0, false, end < line.size()};
     if (end_at - begin_at > kLongFocusBytes) {
-        const std::size_t head_end = boundary_at_or_after(line, begin_at + kExcerptMarginBytes);
-        const std::size_t tail_begin = boundary_at_or_before(line, end_at - kExcerptMarginBytes);
+        const std::size_t head_end = char_boundary_at_or_after(line, begin_at + kExcerptMarginBytes);
+        const std::size_t tail_begin = char_boundary_at_or_before(line, end_at - kExcerptMarginBytes);
         // Widening to boundaries may close the gap (malformed bytes only).
         if (head_end < tail_begin) {
             excerpt.head = line.substr(begin, head_end - begin);
@@ -59,6 +43,23 @@ LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std:
     const auto offset = static_cast<std::size_t>(line.data() - text.data());
     const auto on_line = [&](std::size_t byte) { return byte > offset ? byte - offset : 0; };
     return line_excerpt(line, on_line(span.begin_byte), on_line(span.end_byte));
+}
+
+void append_span_lines(std::string& out, std::string_view text, const std::vector<std::string_view>& lines,
+                       std::uint64_t first, std::uint64_t last, const TextSpan& span) {
+    if (first == 0 || last < first) return;
+    std::vector<LineExcerpt> kept;
+    kept.reserve(last - first + 1);
+    std::size_t size = out.size();
+    for (std::uint64_t number = first; number <= last; ++number) {
+        kept.push_back(span_line_excerpt(text, lines[number - 1], number, span));
+        size += kept.back().size() + 1;
+    }
+    out.reserve(size);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) out += '\n';
+        kept[i].append_to(out);
+    }
 }
 
 }  // namespace tarvelline::text

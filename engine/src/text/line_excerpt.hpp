@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Views of very long lines. Snippets and excerpts are made of whole lines, so
 // a minified file whose one line holds thousands of symbols would repeat that
@@ -69,5 +70,11 @@ struct TextSpan {
 // span whose bytes are unknown has each of its own lines whole as the focus.
 LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std::uint64_t number,
                               const TextSpan& span) noexcept;
+
+// Appends lines `first` to `last` (1-based, each present in `lines`, views
+// into `text`) as such a view of `span` shows them: each cut by
+// span_line_excerpt, joined with "\n".
+void append_span_lines(std::string& out, std::string_view text, const std::vector<std::string_view>& lines,
+                       std::uint64_t first, std::uint64_t last, const TextSpan& span);
 
 }  // namespace tarvelline::text

@@ -34,6 +34,19 @@ inline bool is_char_boundary(std::string_view text, std::size_t pos) noexcept {
     return pos == 0 || pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
 }
 
+// The nearest character boundary at or before / at or after `pos`. A UTF-8
+// character is at most four bytes, so a boundary lies within three steps;
+// inside malformed bytes, where none may be that near, the place three steps
+// away is taken, so a cut there costs nothing but never runs on.
+inline std::size_t char_boundary_at_or_before(std::string_view text, std::size_t pos) noexcept {
+    for (int step = 0; step < 3 && !is_char_boundary(text, pos); ++step) --pos;
+    return pos;
+}
+inline std::size_t char_boundary_at_or_after(std::string_view text, std::size_t pos) noexcept {
+    for (int step = 0; step < 3 && !is_char_boundary(text, pos); ++step) ++pos;
+    return pos;
+}
+
 // Stepping through text that may be any bytes. A "unit" is one Unicode scalar
 // value when the bytes at that place are its well-formed UTF-8 encoding,
 // otherwise a single byte. Counting and cutting by units keeps valid UTF-8

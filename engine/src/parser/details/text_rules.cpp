@@ -1,5 +1,9 @@
 #include "parser/details/text_rules.hpp"
 
+#include <algorithm>
+
+#include "text/utf8.hpp"
+
 namespace tarvelline::parser::details {
 
 std::string fold_line_feeds(std::string_view text) {
@@ -26,12 +30,8 @@ std::string_view strip_trailing_repeated(std::string_view text, std::string_view
 
 std::size_t back_to_char_boundary(std::string_view text, std::size_t end, std::size_t floor) noexcept {
     if (end >= text.size()) return text.size();
-    // A character is at most four bytes, so at most three continuation bytes
-    // precede the end; invalid text cannot make this loop run further.
-    for (int step = 0; step < 3 && end > floor && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++step) {
-        --end;
-    }
-    return end;
+    if (end <= floor) return end;
+    return std::max(floor, text::char_boundary_at_or_before(text, end));
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) noexcept {
