@@ -54,10 +54,10 @@ std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeT
 
     DeclaredFunction found;
     if (types.is(node, NodeType::QualifiedIdentifier)) {
-        found.qualified = node;
         found.member_shaped = true;
-        // `a::b::f` nests as a::(b::f).
+        // `a::b::f` nests as a::(b::f): the innermost holds the last qualifier.
         do {
+            found.qualified = node;
             node = types.child(node, Field::Name);
         } while (types.is(node, NodeType::QualifiedIdentifier));
     }
@@ -80,13 +80,7 @@ std::optional<DefinitionQualifier> definition_qualifier(TSNode definition, const
     if (context.type(definition) != NodeType::FunctionDefinition) return std::nullopt;
     const auto declared = declared_function(context.child(definition, Field::Declarator), context.types());
     if (!declared || ts_node_is_null(declared->qualified)) return std::nullopt;
-    // The innermost qualified identifier holds the last qualifier.
-    TSNode qualified = declared->qualified;
-    for (TSNode inner = context.child(qualified, Field::Name); context.type(inner) == NodeType::QualifiedIdentifier;
-         inner = context.child(qualified, Field::Name)) {
-        qualified = inner;
-    }
-    TSNode scope = context.child(qualified, Field::Scope);
+    TSNode scope = context.child(declared->qualified, Field::Scope);
     const bool templated = context.type(scope) == NodeType::TemplateType;
     if (templated) scope = context.child(scope, Field::Name);
     const NodeType scope_type = context.type(scope);

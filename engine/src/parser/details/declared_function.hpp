@@ -19,7 +19,8 @@ struct DeclaredFunction {
     // destructor name or operator name; for `A::f` the last component, for
     // `f<int>` the template's name.
     TSNode name{};
-    // The outermost qualified identifier around the name, or a null node.
+    // The innermost qualified identifier around the name (`b::f` of
+    // `a::b::f`), whose scope is the last qualifier; or a null node.
     TSNode qualified{};
     // Whether the name is written as a member's: qualified, a field
     // identifier, an operator or a destructor.

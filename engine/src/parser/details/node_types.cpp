@@ -36,6 +36,10 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> 
     "declarator", "scope",
 };
 
+// A name left out of either list would leave its last entry empty and shift
+// every name after the gap onto the wrong enumerator.
+static_assert(!kTypeNames.back().empty() && !kFieldNames.back().empty(), "a node type or field name is missing");
+
 NodeType type_for_name(std::string_view name) {
     for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
         if (kTypeNames[i] == name) return static_cast<NodeType>(i + 1);

@@ -51,7 +51,11 @@ enum class Field : std::uint8_t {
 // Per-grammar lookup tables, built once per process and read-only afterwards.
 class NodeTypes {
 public:
-    NodeType of(TSNode node) const noexcept { return of_symbol(ts_node_symbol(node)); }
+    // Other for a null node (an absent optional child), which the library
+    // cannot be asked about.
+    NodeType of(TSNode node) const noexcept {
+        return ts_node_is_null(node) ? NodeType::Other : of_symbol(ts_node_symbol(node));
+    }
     NodeType of_symbol(TSSymbol symbol) const noexcept {
         return symbol < types_.size() ? types_[symbol] : NodeType::Other;
     }

@@ -6,27 +6,23 @@
 namespace tarvelline::parser::details {
 namespace {
 
-bool is_of(TSNode node, NodeType type, const DetailContext& context) {
-    return !ts_node_is_null(node) && context.type(node) == type;
-}
-
 // JavaScript and TypeScript `X.prototype.name = function ...`: a method of X,
 // named by the last name of X when X is a dotted path. The statement holds
 // the assignment; nothing else gives an owner here.
 std::optional<std::string_view> prototype_owner(TSNode node, const DetailContext& context) {
     if (context.language() != Language::JavaScript && context.language() != Language::TypeScript) return std::nullopt;
-    if (!is_of(node, NodeType::ExpressionStatement, context)) return std::nullopt;
+    if (context.type(node) != NodeType::ExpressionStatement) return std::nullopt;
     const TSNode assignment = ts_node_named_child(node, 0);
-    if (!is_of(assignment, NodeType::AssignmentExpression, context)) return std::nullopt;
+    if (context.type(assignment) != NodeType::AssignmentExpression) return std::nullopt;
     const TSNode target = context.child(assignment, Field::Left);
-    if (!is_of(target, NodeType::MemberExpression, context)) return std::nullopt;
+    if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
     const TSNode prototype = context.child(target, Field::Object);
-    if (!is_of(prototype, NodeType::MemberExpression, context)) return std::nullopt;
+    if (context.type(prototype) != NodeType::MemberExpression) return std::nullopt;
     const TSNode property = context.child(prototype, Field::Property);
     if (ts_node_is_null(property) || context.utf8_text(property) != "prototype") return std::nullopt;
     const TSNode owner = context.child(prototype, Field::Object);
-    if (is_of(owner, NodeType::Identifier, context)) return context.utf8_text(owner);
-    if (is_of(owner, NodeType::MemberExpression, context)) {
+    if (context.type(owner) == NodeType::Identifier) return context.utf8_text(owner);
+    if (context.type(owner) == NodeType::MemberExpression) {
         const TSNode last = context.child(owner, Field::Property);
         if (!ts_node_is_null(last)) return context.utf8_text(last);
     }

@@ -39,16 +39,6 @@ bool only_wraps(NodeType type) {
     }
 }
 
-// The type of the innermost frame that is no wrapper.
-template <class Frames>
-NodeType written_in(const Frames& frames, const DetailContext& context) {
-    for (std::size_t k = frames.size(); k-- > 0;) {
-        const NodeType type = context.type(frames[k].node);
-        if (!only_wraps(type)) return type;
-    }
-    return NodeType::Other;
-}
-
 }  // namespace
 
 Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& definitions, const DetailContext& context) {
@@ -69,15 +59,20 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
     };
 
     // One frame per entered node: the nearest frame at or above it that is
-    // an enclosing type with a name, so each answer costs no climb.
+    // an enclosing type with a name, and the nearest that is no wrapper, so
+    // each answer costs no climb.
     struct Frame {
         TSNode node;
         int named;  // index of that frame, or -1
         std::optional<std::string_view> name;
+        NodeType scope;  // that frame's type, or Other
     };
     std::vector<Frame> frames;
     const auto enter = [&](TSNode node) {
-        Frame frame{node, frames.empty() ? -1 : frames.back().named, enclosing_type_name(node, context)};
+        const NodeType type = context.type(node);
+        const NodeType outer = frames.empty() ? NodeType::Other : frames.back().scope;
+        Frame frame{node, frames.empty() ? -1 : frames.back().named, enclosing_type_name(node, context),
+                    only_wraps(type) ? outer : type};
         if (frame.name) frame.named = static_cast<int>(frames.size());
         frames.push_back(frame);
     };
@@ -95,7 +90,7 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             const std::size_t parent = frames.size() - 1;
             const int named = parent >= 1 ? frames[parent - 1].named : -1;
             result.entries_[node.id] =
-                Entry{previous, named >= 0 ? frames[named].name : std::nullopt, written_in(frames, context)};
+                Entry{previous, named >= 0 ? frames[named].name : std::nullopt, frames.back().scope};
         }
         if (spans_a_definition(node) && ts_tree_cursor_goto_first_child(cursor)) {
             enter(node);
