@@ -290,6 +290,9 @@ print(sorted(outcomes))
 """
 
 
+# The address sanitizer reserves terabytes of address space and aborts when it cannot map its own
+# memory, so an address-space limit tests the sanitizer, not this code.
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""), reason="address-space limits abort the sanitizer")
 def test_memory_running_out_raises_memory_error(tmp_path, package_root):
     from index_query_fixtures import sym, write_index, write_source
     # 10,000 call sites whose dicts need several times the memory of the engine's own result.
