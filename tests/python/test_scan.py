@@ -1,5 +1,7 @@
 """scan from Python: fixture repositories built per test and compared with the whole result dict."""
 import os
+import subprocess
+import sys
 
 import pytest
 
@@ -176,6 +178,26 @@ def test_symbolic_links_stay_inside_the_root(tmp_path, repo):
     assert_scan_result(tarvelline.scan(str(repo)), repo, kept)
     assert walked_paths(repo) == sorted(kept)
 
+
+
+@pytest.mark.parametrize("fifo", [".gitignore", ".ignore", "sub/.gitignore", ".git", ".git/info/exclude"])
+def test_a_fifo_planted_as_an_ignore_or_git_file_is_skipped_without_hanging(repo, fifo):
+    # Opening a FIFO for reading waits for a writer; the walk must neither wait nor read it. It runs in
+    # a child process so that a hang fails the test instead of stalling the suite.
+    write_tree(repo, {"keep.py": "x = 1\n", "sub/also.py": "y = 2\n"})
+    if fifo != ".git":
+        (repo / ".git/info").mkdir(parents=True)  # .gitignore files count only inside a work tree
+    (repo / fifo).parent.mkdir(parents=True, exist_ok=True)
+    os.mkfifo(repo / fifo)
+    package_root = os.path.dirname(os.path.dirname(tarvelline.__file__))
+    script = ("import sys; sys.path.insert(0, sys.argv[1]); import tarvelline; "
+              "print(tarvelline.scan(sys.argv[2])['total_files']); "
+              "t = tarvelline.Tarvelline(sys.argv[2]); t.load(False, True); "
+              "print(*sorted(f['path'] for f in t.files()))")
+    done = subprocess.run([sys.executable, "-c", script, package_root, str(repo)],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["2", "keep.py sub/also.py"]
 
 # --- default ignores and exclude lists -------------------------------------------------------------
 

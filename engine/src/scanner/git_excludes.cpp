@@ -71,10 +71,12 @@ std::string expand_home(std::string value, std::string_view home) {
 
 std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {
     if (path.find('\0') != std::string::npos) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, regular files only: a FIFO or device planted as `.git`, an
+    // exclude or a config file must neither hang the walk nor be read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }

@@ -73,8 +73,10 @@ WalkError make_error(std::string path, int err) {
     return e;
 }
 
+// Opened without blocking: a FIFO planted under an ignore file's name would
+// otherwise hold the walk in open() until some process writes to it.
 std::optional<std::string> read_file_at(int dirfd, const char* name) {
-    const int fd = ::openat(dirfd, name, O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     std::string out;
     struct stat st {};
