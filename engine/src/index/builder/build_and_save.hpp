@@ -53,7 +53,9 @@ std::vector<std::string> excluded_directory_names(bool include_tests, const std:
 //    report.
 // Fails with the build's error, or with the first storage error while saving
 // or reading back.
-std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const IndexBuildRequest& request);
+// `phases`, when given, receives the time each step took.
+std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const IndexBuildRequest& request,
+                                                                        IndexBuildPhases* phases = nullptr);
 
 // The files of `now` added, removed or changed in content against `before`, by path.
 std::uint64_t changed_file_count(const SymbolIndex& before, const SymbolIndex& now);

@@ -54,6 +54,9 @@ struct IndexBuildPhases {
     double graph = 0;   // import, call and reference edges
     double references = 0;  // of which the reference edges (on the pool)
     double rank = 0;    // both PageRank lists
+    // Filled by build_and_save_index only:
+    double load = 0;    // reading the earlier index and file cache
+    double save = 0;    // publishing the state files
 };
 
 // Whether the walk keeps an entry below the root: ".git" never; a directory
