@@ -212,3 +212,19 @@ TEST(IndexIncremental, BuildIdentityIsFixedHex) {
     EXPECT_EQ(identity.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(&identity, &tarvelline::system::build_identity());
 }
+
+// Reference words come from the text that was parsed, not from a second read
+// at the stored path: a name that is not UTF-8 is stored with U+FFFD, which
+// may be another file's name, and that file's words must not be taken.
+TEST(IndexIncremental, ReferencesComeFromTheTextParsedWhateverTheName) {
+    TempDir repo;
+    repo.write("caf\xE9.py", "def one():\n    return target\n");
+    repo.write("caf\xEF\xBF\xBD.py", "def two():\n    return 2\n");
+    repo.write("t.py", "def target():\n    return 0\n");
+    const BuiltIndex b = build(repo.str());
+    const auto id_of = [&](std::string_view name) {
+        return std::find_if(b.index.symbols.begin(), b.index.symbols.end(),
+                            [&](const IndexSymbol& s) { return s.name == name; })->id;
+    };
+    EXPECT_EQ(b.graph.symbol_references, (EdgeList{{id_of("one"), id_of("target")}}));
+}
