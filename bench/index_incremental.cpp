@@ -54,8 +54,8 @@ void run(const IndexBuildRequest& request, Timed& best) {
 
 void print(const char* label, const Timed& t) {
     const IndexBuildPhases& p = t.phases;
-    std::printf("  %-22s %7.3fs wall %7.3fs CPU  load=%.3f walk=%.3f parse=%.3f number=%.3f graph=%.3f (references=%.3f) "
-                "rank=%.3f save=%.3f\n",
+    std::printf("  %-22s %7.3fs wall %7.3fs CPU  load=%.3f walk=%.3f parse=%.3f number=%.3f graph=%.3f "
+                "(references=%.3f) rank=%.3f save=%.3f\n",
                 label, t.seconds, t.cpu, p.load, p.walk, p.parse, p.number, p.graph, p.references, p.rank, p.save);
 }
 
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
         std::ofstream(changed, std::ios::app) << "# edited " << i << "\n";
         run(incremental, changed_one);
     }
-    std::printf("threads=%d, best of %d rounds each, in turn (files_updated=%llu)\n", tbb::info::default_concurrency(),
-                rounds, static_cast<unsigned long long>(changed_one.files_updated));
+    std::printf("threads=%d, best of %d rounds each, in turn (files_updated=%llu)\n",
+                tbb::info::default_concurrency(), rounds, static_cast<unsigned long long>(changed_one.files_updated));
     print("force=True", forced);
     print("incremental, 1 changed", changed_one);
     std::printf("  ratio incremental / force: %.3f wall, %.3f CPU\n", changed_one.seconds / forced.seconds,

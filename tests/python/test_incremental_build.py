@@ -16,14 +16,14 @@ TREE = {
                     "        return helper(1) + Shape().area()\n\n    def again(self):\n        return self.run()\n\n"
                     "def main():\n    return Runner().run() + helper\n"),
     "app/util.py": "def helper(x):\n    return x\n\ndef unused():\n    return helper(2)\n",
-    "app/shapes.py": "class Shape:\n    def area(self):\n        return 0\n\nclass Square(Shape):\n    def area(self):\n"
-                     "        return helper(4)\n",
+    "app/shapes.py": ("class Shape:\n    def area(self):\n        return 0\n\nclass Square(Shape):\n"
+                      "    def area(self):\n        return helper(4)\n"),
     "app/copy_a.py": "def twin():\n    return helper(3)\n",
     "app/copy_b.py": "def twin():\n    return helper(3)\n",
     "web/lib.js": "import { b } from './b';\nexport function a() { return b() + c(); }\nfunction c() { return a; }\n",
     "web/b.js": "export function b() { return 1; }\n",
-    "crate/lib.rs": "mod util;\nuse crate::util::leaf;\npub struct S { v: u32 }\nimpl S {\n    pub fn get(&self) -> u32 "
-                    "{ leaf(self.v) }\n}\n",
+    "crate/lib.rs": ("mod util;\nuse crate::util::leaf;\npub struct S { v: u32 }\nimpl S {\n"
+                     "    pub fn get(&self) -> u32 { leaf(self.v) }\n}\n"),
     "crate/util.rs": "pub fn leaf(v: u32) -> u32 { v }\n",
     "cmd/main.go": "package main\n\nimport \"fmt\"\n\nfunc main() { fmt.Println(twice(2)) }\n\nfunc twice(x int) int "
                    "{ return x * 2 }\n",
@@ -164,7 +164,8 @@ def test_damaged_or_foreign_state_gives_the_full_build(tmp_path, damage):
 
 def test_build_options_do_not_leak_into_reused_files(tmp_path):
     repo = tmp_path / "repo"
-    write_files(repo, {**TREE, "vendor/v.py": "def helper():\n    return 1\n", "big.py": "def big():\n    return helper\n"})
+    write_files(repo, {**TREE, "vendor/v.py": "def helper():\n    return 1\n",
+                       "big.py": "def big():\n    return helper\n"})
     tarvelline.build_index(str(repo), exclude=["vendor"], max_file_size=40)
     for options in ({}, {"exclude": ["web"]}, {"max_file_size": 40}, {"include_tests": True}):
         tarvelline.build_index(str(repo), incremental=True, **options)

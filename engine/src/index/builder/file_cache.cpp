@@ -126,7 +126,8 @@ void encode_file_cache(Writer& out, std::string_view identity, const SymbolIndex
     std::set<std::pair<ContentHash, IndexLanguage>> written;
     std::vector<std::size_t> kept;
     for (std::size_t f = 0; f < index.files.size(); ++f) {
-        if (digests[f] && written.emplace(index.files[f].content_hash, index.files[f].language).second) kept.push_back(f);
+        const IndexFile& file = index.files[f];
+        if (digests[f] && written.emplace(file.content_hash, file.language).second) kept.push_back(f);
     }
     out.uint(kept.size());
     for (const std::size_t f : kept) {

@@ -13,7 +13,9 @@ ReferenceWords collect_reference_words(std::string_view text, IndexLanguage lang
     for_each_reference_word(text, language, symbols, [&](std::uint32_t enclosing, std::string_view word) {
         const auto [it, fresh] = word_ids.try_emplace(word, static_cast<std::uint32_t>(out.words.size()));
         if (fresh) out.words.emplace_back(word);
-        if (seen.insert((std::uint64_t{enclosing} << 32) | it->second).second) out.uses.emplace_back(enclosing, it->second);
+        if (seen.insert((std::uint64_t{enclosing} << 32) | it->second).second) {
+            out.uses.emplace_back(enclosing, it->second);
+        }
     });
     return out;
 }

@@ -28,7 +28,9 @@ std::size_t PriorBuild::KeyHash::operator()(const Key& key) const {
 PriorBuild::PriorBuild(const SymbolIndex& index, std::vector<CachedFile> cache)
     : index_(index), cache_(std::move(cache)) {
     std::unordered_map<Key, std::size_t, KeyHash> entries;
-    for (std::size_t i = 0; i < cache_.size(); ++i) entries.try_emplace(Key{cache_[i].content_hash, cache_[i].language}, i);
+    for (std::size_t i = 0; i < cache_.size(); ++i) {
+        entries.try_emplace(Key{cache_[i].content_hash, cache_[i].language}, i);
+    }
     for (std::uint32_t f = 0; f < index_.files.size(); ++f) {
         const IndexFile& file = index_.files[f];
         const Key key{file.content_hash, file.language};
