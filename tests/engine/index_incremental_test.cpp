@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "codec/reader.hpp"
 #include "codec/writer.hpp"
+#include "index/builder/build_and_save.hpp"
 #include "index/builder/core.hpp"
 #include "index/builder/file_cache.hpp"
 #include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
+#include "index/storage.hpp"
 #include "system/build_identity.hpp"
 #include "temp_dir.hpp"
 
@@ -227,4 +230,64 @@ TEST(IndexIncremental, ReferencesComeFromTheTextParsedWhateverTheName) {
                             [&](const IndexSymbol& s) { return s.name == name; })->id;
     };
     EXPECT_EQ(b.graph.symbol_references, (EdgeList{{id_of("one"), id_of("target")}}));
+}
+
+// build_index without force takes files from the state it finds, on both of
+// its roads (incremental, and a state that loads only in part); with force it
+// parses everything. Shown by a cache entry planted with a call the text does
+// not make, under a matching digest.
+TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
+    TempDir repo;
+    write_tree(repo);
+    const std::string state = state_dir_of(repo.str());
+    const auto run = [&](bool force, bool incremental) {
+        IndexBuildRequest request;
+        request.path = repo.str();
+        request.force = force;
+        request.incremental = incremental;
+        const auto outcome = build_and_save_index(request);
+        ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(outcome));
+    };
+    // The state of a full build, with helper (lib.py) made to call open.
+    const auto plant = [&] {
+        run(true, false);
+        const SymbolIndex index = load_symbol_index(state).value();
+        std::vector<CachedFile> cache = load_file_cache(state).value();
+        std::vector<std::optional<ContentHash>> digests;
+        std::vector<FileDerivations> derived;
+        for (const IndexFile& file : index.files) {
+            CachedFile& entry = entry_of(cache, file);
+            if (file.path == "lib.py") {
+                auto data = PriorBuild(index, cache).reuse(file.content_hash, file.language);
+                data->derived.calls = {{0, {"open"}}};
+                entry.derived = data->derived;
+                entry.digest = file_entry_digest(*data);
+            }
+            digests.push_back(entry.digest);
+            derived.push_back(entry.derived);
+        }
+        ASSERT_TRUE(save_state_file(state, kFileCacheName, [&](tarvelline::codec::Writer& out) {
+                        encode_file_cache(out, tarvelline::system::build_identity(), index, digests, derived);
+                    }).ok());
+    };
+    const auto planted_call_made = [&] {
+        const SymbolIndex index = load_symbol_index(state).value();
+        const DepGraph graph = load_dep_graph(state).value();
+        const auto id_of = [&](std::string_view name) {
+            return std::find_if(index.symbols.begin(), index.symbols.end(),
+                                [&](const IndexSymbol& s) { return s.name == name; })->id;
+        };
+        const Edge planted{id_of("helper"), id_of("open")};
+        return std::find(graph.symbol_calls.begin(), graph.symbol_calls.end(), planted) != graph.symbol_calls.end();
+    };
+    plant();
+    run(false, true);
+    EXPECT_TRUE(planted_call_made()) << "incremental";
+    plant();
+    std::filesystem::remove(std::filesystem::path(state) / "graph.bin");
+    run(false, false);
+    EXPECT_TRUE(planted_call_made()) << "graph missing";
+    plant();
+    run(true, true);
+    EXPECT_FALSE(planted_call_made()) << "forced";
 }
