@@ -30,7 +30,8 @@ def test_first_build_then_reuse(repo):
     assert list(first) == BUILD_KEYS
     assert first["exists"] is True and first["files_updated"] is None and first["incremental"] is False
     assert first["file_count"] == 2 and first["version"] == "v1"
-    assert sorted(os.listdir(repo / ".tarvelline")) == [".gitignore", "graph.bin", "index.bin", "index.lock", "meta.json"]
+    assert sorted(os.listdir(repo / ".tarvelline")) == [".gitignore", "file_cache.bin", "graph.bin", "index.bin",
+                                                        "index.lock", "meta.json"]
     stamp = (repo / ".tarvelline" / "index.bin").stat().st_mtime_ns
     write_files(repo, {"app/new.py": "def n():\n    pass\n"})
     again = tarvelline.build_index(str(repo))

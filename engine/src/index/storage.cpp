@@ -197,6 +197,21 @@ IndexStoreStatus save_dep_graph(const std::string& state_dir, const DepGraph& gr
     return save_binary(state_dir, kGraphFileName, [&](codec::Writer& out) { encode_dep_graph(out, graph); });
 }
 
+IndexStoreStatus save_state_file(const std::string& state_dir, std::string_view name,
+                                 const std::function<void(codec::Writer&)>& encode) {
+    return save_binary(state_dir, name, encode);
+}
+
+IndexStoreStatus load_state_file(const std::string& state_dir, std::string_view name,
+                                 const std::function<void(codec::Reader&)>& decode) {
+    auto loaded = load_binary<Stored>(state_dir, name, [&](codec::Reader& in) {
+        decode(in);
+        return Stored{};
+    });
+    if (!loaded) return loaded.error();
+    return Stored{};
+}
+
 IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& meta) {
     auto dir = open_state_dir(state_dir);
     if (!dir) return dir.error();

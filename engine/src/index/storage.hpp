@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,16 @@ IndexStoreStatus ensure_state_dir(const std::string& state_dir);
 // that fails while encoding. The earlier file stays untouched on failure.
 IndexStoreStatus save_symbol_index(const std::string& state_dir, const SymbolIndex& index);
 IndexStoreStatus save_dep_graph(const std::string& state_dir, const DepGraph& graph);
+
+// Any other binary file `name` of the state directory, written by `encode`
+// and published as index.bin is, with the same failures.
+IndexStoreStatus save_state_file(const std::string& state_dir, std::string_view name,
+                                 const std::function<void(codec::Writer&)>& encode);
+
+// Reads the binary file `name` of the state directory with `decode`, through
+// a Reader bounded by the file's size, with the errors of load_dep_graph.
+IndexStoreStatus load_state_file(const std::string& state_dir, std::string_view name,
+                                 const std::function<void(codec::Reader&)>& decode);
 
 // ensure_state_dir, then meta.json (see meta_json.hpp) published the same way.
 // Failures: Io.

@@ -1,5 +1,11 @@
 #include "index/builder/build_and_save.hpp"
 
+#include <chrono>
+
+#include <tbb/parallel_invoke.h>
+
+#include "index/builder/file_cache.hpp"
+#include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
 #include "index/storage.hpp"
 
@@ -15,23 +21,52 @@ IndexBuildOutcome outcome_of(const SymbolIndex& index, const IndexMeta& meta) {
     return outcome;
 }
 
-// Step 1: the index already there, when all three files load.
-std::optional<IndexBuildOutcome> reusable_index(const std::string& state_dir) {
+// What a build finds of the state before it starts.
+struct EarlierState {
+    std::optional<IndexBuildOutcome> reusable;  // step 1: all three files load
+    std::optional<SymbolIndex> index;           // index.bin, when it loads
+    bool graph_loaded = false;
+    std::optional<std::vector<CachedFile>> cache;  // file_cache.bin, when index.bin loads
+};
+
+// Step 1 (`check_reuse`) and what a build can take files from, all read under
+// one lock. index.bin and graph.bin are read side by side, and file_cache.bin
+// with them when step 1 is not asked for; otherwise only once step 1 found
+// the state incomplete. The index is loaded without lookups (the graph is
+// only checked): a reused index reports its counts, a reusing build finds
+// its files by content, and only the count of changed files needs paths.
+EarlierState read_earlier_state(const std::string& state_dir, bool check_reuse) {
+    EarlierState state;
     const StateLock lock = lock_state_for_reading(state_dir);
-    auto meta = load_index_meta(state_dir);
-    auto index = load_symbol_index(state_dir);
-    const auto graph = load_dep_graph(state_dir);
-    if (!meta || !index || !graph) return std::nullopt;
-    return outcome_of(index.value(), meta.value());
+    std::optional<IndexStoreResult<IndexMeta>> meta;
+    std::optional<IndexStoreResult<SymbolIndex>> index;
+    const DepGraphParts checked_only{false, false, false, false, false, false};
+    tbb::parallel_invoke(
+        [&] {
+            if (check_reuse) meta = load_index_meta(state_dir);
+            index = load_symbol_index(state_dir, IndexLoadOptions{.rebuild_lookups = false});
+        },
+        [&] { state.graph_loaded = load_dep_graph(state_dir, checked_only).ok(); },
+        [&] {
+            if (!check_reuse) state.cache = load_file_cache(state_dir);
+        });
+    if (check_reuse && meta->ok() && index->ok() && state.graph_loaded) {
+        state.reusable = outcome_of(index->value(), meta->value());
+        return state;
+    }
+    if (!index->ok()) {
+        state.cache.reset();
+        return state;
+    }
+    state.index = std::move(*index).value();
+    if (check_reuse) state.cache = load_file_cache(state_dir);
+    return state;
 }
 
-std::optional<IndexStoreError> save_all(const std::string& state_dir, const SymbolIndex& index,
-                                        const DepGraph& graph) {
-    // Readers of more than one file wait until all three are in place.
-    auto lock = lock_state_for_publishing(state_dir);
-    if (!lock) return lock.error();
+std::optional<IndexStoreError> save_index_files(const std::string& state_dir, const BuiltIndex& built) {
+    const SymbolIndex& index = built.index;
     if (auto saved = save_symbol_index(state_dir, index); !saved) return saved.error();
-    if (auto saved = save_dep_graph(state_dir, graph); !saved) return saved.error();
+    if (auto saved = save_dep_graph(state_dir, built.graph); !saved) return saved.error();
     const auto size = stored_index_size(state_dir);
     if (!size) return size.error();
     IndexMeta meta;
@@ -44,6 +79,20 @@ std::optional<IndexStoreError> save_all(const std::string& state_dir, const Symb
     meta.index_size_bytes = size.value();
     if (auto saved = save_index_meta(state_dir, meta); !saved) return saved.error();
     return std::nullopt;
+}
+
+// index.bin, graph.bin and meta.json in that order and, beside them, the file
+// cache. The cache only spares later builds work: one that cannot be written
+// leaves the build whole, and one that does not go with the index.bin beside
+// it fails the digests of its records wherever they differ.
+std::optional<IndexStoreError> save_all(const std::string& state_dir, const BuiltIndex& built) {
+    // Readers of more than one file wait until all of them are in place.
+    auto lock = lock_state_for_publishing(state_dir);
+    if (!lock) return lock.error();
+    std::optional<IndexStoreError> failed;
+    tbb::parallel_invoke([&] { failed = save_index_files(state_dir, built); },
+                         [&] { (void)save_file_cache(state_dir, built.index, built.entry_digests, built.derived); });
+    return failed;
 }
 
 }  // namespace
@@ -72,34 +121,46 @@ std::uint64_t changed_file_count(const SymbolIndex& before, const SymbolIndex& n
     return changed;
 }
 
-std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const IndexBuildRequest& request) {
+std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const IndexBuildRequest& request,
+                                                                        IndexBuildPhases* phases) {
     const std::string state_dir = state_dir_of(request.path);
-    if (!request.force && !request.incremental) {
-        if (auto reused = reusable_index(state_dir)) return *reused;
+    auto started = std::chrono::steady_clock::now();
+    const auto lap = [&](double IndexBuildPhases::*phase) {
+        const auto now = std::chrono::steady_clock::now();
+        if (phases) phases->*phase = std::chrono::duration<double>(now - started).count();
+        started = now;
+    };
+    EarlierState earlier;
+    if (!request.force) {
+        earlier = read_earlier_state(state_dir, /*check_reuse=*/!request.incremental);
+        if (earlier.reusable) return *earlier.reusable;
     }
-
-    std::optional<SymbolIndex> previous;
-    if (request.incremental && !request.force) {
-        const StateLock lock = lock_state_for_reading(state_dir);
-        auto old_index = load_symbol_index(state_dir);
-        const auto old_graph = load_dep_graph(state_dir);
-        if (old_index && old_graph) previous = std::move(old_index).value();
-    }
+    std::optional<PriorBuild> prior;
+    if (earlier.index && earlier.cache) prior.emplace(*earlier.index, std::move(*earlier.cache));
+    lap(&IndexBuildPhases::load);
 
     IndexBuildOptions options;
     options.exclude = excluded_directory_names(request.include_tests, request.exclude);
     options.max_file_size = request.max_file_size.value_or(kDefaultIndexMaxFileSize);
-    auto built = build_symbol_index(request.path, options);
+    auto built = build_symbol_index(request.path, options, phases, prior ? &*prior : nullptr);
     if (!built) return IndexBuildFailure{built.error()};
     const BuiltIndex& fresh = built.value();
 
-    if (auto failed = save_all(state_dir, fresh.index, fresh.graph)) return IndexBuildFailure{std::move(*failed)};
+    started = std::chrono::steady_clock::now();
+    if (auto failed = save_all(state_dir, fresh)) return IndexBuildFailure{std::move(*failed)};
+    lap(&IndexBuildPhases::save);
     const auto meta = load_index_meta(state_dir);
     if (!meta) return IndexBuildFailure{meta.error()};
 
     IndexBuildOutcome outcome = outcome_of(fresh.index, meta.value());
     if (request.incremental && !request.force) {
-        outcome.files_updated = previous ? changed_file_count(*previous, fresh.index) : fresh.index.files.size();
+        const bool comparable = earlier.index && earlier.graph_loaded;
+        if (comparable) {
+            SymbolIndex& before = *earlier.index;
+            for (const IndexFile& file : before.files) insert_file_path(before.file_ids_by_path, file.path, file.id);
+        }
+        outcome.files_updated =
+            comparable ? changed_file_count(*earlier.index, fresh.index) : fresh.index.files.size();
     }
     return outcome;
 }

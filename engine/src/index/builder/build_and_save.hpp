@@ -42,15 +42,20 @@ std::vector<std::string> excluded_directory_names(bool include_tests, const std:
 // The road of build_index:
 // 1. Unless force or incremental: when meta.json, index.bin and graph.bin all
 //    load, they are reported as they are and nothing is built or written.
-// 2. Build the index (core.hpp). Incremental without force also loads the old
-//    index and graph first and reports as files_updated the files added,
-//    removed or changed in content (by path and content hash) since then, or
-//    the new file count when the old state cannot be loaded.
-// 3. Save index.bin, graph.bin, then meta.json with their summed size; read
-//    meta.json back for the report.
+// 2. Build the index (core.hpp). Without force, the files whose text the
+//    loadable index.bin and file_cache.bin hold are taken from them instead of
+//    being parsed again (file_cache.hpp), with the same result. Incremental
+//    without force reports as files_updated the files added, removed or
+//    changed in content (by path and content hash) since the old index, or
+//    the new file count when the old index and graph cannot both be loaded.
+// 3. Save index.bin, graph.bin, then meta.json with their summed size, then
+//    file_cache.bin (a failure there is ignored); read meta.json back for the
+//    report.
 // Fails with the build's error, or with the first storage error while saving
 // or reading back.
-std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const IndexBuildRequest& request);
+// `phases`, when given, receives the time each step took.
+std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const IndexBuildRequest& request,
+                                                                        IndexBuildPhases* phases = nullptr);
 
 // The files of `now` added, removed or changed in content against `before`, by path.
 std::uint64_t changed_file_count(const SymbolIndex& before, const SymbolIndex& now);

@@ -74,52 +74,33 @@ std::uint64_t seconds_since_epoch() {
     return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-bool is_container_kind(IndexSymbolKind kind) {
-    switch (kind) {
-        case IndexSymbolKind::Class:
-        case IndexSymbolKind::Struct:
-        case IndexSymbolKind::Interface:
-        case IndexSymbolKind::Trait:
-        case IndexSymbolKind::Enum:
-        case IndexSymbolKind::Module: return true;
-        default: return false;
-    }
-}
-
 struct Numbered {
-    std::vector<std::pair<std::uint32_t, std::string>> parents;  // (symbol id, parent name)
-    std::vector<SymbolCalls> calls;
+    std::vector<FileDerivations> derived;
+    std::vector<std::optional<ContentHash>> entry_digests;
 };
 
-// Files get ids in list order, their symbols the next free ids in extraction order.
+// Files get ids in list order, their symbols the next free ids in list order.
 Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index) {
     Numbered out;
     std::size_t symbol_total = 0;
     for (const IndexedFileData& data : parsed) symbol_total += data.symbols.size();
     index.files.reserve(parsed.size());
     index.symbols.reserve(symbol_total);
+    out.derived.reserve(parsed.size());
+    out.entry_digests.reserve(parsed.size());
     for (IndexedFileData& data : parsed) {
         const auto file_id = static_cast<std::uint32_t>(index.files.size());
+        const auto start = static_cast<std::uint32_t>(index.symbols.size());
         IndexFile file;
         file.id = file_id;
         file.path = std::move(data.path);
         file.language = data.language;
         file.content_hash = data.content_hash;
-        file.symbols_start = static_cast<std::uint32_t>(index.symbols.size());
-        for (model::Symbol& extracted : data.symbols) {
-            const auto id = static_cast<std::uint32_t>(index.symbols.size());
-            IndexSymbol symbol;
-            symbol.id = id;
-            symbol.name = std::move(extracted.name);
-            symbol.kind = index_symbol_kind_of(extracted.kind);
+        file.symbols_start = start;
+        for (IndexSymbol& symbol : data.symbols) {
+            symbol.id += start;
             symbol.file_id = file_id;
-            symbol.span.start_line = extracted.start_line;
-            symbol.span.end_line = extracted.end_line;
-            symbol.signature = std::move(extracted.signature);
-            symbol.docstring = std::move(extracted.docstring);
-            symbol.visibility = extracted.visibility;
-            if (extracted.parent) out.parents.emplace_back(id, std::move(*extracted.parent));
-            if (!extracted.calls.empty()) out.calls.push_back({id, std::move(extracted.calls)});
+            if (symbol.parent) *symbol.parent += start;
             index.symbols.push_back(std::move(symbol));
         }
         file.symbols_end = static_cast<std::uint32_t>(index.symbols.size());
@@ -127,27 +108,11 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
         file.lines = data.lines;
         file.tokens = data.tokens;
         index.files.push_back(std::move(file));
-        std::vector<model::Symbol>().swap(data.symbols);
+        out.derived.push_back(std::move(data.derived));
+        out.entry_digests.push_back(data.entry_digest);
+        std::vector<IndexSymbol>().swap(data.symbols);
     }
     return out;
-}
-
-// A member's parent: the first symbol of its file with the parent's name and a container kind.
-void resolve_parents(const std::vector<std::pair<std::uint32_t, std::string>>& parents, SymbolIndex& index) {
-    for (const auto& [child, parent_name] : parents) {
-        const auto group = index.symbol_ids_by_name.find(parent_name);
-        if (group == index.symbol_ids_by_name.end()) continue;
-        const std::uint32_t file = index.symbols[child].file_id;
-        const std::vector<std::uint32_t>& ids = group->second;
-        auto it = std::lower_bound(ids.begin(), ids.end(), file,
-                                   [&](std::uint32_t id, std::uint32_t f) { return index.symbols[id].file_id < f; });
-        for (; it != ids.end() && index.symbols[*it].file_id == file; ++it) {
-            if (is_container_kind(index.symbols[*it].kind)) {
-                index.symbols[child].parent = *it;
-                break;
-            }
-        }
-    }
 }
 
 class PhaseClock {
@@ -194,7 +159,7 @@ std::string index_repo_name(std::string_view root) {
 }
 
 IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptions& options,
-                                    IndexBuildPhases* phases) {
+                                    IndexBuildPhases* phases, const PriorBuild* prior) {
     if (!root_exists(root)) return IndexBuildError{std::string(root)};
     PhaseClock clock(phases);
     BuiltIndex built;
@@ -205,18 +170,16 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     const std::string canonical = canonical_root(root);
     const CollectedFiles collected = collect_source_files(canonical, options);
     clock.lap(&IndexBuildPhases::walk);
-    std::vector<IndexedFileData> parsed = parse_index_files(collected.sources);
+    std::vector<IndexedFileData> parsed = parse_index_files(collected.sources, prior);
     clock.lap(&IndexBuildPhases::parse);
     index.created_at = seconds_since_epoch();
     index.commit_hash = read_head_commit(root);
     Numbered numbered = number_files(std::move(parsed), index);
     rebuild_lookups(index);
-    resolve_parents(numbered.parents, index);
     clock.lap(&IndexBuildPhases::number);
 
     DepGraph& graph = built.graph;
-    build_dep_graph(canonical, index, collected.markers, numbered.calls, graph,
-                    phases ? &phases->references : nullptr);
+    build_dep_graph(index, collected.markers, numbered.derived, graph, phases ? &phases->references : nullptr);
     clock.lap(&IndexBuildPhases::graph);
     const auto file_count = static_cast<std::uint32_t>(index.files.size());
     const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());
@@ -224,6 +187,8 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     graph.symbol_pagerank =
         compute_pagerank(build_adjacency(symbol_count, graph.symbol_calls, graph.symbol_references));
     clock.lap(&IndexBuildPhases::rank);
+    built.derived = std::move(numbered.derived);
+    built.entry_digests = std::move(numbered.entry_digests);
     return built;
 }
 

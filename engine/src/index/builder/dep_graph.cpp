@@ -4,17 +4,13 @@
 #include <chrono>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "index/builder/reference_words.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
-#include "index/storage.hpp"
-#include "scanner/content_pass.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -96,15 +92,17 @@ std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& inde
 }
 
 // Step 2.
-void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, const std::vector<SymbolCalls>& calls,
+void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, std::span<const FileDerivations> derived,
                     DepGraph& graph) {
-    for (const SymbolCalls& entry : calls) {
-        const std::uint32_t context = index.symbols[entry.caller].file_id;
-        for (const std::string& callee : entry.callees) {
-            const std::uint32_t target = resolver.resolve(callee, context);
-            if (target == kUnresolved || target == entry.caller) continue;
-            graph.symbol_calls.emplace_back(entry.caller, target);
-            graph.symbol_called_by.emplace_back(target, entry.caller);
+    for (const IndexFile& file : index.files) {
+        for (const SymbolCalls& entry : derived[file.id].calls) {
+            const std::uint32_t caller = file.symbols_start + entry.caller;
+            for (const std::string& callee : entry.callees) {
+                const std::uint32_t target = resolver.resolve(callee, file.id);
+                if (target == kUnresolved || target == caller) continue;
+                graph.symbol_calls.emplace_back(caller, target);
+                graph.symbol_called_by.emplace_back(target, caller);
+            }
         }
     }
 }
@@ -112,38 +110,28 @@ void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, cons
 // Step 3 for one file: its reference pairs in text order, each once. Every
 // pair starts at a symbol of this file, so no other file can repeat one and
 // the first sighting within the file is the first of the whole step.
-EdgeList file_references(std::string_view root, const SymbolIndex& index,
-                                                                    const NameResolver& resolver,
-                                                                    const IndexFile& file) {
+EdgeList file_references(const NameResolver& resolver, const IndexFile& file, const ReferenceWords& references) {
     EdgeList pairs;
-    if (file.symbols_start >= file.symbols_end) return pairs;
-    const std::optional<std::string> text = scanner::read_text_file(join_path(root, file.path), file.path);
-    if (!text) return pairs;
-    std::vector<SymbolLines> symbols;
-    symbols.reserve(file.symbols_end - file.symbols_start);
-    for (std::uint32_t id = file.symbols_start; id < file.symbols_end; ++id) {
-        const IndexSymbol& s = index.symbols[id];
-        symbols.push_back({id, s.span.start_line, s.span.end_line, s.name});
-    }
-    std::unordered_map<std::string_view, std::uint32_t> resolved;  // word -> target, within this file
+    std::vector<std::uint32_t> targets;
+    targets.reserve(references.words.size());
+    for (const std::string& word : references.words) targets.push_back(resolver.resolve(word, file.id));
     std::unordered_set<std::uint64_t> seen;
-    for_each_reference_word(*text, file.language, symbols, [&](std::uint32_t enclosing, std::string_view word) {
-        auto [it, fresh] = resolved.try_emplace(word, kUnresolved);
-        if (fresh) it->second = resolver.resolve(word, file.id);
-        const std::uint32_t target = it->second;
-        if (target == kUnresolved || target == enclosing) return;
+    for (const auto& [local, word] : references.uses) {
+        const std::uint32_t enclosing = file.symbols_start + local;
+        const std::uint32_t target = targets[word];
+        if (target == kUnresolved || target == enclosing) continue;
         if (seen.insert(pair_key(enclosing, target)).second) pairs.emplace_back(enclosing, target);
-    });
+    }
     return pairs;
 }
 
-void add_reference_edges(std::string_view root, const SymbolIndex& index, const NameResolver& resolver,
-                         DepGraph& graph) {
+void add_reference_edges(const SymbolIndex& index, const NameResolver& resolver,
+                         std::span<const FileDerivations> derived, DepGraph& graph) {
     std::vector<EdgeList> per_file(index.files.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                              per_file[f] = file_references(root, index, resolver, index.files[f]);
+                              per_file[f] = file_references(resolver, index.files[f], derived[f].references);
                           }
                       });
     std::size_t total = 0;
@@ -161,13 +149,13 @@ void add_reference_edges(std::string_view root, const SymbolIndex& index, const 
 
 }  // namespace
 
-void build_dep_graph(std::string_view root, const SymbolIndex& index, std::span<const ImportMarker> markers,
-                     const std::vector<SymbolCalls>& calls, DepGraph& graph, double* reference_seconds) {
+void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> markers,
+                     std::span<const FileDerivations> derived, DepGraph& graph, double* reference_seconds) {
     const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, markers, graph);
     const NameResolver resolver(index, imported);
-    add_call_edges(index, resolver, calls, graph);
+    add_call_edges(index, resolver, derived, graph);
     const auto start = std::chrono::steady_clock::now();
-    add_reference_edges(root, index, resolver, graph);
+    add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {
         *reference_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "index/builder/file_cache.hpp"
 #include "index/builder/index_language.hpp"
+#include "index/builder/prior_build.hpp"
 #include "index/import_extraction.hpp"
 #include "parser/thread_parser.hpp"
 #include "scanner/content_pass.hpp"
@@ -29,26 +32,87 @@ ContentHash blake3_digest(std::string_view text) {
     return digest;
 }
 
-std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file) {
+// The index records of extracted symbols. A member's parent is the first
+// symbol of the file with the parent's name and a container kind.
+void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data) {
+    std::unordered_map<std::string_view, std::uint32_t> containers;  // name -> first container
+    data.symbols.reserve(extracted.size());
+    for (model::Symbol& from : extracted) {
+        const auto id = static_cast<std::uint32_t>(data.symbols.size());
+        IndexSymbol symbol;
+        symbol.id = id;
+        symbol.name = std::move(from.name);
+        symbol.kind = index_symbol_kind_of(from.kind);
+        symbol.span.start_line = from.start_line;
+        symbol.span.end_line = from.end_line;
+        symbol.signature = std::move(from.signature);
+        symbol.docstring = std::move(from.docstring);
+        symbol.visibility = from.visibility;
+        if (!from.calls.empty()) data.derived.calls.push_back({id, std::move(from.calls)});
+        data.symbols.push_back(std::move(symbol));
+    }
+    for (const IndexSymbol& symbol : data.symbols) {
+        if (is_container_kind(symbol.kind)) containers.try_emplace(symbol.name, symbol.id);
+    }
+    for (std::size_t i = 0; i < extracted.size(); ++i) {
+        if (!extracted[i].parent) continue;
+        const auto found = containers.find(*extracted[i].parent);
+        if (found != containers.end()) data.symbols[i].parent = found->second;
+    }
+}
+
+ReferenceWords reference_words_of(std::string_view text, const IndexedFileData& data) {
+    std::vector<SymbolLines> lines;
+    lines.reserve(data.symbols.size());
+    for (const IndexSymbol& s : data.symbols) lines.push_back({s.id, s.span.start_line, s.span.end_line, s.name});
+    return collect_reference_words(text, data.language, lines);
+}
+
+std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file, const PriorBuild* prior) {
     std::optional<std::string> text = scanner::read_text_file(file.path, file.relative());
     if (!text) return std::nullopt;
+    const IndexLanguage language = index_language_of_name(scanner::file_name_of(file.path));
+    const ContentHash content_hash = blake3_digest(*text);
+    if (prior) {
+        if (std::optional<IndexedFileData> reused = prior->reuse(content_hash, language)) {
+            reused->path = text::utf8_lossy(file.relative());
+            return reused;
+        }
+    }
     IndexedFileData data;
     data.path = text::utf8_lossy(file.relative());
-    data.language = index_language_of_name(scanner::file_name_of(file.path));
-    data.content_hash = blake3_digest(*text);
+    data.language = language;
+    data.content_hash = content_hash;
     data.lines = static_cast<std::uint32_t>(scanner::count_lines(*text));
     data.tokens = static_cast<std::uint32_t>(text->size() / 4);
     data.imports = extract_imports(*text, data.language);
-    if (const auto language = parser_language_of(data.language)) {
-        auto symbols = parser::parse_with_thread_parser(parser::ThreadParser::Index, *text, *language);
-        if (symbols) data.symbols = std::move(symbols).value();
+    bool parsed = true;
+    if (const auto parser_language = parser_language_of(data.language)) {
+        auto symbols = parser::parse_with_thread_parser(parser::ThreadParser::Index, *text, *parser_language);
+        if (symbols) take_symbols(std::move(symbols).value(), data);
+        else parsed = false;
     }
+    data.derived.references = reference_words_of(*text, data);
+    if (parsed) data.entry_digest = file_entry_digest(data);
     return data;
 }
 
 }  // namespace
 
-std::vector<IndexedFileData> parse_index_files(const std::vector<scanner::WalkedFile>& files) {
+bool is_container_kind(IndexSymbolKind kind) {
+    switch (kind) {
+        case IndexSymbolKind::Class:
+        case IndexSymbolKind::Struct:
+        case IndexSymbolKind::Interface:
+        case IndexSymbolKind::Trait:
+        case IndexSymbolKind::Enum:
+        case IndexSymbolKind::Module: return true;
+        default: return false;
+    }
+}
+
+std::vector<IndexedFileData> parse_index_files(const std::vector<scanner::WalkedFile>& files,
+                                               const PriorBuild* prior) {
     // Largest files first, so that no long parse starts last and holds up the end.
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -58,7 +122,7 @@ std::vector<IndexedFileData> parse_index_files(const std::vector<scanner::Walked
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              results[order[i]] = index_one(files[order[i]]);
+                              results[order[i]] = index_one(files[order[i]], prior);
                           }
                       },
                       tbb::simple_partitioner());  // one file a task: costs vary too much for chunks

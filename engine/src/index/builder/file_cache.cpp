@@ -1,0 +1,171 @@
+#include "index/builder/file_cache.hpp"
+
+#include <blake3.h>
+
+#include <set>
+
+#include "index/builder/parse_files.hpp"
+#include "index/storage.hpp"
+#include "system/build_identity.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+using codec::Reader;
+using codec::Writer;
+
+void digest_span(Writer& out, const LineSpan& span) {
+    out.uint(span.start_line);
+    out.uint(span.start_col);
+    out.uint(span.end_line);
+    out.uint(span.end_col);
+}
+
+void digest_optional_text(Writer& out, const std::optional<std::string>& text) {
+    out.tag(text.has_value());
+    if (text) out.text(*text);
+}
+
+void encode_derivations(Writer& out, const FileDerivations& derived) {
+    out.uint(derived.calls.size());
+    for (const SymbolCalls& entry : derived.calls) {
+        out.uint(entry.caller);
+        out.uint(entry.callees.size());
+        for (const std::string& callee : entry.callees) out.text(callee);
+    }
+    out.uint(derived.references.words.size());
+    for (const std::string& word : derived.references.words) out.text(word);
+    out.uint(derived.references.uses.size());
+    for (const auto& [symbol, word] : derived.references.uses) {
+        out.uint(symbol);
+        out.uint(word);
+    }
+}
+
+std::string_view hash_bytes(const ContentHash& hash) {
+    return {reinterpret_cast<const char*>(hash.data()), hash.size()};
+}
+
+// Decodes a list whose elements take at least `min_bytes` each, reserving it whole once its count has passed.
+template <class T, class Element>
+std::vector<T> decode_list(Reader& in, std::size_t min_bytes, Element element) {
+    const std::uint64_t count = in.list_count(min_bytes, sizeof(T));
+    std::vector<T> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count && in.ok(); ++i) out.push_back(element(in));
+    return out;
+}
+
+std::string decode_text(Reader& in) { return in.text(); }
+
+CachedFile decode_entry(Reader& in) {
+    CachedFile entry;
+    in.raw(entry.content_hash.data(), entry.content_hash.size());
+    entry.language = static_cast<IndexLanguage>(in.variant(kIndexLanguageCount));
+    in.raw(entry.digest.data(), entry.digest.size());
+    entry.derived.calls = decode_list<SymbolCalls>(in, 2, [](Reader& r) {
+        SymbolCalls calls;
+        calls.caller = r.u32();
+        calls.callees = decode_list<std::string>(r, 1, decode_text);
+        return calls;
+    });
+    entry.derived.references.words = decode_list<std::string>(in, 1, decode_text);
+    entry.derived.references.uses = decode_list<std::pair<std::uint32_t, std::uint32_t>>(in, 2, [](Reader& r) {
+        const std::uint32_t symbol = r.u32();
+        return std::pair<std::uint32_t, std::uint32_t>(symbol, r.u32());
+    });
+    return entry;
+}
+
+// The fewest bytes an entry takes: two digests, a language and three empty lists.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 3;
+
+}  // namespace
+
+ContentHash file_entry_digest(const IndexedFileData& data) {
+    Writer out;
+    out.uint(static_cast<std::uint32_t>(data.language));
+    out.uint(data.lines);
+    out.uint(data.tokens);
+    out.uint(data.imports.size());
+    for (const Import& import : data.imports) {
+        out.text(import.source);
+        out.tag(import.resolved_file.has_value());
+        if (import.resolved_file) out.uint(*import.resolved_file);
+        out.uint(import.items.size());
+        for (const std::string& item : import.items) out.text(item);
+        digest_span(out, import.span);
+        out.boolean(import.is_external);
+    }
+    out.uint(data.symbols.size());
+    for (const IndexSymbol& symbol : data.symbols) {
+        out.uint(symbol.id);
+        out.text(symbol.name);
+        out.uint(static_cast<std::uint32_t>(symbol.kind));
+        digest_span(out, symbol.span);
+        digest_optional_text(out, symbol.signature);
+        out.tag(symbol.parent.has_value());
+        if (symbol.parent) out.uint(*symbol.parent);
+        out.uint(static_cast<std::uint32_t>(symbol.visibility));
+        digest_optional_text(out, symbol.docstring);
+    }
+    encode_derivations(out, data.derived);
+    blake3_hasher hasher;
+    blake3_hasher_init(&hasher);
+    blake3_hasher_update(&hasher, out.pending().data(), out.pending().size());
+    ContentHash digest{};
+    blake3_hasher_finalize(&hasher, digest.data(), digest.size());
+    return digest;
+}
+
+void encode_file_cache(Writer& out, std::string_view identity, const SymbolIndex& index,
+                       std::span<const std::optional<ContentHash>> digests, std::span<const FileDerivations> derived) {
+    out.raw(kFileCacheMagic);
+    out.uint(kFileCacheLayout);
+    out.text(identity);
+    std::set<std::pair<ContentHash, IndexLanguage>> written;
+    std::vector<std::size_t> kept;
+    for (std::size_t f = 0; f < index.files.size(); ++f) {
+        const IndexFile& file = index.files[f];
+        if (digests[f] && written.emplace(file.content_hash, file.language).second) kept.push_back(f);
+    }
+    out.uint(kept.size());
+    for (const std::size_t f : kept) {
+        out.raw(hash_bytes(index.files[f].content_hash));
+        out.uint(static_cast<std::uint32_t>(index.files[f].language));
+        out.raw(hash_bytes(*digests[f]));
+        encode_derivations(out, derived[f]);
+    }
+}
+
+std::vector<CachedFile> decode_file_cache(Reader& in, std::string_view identity) {
+    std::string magic(kFileCacheMagic.size(), '\0');
+    in.raw(reinterpret_cast<std::uint8_t*>(magic.data()), magic.size());
+    if (!in.ok()) return {};
+    if (magic != kFileCacheMagic || in.uint() != kFileCacheLayout || in.text() != identity) {
+        in.fail("stale file cache");
+        return {};
+    }
+    return decode_list<CachedFile>(in, kSmallestEntry, decode_entry);
+}
+
+IndexStoreStatus save_file_cache(const std::string& state_dir, const SymbolIndex& index,
+                                 std::span<const std::optional<ContentHash>> digests,
+                                 std::span<const FileDerivations> derived) {
+    const std::string& identity = system::build_identity();
+    if (identity.empty()) return Stored{};
+    return save_state_file(state_dir, kFileCacheName,
+                           [&](Writer& out) { encode_file_cache(out, identity, index, digests, derived); });
+}
+
+std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir) {
+    const std::string& identity = system::build_identity();
+    if (identity.empty()) return std::nullopt;
+    std::vector<CachedFile> entries;
+    const auto loaded = load_state_file(state_dir, kFileCacheName,
+                                        [&](Reader& in) { entries = decode_file_cache(in, identity); });
+    if (!loaded) return std::nullopt;
+    return entries;
+}
+
+}  // namespace tarvelline::index

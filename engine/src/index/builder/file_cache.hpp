@@ -1,0 +1,76 @@
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/reader.hpp"
+#include "codec/writer.hpp"
+#include "index/builder/file_derivations.hpp"
+#include "index/store_error.hpp"
+#include "index/types.hpp"
+
+// file_cache.bin in the state directory: per file text, what the graph needs
+// of it that index.bin does not hold (file_derivations.hpp), so that a later
+// build can take an unchanged file from index.bin and this cache instead of
+// parsing it again. Every build writes it after meta.json; a build that
+// reuses files reads it. It serves only the build that wrote it: a cache that
+// is missing, damaged, or written by another build of this library (another
+// build identity, system/build_identity.hpp) is ignored as a whole, and an
+// entry whose digest does not match the records index.bin holds for the same
+// text is ignored alone, so the files are parsed again.
+//
+// Layout, in the compact encoding (codec/writer.hpp):
+//   8 bytes     "TVFCACHE"
+//   uint        layout version, 1
+//   text        build identity of the writer
+//   list        entries, one per distinct (content hash, language):
+//     32 bytes    content hash of the text
+//     uint        language (IndexLanguage position)
+//     32 bytes    digest (file_entry_digest) of the file's records and derivations
+//     list        calls: uint symbol position, list of callee texts
+//     list        reference words: texts
+//     list        reference uses: uint symbol position, uint word position
+namespace tarvelline::index {
+
+struct IndexedFileData;
+
+inline constexpr std::string_view kFileCacheName = "file_cache.bin";
+inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
+inline constexpr std::uint32_t kFileCacheLayout = 1;
+
+struct CachedFile {
+    ContentHash content_hash{};
+    IndexLanguage language = IndexLanguage::Unknown;
+    ContentHash digest{};
+    FileDerivations derived;
+};
+
+// BLAKE3 over the file's language, lines, tokens, imports and symbols (ids and
+// parents as positions within the file), then its derivations: the same
+// value for the same records wherever the file falls in the index.
+ContentHash file_entry_digest(const IndexedFileData& data);
+
+// One entry for each distinct (content hash, language) of `index`'s files
+// whose digest is given (the first such file's), in file order.
+// `digests` and `derived` are per file of `index`.
+void encode_file_cache(codec::Writer& out, std::string_view identity, const SymbolIndex& index,
+                       std::span<const std::optional<ContentHash>> digests, std::span<const FileDerivations> derived);
+
+// The entries of a cache written under `identity`; a cache of another
+// layout or identity fails `in` ("stale file cache") and gives nothing.
+// Positions are not checked here.
+std::vector<CachedFile> decode_file_cache(codec::Reader& in, std::string_view identity);
+
+// Publishes file_cache.bin (storage.hpp) stamped with this build's identity;
+// does nothing when the library carries no identity.
+IndexStoreStatus save_file_cache(const std::string& state_dir, const SymbolIndex& index,
+                                 std::span<const std::optional<ContentHash>> digests,
+                                 std::span<const FileDerivations> derived);
+
+// The entries of file_cache.bin, or nothing when it is missing, damaged,
+// stale, or the library carries no identity.
+std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir);
+
+}  // namespace tarvelline::index

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "index/builder/reference_words.hpp"
+#include "index/types.hpp"
+
+namespace tarvelline::index {
+
+// The names one symbol calls, in extraction order.
+struct SymbolCalls {
+    std::uint32_t caller = 0;
+    std::vector<std::string> callees;
+};
+
+// The words of a file that may name other symbols (reference_words.hpp),
+// each (enclosing symbol, word) pair once, at its first sight in the text:
+// resolving a word always gives the same symbol within one file, so these
+// pairs give the same reference edges, in the same order, as every sighting.
+struct ReferenceWords {
+    std::vector<std::string> words;  // distinct, in order of first sight
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> uses;  // (enclosing symbol, position in `words`)
+
+    friend bool operator==(const ReferenceWords&, const ReferenceWords&) = default;
+};
+
+// What the graph needs of one file beyond its index records. Symbol numbers
+// are positions among the file's own symbols, so a file's derivations do not
+// depend on where it falls in the index.
+struct FileDerivations {
+    std::vector<SymbolCalls> calls;  // symbols that call anything, in order
+    ReferenceWords references;
+};
+
+// The reference words of `text`, a file of `language` whose symbols (in
+// order, with their positions as ids) are `symbols`.
+ReferenceWords collect_reference_words(std::string_view text, IndexLanguage language,
+                                       std::span<const SymbolLines> symbols);
+
+}  // namespace tarvelline::index

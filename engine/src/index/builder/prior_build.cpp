@@ -1,0 +1,75 @@
+#include "index/builder/prior_build.hpp"
+
+#include <cstring>
+
+namespace tarvelline::index {
+namespace {
+
+// Whether every symbol position the derivations name is one of the file's `symbols` symbols.
+bool positions_in_range(const FileDerivations& derived, std::size_t symbols) {
+    for (const SymbolCalls& entry : derived.calls) {
+        if (entry.caller >= symbols) return false;
+    }
+    for (const auto& [symbol, word] : derived.references.uses) {
+        if (symbol >= symbols || word >= derived.references.words.size()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t PriorBuild::KeyHash::operator()(const Key& key) const {
+    // The content hash is already uniformly distributed.
+    std::size_t value = 0;
+    std::memcpy(&value, key.content_hash.data(), sizeof value);
+    return value ^ static_cast<std::size_t>(key.language);
+}
+
+PriorBuild::PriorBuild(const SymbolIndex& index, std::vector<CachedFile> cache)
+    : index_(index), cache_(std::move(cache)) {
+    std::unordered_map<Key, std::size_t, KeyHash> entries;
+    for (std::size_t i = 0; i < cache_.size(); ++i) {
+        entries.try_emplace(Key{cache_[i].content_hash, cache_[i].language}, i);
+    }
+    for (std::uint32_t f = 0; f < index_.files.size(); ++f) {
+        const IndexFile& file = index_.files[f];
+        const Key key{file.content_hash, file.language};
+        const auto entry = entries.find(key);
+        if (entry != entries.end()) sources_.try_emplace(key, Source{f, entry->second});
+    }
+}
+
+std::optional<IndexedFileData> PriorBuild::reuse(const ContentHash& content_hash, IndexLanguage language) const {
+    const auto found = sources_.find(Key{content_hash, language});
+    if (found == sources_.end()) return std::nullopt;
+    const IndexFile& file = index_.files[found->second.file];
+    const CachedFile& entry = cache_[found->second.entry];
+    const std::uint32_t start = file.symbols_start;
+    const std::uint32_t end = file.symbols_end;
+    if (file.id != found->second.file || start > end || end > index_.symbols.size()) return std::nullopt;
+    if (!positions_in_range(entry.derived, end - start)) return std::nullopt;
+
+    IndexedFileData data;
+    data.language = language;
+    data.content_hash = content_hash;
+    data.lines = file.lines;
+    data.tokens = file.tokens;
+    data.imports = file.imports;
+    data.symbols.reserve(end - start);
+    for (std::uint32_t id = start; id < end; ++id) {
+        const IndexSymbol& stored = index_.symbols[id];
+        if (stored.id != id || stored.file_id != file.id) return std::nullopt;
+        if (stored.parent && (*stored.parent < start || *stored.parent >= end)) return std::nullopt;
+        IndexSymbol symbol = stored;
+        symbol.id = id - start;
+        symbol.file_id = 0;
+        if (symbol.parent) *symbol.parent -= start;
+        data.symbols.push_back(std::move(symbol));
+    }
+    data.derived = entry.derived;
+    if (file_entry_digest(data) != entry.digest) return std::nullopt;
+    data.entry_digest = entry.digest;
+    return data;
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,47 @@
+#pragma once
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "index/builder/file_cache.hpp"
+#include "index/builder/parse_files.hpp"
+#include "index/types.hpp"
+
+namespace tarvelline::index {
+
+// An earlier build that a new one takes unchanged files from: its index as
+// loaded from index.bin and the entries of the cache written with it. Only
+// texts that both hold can be taken. Read-only once made, so the worker
+// threads share it.
+class PriorBuild {
+public:
+    // `index` must outlive this object.
+    PriorBuild(const SymbolIndex& index, std::vector<CachedFile> cache);
+
+    // The data of a file whose text has `content_hash` and is of `language`,
+    // as a parse of it gives (its path left empty), when the earlier build
+    // holds a sound record of such a text: its symbols lie in range and point
+    // at their own file, and the digest of the records together with the
+    // cached derivations is the one the cache entry holds. Else nothing.
+    std::optional<IndexedFileData> reuse(const ContentHash& content_hash, IndexLanguage language) const;
+
+private:
+    struct Key {
+        ContentHash content_hash;
+        IndexLanguage language;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    struct Source {
+        std::uint32_t file = 0;   // in the earlier index
+        std::size_t entry = 0;    // in the cache
+    };
+
+    const SymbolIndex& index_;
+    std::vector<CachedFile> cache_;
+    std::unordered_map<Key, Source, KeyHash> sources_;
+};
+
+}  // namespace tarvelline::index

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec/reader.hpp"
+#include "codec/writer.hpp"
+#include "index/builder/build_and_save.hpp"
+#include "index/builder/core.hpp"
+#include "index/builder/file_cache.hpp"
+#include "index/builder/prior_build.hpp"
+#include "index/lookups.hpp"
+#include "index/storage.hpp"
+#include "system/build_identity.hpp"
+#include "temp_dir.hpp"
+
+using namespace tarvelline::index;
+using tarvelline::test_support::TempDir;
+
+namespace {
+
+BuiltIndex build(const std::string& root, const PriorBuild* prior = nullptr) {
+    auto result = build_symbol_index(root, {}, nullptr, prior);
+    if (!result) throw std::runtime_error(result.error().message());
+    return std::move(result).value();
+}
+
+std::string encoded_cache(const BuiltIndex& built, std::string_view identity = "id") {
+    tarvelline::codec::Writer out;
+    encode_file_cache(out, identity, built.index, built.entry_digests, built.derived);
+    return out.pending();
+}
+
+std::vector<CachedFile> cache_of(const BuiltIndex& built) {
+    const std::string bytes = encoded_cache(built);
+    tarvelline::codec::Reader in(bytes);
+    auto entries = decode_file_cache(in, "id");
+    if (!in.ok()) throw std::runtime_error(in.error()->text);
+    return entries;
+}
+
+const IndexFile& file_named(const SymbolIndex& index, std::string_view path) {
+    return index.files.at(*file_id_by_path(index, path));
+}
+
+CachedFile& entry_of(std::vector<CachedFile>& cache, const IndexFile& file) {
+    return *std::find_if(cache.begin(), cache.end(), [&](const CachedFile& e) {
+        return e.content_hash == file.content_hash && e.language == file.language;
+    });
+}
+
+// Index, graph and derivations of two builds, created_at aside.
+void expect_same_build(const BuiltIndex& a, const BuiltIndex& b) {
+    EXPECT_EQ(a.index.files, b.index.files);
+    EXPECT_EQ(a.index.symbols, b.index.symbols);
+    EXPECT_EQ(a.graph, b.graph);
+    EXPECT_EQ(a.entry_digests, b.entry_digests);
+    ASSERT_EQ(a.derived.size(), b.derived.size());
+    for (std::size_t f = 0; f < a.derived.size(); ++f) EXPECT_EQ(a.derived[f].references, b.derived[f].references);
+}
+
+constexpr const char* kLib = "def helper(x):\n    return x\n\ndef other():\n    return helper(2)\n";
+constexpr const char* kApp =
+    "import lib\n\nclass Box:\n    def open(self):\n        return helper(1)\n\n    def shut(self):\n"
+    "        return self.open() + other\n";
+
+void write_tree(const TempDir& repo) {
+    repo.write("lib.py", kLib);
+    repo.write("app.py", kApp);
+    repo.write("web/a.ts", "export function a(): number { return b(); }\nfunction b(): number { return 1; }\n");
+}
+
+}  // namespace
+
+// A file the prior build holds is taken from it, not parsed: a cache entry
+// planted with a call the text does not make, under a matching digest, shows
+// up in the graph.
+TEST(IndexIncremental, SoundEntriesAreTakenInsteadOfParsing) {
+    TempDir repo;
+    write_tree(repo);
+    const BuiltIndex first = build(repo.str());
+    std::vector<CachedFile> cache = cache_of(first);
+    const IndexFile& lib = file_named(first.index, "lib.py");
+    {
+        const PriorBuild probe(first.index, cache);
+        auto data = probe.reuse(lib.content_hash, lib.language);
+        ASSERT_TRUE(data);
+        data->derived.calls = {{0, {"open"}}};  // helper calls open
+        CachedFile& entry = entry_of(cache, lib);
+        entry.derived = data->derived;
+        entry.digest = file_entry_digest(*data);
+    }
+    const PriorBuild prior(first.index, cache);
+    const BuiltIndex second = build(repo.str(), &prior);
+    const auto helper = lib.symbols_start;
+    const auto open = *std::find_if(first.index.symbols.begin(), first.index.symbols.end(),
+                                    [](const IndexSymbol& s) { return s.name == "open"; });
+    EXPECT_EQ(second.index.symbols, first.index.symbols);
+    EXPECT_NE(std::find(second.graph.symbol_calls.begin(), second.graph.symbol_calls.end(), Edge{helper, open.id}),
+              second.graph.symbol_calls.end());
+    EXPECT_EQ(std::find(first.graph.symbol_calls.begin(), first.graph.symbol_calls.end(), Edge{helper, open.id}),
+              first.graph.symbol_calls.end());
+}
+
+// Whatever is wrong with the earlier records of a file, the file is parsed
+// again and the build is the full one.
+TEST(IndexIncremental, UnsoundRecordsAreParsedAgain) {
+    TempDir repo;
+    write_tree(repo);
+    const BuiltIndex first = build(repo.str());
+    const IndexFile app = file_named(first.index, "app.py");
+    struct Case {
+        const char* name;
+        std::function<void(SymbolIndex&, CachedFile&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"symbols past the end", [&](SymbolIndex& ix, CachedFile&) { ix.files[app.id].symbols_end = 9999; }},
+        {"range reversed", [&](SymbolIndex& ix, CachedFile&) { ix.files[app.id].symbols_start = app.symbols_end + 1; }},
+        {"symbol of another file", [&](SymbolIndex& ix, CachedFile&) { ix.symbols[app.symbols_start].file_id ^= 1; }},
+        {"symbol id out of place", [&](SymbolIndex& ix, CachedFile&) { ix.symbols[app.symbols_start].id += 1; }},
+        {"parent in another file", [&](SymbolIndex& ix, CachedFile&) { ix.symbols[app.symbols_end - 1].parent = 0; }},
+        {"renamed symbol", [&](SymbolIndex& ix, CachedFile&) { ix.symbols[app.symbols_start].name = "Crate"; }},
+        {"file id out of place", [&](SymbolIndex& ix, CachedFile&) { ix.files[app.id].id = 77; }},
+        {"caller past the symbols", [](SymbolIndex&, CachedFile& e) { e.derived.calls.push_back({99, {"x"}}); }},
+        {"use past the symbols", [](SymbolIndex&, CachedFile& e) { e.derived.references.uses.emplace_back(99, 0); }},
+        {"use past the words", [](SymbolIndex&, CachedFile& e) { e.derived.references.uses.emplace_back(0, 999); }},
+        {"word changed", [](SymbolIndex&, CachedFile& e) { e.derived.references.words.front() = "lib"; }},
+        {"digest changed", [](SymbolIndex&, CachedFile& e) { e.digest[0] ^= 1; }},
+    };
+    for (const Case& c : cases) {
+        SymbolIndex earlier = first.index;
+        std::vector<CachedFile> cache = cache_of(first);
+        c.damage(earlier, entry_of(cache, app));
+        const PriorBuild prior(earlier, cache);
+        EXPECT_FALSE(prior.reuse(app.content_hash, app.language)) << c.name;
+        const BuiltIndex again = build(repo.str(), &prior);
+        SCOPED_TRACE(c.name);
+        expect_same_build(again, first);
+    }
+}
+
+// Files are matched by text and language, not path: a renamed file is taken
+// from its old record, a file that changes language is parsed as its new one.
+TEST(IndexIncremental, MatchedByTextAndLanguage) {
+    TempDir repo;
+    write_tree(repo);
+    const BuiltIndex first = build(repo.str());
+    const std::vector<CachedFile> cache = cache_of(first);
+    const PriorBuild prior(first.index, cache);
+    const IndexFile& ts = file_named(first.index, "web/a.ts");
+    EXPECT_TRUE(prior.reuse(ts.content_hash, IndexLanguage::TypeScript));
+    EXPECT_FALSE(prior.reuse(ts.content_hash, IndexLanguage::JavaScript));
+    std::filesystem::rename(repo.path() / "lib.py", repo.path() / "renamed.py");
+    std::filesystem::rename(repo.path() / "web/a.ts", repo.path() / "web/a.js");
+    repo.write("app.py", std::string(kApp) + "\ndef extra():\n    return Box()\n");
+    expect_same_build(build(repo.str(), &prior), build(repo.str()));
+}
+
+// A member's parent is the first container of its name in its own file,
+// however many share the name.
+TEST(IndexIncremental, ParentIsTheFirstContainerOfItsName) {
+    TempDir repo;
+    repo.write("twice.py", "class A:\n    pass\n\nclass A:\n    def m(self):\n        return 1\n");
+    const BuiltIndex b = build(repo.str());
+    const auto& s = b.index.symbols;
+    const auto m = std::find_if(s.begin(), s.end(), [](const IndexSymbol& x) { return x.name == "m"; });
+    ASSERT_NE(m, s.end());
+    ASSERT_TRUE(m->parent);
+    EXPECT_EQ(s[*m->parent].name, "A");
+    EXPECT_EQ(*m->parent, 0u);
+}
+
+TEST(IndexIncremental, CacheCodecRefusesStaleDamagedAndPlantedFiles) {
+    TempDir repo;
+    write_tree(repo);
+    const BuiltIndex built = build(repo.str());
+    const std::string bytes = encoded_cache(built);
+    {
+        tarvelline::codec::Reader in(bytes);
+        EXPECT_EQ(decode_file_cache(in, "other").size(), 0u);
+        EXPECT_EQ(in.error()->text, "stale file cache");
+    }
+    {
+        std::string layout = bytes;
+        layout[8] = 2;
+        tarvelline::codec::Reader in(layout);
+        decode_file_cache(in, "id");
+        EXPECT_FALSE(in.ok());
+    }
+    // Every cut of the file fails, none crashes or allocates past the input.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        const std::string part = bytes.substr(0, cut);
+        tarvelline::codec::Reader in(part);
+        decode_file_cache(in, "id");
+        EXPECT_FALSE(in.ok()) << cut;
+    }
+    // A planted count of entries, callees, words or uses is refused before allocation.
+    std::string header = bytes.substr(0, 8 + 1 + 3);
+    for (const std::string& tail : {std::string("\xfd\xff\xff\xff\xff\xff\xff\xff\x0f", 9),
+                                    std::string(1, '\x01') + std::string(65, '\0') + "\xfc\xff\xff\xff\x7f"}) {
+        const std::string planted = header + tail;
+        tarvelline::codec::Reader in(planted);
+        decode_file_cache(in, "id");
+        EXPECT_FALSE(in.ok());
+    }
+}
+
+TEST(IndexIncremental, BuildIdentityIsFixedHex) {
+    const std::string& identity = tarvelline::system::build_identity();
+    ASSERT_FALSE(identity.empty());
+    EXPECT_EQ(identity.size() % 2, 0u);
+    EXPECT_EQ(identity.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(&identity, &tarvelline::system::build_identity());
+}
+
+// Reference words come from the text that was parsed, not from a second read
+// at the stored path: a name that is not UTF-8 is stored with U+FFFD, which
+// may be another file's name, and that file's words must not be taken.
+TEST(IndexIncremental, ReferencesComeFromTheTextParsedWhateverTheName) {
+    TempDir repo;
+    repo.write("caf\xE9.py", "def one():\n    return target\n");
+    repo.write("caf\xEF\xBF\xBD.py", "def two():\n    return 2\n");
+    repo.write("t.py", "def target():\n    return 0\n");
+    const BuiltIndex b = build(repo.str());
+    const auto id_of = [&](std::string_view name) {
+        return std::find_if(b.index.symbols.begin(), b.index.symbols.end(),
+                            [&](const IndexSymbol& s) { return s.name == name; })->id;
+    };
+    EXPECT_EQ(b.graph.symbol_references, (EdgeList{{id_of("one"), id_of("target")}}));
+}
+
+// build_index without force takes files from the state it finds, on both of
+// its roads (incremental, and a state that loads only in part); with force it
+// parses everything. Shown by a cache entry planted with a call the text does
+// not make, under a matching digest.
+TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
+    TempDir repo;
+    write_tree(repo);
+    const std::string state = state_dir_of(repo.str());
+    const auto run = [&](bool force, bool incremental) {
+        IndexBuildRequest request;
+        request.path = repo.str();
+        request.force = force;
+        request.incremental = incremental;
+        const auto outcome = build_and_save_index(request);
+        ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(outcome));
+    };
+    // The state of a full build, with helper (lib.py) made to call open.
+    const auto plant = [&] {
+        run(true, false);
+        const SymbolIndex index = load_symbol_index(state).value();
+        std::vector<CachedFile> cache = load_file_cache(state).value();
+        std::vector<std::optional<ContentHash>> digests;
+        std::vector<FileDerivations> derived;
+        for (const IndexFile& file : index.files) {
+            CachedFile& entry = entry_of(cache, file);
+            if (file.path == "lib.py") {
+                auto data = PriorBuild(index, cache).reuse(file.content_hash, file.language);
+                data->derived.calls = {{0, {"open"}}};
+                entry.derived = data->derived;
+                entry.digest = file_entry_digest(*data);
+            }
+            digests.push_back(entry.digest);
+            derived.push_back(entry.derived);
+        }
+        ASSERT_TRUE(save_state_file(state, kFileCacheName, [&](tarvelline::codec::Writer& out) {
+                        encode_file_cache(out, tarvelline::system::build_identity(), index, digests, derived);
+                    }).ok());
+    };
+    const auto planted_call_made = [&] {
+        const SymbolIndex index = load_symbol_index(state).value();
+        const DepGraph graph = load_dep_graph(state).value();
+        const auto id_of = [&](std::string_view name) {
+            return std::find_if(index.symbols.begin(), index.symbols.end(),
+                                [&](const IndexSymbol& s) { return s.name == name; })->id;
+        };
+        const Edge planted{id_of("helper"), id_of("open")};
+        return std::find(graph.symbol_calls.begin(), graph.symbol_calls.end(), planted) != graph.symbol_calls.end();
+    };
+    plant();
+    run(false, true);
+    EXPECT_TRUE(planted_call_made()) << "incremental";
+    plant();
+    std::filesystem::remove(std::filesystem::path(state) / "graph.bin");
+    run(false, false);
+    EXPECT_TRUE(planted_call_made()) << "graph missing";
+    plant();
+    run(true, true);
+    EXPECT_FALSE(planted_call_made()) << "forced";
+}
