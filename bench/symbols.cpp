@@ -4,7 +4,9 @@
 //       the parallel symbol pass (reads included) and its throughput;
 //   symbols --languages <file-list> [threads] [rounds]
 //       per language, the processor time of a bare tree-sitter parse against
-//       that of the symbol pass over the same texts on the same threads;
+//       that of the symbol pass over the same texts on the same threads, and
+//       between them a parse plus a run of the language's query, the part of
+//       the pass that the tree-sitter runtime does;
 //   symbols --digest <file-list> [threads]
 //       one line per file with a digest of every field of every symbol, then
 //       a digest of them all, to show two builds give byte-identical symbols.
@@ -34,6 +36,7 @@
 
 #include "parser/grammars.hpp"
 #include "parser/language.hpp"
+#include "parser/language_setup.hpp"
 #include "parser/thread_parser.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/symbol_pass.hpp"
@@ -106,10 +109,26 @@ struct BareParser {
     ~BareParser() { ts_parser_delete(parser); }
 };
 
-void bare_parse(const std::string& text, Language language) {
+TSTree* bare_tree(const std::string& text, Language language) {
     thread_local BareParser bare;
     ts_parser_set_language(bare.parser, tarvelline::parser::grammar_for(language));
-    TSTree* tree = ts_parser_parse_string(bare.parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    return ts_parser_parse_string(bare.parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+}
+
+void bare_parse(const std::string& text, Language language) { ts_tree_delete(bare_tree(text, language)); }
+
+// The bare parse, then every match of the query the pass runs, read and dropped.
+void parse_and_query(const std::string& text, Language language, const TSQuery* query) {
+    struct Cursor {
+        TSQueryCursor* cursor = ts_query_cursor_new();
+        ~Cursor() { ts_query_cursor_delete(cursor); }
+    };
+    thread_local Cursor cursor;
+    TSTree* tree = bare_tree(text, language);
+    ts_query_cursor_exec(cursor.cursor, query, ts_tree_root_node(tree));
+    TSQueryMatch match;
+    while (ts_query_cursor_next_match(cursor.cursor, &match)) {
+    }
     ts_tree_delete(tree);
 }
 
@@ -123,8 +142,8 @@ int run_languages(const char* list, int rounds) {
                                           Language::TypeScript, Language::Go, Language::Java};
     auto files = load_list(list);
     tarvelline::scanner::load_file_contents(files);
-    std::printf("%-11s %7s %8s %12s %12s %7s %10s %10s\n", "language", "files", "MB", "bare ms/MB", "pass ms/MB",
-                "ratio", "bare wall", "pass wall");
+    std::printf("%-11s %7s %8s %12s %13s %12s %7s %10s %10s\n", "language", "files", "MB", "bare ms/MB",
+                "+query ms/MB", "pass ms/MB", "ratio", "bare wall", "pass wall");
     for (const Language language : kReported) {
         std::vector<const std::string*> texts;
         std::size_t bytes = 0;
@@ -134,22 +153,32 @@ int run_languages(const char* list, int rounds) {
             bytes += file.content->size();
         }
         if (texts.empty()) continue;
+        const auto query = tarvelline::parser::compile_super_query(language);
+        if (!query) {
+            std::fprintf(stderr, "%s: %s\n", language_name(language), query.error().text.c_str());
+            return 1;
+        }
+        const TSQuery* raw_query = query.value()->query.get();
         std::stable_sort(texts.begin(), texts.end(),
                          [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
         // Warm: queries compiled, parsers made, pages touched; then the two
         // sides take turns and the best of each counts.
         timed_parallel(texts, [&](std::size_t i) { symbol_pass(*texts[i], language); });
-        Cost bare{1e300, 1e300}, pass{1e300, 1e300};
+        Cost bare{1e300, 1e300}, queried{1e300, 1e300}, pass{1e300, 1e300};
+        const auto keep_best = [](Cost& best, Cost round) {
+            best = {std::min(best.cpu, round.cpu), std::min(best.wall, round.wall)};
+        };
         for (int round = 0; round < rounds; ++round) {
-            const Cost b = timed_parallel(texts, [&](std::size_t i) { bare_parse(*texts[i], language); });
-            const Cost p = timed_parallel(texts, [&](std::size_t i) { symbol_pass(*texts[i], language); });
-            bare = {std::min(bare.cpu, b.cpu), std::min(bare.wall, b.wall)};
-            pass = {std::min(pass.cpu, p.cpu), std::min(pass.wall, p.wall)};
+            keep_best(bare, timed_parallel(texts, [&](std::size_t i) { bare_parse(*texts[i], language); }));
+            keep_best(queried,
+                      timed_parallel(texts, [&](std::size_t i) { parse_and_query(*texts[i], language, raw_query); }));
+            keep_best(pass, timed_parallel(texts, [&](std::size_t i) { symbol_pass(*texts[i], language); }));
         }
         const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-        std::printf("%-11s %7zu %8.1f %12.1f %12.1f %6.2fx %9.2fs %9.2fs\n",
+        std::printf("%-11s %7zu %8.1f %12.1f %13.1f %12.1f %6.2fx %9.2fs %9.2fs\n",
                     std::string(tarvelline::parser::display_name(language)).c_str(), texts.size(), mb,
-                    bare.cpu * 1000.0 / mb, pass.cpu * 1000.0 / mb, pass.cpu / bare.cpu, bare.wall, pass.wall);
+                    bare.cpu * 1000.0 / mb, queried.cpu * 1000.0 / mb, pass.cpu * 1000.0 / mb, pass.cpu / bare.cpu,
+                    bare.wall, pass.wall);
         std::fflush(stdout);
     }
     return 0;
