@@ -40,7 +40,8 @@ else
       if (used[lang] + $1 <= cap * 1048576) { used[lang] += $1; print path } }' \
     > "$WORK/language-files"
 fi
-echo "symbols bench, per language: $(wc -l < "$WORK/language-files") files, up to ${LANGUAGE_MB} MB each"
+SOURCE=${SYMBOLS_BENCH_LANGUAGE_FILES:-"up to ${LANGUAGE_MB} MB each from: $LANGUAGE_ROOTS"}
+echo "symbols bench, per language: $(wc -l < "$WORK/language-files") files, $SOURCE"
 "$DRIVER" --languages "$WORK/language-files" 0 "$ROUNDS" | sed 's/^/  /'
 echo "  (ratio = symbol pass / bare parse, processor time; target <= 1.40x)"
 [ "${SYMBOLS_BENCH_LANGUAGES_ONLY:-0}" = 1 ] && exit 0
