@@ -150,7 +150,7 @@ const char* read_whole_text(void* payload, std::uint32_t byte_index, TSPoint, st
 // Progress callbacks of the parse and the query: true stops the work once the
 // file's deadline has passed, and records that it did.
 struct DeadlineWatch {
-    const FileDeadline* deadline;
+    FileDeadline* deadline;
     bool stopped = false;
 
     bool check() {
@@ -288,7 +288,7 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
             if (large) owner.release_large_buffers(entry, language);
         }
     } const release{*this, lang, language, text.size() >= kLargeTextBytes};
-    const FileDeadline deadline(text.size());
+    FileDeadline deadline(text.size());
     DeadlineWatch watch{&deadline};
     WholeText whole{text};
     const TSInput input{&whole, read_whole_text, TSInputEncodingUTF8, nullptr};

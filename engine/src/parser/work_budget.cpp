@@ -26,11 +26,23 @@ std::chrono::nanoseconds thread_time() {
 
 }  // namespace
 
-FileDeadline::FileDeadline(std::size_t text_bytes)
-    : end_(thread_time() + std::chrono::nanoseconds(g_floor_ns.load()) +
-           std::chrono::nanoseconds(g_per_byte_ns.load()) * static_cast<std::int64_t>(text_bytes)) {}
+FileDeadline::FileDeadline(std::size_t text_bytes) {
+    const auto budget = std::chrono::nanoseconds(g_floor_ns.load()) +
+                        std::chrono::nanoseconds(g_per_byte_ns.load()) * static_cast<std::int64_t>(text_bytes);
+    recheck_at_ = std::chrono::steady_clock::now() + budget;
+    end_ = thread_time() + budget;
+}
 
-bool FileDeadline::passed() const { return thread_time() >= end_; }
+bool FileDeadline::passed() {
+    // Read first, so the processor time spent from here on shortens the next
+    // wait instead of being missed.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < recheck_at_) return false;
+    const auto used = thread_time();
+    if (used >= end_) return true;
+    recheck_at_ = now + (end_ - used);
+    return false;
+}
 
 ScopedFileTimeBudgetForTesting::ScopedFileTimeBudgetForTesting(std::chrono::nanoseconds floor,
                                                                std::chrono::nanoseconds per_byte)

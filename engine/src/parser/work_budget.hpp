@@ -57,10 +57,17 @@ class FileDeadline {
 public:
     explicit FileDeadline(std::size_t text_bytes);
 
-    bool passed() const;
+    // Whether the thread has used up the budget. Cheap enough for the parse's
+    // and the query's progress callbacks, which come every few microseconds:
+    // reading the thread's processor clock is a system call, so it is read
+    // only once the steady clock (read in user space) shows that enough time
+    // has gone by for the rest of the budget to be spent, since a thread
+    // cannot use more processor time than passes.
+    bool passed();
 
 private:
-    std::chrono::nanoseconds end_;  // thread processor time
+    std::chrono::nanoseconds end_;                     // thread processor time
+    std::chrono::steady_clock::time_point recheck_at_;  // not passed before then
 };
 
 // Replaces the time budget for as long as it lives, so that tests can show the
