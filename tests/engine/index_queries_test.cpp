@@ -168,8 +168,8 @@ TEST(QueryCallGraph, EdgesCarryTheCallersFileAndFirstLineAndStatsCountKinds) {
 
 namespace {
 
-// What a query loads: the stored index without its maps and docstrings, the
-// graph beside it, and the storage errors of a full load.
+// What a query loads: the stored index without its name map and docstrings,
+// the graph beside it, and the storage errors of a full load.
 TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     tarvelline::test_support::TempDir dir;
     const std::string state = dir.str() + "/.tarvelline";
@@ -178,17 +178,17 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     graph.symbol_called_by = {{1, 0}, {2, 1}};
     ASSERT_TRUE(save_symbol_index(state, stored));
 
-    QueryLoad missing_graph = load_query_inputs(state, DepGraphParts{});
+    QueryLoad missing_graph = load_query_inputs(state, GraphNeed::WithGraph);
     ASSERT_TRUE(missing_graph.error.has_value());
     EXPECT_EQ(missing_graph.error->file, QueryLoadError::File::Graph);
     EXPECT_EQ(missing_graph.error->error.message(), "Index not found at " + state + "/graph.bin");
 
     ASSERT_TRUE(save_dep_graph(state, graph));
-    QueryLoad load = load_query_inputs(state, DepGraphParts{});
+    QueryLoad load = load_query_inputs(state, GraphNeed::WithGraph);
     ASSERT_TRUE(load.inputs) << load.error->error.message();
-    const SymbolIndex& lean = load.inputs->index;
+    const SymbolIndex& lean = load.inputs->index();
     EXPECT_TRUE(lean.symbol_ids_by_name.empty());
-    EXPECT_TRUE(lean.file_ids_by_path.empty());
+    EXPECT_EQ(lean.file_ids_by_path, load_symbol_index(state).value().file_ids_by_path);
     ASSERT_EQ(lean.symbols.size(), stored.symbols.size());
     for (std::size_t i = 0; i < stored.symbols.size(); ++i) {
         IndexSymbol expected = stored.symbols[i];
@@ -196,20 +196,15 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
         EXPECT_EQ(lean.symbols[i], expected);
     }
     EXPECT_EQ(lean.files, stored.files);
-    EXPECT_EQ(load.inputs->graph, graph);
-    release_in_background(std::move(load.inputs));
+    EXPECT_EQ(load.inputs->graph->graph(), graph);
+    release_in_background(std::move(*load.inputs));
 
-    // A part left out is still read and checked, then dropped.
+    // The whole graph is kept, whichever lists a query follows.
     graph.symbol_calls = {{0, 1}};
     graph.symbol_references = {{2, 0}};
     graph.symbol_pagerank = {0.5f};
     ASSERT_TRUE(save_dep_graph(state, graph));
-    const QueryLoad callers_only = load_query_inputs(state, kCalledByPart);
-    ASSERT_TRUE(callers_only.inputs);
-    DepGraph expected_graph;
-    expected_graph.symbol_called_by = graph.symbol_called_by;
-    EXPECT_EQ(callers_only.inputs->graph, expected_graph);
-    EXPECT_EQ(load_query_inputs(state, kCallsPart).inputs->graph.symbol_calls, graph.symbol_calls);
+    EXPECT_EQ(load_query_inputs(state, GraphNeed::WithGraph).inputs->graph->graph(), graph);
     {
         const std::string graph_path = state + "/graph.bin";
         std::string bytes;
@@ -221,7 +216,7 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
         std::ofstream(graph_path, std::ios::binary | std::ios::trunc) << bytes;
         const auto full = load_dep_graph(state);
         ASSERT_FALSE(full.ok());
-        EXPECT_EQ(load_query_inputs(state, kCalledByPart).error->error, full.error());
+        EXPECT_EQ(load_query_inputs(state, GraphNeed::WithGraph).error->error, full.error());
         ASSERT_TRUE(save_dep_graph(state, graph));
     }
 
@@ -231,11 +226,11 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     ASSERT_TRUE(save_symbol_index(state, damaged));
     const auto full = load_symbol_index(state);
     ASSERT_FALSE(full.ok());
-    const QueryLoad lean_damaged = load_query_inputs(state, std::nullopt);
+    const QueryLoad lean_damaged = load_query_inputs(state, GraphNeed::IndexOnly);
     ASSERT_TRUE(lean_damaged.error.has_value());
     EXPECT_EQ(lean_damaged.error->file, QueryLoadError::File::Index);
     EXPECT_EQ(lean_damaged.error->error, full.error());
-    EXPECT_EQ(load_query_inputs(dir.str() + "/nowhere", DepGraphParts{}).error->error.message(),
+    EXPECT_EQ(load_query_inputs(dir.str() + "/nowhere", GraphNeed::WithGraph).error->error.message(),
               "Index not found at " + dir.str() + "/nowhere/index.bin");
 }
 

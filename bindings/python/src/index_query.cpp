@@ -8,7 +8,6 @@
 #include "functions.hpp"
 #include "index/builder/core.hpp"
 #include "index/call_sites.hpp"
-#include "index/edge_targets_index.hpp"
 #include "index/kind_filter.hpp"
 #include "index/queries.hpp"
 #include "index/query_inputs.hpp"
@@ -33,17 +32,16 @@ enum class LoadErrors { OsErrorWithPrefix, TarvellineError };
     raise_os_error((index_file ? "Failed to load index: " : "Failed to load graph: ") + message);
 }
 
-// Loads the state directory under `path` (taken literally) and runs `query` on
-// it, all without the interpreter lock. The answer owns its texts; the loaded
-// index and graph are freed on the worker pool meanwhile.
+// Loads the state directory under `path` (taken literally), or takes it from
+// the cache of loaded indexes, and runs `query` on it, all without the
+// interpreter lock. The answer owns its texts.
 template <class Query>
-auto run_on_index(const std::string& path, std::optional<index::DepGraphParts> graph_parts, LoadErrors mapping,
-                  Query&& query) {
+auto run_on_index(const std::string& path, index::GraphNeed need, LoadErrors mapping, Query&& query) {
     return without_interpreter_lock([&] {
-        index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), graph_parts);
+        index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), need);
         if (load.error) raise_load_error(*load.error, mapping);
-        auto answer = query(load.inputs->index, load.inputs->graph);
-        index::release_in_background(std::move(load.inputs));
+        auto answer = query(*load.inputs);
+        index::release_in_background(std::move(*load.inputs));
         return answer;
     });
 }
@@ -176,37 +174,36 @@ enum class Query { Find, Callers, Callees, References };
 
 // Runs one symbol query; the filtered variants pass their kind filter.
 Ref symbol_query(Query query, const std::string& path, const std::string& name, const index::KindFilter& filter) {
-    using index::DepGraph;
-    using index::SymbolIndex;
+    using index::GraphNeed;
+    using index::LoadedIndex;
     switch (query) {
         case Query::Find: {
-            auto found = run_on_index(path, std::nullopt, LoadErrors::OsErrorWithPrefix,
-                                      [&](const SymbolIndex& idx, const DepGraph&) {
-                                          return kept_by_kind(index::query_find_symbol(idx, name), filter, symbol_kind);
+            auto found = run_on_index(path, GraphNeed::IndexOnly, LoadErrors::OsErrorWithPrefix,
+                                      [&](const LoadedIndex& loaded) {
+                                          return kept_by_kind(index::query_find_symbol(loaded.index(), name), filter,
+                                                              symbol_kind);
                                       });
             return new_list_exact(found, symbol_dict);
         }
         case Query::Callers:
         case Query::Callees: {
             const bool callers = query == Query::Callers;
-            auto found = run_on_index(path, callers ? index::kCalledByPart : index::kCallsPart,
-                                      LoadErrors::OsErrorWithPrefix,
-                                      [&](const SymbolIndex& idx, const DepGraph& graph) {
-                                          const index::EdgeTargetsIndex edges(
-                                              callers ? graph.symbol_called_by : graph.symbol_calls, idx.symbols.size());
-                                          auto results = callers ? index::query_callers(idx, edges, name)
-                                                                 : index::query_callees(idx, edges, name);
+            auto found = run_on_index(path, GraphNeed::WithGraph, LoadErrors::OsErrorWithPrefix,
+                                      [&](const LoadedIndex& loaded) {
+                                          auto results = callers ? index::query_callers(loaded.index(),
+                                                                                        loaded.graph->called_by(), name)
+                                                                 : index::query_callees(loaded.index(),
+                                                                                        loaded.graph->calls(), name);
                                           return kept_by_kind(std::move(results), filter, symbol_kind);
                                       });
             return new_list_exact(found, symbol_dict);
         }
         case Query::References: {
-            auto found = run_on_index(path, index::kReferencingParts, LoadErrors::OsErrorWithPrefix,
-                                      [&](const SymbolIndex& idx, const DepGraph& graph) {
-                                          const index::EdgeTargetsIndex called_by(graph.symbol_called_by, idx.symbols.size());
-                                          const index::EdgeTargetsIndex referenced_by(graph.symbol_referenced_by,
-                                                                                      idx.symbols.size());
-                                          return kept_by_kind(index::query_references(idx, called_by, referenced_by, name),
+            auto found = run_on_index(path, GraphNeed::WithGraph, LoadErrors::OsErrorWithPrefix,
+                                      [&](const LoadedIndex& loaded) {
+                                          return kept_by_kind(index::query_references(loaded.index(),
+                                                                                      loaded.graph->called_by(),
+                                                                                      loaded.graph->referenced_by(), name),
                                                               filter, referencing_kind);
                                       });
             return new_list_exact(found, reference_dict);
@@ -254,9 +251,10 @@ Ref call_graph_body(const Arguments& a) {
     // A limit of 0 is answered without reading anything, index or not.
     if (max_nodes == 0u || max_edges == 0u) return call_graph_dict(index::CallGraph{});
     const index::CallGraph graph =
-        run_on_index(path, index::kCallsPart, LoadErrors::OsErrorWithPrefix,
-                     [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
-                         return index::query_call_graph(idx, g.symbol_calls, max_nodes, max_edges);
+        run_on_index(path, index::GraphNeed::WithGraph, LoadErrors::OsErrorWithPrefix,
+                     [&](const index::LoadedIndex& loaded) {
+                         return index::query_call_graph(loaded.index(), loaded.graph->graph().symbol_calls, max_nodes,
+                                                        max_edges);
                      });
     return call_graph_dict(graph);
 }
@@ -269,11 +267,10 @@ Ref transitive_callers_body(const Arguments& a) {
     const std::uint32_t max_depth = a.u32(2, 3);
     const std::uint64_t max_results = a.u64(3, 100);
     if (max_depth == 0) return objects_to_list({});  // nothing is read, index or not
-    const auto callers = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
-                                      [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
-                                          const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
-                                          return index::query_transitive_callers(idx, called_by, name, max_depth,
-                                                                                 max_results);
+    const auto callers = run_on_index(path, index::GraphNeed::WithGraph, LoadErrors::TarvellineError,
+                                      [&](const index::LoadedIndex& loaded) {
+                                          return index::query_transitive_callers(
+                                              loaded.index(), loaded.graph->called_by(), name, max_depth, max_results);
                                       });
     return new_list_exact(callers, transitive_caller_dict);
 }
@@ -285,12 +282,11 @@ Ref call_sites_body(const Arguments& a) {
     const std::string name = a.text(1);
     const std::uint64_t lines_before = a.u64(2, 3);
     const std::uint64_t lines_after = a.u64(3, 3);
-    const auto sites = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
-                                    [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
-                                        const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
+    const auto sites = run_on_index(path, index::GraphNeed::WithGraph, LoadErrors::TarvellineError,
+                                    [&](const index::LoadedIndex& loaded) {
                                         index::SourceLineCache sources(path, index::kDefaultIndexMaxFileSize);
-                                        return index::query_call_sites(idx, called_by, name, lines_before, lines_after,
-                                                                       sources);
+                                        return index::query_call_sites(loaded.index(), loaded.graph->called_by(), name,
+                                                                       lines_before, lines_after, sources);
                                     });
     return call_sites_list(sites);
 }

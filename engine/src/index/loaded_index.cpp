@@ -1,0 +1,17 @@
+#include "index/loaded_index.hpp"
+
+#include <utility>
+
+#include "index/lookups.hpp"
+
+namespace tarvelline::index {
+
+LoadedSymbolIndex::LoadedSymbolIndex(SymbolIndex index, OpenedStoredFile file)
+    : index_(std::move(index)), file_(std::move(file)) {
+    rebuild_file_lookup(index_);
+}
+
+LoadedDepGraph::LoadedDepGraph(DepGraph graph, OpenedStoredFile file, std::size_t symbol_count)
+    : graph_(std::move(graph)), file_(std::move(file)), symbol_count_(symbol_count) {}
+
+}  // namespace tarvelline::index
