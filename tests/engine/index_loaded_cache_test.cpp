@@ -17,6 +17,7 @@
 #include "index/queries.hpp"
 #include "index/query_inputs.hpp"
 #include "index/storage.hpp"
+#include "index/symbols_named.hpp"
 #include "index_test_support.hpp"
 #include "temp_dir.hpp"
 
@@ -94,6 +95,13 @@ TEST(LoadedIndexCache, UnchangedFilesAnswerFromOneSharedCopy) {
     EXPECT_EQ(first.index().file_ids_by_path, s.index.file_ids_by_path);
     EXPECT_EQ(first.graph->graph(), s.graph);
     EXPECT_EQ(caller_names(again, "run"), (std::vector<std::string>{"run"}));
+
+    // The kept index gains its name table on the worker pool.
+    for (int i = 0; i < 1000 && !first.name_table(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(first.name_table(), nullptr);
+    for (const char* name : {"run", "Thing", "missing"}) {
+        EXPECT_EQ(first.name_table()->named(first.index(), name), symbols_named(first.index(), name));
+    }
 
     // A query without the graph shares the kept index, and one with it the
     // graph kept beside it.

@@ -11,6 +11,12 @@ LoadedSymbolIndex::LoadedSymbolIndex(SymbolIndex index, OpenedStoredFile file)
     rebuild_file_lookup(index_);
 }
 
+LoadedSymbolIndex::~LoadedSymbolIndex() { delete names_.load(std::memory_order_acquire); }
+
+void LoadedSymbolIndex::build_name_table() const {
+    std::call_once(names_once_, [this] { names_.store(new SymbolNameTable(index_), std::memory_order_release); });
+}
+
 LoadedDepGraph::LoadedDepGraph(DepGraph graph, OpenedStoredFile file, std::size_t symbol_count)
     : graph_(std::move(graph)), file_(std::move(file)), symbol_count_(symbol_count) {}
 

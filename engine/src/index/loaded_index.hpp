@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -6,6 +7,7 @@
 
 #include "index/edge_targets_index.hpp"
 #include "index/storage.hpp"
+#include "index/symbol_name_table.hpp"
 #include "index/types.hpp"
 
 // An index.bin and a graph.bin as the queries keep them once loaded: read-only,
@@ -16,18 +18,30 @@
 namespace tarvelline::index {
 
 // index.bin without docstrings (no query shows one), with the path lookup
-// filled and the name map left empty (queries find a name with symbols_named,
-// and the map of every name costs more than a whole load).
+// filled and the name map left empty (the map of every name costs more than a
+// whole load). Queries find a name through the name table once it is built
+// (build_name_table, on the worker pool for a kept index), by a scan of the
+// symbols until then; both give the same symbols.
 class LoadedSymbolIndex {
 public:
     LoadedSymbolIndex(SymbolIndex index, OpenedStoredFile file);
+    ~LoadedSymbolIndex();
+    LoadedSymbolIndex(const LoadedSymbolIndex&) = delete;
+    LoadedSymbolIndex& operator=(const LoadedSymbolIndex&) = delete;
 
     const SymbolIndex& index() const noexcept { return index_; }
     const StoredFileStamp& stamp() const noexcept { return file_.stamp; }
 
+    // The name table, or nullptr while it is not built.
+    const SymbolNameTable* name_table() const noexcept { return names_.load(std::memory_order_acquire); }
+    // Builds the name table; any later call does nothing.
+    void build_name_table() const;
+
 private:
     SymbolIndex index_;
     OpenedStoredFile file_;
+    mutable std::once_flag names_once_;
+    mutable std::atomic<const SymbolNameTable*> names_{nullptr};  // owned
 };
 
 // graph.bin whole, with the targets of every symbol in the edge lists that the
@@ -75,6 +89,7 @@ struct LoadedIndex {
     std::shared_ptr<const LoadedDepGraph> graph;  // null unless asked for
 
     const SymbolIndex& index() const noexcept { return symbols->index(); }
+    const SymbolNameTable* name_table() const noexcept { return symbols->name_table(); }
 };
 
 }  // namespace tarvelline::index

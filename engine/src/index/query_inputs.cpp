@@ -159,7 +159,12 @@ QueryLoad load_query_inputs(const std::string& state_dir, GraphNeed need) {
         OpenedStoredFile& file = index_file.value();
         keep = settled(file.stamp, started) && unchanged_since_opened(file);
         loaded.symbols = std::make_shared<const LoadedSymbolIndex>(std::move(*index).value(), std::move(file));
-        if (keep) kept.symbols = loaded.symbols;
+        if (keep) {
+            kept.symbols = loaded.symbols;
+            // Names are found by a scan until the table is ready: this load
+            // does not wait for it, the next queries use it.
+            tbb::this_task_arena::enqueue([symbols = kept.symbols] { symbols->build_name_table(); });
+        }
     }
     if (graph) {
         OpenedStoredFile& file = graph_file->value();
