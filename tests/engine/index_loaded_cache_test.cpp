@@ -46,8 +46,9 @@ void wait_until_settled(const std::string& path) {
     const struct stat st = stat_of(path);
     const bool whole_seconds = st.st_ctim.tv_nsec == 0;
     const auto margin = std::chrono::nanoseconds(whole_seconds ? kSettledAfterWholeSecondsNs : kSettledAfterNs);
-    const auto changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+    const auto since_epoch = std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec);
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
     while (std::chrono::system_clock::now() <= changed + margin + std::chrono::milliseconds(5)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

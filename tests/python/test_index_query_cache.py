@@ -156,3 +156,26 @@ def test_a_damaged_index_after_a_kept_load_fails_as_in_a_fresh_process(repo, nam
     assert answers == fresh_process_answers(repo)
     failed = "Failed to load index: " if name == "index.bin" else "Failed to load graph: "
     assert answers["callers validate"][0] == "OSError" and answers["callers validate"][1].startswith(failed)
+
+
+def test_threads_share_the_kept_index(repo):
+    import threading
+
+    expected = this_process_answers(repo)
+    wanted = {key: expected[key] for key in expected if key.split()[0] in ("find", "callers", "references")}
+    failures = []
+
+    def ask():
+        for _ in range(20):
+            got = {"find " + n: tarvelline.find_symbol(repo, n) for n in ("run", "validate", "main")}
+            got.update({"callers " + n: tarvelline.get_callers(repo, n) for n in ("run", "validate", "main")})
+            got.update({"references " + n: tarvelline.get_references(repo, n) for n in ("run", "validate", "main")})
+            if any(got[key] != wanted[key] for key in got):
+                failures.append(got)
+
+    threads = [threading.Thread(target=ask) for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert failures == []

@@ -134,7 +134,9 @@ QueryLoad load_query_inputs(const std::string& state_dir, GraphNeed need) {
         group.run([&] { graph.emplace(read_dep_graph(graph_file->value())); });
     }
     std::optional<IndexStoreResult<SymbolIndex>> index;
-    if (!index_was_kept) index.emplace(read_symbol_index(index_file.value(), {.rebuild_lookups = false, .keep_docstrings = false}));
+    if (!index_was_kept) {
+        index.emplace(read_symbol_index(index_file.value(), {.rebuild_lookups = false, .keep_docstrings = false}));
+    }
     group.wait();
     lock = StateLock();
 
