@@ -40,9 +40,6 @@ BENCHMARK(BM_LoadGraph)->Unit(benchmark::kMillisecond);
 
 // graph.bin keeping only the callers list (the rest checked, then dropped).
 void BM_LoadCallersParts(benchmark::State& state) {
-    constexpr DepGraphParts kCalledByPart{.file_edges = false, .symbol_references = false,
-                                          .symbol_referenced_by = false, .symbol_calls = false,
-                                          .symbol_called_by = true, .pageranks = false};
     const std::string dir = state_dir();
     for (auto _ : state) benchmark::DoNotOptimize(load_dep_graph(dir, kCalledByPart));
 }
@@ -52,14 +49,14 @@ BENCHMARK(BM_LoadCallersParts)->Unit(benchmark::kMillisecond);
 void BM_QueryInputsKept(benchmark::State& state) {
     const std::string dir = state_dir();
     for (auto _ : state) {
-        QueryLoad load = load_query_inputs(dir, GraphNeed::WithGraph);
+        QueryLoad load = load_query_inputs(dir, kCalledByPart);
         benchmark::DoNotOptimize(load.inputs);
     }
 }
 BENCHMARK(BM_QueryInputsKept)->Unit(benchmark::kMillisecond);
 
 void BM_AdjacencyAndCallers(benchmark::State& state) {
-    const QueryLoad load = load_query_inputs(state_dir(), GraphNeed::WithGraph);
+    const QueryLoad load = load_query_inputs(state_dir(), kCalledByPart);
     if (!load.inputs) {
         state.SkipWithError("no index");
         return;
@@ -73,7 +70,7 @@ void BM_AdjacencyAndCallers(benchmark::State& state) {
 BENCHMARK(BM_AdjacencyAndCallers)->Unit(benchmark::kMillisecond);
 
 void BM_KeptCallers(benchmark::State& state) {
-    const QueryLoad load = load_query_inputs(state_dir(), GraphNeed::WithGraph);
+    const QueryLoad load = load_query_inputs(state_dir(), kCalledByPart);
     if (!load.inputs) {
         state.SkipWithError("no index");
         return;

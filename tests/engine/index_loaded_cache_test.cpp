@@ -72,8 +72,8 @@ struct StoredState {
         wait_until_settled(index_path());
         wait_until_settled(graph_path());
     }
-    LoadedIndex load(GraphNeed need = GraphNeed::WithGraph) const {
-        QueryLoad load = load_query_inputs(state, need);
+    LoadedIndex load(std::optional<DepGraphParts> parts = DepGraphParts{}) const {
+        QueryLoad load = load_query_inputs(state, parts);
         EXPECT_TRUE(load.inputs) << load.error->error.message();
         return load.inputs ? *load.inputs : LoadedIndex{};
     }
@@ -106,17 +106,40 @@ TEST(LoadedIndexCache, UnchangedFilesAnswerFromOneSharedCopy) {
 
     // A query without the graph shares the kept index, and one with it the
     // graph kept beside it.
-    EXPECT_EQ(s.load(GraphNeed::IndexOnly).symbols.get(), first.symbols.get());
-    EXPECT_EQ(s.load(GraphNeed::IndexOnly).graph, nullptr);
+    EXPECT_EQ(s.load(std::nullopt).symbols.get(), first.symbols.get());
+    EXPECT_EQ(s.load(std::nullopt).graph, nullptr);
 }
 
 TEST(LoadedIndexCache, AnIndexLoadedAloneGainsItsGraphLater) {
     const StoredState s;
-    const LoadedIndex alone = s.load(GraphNeed::IndexOnly);
+    const LoadedIndex alone = s.load(std::nullopt);
     const LoadedIndex with_graph = s.load();
     EXPECT_EQ(with_graph.symbols.get(), alone.symbols.get());
     ASSERT_NE(with_graph.graph, nullptr);
     EXPECT_EQ(s.load().graph.get(), with_graph.graph.get());
+}
+
+// A kept graph holds the parts asked for so far: a query needing another is
+// read again with both, and the wider graph serves both queries after that.
+TEST(LoadedIndexCache, AKeptGraphWidensToThePartsAskedFor) {
+    const StoredState s;
+    const LoadedIndex callers = s.load(kCalledByPart);
+    EXPECT_EQ(callers.graph->graph().symbol_called_by, s.graph.symbol_called_by);
+    EXPECT_TRUE(callers.graph->graph().symbol_calls.empty());
+    EXPECT_EQ(s.load(kCalledByPart).graph.get(), callers.graph.get());
+
+    const LoadedIndex callees = s.load(kCallsPart);
+    EXPECT_NE(callees.graph.get(), callers.graph.get());
+    EXPECT_EQ(callees.symbols.get(), callers.symbols.get());
+    EXPECT_EQ(callees.graph->graph().symbol_calls, s.graph.symbol_calls);
+    EXPECT_EQ(callees.graph->graph().symbol_called_by, s.graph.symbol_called_by);
+    EXPECT_TRUE(callees.graph->graph().symbol_referenced_by.empty());
+    EXPECT_EQ(s.load(kCalledByPart).graph.get(), callees.graph.get());
+    EXPECT_EQ(s.load(kCallsPart).graph.get(), callees.graph.get());
+
+    const LoadedIndex everything = s.load(DepGraphParts{});
+    EXPECT_EQ(everything.graph->graph(), s.graph);
+    EXPECT_EQ(s.load(kReferencingParts).graph.get(), everything.graph.get());
 }
 
 // Each way a file can change under a kept copy: the next load reads it again.
@@ -205,12 +228,12 @@ TEST(LoadedIndexCache, ADamagedFileGivesTheErrorOfALoadFromDisk) {
         s.load();
         c.damage(c.index_file ? s.index_path() : s.graph_path());
         const auto from_disk = c.index_file ? load_symbol_index(s.state).error() : load_dep_graph(s.state).error();
-        const QueryLoad load = load_query_inputs(s.state, GraphNeed::WithGraph);
+        const QueryLoad load = load_query_inputs(s.state, kCalledByPart);
         ASSERT_TRUE(load.error.has_value());
         EXPECT_EQ(load.error->file, c.index_file ? QueryLoadError::File::Index : QueryLoadError::File::Graph);
         EXPECT_EQ(load.error->error, from_disk);
         if (!c.index_file) {
-            EXPECT_TRUE(load_query_inputs(s.state, GraphNeed::IndexOnly).inputs);
+            EXPECT_TRUE(load_query_inputs(s.state, std::nullopt).inputs);
         }
     }
 }
@@ -221,8 +244,8 @@ TEST(LoadedIndexCache, AFreshlyWrittenFileIsNotKept) {
     ASSERT_TRUE(save_symbol_index(state, tarvelline::test_support::sample_index()));
     // Written within the last moment: a write in place within the same tick of
     // the file clock could leave its stamp as it is, so each load reads it.
-    const QueryLoad first = load_query_inputs(state, GraphNeed::IndexOnly);
-    const QueryLoad second = load_query_inputs(state, GraphNeed::IndexOnly);
+    const QueryLoad first = load_query_inputs(state, std::nullopt);
+    const QueryLoad second = load_query_inputs(state, std::nullopt);
     ASSERT_TRUE(first.inputs && second.inputs);
     EXPECT_NE(first.inputs->symbols.get(), second.inputs->symbols.get());
 }
@@ -261,7 +284,7 @@ TEST(LoadedIndexCache, ThreadsShareOneCopy) {
     for (std::size_t t = 0; t < failures.size(); ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
-                const QueryLoad load = load_query_inputs(s.state, GraphNeed::WithGraph);
+                const QueryLoad load = load_query_inputs(s.state, kReferencingParts);
                 if (!load.inputs || caller_names(*load.inputs, "run") != expected) ++failures[t];
             }
         });

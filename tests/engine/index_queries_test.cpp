@@ -179,13 +179,13 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     graph.symbol_called_by = {{1, 0}, {2, 1}};
     ASSERT_TRUE(save_symbol_index(state, stored));
 
-    QueryLoad missing_graph = load_query_inputs(state, GraphNeed::WithGraph);
+    QueryLoad missing_graph = load_query_inputs(state, DepGraphParts{});
     ASSERT_TRUE(missing_graph.error.has_value());
     EXPECT_EQ(missing_graph.error->file, QueryLoadError::File::Graph);
     EXPECT_EQ(missing_graph.error->error.message(), "Index not found at " + state + "/graph.bin");
 
     ASSERT_TRUE(save_dep_graph(state, graph));
-    QueryLoad load = load_query_inputs(state, GraphNeed::WithGraph);
+    QueryLoad load = load_query_inputs(state, DepGraphParts{});
     ASSERT_TRUE(load.inputs) << load.error->error.message();
     const SymbolIndex& lean = load.inputs->index();
     EXPECT_TRUE(lean.symbol_ids_by_name.empty());
@@ -200,12 +200,17 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     EXPECT_EQ(load.inputs->graph->graph(), graph);
     release_in_background(std::move(*load.inputs));
 
-    // The whole graph is kept, whichever lists a query follows.
+    // A part left out is still read and checked, then dropped.
     graph.symbol_calls = {{0, 1}};
     graph.symbol_references = {{2, 0}};
     graph.symbol_pagerank = {0.5f};
     ASSERT_TRUE(save_dep_graph(state, graph));
-    EXPECT_EQ(load_query_inputs(state, GraphNeed::WithGraph).inputs->graph->graph(), graph);
+    const QueryLoad callers_only = load_query_inputs(state, kCalledByPart);
+    ASSERT_TRUE(callers_only.inputs);
+    DepGraph expected_graph;
+    expected_graph.symbol_called_by = graph.symbol_called_by;
+    EXPECT_EQ(callers_only.inputs->graph->graph(), expected_graph);
+    EXPECT_EQ(load_query_inputs(state, kCallsPart).inputs->graph->graph().symbol_calls, graph.symbol_calls);
     {
         const std::string graph_path = state + "/graph.bin";
         std::string bytes;
@@ -217,7 +222,7 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
         std::ofstream(graph_path, std::ios::binary | std::ios::trunc) << bytes;
         const auto full = load_dep_graph(state);
         ASSERT_FALSE(full.ok());
-        EXPECT_EQ(load_query_inputs(state, GraphNeed::WithGraph).error->error, full.error());
+        EXPECT_EQ(load_query_inputs(state, kCalledByPart).error->error, full.error());
         ASSERT_TRUE(save_dep_graph(state, graph));
     }
 
@@ -227,11 +232,11 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     ASSERT_TRUE(save_symbol_index(state, damaged));
     const auto full = load_symbol_index(state);
     ASSERT_FALSE(full.ok());
-    const QueryLoad lean_damaged = load_query_inputs(state, GraphNeed::IndexOnly);
+    const QueryLoad lean_damaged = load_query_inputs(state, std::nullopt);
     ASSERT_TRUE(lean_damaged.error.has_value());
     EXPECT_EQ(lean_damaged.error->file, QueryLoadError::File::Index);
     EXPECT_EQ(lean_damaged.error->error, full.error());
-    EXPECT_EQ(load_query_inputs(dir.str() + "/nowhere", GraphNeed::WithGraph).error->error.message(),
+    EXPECT_EQ(load_query_inputs(dir.str() + "/nowhere", DepGraphParts{}).error->error.message(),
               "Index not found at " + dir.str() + "/nowhere/index.bin");
 }
 

@@ -70,7 +70,7 @@ std::optional<StoredIndexStatus> read_index_status(const std::string& path) {
     const std::string state_dir = index::state_dir_of(path);
     const index::StateLock lock = index::lock_state_for_reading(state_dir);  // both files from one build
     const auto meta = index::load_index_meta(state_dir);
-    index::QueryLoad loaded = index::load_query_inputs(state_dir, index::GraphNeed::IndexOnly);
+    index::QueryLoad loaded = index::load_query_inputs(state_dir, std::nullopt);
     if (!meta || loaded.error) return std::nullopt;
     const index::SymbolIndex& stored = loaded.inputs->index();
     const StoredIndexStatus status{stored.files.size(), stored.symbols.size(), meta.value().created_at,

@@ -36,9 +36,10 @@ enum class LoadErrors { OsErrorWithPrefix, TarvellineError };
 // the cache of loaded indexes, and runs `query` on it, all without the
 // interpreter lock. The answer owns its texts.
 template <class Query>
-auto run_on_index(const std::string& path, index::GraphNeed need, LoadErrors mapping, Query&& query) {
+auto run_on_index(const std::string& path, std::optional<index::DepGraphParts> graph_parts, LoadErrors mapping,
+                  Query&& query) {
     return without_interpreter_lock([&] {
-        index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), need);
+        index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), graph_parts);
         if (load.error) raise_load_error(*load.error, mapping);
         auto answer = query(*load.inputs);
         index::release_in_background(std::move(*load.inputs));
@@ -222,11 +223,10 @@ enum class Query { Find, Callers, Callees, References };
 
 // Runs one symbol query; the filtered variants pass their kind filter.
 Ref symbol_query(Query query, const std::string& path, const std::string& name, const index::KindFilter& filter) {
-    using index::GraphNeed;
     using index::LoadedIndex;
     switch (query) {
         case Query::Find: {
-            auto found = run_on_index(path, GraphNeed::IndexOnly, LoadErrors::OsErrorWithPrefix,
+            auto found = run_on_index(path, std::nullopt, LoadErrors::OsErrorWithPrefix,
                                       [&](const LoadedIndex& loaded) {
                                           auto results = index::query_find_symbol(loaded.index(), name,
                                                                                   loaded.name_table());
@@ -237,7 +237,8 @@ Ref symbol_query(Query query, const std::string& path, const std::string& name, 
         case Query::Callers:
         case Query::Callees: {
             const bool callers = query == Query::Callers;
-            auto found = run_on_index(path, GraphNeed::WithGraph, LoadErrors::OsErrorWithPrefix,
+            auto found = run_on_index(path, callers ? index::kCalledByPart : index::kCallsPart,
+                                      LoadErrors::OsErrorWithPrefix,
                                       [&](const LoadedIndex& loaded) {
                                           const index::LoadedDepGraph& graph = *loaded.graph;
                                           auto results =
@@ -250,7 +251,7 @@ Ref symbol_query(Query query, const std::string& path, const std::string& name, 
             return symbol_list(found);
         }
         case Query::References: {
-            auto found = run_on_index(path, GraphNeed::WithGraph, LoadErrors::OsErrorWithPrefix,
+            auto found = run_on_index(path, index::kReferencingParts, LoadErrors::OsErrorWithPrefix,
                                       [&](const LoadedIndex& loaded) {
                                           const index::LoadedDepGraph& graph = *loaded.graph;
                                           auto results = index::query_references(
@@ -303,7 +304,7 @@ Ref call_graph_body(const Arguments& a) {
     // A limit of 0 is answered without reading anything, index or not.
     if (max_nodes == 0u || max_edges == 0u) return call_graph_dict(index::CallGraph{});
     const index::CallGraph graph =
-        run_on_index(path, index::GraphNeed::WithGraph, LoadErrors::OsErrorWithPrefix,
+        run_on_index(path, index::kCallsPart, LoadErrors::OsErrorWithPrefix,
                      [&](const index::LoadedIndex& loaded) {
                          return index::query_call_graph(loaded.index(), loaded.graph->graph().symbol_calls, max_nodes,
                                                         max_edges);
@@ -319,7 +320,7 @@ Ref transitive_callers_body(const Arguments& a) {
     const std::uint32_t max_depth = a.u32(2, 3);
     const std::uint64_t max_results = a.u64(3, 100);
     if (max_depth == 0) return objects_to_list({});  // nothing is read, index or not
-    const auto callers = run_on_index(path, index::GraphNeed::WithGraph, LoadErrors::TarvellineError,
+    const auto callers = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
                                       [&](const index::LoadedIndex& loaded) {
                                           return index::query_transitive_callers(
                                               loaded.index(), loaded.graph->called_by(), name, max_depth, max_results,
@@ -335,7 +336,7 @@ Ref call_sites_body(const Arguments& a) {
     const std::string name = a.text(1);
     const std::uint64_t lines_before = a.u64(2, 3);
     const std::uint64_t lines_after = a.u64(3, 3);
-    const auto sites = run_on_index(path, index::GraphNeed::WithGraph, LoadErrors::TarvellineError,
+    const auto sites = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
                                     [&](const index::LoadedIndex& loaded) {
                                         index::SourceLineCache sources(path, index::kDefaultIndexMaxFileSize);
                                         return index::query_call_sites(loaded.index(), loaded.graph->called_by(), name,

@@ -69,7 +69,7 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
     // git commands share one reading of the configuration, made while the index loads.
     const std::string state_dir = state_dir_of(repo_path);
     auto index_load =
-        std::async(std::launch::async, [&] { return load_query_inputs(state_dir, GraphNeed::IndexOnly); });
+        std::async(std::launch::async, [&] { return load_query_inputs(state_dir, std::nullopt); });
     const git::GitRepo git_repo = repo.value().sharing_one_configuration_read();
     auto hunks_run = std::async(std::launch::async, [&] { return git_repo.diff_hunks(from, to); });
     auto files = git_repo.diff_files(from, to);

@@ -103,7 +103,7 @@ std::vector<std::string> related_tests(const SymbolIndex& index, const DepGraph&
 // The stored index and graph, or nothing when either cannot be loaded (the
 // error is dropped: the diff is reported without context).
 std::optional<LoadedIndex> stored_index_and_graph(const std::string& state_dir) {
-    QueryLoad load = load_query_inputs(state_dir, GraphNeed::WithGraph);
+    QueryLoad load = load_query_inputs(state_dir, DepGraphParts{});
     if (load.error) return std::nullopt;
     return std::move(load.inputs);
 }

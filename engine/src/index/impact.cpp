@@ -29,7 +29,7 @@ std::string_view impact_level(std::size_t dependents, std::size_t symbols) noexc
 
 std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& state_dir,
                                                            std::span<const std::string> files, std::uint32_t depth) {
-    QueryLoad load = load_query_inputs(state_dir, GraphNeed::WithGraph);
+    QueryLoad load = load_query_inputs(state_dir, DepGraphParts{});
     if (load.error) {
         const bool index_failed = load.error->file == QueryLoadError::File::Index;
         return ImpactLoadError{index_failed ? ImpactLoadError::Which::Index : ImpactLoadError::Which::Graph,

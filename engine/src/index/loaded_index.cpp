@@ -17,7 +17,7 @@ void LoadedSymbolIndex::build_name_table() const {
     std::call_once(names_once_, [this] { names_.store(new SymbolNameTable(index_), std::memory_order_release); });
 }
 
-LoadedDepGraph::LoadedDepGraph(DepGraph graph, OpenedStoredFile file, std::size_t symbol_count)
-    : graph_(std::move(graph)), file_(std::move(file)), symbol_count_(symbol_count) {}
+LoadedDepGraph::LoadedDepGraph(DepGraph graph, DepGraphParts parts, OpenedStoredFile file, std::size_t symbol_count)
+    : graph_(std::move(graph)), parts_(parts), file_(std::move(file)), symbol_count_(symbol_count) {}
 
 }  // namespace tarvelline::index

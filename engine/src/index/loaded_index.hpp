@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "index/edge_targets_index.hpp"
+#include "index/record_codec.hpp"
 #include "index/storage.hpp"
 #include "index/symbol_name_table.hpp"
 #include "index/types.hpp"
@@ -44,16 +45,18 @@ private:
     mutable std::atomic<const SymbolNameTable*> names_{nullptr};  // owned
 };
 
-// graph.bin whole, with the targets of every symbol in the edge lists that the
-// queries follow, each gathered the first time a query asks for it (by
-// whichever thread asks first; the others wait for it) and kept.
+// graph.bin with the parts that were asked for (the others empty), with the
+// targets of every symbol in the edge lists that the queries follow, each
+// gathered the first time a query asks for it (by whichever thread asks first;
+// the others wait for it) and kept.
 class LoadedDepGraph {
 public:
     // `symbol_count`: the symbols of the index loaded beside it (only where the
     // gathered targets are laid out, never what a lookup answers).
-    LoadedDepGraph(DepGraph graph, OpenedStoredFile file, std::size_t symbol_count);
+    LoadedDepGraph(DepGraph graph, DepGraphParts parts, OpenedStoredFile file, std::size_t symbol_count);
 
     const DepGraph& graph() const noexcept { return graph_; }
+    const DepGraphParts& parts() const noexcept { return parts_; }
     const StoredFileStamp& stamp() const noexcept { return file_.stamp; }
 
     const EdgeTargetsIndex& calls() const { return calls_.of(graph_.symbol_calls, symbol_count_); }
@@ -76,6 +79,7 @@ private:
     };
 
     DepGraph graph_;
+    DepGraphParts parts_;
     OpenedStoredFile file_;
     std::size_t symbol_count_;
     GatheredOnce calls_;

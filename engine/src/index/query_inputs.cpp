@@ -33,6 +33,22 @@ bool unchanged_since_opened(const OpenedStoredFile& file) {
     return now && *now == file.stamp;
 }
 
+// Every part that `need` asks for is in `have`.
+bool covers(const DepGraphParts& have, const DepGraphParts& need) {
+    return (have.file_edges || !need.file_edges) && (have.symbol_references || !need.symbol_references) &&
+           (have.symbol_referenced_by || !need.symbol_referenced_by) && (have.symbol_calls || !need.symbol_calls) &&
+           (have.symbol_called_by || !need.symbol_called_by) && (have.pageranks || !need.pageranks);
+}
+
+DepGraphParts both(const DepGraphParts& a, const DepGraphParts& b) {
+    return {.file_edges = a.file_edges || b.file_edges,
+            .symbol_references = a.symbol_references || b.symbol_references,
+            .symbol_referenced_by = a.symbol_referenced_by || b.symbol_referenced_by,
+            .symbol_calls = a.symbol_calls || b.symbol_calls,
+            .symbol_called_by = a.symbol_called_by || b.symbol_called_by,
+            .pageranks = a.pageranks || b.pageranks};
+}
+
 void release_all_in_background(std::vector<LoadedIndex>&& released) {
     if (released.empty()) return;
     tbb::this_task_arena::enqueue([held = std::move(released)] {});
@@ -41,8 +57,9 @@ void release_all_in_background(std::vector<LoadedIndex>&& released) {
 // The kept indexes, the most recently used first.
 class LoadedIndexCache {
 public:
-    // The kept parts whose stamps are these (the graph only when asked for);
-    // the index's entry becomes the most recently used.
+    // What is kept of files with these stamps: the index, and the graph beside
+    // it whatever its parts (the graph only when asked for). The index's entry
+    // becomes the most recently used.
     LoadedIndex find(const StoredFileStamp& index, const StoredFileStamp* graph) {
         const std::lock_guard hold(mutex_);
         const auto it = std::find_if(entries_.begin(), entries_.end(),
@@ -106,12 +123,11 @@ LoadedIndexCache& cache() {
 
 }  // namespace
 
-QueryLoad load_query_inputs(const std::string& state_dir, GraphNeed need) {
-    const bool with_graph = need == GraphNeed::WithGraph;
+QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraphParts> graph_parts) {
     QueryLoad out;
     // Both files from one build: a build publishing meanwhile waits, and so do we.
     StateLock lock;
-    if (with_graph) lock = lock_state_for_reading(state_dir);
+    if (graph_parts) lock = lock_state_for_reading(state_dir);
     const std::int64_t started = realtime_ns();
 
     auto index_file = open_stored_file(state_dir, kIndexFileName);
@@ -120,18 +136,24 @@ QueryLoad load_query_inputs(const std::string& state_dir, GraphNeed need) {
         return out;
     }
     std::optional<IndexStoreResult<OpenedStoredFile>> graph_file;
-    if (with_graph) graph_file.emplace(open_stored_file(state_dir, kGraphFileName));
+    if (graph_parts) graph_file.emplace(open_stored_file(state_dir, kGraphFileName));
     const bool graph_opened = graph_file && *graph_file;
 
     LoadedIndex loaded = cache().find(index_file.value().stamp, graph_opened ? &graph_file->value().stamp : nullptr);
     const bool index_was_kept = loaded.symbols != nullptr;
+    // A kept graph short of a part is read again with its parts and ours.
+    DepGraphParts parts = graph_parts.value_or(DepGraphParts{});
+    if (loaded.graph && !covers(loaded.graph->parts(), parts)) {
+        parts = both(loaded.graph->parts(), parts);
+        loaded.graph = nullptr;
+    }
     const bool graph_was_kept = loaded.graph != nullptr;
 
     // What the cache did not hold is decoded: the graph on the pool, the index here.
     std::optional<IndexStoreResult<DepGraph>> graph;
     tbb::task_group group;
     if (graph_opened && !graph_was_kept) {
-        group.run([&] { graph.emplace(read_dep_graph(graph_file->value())); });
+        group.run([&] { graph.emplace(read_dep_graph(graph_file->value(), parts)); });
     }
     std::optional<IndexStoreResult<SymbolIndex>> index;
     if (!index_was_kept) {
@@ -171,7 +193,7 @@ QueryLoad load_query_inputs(const std::string& state_dir, GraphNeed need) {
     if (graph) {
         OpenedStoredFile& file = graph_file->value();
         const bool keep_graph = settled(file.stamp, started) && unchanged_since_opened(file);
-        loaded.graph = std::make_shared<const LoadedDepGraph>(std::move(*graph).value(), std::move(file),
+        loaded.graph = std::make_shared<const LoadedDepGraph>(std::move(*graph).value(), parts, std::move(file),
                                                               loaded.index().symbols.size());
         if (keep_graph && (keep || index_was_kept)) {
             kept.graph = loaded.graph;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "index/loaded_index.hpp"
+#include "index/record_codec.hpp"
 #include "index/store_error.hpp"
 
 // What a query reads from a state directory, through the process's cache of
@@ -48,16 +49,32 @@ struct QueryLoad {
     std::optional<QueryLoadError> error;
 };
 
-enum class GraphNeed : bool { IndexOnly, WithGraph };
+// The graph parts of the queries: one edge list, or the two that references need.
+inline constexpr DepGraphParts kCallsPart{.file_edges = false, .symbol_references = false,
+                                          .symbol_referenced_by = false, .symbol_calls = true,
+                                          .symbol_called_by = false, .pageranks = false};
+inline constexpr DepGraphParts kCalledByPart{.file_edges = false, .symbol_references = false,
+                                             .symbol_referenced_by = false, .symbol_calls = false,
+                                             .symbol_called_by = true, .pageranks = false};
+inline constexpr DepGraphParts kReferencingParts{.file_edges = false, .symbol_references = false,
+                                                 .symbol_referenced_by = true, .symbol_calls = false,
+                                                 .symbol_called_by = true, .pageranks = false};
 
-// Loads index.bin and, WithGraph, graph.bin from `state_dir`, or takes them
-// from the cache. WithGraph holds the state directory's shared lock meanwhile,
-// so that both files come from one build; IndexOnly takes no lock (a caller
+// Loads index.bin and, unless `graph_parts` is nothing, graph.bin (keeping at
+// least those parts; the rest is checked as usual, then dropped) from
+// `state_dir`, or takes them from the cache. A kept graph that lacks a part
+// asked for is decoded again with the parts of both, and kept in its place:
+// a query's first load decodes no more than it needs (building the lists
+// costs more than checking them), and a process asking every kind of query
+// soon holds the parts of them all.
+//
+// With a graph the state directory's shared lock is held meanwhile, so that
+// both files come from one build; the index alone takes no lock (a caller
 // reading another file beside it holds its own). A file not in the cache is
 // decoded (the graph on the worker pool while the index is decoded here), and
 // the outcome is that of loading the index first: when both fail, the index's
 // error is reported.
-QueryLoad load_query_inputs(const std::string& state_dir, GraphNeed need);
+QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraphParts> graph_parts);
 
 // Lets go of `inputs`; on the worker pool when the cache may no longer hold
 // them, so that taking a large index apart is not the caller's wait.
