@@ -105,14 +105,14 @@ if [ -d "$STDLIB_SRC" ]; then
   mkdir -p "$WORK/stdlib"
   tar -C "$STDLIB_SRC" --exclude=site-packages --exclude=dist-packages --exclude=__pycache__ -cf - . \
     | tar -C "$WORK/stdlib" -xf -
-  PYTHONPATH="$BUILD_DIR/python" "$PYTHON" - "$WORK/stdlib" <<'PY'
+  PYTHONPATH="$BUILD_DIR/python" "$PYTHON" - "$WORK/stdlib" "$STDLIB_SRC" <<'PY'
 import os, statistics, subprocess, sys, time
 import tarvelline
 
 tree = sys.argv[1]
 built = tarvelline.build_index(tree, force=True)
 print(f"\nrepeated queries: nproc {os.cpu_count()}, {built['file_count']} files, {built['symbol_count']} symbols "
-      f"(a copy of {os.path.basename(os.path.realpath(tree))} standard library)")
+      f"(a copy of {sys.argv[2]})")
 # A file written in the last moment is read again by every query (a write in
 # place within the same clock tick could leave its stamp as it was).
 time.sleep(0.2)
