@@ -38,23 +38,22 @@ void BM_LoadGraph(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGraph)->Unit(benchmark::kMillisecond);
 
+// graph.bin keeping only the callers list (the rest checked, then dropped).
 void BM_LoadCallersParts(benchmark::State& state) {
     const std::string dir = state_dir();
-    for (auto _ : state) {
-        QueryLoad load = load_query_inputs(dir, kCalledByPart);
-        benchmark::DoNotOptimize(load.inputs.get());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(load_dep_graph(dir, kCalledByPart));
 }
 BENCHMARK(BM_LoadCallersParts)->Unit(benchmark::kMillisecond);
 
-void BM_LoadBoth(benchmark::State& state) {
+// A query's load once the index is kept: the lock, two opens and the lookup.
+void BM_QueryInputsKept(benchmark::State& state) {
     const std::string dir = state_dir();
     for (auto _ : state) {
-        QueryLoad load = load_query_inputs(dir, DepGraphParts{});
-        benchmark::DoNotOptimize(load.inputs.get());
+        QueryLoad load = load_query_inputs(dir, kCalledByPart);
+        benchmark::DoNotOptimize(load.inputs);
     }
 }
-BENCHMARK(BM_LoadBoth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryInputsKept)->Unit(benchmark::kMillisecond);
 
 void BM_AdjacencyAndCallers(benchmark::State& state) {
     const QueryLoad load = load_query_inputs(state_dir(), kCalledByPart);
@@ -62,13 +61,25 @@ void BM_AdjacencyAndCallers(benchmark::State& state) {
         state.SkipWithError("no index");
         return;
     }
-    const SymbolIndex& index = load.inputs->index;
+    const SymbolIndex& index = load.inputs->index();
     for (auto _ : state) {
-        const EdgeTargetsIndex called_by(load.inputs->graph.symbol_called_by, index.symbols.size());
+        const EdgeTargetsIndex called_by(load.inputs->graph->graph().symbol_called_by, index.symbols.size());
         benchmark::DoNotOptimize(query_callers(index, called_by, "append"));
     }
 }
 BENCHMARK(BM_AdjacencyAndCallers)->Unit(benchmark::kMillisecond);
+
+void BM_KeptCallers(benchmark::State& state) {
+    const QueryLoad load = load_query_inputs(state_dir(), kCalledByPart);
+    if (!load.inputs) {
+        state.SkipWithError("no index");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(query_callers(load.inputs->index(), load.inputs->graph->called_by(), "append"));
+    }
+}
+BENCHMARK(BM_KeptCallers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

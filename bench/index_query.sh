@@ -2,8 +2,12 @@
 # Index queries (find_symbol, get_callers, get_call_sites_with_context), each
 # timed as a whole Python call on the index of a large real tree, against
 # `rg -w NAME` (Debian's ripgrep, installed for the benchmark only) over the
-# same tree. Run by `make bench` with BUILD_DIR set; INDEX_QUERY_BENCH_TREES
-# overrides the trees (each is indexed in place, in its .tarvelline).
+# same tree. Then repeated queries in one process on a copy of the Python
+# standard library: the first call (which loads the index) against the median
+# of the next calls, which answer from the index kept in memory. Run by `make
+# bench` with BUILD_DIR set; INDEX_QUERY_BENCH_TREES overrides the trees of the
+# first part (each is indexed in place, in its .tarvelline),
+# INDEX_QUERY_BENCH_STDLIB the standard library copied for the second.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
 PYTHON=${PYTHON:-/usr/bin/python3}
@@ -94,3 +98,55 @@ PY
     INDEX_LOAD_STATE_DIR="$tree/.tarvelline" "$BUILD_DIR/bench/index_load" --benchmark_min_time=0.5 2>&1 | grep '^BM_'
   fi
 done
+
+# ---- repeated queries in one process -------------------------------------------------------------
+STDLIB_SRC=${INDEX_QUERY_BENCH_STDLIB:-/usr/lib/python3.11}
+if [ -d "$STDLIB_SRC" ]; then
+  mkdir -p "$WORK/stdlib"
+  tar -C "$STDLIB_SRC" --exclude=site-packages --exclude=dist-packages --exclude=__pycache__ -cf - . \
+    | tar -C "$WORK/stdlib" -xf -
+  PYTHONPATH="$BUILD_DIR/python" "$PYTHON" - "$WORK/stdlib" "$STDLIB_SRC" <<'PY'
+import os, statistics, subprocess, sys, time
+import tarvelline
+
+tree = sys.argv[1]
+built = tarvelline.build_index(tree, force=True)
+print(f"\nrepeated queries: nproc {os.cpu_count()}, {built['file_count']} files, {built['symbol_count']} symbols "
+      f"(a copy of {sys.argv[2]})")
+# A file written in the last moment is read again by every query (a write in
+# place within the same clock tick could leave its stamp as it was).
+time.sleep(0.2)
+
+NAMES = ["append", "join", "__init__", "_check_closed", "getLogger", "isinstance"]
+QUERIES = ["get_callers", "find_symbol", "get_references", "get_callees"]
+REPEATS = 50
+
+# The first call of a fresh process for each query and name: it loads the index.
+FIRST = r"""
+import sys, time, tarvelline
+fn = getattr(tarvelline, sys.argv[2])
+t = time.perf_counter(); fn(sys.argv[1], sys.argv[3]); print((time.perf_counter() - t) * 1000)
+"""
+def first_ms(query, name):
+    env = dict(os.environ, PYTHONPATH=os.environ["PYTHONPATH"])
+    runs = [float(subprocess.run([sys.executable, "-c", FIRST, tree, query, name], env=env, check=True,
+                                 capture_output=True, text=True).stdout) for _ in range(3)]
+    return statistics.median(runs)
+
+print(f"{'query':<16} {'name':<15} {'results':>7} {'first_ms':>9} {'repeat_median_ms':>17} {'repeat_min_ms':>14} "
+      f"{'repeat_cpu_ms':>14}")
+for query in QUERIES:
+    fn = getattr(tarvelline, query)
+    for name in NAMES:
+        first = first_ms(query, name)
+        results = len(fn(tree, name))
+        wall, cpu = [], []
+        for _ in range(REPEATS):
+            t, c = time.perf_counter(), time.thread_time()
+            fn(tree, name)
+            wall.append((time.perf_counter() - t) * 1000)
+            cpu.append((time.thread_time() - c) * 1000)
+        print(f"{query:<16} {name:<15} {results:>7} {first:9.2f} {statistics.median(wall):17.3f} {min(wall):14.3f} "
+              f"{statistics.median(cpu):14.3f}")
+PY
+fi

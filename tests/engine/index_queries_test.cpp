@@ -11,6 +11,7 @@
 #include "index/edge_targets_index.hpp"
 #include "index/queries.hpp"
 #include "index/query_inputs.hpp"
+#include "index/symbol_name_table.hpp"
 #include "index/symbols_named.hpp"
 #include "index/storage.hpp"
 #include "index_query_support.hpp"
@@ -168,8 +169,8 @@ TEST(QueryCallGraph, EdgesCarryTheCallersFileAndFirstLineAndStatsCountKinds) {
 
 namespace {
 
-// What a query loads: the stored index without its maps and docstrings, the
-// graph beside it, and the storage errors of a full load.
+// What a query loads: the stored index without its name map and docstrings,
+// the graph beside it, and the storage errors of a full load.
 TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     tarvelline::test_support::TempDir dir;
     const std::string state = dir.str() + "/.tarvelline";
@@ -186,9 +187,9 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     ASSERT_TRUE(save_dep_graph(state, graph));
     QueryLoad load = load_query_inputs(state, DepGraphParts{});
     ASSERT_TRUE(load.inputs) << load.error->error.message();
-    const SymbolIndex& lean = load.inputs->index;
+    const SymbolIndex& lean = load.inputs->index();
     EXPECT_TRUE(lean.symbol_ids_by_name.empty());
-    EXPECT_TRUE(lean.file_ids_by_path.empty());
+    EXPECT_EQ(lean.file_ids_by_path, load_symbol_index(state).value().file_ids_by_path);
     ASSERT_EQ(lean.symbols.size(), stored.symbols.size());
     for (std::size_t i = 0; i < stored.symbols.size(); ++i) {
         IndexSymbol expected = stored.symbols[i];
@@ -196,8 +197,8 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
         EXPECT_EQ(lean.symbols[i], expected);
     }
     EXPECT_EQ(lean.files, stored.files);
-    EXPECT_EQ(load.inputs->graph, graph);
-    release_in_background(std::move(load.inputs));
+    EXPECT_EQ(load.inputs->graph->graph(), graph);
+    release_in_background(std::move(*load.inputs));
 
     // A part left out is still read and checked, then dropped.
     graph.symbol_calls = {{0, 1}};
@@ -208,8 +209,8 @@ TEST(QueryInputs, LoadLeanIndexAndGraphWithTheFullLoadsErrors) {
     ASSERT_TRUE(callers_only.inputs);
     DepGraph expected_graph;
     expected_graph.symbol_called_by = graph.symbol_called_by;
-    EXPECT_EQ(callers_only.inputs->graph, expected_graph);
-    EXPECT_EQ(load_query_inputs(state, kCallsPart).inputs->graph.symbol_calls, graph.symbol_calls);
+    EXPECT_EQ(callers_only.inputs->graph->graph(), expected_graph);
+    EXPECT_EQ(load_query_inputs(state, kCallsPart).inputs->graph->graph().symbol_calls, graph.symbol_calls);
     {
         const std::string graph_path = state + "/graph.bin";
         std::string bytes;
@@ -259,6 +260,40 @@ TEST(SymbolsNamed, AgreesWithTheNameMap) {
     EXPECT_EQ(symbols_named(index, "run"), symbols_by_name(index, "run"));
     EXPECT_EQ(symbols_named(index, "run").size(), 2u);
     EXPECT_TRUE(symbols_named(index, "RUN").empty());
+}
+
+// The name table gives what the scan gives, for every name and for names
+// absent from the index, on the same crafted ids and on an index with many
+// names (several per bucket) or none.
+TEST(SymbolsNamed, TheNameTableAgreesWithTheScan) {
+    IndexFixture fx;
+    fx.file("a.py");
+    const std::vector<std::string> names = {"run", "other", "run", "run", "", "Run", "r\xC3\xA9n", "run "};
+    for (std::size_t i = 0; i < names.size(); ++i) fx.function(names[i], 0, static_cast<std::uint32_t>(i + 1));
+    for (std::uint32_t i = 0; i < 500; ++i) {
+        std::string name = "f";  // appended: GCC 12 warns falsely about a literal joined to a temporary
+        name += std::to_string(i % 170);
+        fx.function(name, 0, 100 + i);
+    }
+    SymbolIndex index = fx.index();
+    index.symbols[2].id = 1;   // names the symbol "other"
+    index.symbols[3].id = 9999;  // past the list: skipped
+
+    const SymbolIndex empty;
+    const SymbolNameTable none(empty);
+    EXPECT_TRUE(none.named(empty, "run").empty());
+
+    const SymbolNameTable table(index);
+    std::vector<std::string> asked = names;
+    for (const IndexSymbol& symbol : index.symbols) asked.push_back(symbol.name);
+    for (const std::string extra : {"missing", "f170", "ru", "runs"}) asked.push_back(extra);
+    for (const std::string& name : asked) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(table.named(index, name), symbols_named(index, name));
+        EXPECT_EQ(symbols_named(index, name, &table), symbols_named(index, name));
+    }
+    EXPECT_EQ(table.named(index, "run").size(), 2u);
+    EXPECT_EQ(table.named(index, "f3").size(), 3u);
 }
 
 }  // namespace

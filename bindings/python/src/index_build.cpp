@@ -9,6 +9,7 @@
 #include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "index/builder/build_and_save.hpp"
+#include "index/query_inputs.hpp"
 #include "index/storage.hpp"
 #include "time_text.hpp"
 
@@ -69,10 +70,13 @@ std::optional<StoredIndexStatus> read_index_status(const std::string& path) {
     const std::string state_dir = index::state_dir_of(path);
     const index::StateLock lock = index::lock_state_for_reading(state_dir);  // both files from one build
     const auto meta = index::load_index_meta(state_dir);
-    const auto loaded = index::load_symbol_index(state_dir);
-    if (!meta || !loaded) return std::nullopt;
-    return StoredIndexStatus{loaded.value().files.size(), loaded.value().symbols.size(), meta.value().created_at,
-                             meta.value().version};
+    index::QueryLoad loaded = index::load_query_inputs(state_dir, std::nullopt);
+    if (!meta || loaded.error) return std::nullopt;
+    const index::SymbolIndex& stored = loaded.inputs->index();
+    const StoredIndexStatus status{stored.files.size(), stored.symbols.size(), meta.value().created_at,
+                                   meta.value().version};
+    index::release_in_background(std::move(*loaded.inputs));
+    return status;
 }
 
 Ref index_status_body(const Arguments& a) {

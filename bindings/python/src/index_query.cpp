@@ -8,7 +8,6 @@
 #include "functions.hpp"
 #include "index/builder/core.hpp"
 #include "index/call_sites.hpp"
-#include "index/edge_targets_index.hpp"
 #include "index/kind_filter.hpp"
 #include "index/queries.hpp"
 #include "index/query_inputs.hpp"
@@ -33,17 +32,17 @@ enum class LoadErrors { OsErrorWithPrefix, TarvellineError };
     raise_os_error((index_file ? "Failed to load index: " : "Failed to load graph: ") + message);
 }
 
-// Loads the state directory under `path` (taken literally) and runs `query` on
-// it, all without the interpreter lock. The answer owns its texts; the loaded
-// index and graph are freed on the worker pool meanwhile.
+// Loads the state directory under `path` (taken literally), or takes it from
+// the cache of loaded indexes, and runs `query` on it, all without the
+// interpreter lock. The answer owns its texts.
 template <class Query>
 auto run_on_index(const std::string& path, std::optional<index::DepGraphParts> graph_parts, LoadErrors mapping,
                   Query&& query) {
     return without_interpreter_lock([&] {
         index::QueryLoad load = index::load_query_inputs(index::state_dir_of(path), graph_parts);
         if (load.error) raise_load_error(*load.error, mapping);
-        auto answer = query(load.inputs->index, load.inputs->graph);
-        index::release_in_background(std::move(load.inputs));
+        auto answer = query(*load.inputs);
+        index::release_in_background(std::move(*load.inputs));
         return answer;
     });
 }
@@ -77,46 +76,94 @@ void put_u32(PyObject* d, const char* key, std::uint32_t v) { put(d, key, py_u32
 void put_u64(PyObject* d, const char* key, std::uint64_t v) { put(d, key, py_u64(v)); }
 void put_str(PyObject* d, const char* key, std::string_view v) { put(d, key, py_text(v)); }
 
-Ref symbol_dict(const index::SymbolResult& symbol) {
+// The texts that many dicts of one answer show: each becomes one str,
+// referenced from every dict that shows it. Kind and visibility names are the
+// engine's static texts, found by address and kept for the life of the
+// process (like the keys above); a file path is taken again when it is the
+// one of the previous dict (results come in id order, so a file's symbols
+// follow one another). Only touched with the interpreter lock held.
+class SharedTexts {
+public:
+    // One of the engine's static names (index_kind_name, the visibility
+    // labels, a reference kind): never a view of a record.
+    static Ref static_name(std::string_view name) {
+        struct Entry {
+            const char* data;
+            std::size_t size;
+            PyObject* object;  // kept for the life of the process
+        };
+        static std::vector<Entry> names;
+        for (const Entry& entry : names) {
+            if (entry.data == name.data() && entry.size == name.size()) return Ref::borrow(entry.object);
+        }
+        Ref object = py_text(name);
+        if (!object) throw ApiFailure{};
+        names.push_back({name.data(), name.size(), Ref::borrow(object.get()).release()});
+        return object;
+    }
+
+    Ref file(std::string_view path) {
+        if (!last_file_ || path != last_path_) {
+            last_file_ = py_text(path);
+            last_path_ = path;
+        }
+        return Ref::borrow(last_file_.get());
+    }
+
+private:
+    std::string_view last_path_;  // views the engine's record, which outlives the conversion
+    Ref last_file_;
+};
+
+Ref symbol_dict(const index::SymbolResult& symbol, SharedTexts& texts) {
     Ref d = new_dict();
     put_u32(d.get(), "id", symbol.id);
     put_str(d.get(), "name", symbol.name);
-    put_str(d.get(), "kind", symbol.kind);
-    put_str(d.get(), "file", symbol.file);
+    put(d.get(), "kind", SharedTexts::static_name(symbol.kind));
+    put(d.get(), "file", texts.file(symbol.file));
     put_u32(d.get(), "line", symbol.line);
     put_u32(d.get(), "end_line", symbol.end_line);
     if (symbol.signature) put_str(d.get(), "signature", *symbol.signature);
-    put_str(d.get(), "visibility", symbol.visibility);
+    put(d.get(), "visibility", SharedTexts::static_name(symbol.visibility));
     return d;
 }
 
-Ref reference_dict(const index::SymbolReference& reference) {
-    Ref d = new_dict();
-    put(d.get(), "symbol", symbol_dict(reference.symbol));
-    put_str(d.get(), "kind", reference.kind);
-    return d;
+Ref symbol_list(const std::vector<index::SymbolResult>& symbols) {
+    SharedTexts texts;
+    return new_list_exact(symbols, [&](const index::SymbolResult& symbol) { return symbol_dict(symbol, texts); });
 }
 
-Ref call_edge_dict(const index::CallEdge& edge) {
-    Ref d = new_dict();
-    put_u32(d.get(), "caller_id", edge.caller_id);
-    put_u32(d.get(), "callee_id", edge.callee_id);
-    put_str(d.get(), "caller", edge.caller);
-    put_str(d.get(), "callee", edge.callee);
-    put_str(d.get(), "file", edge.file);
-    put_u32(d.get(), "line", edge.line);
-    return d;
+Ref reference_list(const std::vector<index::SymbolReference>& references) {
+    SharedTexts texts;
+    return new_list_exact(references, [&](const index::SymbolReference& reference) {
+        Ref d = new_dict();
+        put(d.get(), "symbol", symbol_dict(reference.symbol, texts));
+        put(d.get(), "kind", SharedTexts::static_name(reference.kind));
+        return d;
+    });
 }
 
 Ref call_graph_dict(const index::CallGraph& graph) {
+    SharedTexts texts;
     Ref stats = new_dict();
     put_u64(stats.get(), "total_symbols", graph.stats.total_symbols);
     put_u64(stats.get(), "total_calls", graph.stats.total_calls);
     put_u64(stats.get(), "functions", graph.stats.functions);
     put_u64(stats.get(), "classes", graph.stats.classes);
     Ref d = new_dict();
-    put(d.get(), "nodes", new_list_exact(graph.nodes, symbol_dict));
-    put(d.get(), "edges", new_list_exact(graph.edges, call_edge_dict));
+    put(d.get(), "nodes", new_list_exact(graph.nodes, [&](const index::SymbolResult& node) {
+        return symbol_dict(node, texts);
+    }));
+    put(d.get(), "edges", new_list_exact(graph.edges, [&](const index::CallEdge& edge) {
+        Ref e = new_dict();
+        put_u32(e.get(), "caller_id", edge.caller_id);
+        put_u32(e.get(), "callee_id", edge.callee_id);
+        put_str(e.get(), "caller", edge.caller);
+        put_str(e.get(), "callee", edge.callee);
+        put(e.get(), "file", texts.file(edge.file));
+        put_u32(e.get(), "line", edge.line);
+        return e;
+    }));
     put(d.get(), "stats", std::move(stats));
     return d;
 }
@@ -176,40 +223,43 @@ enum class Query { Find, Callers, Callees, References };
 
 // Runs one symbol query; the filtered variants pass their kind filter.
 Ref symbol_query(Query query, const std::string& path, const std::string& name, const index::KindFilter& filter) {
-    using index::DepGraph;
-    using index::SymbolIndex;
+    using index::LoadedIndex;
     switch (query) {
         case Query::Find: {
             auto found = run_on_index(path, std::nullopt, LoadErrors::OsErrorWithPrefix,
-                                      [&](const SymbolIndex& idx, const DepGraph&) {
-                                          return kept_by_kind(index::query_find_symbol(idx, name), filter, symbol_kind);
+                                      [&](const LoadedIndex& loaded) {
+                                          auto results = index::query_find_symbol(loaded.index(), name,
+                                                                                  loaded.name_table());
+                                          return kept_by_kind(std::move(results), filter, symbol_kind);
                                       });
-            return new_list_exact(found, symbol_dict);
+            return symbol_list(found);
         }
         case Query::Callers:
         case Query::Callees: {
             const bool callers = query == Query::Callers;
             auto found = run_on_index(path, callers ? index::kCalledByPart : index::kCallsPart,
                                       LoadErrors::OsErrorWithPrefix,
-                                      [&](const SymbolIndex& idx, const DepGraph& graph) {
-                                          const index::EdgeTargetsIndex edges(
-                                              callers ? graph.symbol_called_by : graph.symbol_calls, idx.symbols.size());
-                                          auto results = callers ? index::query_callers(idx, edges, name)
-                                                                 : index::query_callees(idx, edges, name);
+                                      [&](const LoadedIndex& loaded) {
+                                          const index::LoadedDepGraph& graph = *loaded.graph;
+                                          auto results =
+                                              callers ? index::query_callers(loaded.index(), graph.called_by(), name,
+                                                                             loaded.name_table())
+                                                      : index::query_callees(loaded.index(), graph.calls(), name,
+                                                                             loaded.name_table());
                                           return kept_by_kind(std::move(results), filter, symbol_kind);
                                       });
-            return new_list_exact(found, symbol_dict);
+            return symbol_list(found);
         }
         case Query::References: {
             auto found = run_on_index(path, index::kReferencingParts, LoadErrors::OsErrorWithPrefix,
-                                      [&](const SymbolIndex& idx, const DepGraph& graph) {
-                                          const index::EdgeTargetsIndex called_by(graph.symbol_called_by, idx.symbols.size());
-                                          const index::EdgeTargetsIndex referenced_by(graph.symbol_referenced_by,
-                                                                                      idx.symbols.size());
-                                          return kept_by_kind(index::query_references(idx, called_by, referenced_by, name),
-                                                              filter, referencing_kind);
+                                      [&](const LoadedIndex& loaded) {
+                                          const index::LoadedDepGraph& graph = *loaded.graph;
+                                          auto results = index::query_references(
+                                              loaded.index(), graph.called_by(), graph.referenced_by(), name,
+                                              loaded.name_table());
+                                          return kept_by_kind(std::move(results), filter, referencing_kind);
                                       });
-            return new_list_exact(found, reference_dict);
+            return reference_list(found);
         }
     }
     throw Fault("unknown symbol query");
@@ -255,8 +305,9 @@ Ref call_graph_body(const Arguments& a) {
     if (max_nodes == 0u || max_edges == 0u) return call_graph_dict(index::CallGraph{});
     const index::CallGraph graph =
         run_on_index(path, index::kCallsPart, LoadErrors::OsErrorWithPrefix,
-                     [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
-                         return index::query_call_graph(idx, g.symbol_calls, max_nodes, max_edges);
+                     [&](const index::LoadedIndex& loaded) {
+                         return index::query_call_graph(loaded.index(), loaded.graph->graph().symbol_calls, max_nodes,
+                                                        max_edges);
                      });
     return call_graph_dict(graph);
 }
@@ -270,10 +321,10 @@ Ref transitive_callers_body(const Arguments& a) {
     const std::uint64_t max_results = a.u64(3, 100);
     if (max_depth == 0) return objects_to_list({});  // nothing is read, index or not
     const auto callers = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
-                                      [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
-                                          const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
-                                          return index::query_transitive_callers(idx, called_by, name, max_depth,
-                                                                                 max_results);
+                                      [&](const index::LoadedIndex& loaded) {
+                                          return index::query_transitive_callers(
+                                              loaded.index(), loaded.graph->called_by(), name, max_depth, max_results,
+                                              loaded.name_table());
                                       });
     return new_list_exact(callers, transitive_caller_dict);
 }
@@ -286,11 +337,11 @@ Ref call_sites_body(const Arguments& a) {
     const std::uint64_t lines_before = a.u64(2, 3);
     const std::uint64_t lines_after = a.u64(3, 3);
     const auto sites = run_on_index(path, index::kCalledByPart, LoadErrors::TarvellineError,
-                                    [&](const index::SymbolIndex& idx, const index::DepGraph& g) {
-                                        const index::EdgeTargetsIndex called_by(g.symbol_called_by, idx.symbols.size());
+                                    [&](const index::LoadedIndex& loaded) {
                                         index::SourceLineCache sources(path, index::kDefaultIndexMaxFileSize);
-                                        return index::query_call_sites(idx, called_by, name, lines_before, lines_after,
-                                                                       sources);
+                                        return index::query_call_sites(loaded.index(), loaded.graph->called_by(), name,
+                                                                       lines_before, lines_after, sources,
+                                                                       loaded.name_table());
                                     });
     return call_sites_list(sites);
 }

@@ -89,7 +89,7 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
 
 std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                        std::string_view name, std::uint64_t lines_before, std::uint64_t lines_after,
-                                       SourceLineCache& sources) {
+                                       SourceLineCache& sources, const SymbolNameTable* names) {
     // Every (callee, caller) pair in walk order. A caller's call line and
     // excerpt depend on the caller alone (the name is the same for every
     // callee), so each distinct caller is worked out once, on the worker pool,
@@ -110,7 +110,7 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     std::unordered_map<std::uint32_t, std::uint32_t> caller_slot;
     std::vector<std::string_view> files;
     std::vector<bool> listed(index.files.size(), false);
-    for (const IndexSymbol* callee : symbols_named(index, name)) {
+    for (const IndexSymbol* callee : symbols_named(index, name, names)) {
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
             const auto [slot, added] = caller_slot.try_emplace(c, static_cast<std::uint32_t>(callers.size()));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/edge_targets_index.hpp"
+#include "index/symbol_name_table.hpp"
 #include "index/source_lines.hpp"
 #include "index/types.hpp"
 
@@ -54,6 +55,6 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
 // call site already listed (same caller, callee and line) is not repeated.
 std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                        std::string_view name, std::uint64_t lines_before, std::uint64_t lines_after,
-                                       SourceLineCache& sources);
+                                       SourceLineCache& sources, const SymbolNameTable* names = nullptr);
 
 }  // namespace tarvelline::index

@@ -6,9 +6,9 @@
 #include "git/repo.hpp"
 #include "index/change_kind.hpp"
 #include "index/hunk_overlaps.hpp"
-#include "index/index_and_graph.hpp"
 #include "index/kind_filter.hpp"
 #include "index/ordered_ids.hpp"
+#include "index/query_inputs.hpp"
 #include "index/symbol_result.hpp"
 
 namespace tarvelline::index {
@@ -68,15 +68,16 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
     // (the index first, so a missing index is reported whatever git says). The
     // git commands share one reading of the configuration, made while the index loads.
     const std::string state_dir = state_dir_of(repo_path);
-    auto index_load = std::async(std::launch::async, [&] { return load_symbol_index(state_dir); });
+    auto index_load =
+        std::async(std::launch::async, [&] { return load_query_inputs(state_dir, std::nullopt); });
     const git::GitRepo git_repo = repo.value().sharing_one_configuration_read();
     auto hunks_run = std::async(std::launch::async, [&] { return git_repo.diff_hunks(from, to); });
     auto files = git_repo.diff_files(from, to);
     auto hunks = hunks_run.get();
     auto loaded = index_load.get();
-    if (!loaded) return ChangedSymbolsError(loaded.error());
+    if (loaded.error) return ChangedSymbolsError(loaded.error->error);
     if (!files) return ChangedSymbolsError(files.error());
-    const SymbolIndex& index = loaded.value();
+    const SymbolIndex& index = loaded.inputs->index();
     std::unordered_map<std::string_view, std::vector<const git::DiffHunk*>> hunks_by_path;
     if (hunks) {
         for (const git::DiffHunk& hunk : hunks.value()) hunks_by_path[hunk.path].push_back(&hunk);
@@ -109,7 +110,7 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
             spans, lines, [&](std::uint32_t i) { return list.wanted(symbols[i], first_id + i); },
             [&](std::uint32_t i) { list.add(symbols[i], first_id + i, change.path, type); });
     }
-    drop_in_background(std::move(loaded).value());
+    release_in_background(std::move(*loaded.inputs));
     return list.take();
 }
 

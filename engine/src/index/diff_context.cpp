@@ -8,7 +8,7 @@
 
 #include "git/repo.hpp"
 #include "index/edge_targets_index.hpp"
-#include "index/index_and_graph.hpp"
+#include "index/query_inputs.hpp"
 #include "index/storage.hpp"
 #include "index/test_paths.hpp"
 #include "tokenizer/core.hpp"
@@ -102,10 +102,10 @@ std::vector<std::string> related_tests(const SymbolIndex& index, const DepGraph&
 
 // The stored index and graph, or nothing when either cannot be loaded (the
 // error is dropped: the diff is reported without context).
-std::optional<std::pair<SymbolIndex, DepGraph>> stored_index_and_graph(const std::string& state_dir) {
-    auto [index, graph] = load_index_and_graph(state_dir);
-    if (!index || !graph) return std::nullopt;
-    return std::pair<SymbolIndex, DepGraph>(std::move(index).value(), std::move(graph).value());
+std::optional<LoadedIndex> stored_index_and_graph(const std::string& state_dir) {
+    QueryLoad load = load_query_inputs(state_dir, DepGraphParts{});
+    if (load.error) return std::nullopt;
+    return std::move(load.inputs);
 }
 
 std::uint32_t diff_tokens(const std::vector<ChangedFileReport>& changed) {
@@ -178,8 +178,8 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     }
 
     if (loaded) {
-        const SymbolIndex& index = loaded->first;
-        const DepGraph& graph = loaded->second;
+        const SymbolIndex& index = loaded->index();
+        const DepGraph& graph = loaded->graph->graph();
         std::vector<ChangedFileInput> inputs;
         inputs.reserve(report.changed_files.size());
         for (std::size_t i = 0; i < report.changed_files.size(); ++i) {
@@ -195,7 +195,7 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
             expand_diff_context(index, graph, inputs, expansion_level(options.depth), options.budget);
         for (std::size_t i = 0; i < inputs.size(); ++i) report.changed_files[i].diff = std::move(inputs[i].diff);
         report.related_tests = related_tests(index, graph, context, report.changed_files);
-        drop_in_background(std::move(loaded->first), std::move(loaded->second));
+        release_in_background(std::move(*loaded));
         report.context_symbols = std::move(context.changed_symbols);
         report.context_symbols.insert(report.context_symbols.end(),
                                       std::make_move_iterator(context.context_symbols.begin()),

@@ -1,7 +1,7 @@
 #include "index/impact.hpp"
 
 #include "index/diff_context.hpp"
-#include "index/index_and_graph.hpp"
+#include "index/query_inputs.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -29,24 +29,29 @@ std::string_view impact_level(std::size_t dependents, std::size_t symbols) noexc
 
 std::variant<ImpactReport, ImpactLoadError> analyze_impact(const std::string& state_dir,
                                                            std::span<const std::string> files, std::uint32_t depth) {
-    auto [index, graph] = load_index_and_graph(state_dir);
-    if (!index) return ImpactLoadError{ImpactLoadError::Which::Index, index.error()};
-    if (!graph) return ImpactLoadError{ImpactLoadError::Which::Graph, graph.error()};
+    QueryLoad load = load_query_inputs(state_dir, DepGraphParts{});
+    if (load.error) {
+        const bool index_failed = load.error->file == QueryLoadError::File::Index;
+        return ImpactLoadError{index_failed ? ImpactLoadError::Which::Index : ImpactLoadError::Which::Graph,
+                               std::move(load.error->error)};
+    }
+    const SymbolIndex& index = load.inputs->index();
+    const DepGraph& graph = load.inputs->graph->graph();
 
     std::vector<ChangedFileInput> inputs;
     inputs.reserve(files.size());
     for (const std::string& path : files) {
         // The whole file counts as changed, as for a modified file without hunks:
         // every symbol of it is affected.
-        inputs.push_back({path, changed_lines_without_hunks(index.value(), path, git::ChangeType::Modified),
+        inputs.push_back({path, changed_lines_without_hunks(index, path, git::ChangeType::Modified),
                           std::nullopt, std::nullopt, ContextChangeType::Modified});
     }
     // The report names files and carries none of their text, so no token budget
     // applies: a large dependent is as affected as a small one, and leaving it
     // out would understate the impact.
-    DiffContext context = expand_diff_context(index.value(), graph.value(), inputs, expansion_level(depth),
+    DiffContext context = expand_diff_context(index, graph, inputs, expansion_level(depth),
                                               kWithoutBudget);
-    drop_in_background(std::move(index).value(), std::move(graph).value());
+    release_in_background(std::move(*load.inputs));
     ImpactReport report;
     report.dependent_files = paths_of(context.dependent_files);
     report.test_files = paths_of(context.related_tests);

@@ -2,11 +2,15 @@
 
 namespace tarvelline::index {
 
-void rebuild_lookups(SymbolIndex& index) {
+void rebuild_file_lookup(SymbolIndex& index) {
     index.file_ids_by_path.clear();
-    index.symbol_ids_by_name.clear();
     index.file_ids_by_path.reserve(index.files.size());
     for (const IndexFile& file : index.files) insert_file_path(index.file_ids_by_path, file.path, file.id);
+}
+
+void rebuild_lookups(SymbolIndex& index) {
+    rebuild_file_lookup(index);
+    index.symbol_ids_by_name.clear();
     for (const IndexSymbol& symbol : index.symbols) {
         auto it = index.symbol_ids_by_name.find(symbol.name);
         if (it == index.symbol_ids_by_name.end()) it = index.symbol_ids_by_name.try_emplace(symbol.name).first;

@@ -15,6 +15,9 @@ namespace tarvelline::index {
 // build and every load.
 void rebuild_lookups(SymbolIndex& index);
 
+// The first of the two alone: file_ids_by_path made anew, the name map untouched.
+void rebuild_file_lookup(SymbolIndex& index);
+
 // Maps `path` to `id`; an equal path already present gets the new id and keeps
 // its key.
 void insert_file_path(FileIdsByPath& map, std::string_view path, std::uint32_t id);

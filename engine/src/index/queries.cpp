@@ -22,10 +22,10 @@ void sort_unique_by_id(std::vector<Found>& found) {
 }
 
 std::vector<SymbolResult> targets_of_name(const SymbolIndex& index, const EdgeTargetsIndex& edges,
-                                          std::string_view name) {
+                                          std::string_view name, const SymbolNameTable* names) {
     const std::size_t count = index.symbols.size();
     std::vector<Found> found;
-    for (const IndexSymbol* symbol : symbols_named(index, name)) {
+    for (const IndexSymbol* symbol : symbols_named(index, name, names)) {
         for (const std::uint32_t target : edges.targets(symbol->id)) {
             if (target < count) found.push_back({index.symbols[target].id, target});
         }
@@ -44,31 +44,44 @@ bool is_class_kind(IndexSymbolKind kind) { return kind == IndexSymbolKind::Class
 
 }  // namespace
 
-std::vector<SymbolResult> query_find_symbol(const SymbolIndex& index, std::string_view name) {
-    std::vector<SymbolResult> out;
-    for (const IndexSymbol* symbol : symbols_named(index, name)) out.push_back(symbol_result(*symbol, index.files));
-    std::stable_sort(out.begin(), out.end(), [](const SymbolResult& a, const SymbolResult& b) {
+std::vector<SymbolResult> query_find_symbol(const SymbolIndex& index, std::string_view name,
+                                            const SymbolNameTable* names) {
+    // Ordered and thinned on views; records are made only for what stays.
+    struct Place {
+        const IndexSymbol* symbol;
+        std::string_view file;
+        std::uint32_t line;
+    };
+    std::vector<Place> places;
+    for (const IndexSymbol* symbol : symbols_named(index, name, names)) {
+        places.push_back({symbol, file_path_of(index.files, symbol->file_id), symbol->span.start_line});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         if (a.file != b.file) return a.file < b.file;
         return a.line < b.line;
     });
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const SymbolResult& a, const SymbolResult& b) { return a.file == b.file && a.line == b.line; }),
-              out.end());
+    places.erase(std::unique(places.begin(), places.end(),
+                             [](const Place& a, const Place& b) { return a.file == b.file && a.line == b.line; }),
+                 places.end());
+    std::vector<SymbolResult> out;
+    out.reserve(places.size());
+    for (const Place& place : places) out.push_back(symbol_result(*place.symbol, index.files));
     return out;
 }
 
 std::vector<SymbolResult> query_callees(const SymbolIndex& index, const EdgeTargetsIndex& edges,
-                                        std::string_view name) {
-    return targets_of_name(index, edges, name);
+                                        std::string_view name, const SymbolNameTable* names) {
+    return targets_of_name(index, edges, name, names);
 }
 
 std::vector<SymbolResult> query_callers(const SymbolIndex& index, const EdgeTargetsIndex& edges,
-                                        std::string_view name) {
-    return targets_of_name(index, edges, name);
+                                        std::string_view name, const SymbolNameTable* names) {
+    return targets_of_name(index, edges, name, names);
 }
 
 std::vector<SymbolReference> query_references(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
-                                              const EdgeTargetsIndex& referenced_by, std::string_view name) {
+                                              const EdgeTargetsIndex& referenced_by, std::string_view name,
+                                              const SymbolNameTable* names) {
     static constexpr std::string_view kCall = "call";
     static constexpr std::string_view kReference = "reference";
     struct Entry {
@@ -78,7 +91,7 @@ std::vector<SymbolReference> query_references(const SymbolIndex& index, const Ed
     const std::size_t count = index.symbols.size();
     std::vector<Entry> entries;
     std::vector<std::uint32_t> callers;  // the current symbol's callers, sorted for the membership test
-    for (const IndexSymbol* symbol : symbols_named(index, name)) {
+    for (const IndexSymbol* symbol : symbols_named(index, name, names)) {
         const std::span<const std::uint32_t> calling = called_by.targets(symbol->id);
         for (const std::uint32_t c : calling) {
             if (c < count) entries.push_back({{index.symbols[c].id, c}, kCall});

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "index/edge_targets_index.hpp"
+#include "index/symbol_name_table.hpp"
 #include "index/symbol_result.hpp"
 #include "index/types.hpp"
 
 // The engine queries over a loaded index: symbols by name, callers, callees,
 // references and the call graph. They only read the index and graph, never
-// fail, and return records that own their texts. An unknown name gives an empty
+// fail, and return records that own their texts. Those that look a name up
+// take the index's SymbolNameTable when it has one (symbols_named.hpp). An unknown name gives an empty
 // result; an edge end that is not a known symbol is skipped, and a symbol whose
 // file id lies past the file list shows the file kUnknownFile.
 namespace tarvelline::index {
@@ -55,22 +57,24 @@ struct CallGraph {
 // The symbols named exactly `name`, ordered by file path (bytewise) and then
 // start line; of several that begin on the same line of the same file, the
 // first in index order stays.
-std::vector<SymbolResult> query_find_symbol(const SymbolIndex& index, std::string_view name);
+std::vector<SymbolResult> query_find_symbol(const SymbolIndex& index, std::string_view name,
+                                            const SymbolNameTable* names = nullptr);
 
 // The distinct symbols that `edges` leads to from any symbol named `name`, in
 // id order. Over symbol_calls these are the callees; over symbol_called_by
 // the callers (query_callers is the same procedure under its own name).
 std::vector<SymbolResult> query_callees(const SymbolIndex& index, const EdgeTargetsIndex& edges,
-                                        std::string_view name);
+                                        std::string_view name, const SymbolNameTable* names = nullptr);
 std::vector<SymbolResult> query_callers(const SymbolIndex& index, const EdgeTargetsIndex& edges,
-                                        std::string_view name);
+                                        std::string_view name, const SymbolNameTable* names = nullptr);
 
 // The symbols that call (over `called_by`) or name (over `referenced_by`) any
 // symbol named `name`, once each in id order. A symbol keeps the kind of its
 // first sighting, the symbols of the name taken in id order and, for each,
 // its callers before the symbols that only name it.
 std::vector<SymbolReference> query_references(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
-                                              const EdgeTargetsIndex& referenced_by, std::string_view name);
+                                              const EdgeTargetsIndex& referenced_by, std::string_view name,
+                                              const SymbolNameTable* names = nullptr);
 
 // One CallEdge for each pair of `calls` whose ends are both known symbols, in
 // stored order, repeats kept.

@@ -116,27 +116,42 @@ IndexStoreStatus save_binary(const std::string& state_dir, std::string_view name
     return Stored{};
 }
 
-// Opens `name` in the state directory for reading, with its size.
-IndexStoreResult<std::pair<UniqueFd, std::uint64_t>> open_stored(const std::string& state_dir, std::string_view name) {
-    const std::string path = join_path(state_dir, name);
-    struct stat st;
-    if (system::has_nul(path) || ::stat(path.c_str(), &st) != 0) return IndexStoreError::not_found(path);
-    // Not blocking: a pipe planted in place of the file gives an empty read
-    // instead of waiting for a writer.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return IndexStoreError::io_errno(errno);
-    const std::uint64_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return std::pair<UniqueFd, std::uint64_t>(std::move(fd), size);
+StoredFileStamp stamp_from(const struct stat& st) {
+    StoredFileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    stamp.regular = S_ISREG(st.st_mode);
+    return stamp;
+}
+
+template <class T, class Decode>
+IndexStoreResult<T> read_binary(const OpenedStoredFile& file, Decode decode) {
+    codec::Reader in(file.fd.get(), file.size);
+    T value = decode(in);
+    if (!in.ok()) return IndexStoreError::serialization(in.error()->text);
+    return value;
 }
 
 template <class T, class Decode>
 IndexStoreResult<T> load_binary(const std::string& state_dir, std::string_view name, Decode decode) {
-    auto opened = open_stored(state_dir, name);
+    auto opened = open_stored_file(state_dir, name);
     if (!opened) return opened.error();
-    codec::Reader in(opened.value().first.get(), opened.value().second);
-    T value = decode(in);
-    if (!in.ok()) return IndexStoreError::serialization(in.error()->text);
-    return value;
+    return read_binary<T>(opened.value(), decode);
+}
+
+IndexStoreResult<SymbolIndex> checked_version(IndexStoreResult<SymbolIndex> loaded, IndexLoadOptions options) {
+    if (!loaded) return loaded;
+    SymbolIndex& index = loaded.value();
+    if (index.version != kIndexVersion) return IndexStoreError::version_mismatch(index.version, kIndexVersion);
+    if (options.rebuild_lookups) rebuild_lookups(index);
+    return loaded;
+}
+
+auto symbol_index_decoder(IndexLoadOptions options) {
+    return options.keep_docstrings ? decode_symbol_index : decode_symbol_index_without_docstrings;
 }
 
 // Opens the lock file in the open state directory `dir` (no link followed,
@@ -228,15 +243,36 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
     return Stored{};
 }
 
+IndexStoreResult<OpenedStoredFile> open_stored_file(const std::string& state_dir, std::string_view name) {
+    const std::string path = join_path(state_dir, name);
+    struct stat st;
+    if (system::has_nul(path) || ::stat(path.c_str(), &st) != 0) return IndexStoreError::not_found(path);
+    // Not blocking: a pipe planted in place of the file gives an empty read
+    // instead of waiting for a writer.
+    OpenedStoredFile file;
+    file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.fd.valid() || ::fstat(file.fd.get(), &st) != 0) return IndexStoreError::io_errno(errno);
+    file.size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    file.stamp = stamp_from(st);
+    return file;
+}
+
+IndexStoreResult<SymbolIndex> read_symbol_index(const OpenedStoredFile& file, IndexLoadOptions options) {
+    return checked_version(read_binary<SymbolIndex>(file, symbol_index_decoder(options)), options);
+}
+
+IndexStoreResult<DepGraph> read_dep_graph(const OpenedStoredFile& file, const DepGraphParts& parts) {
+    return read_binary<DepGraph>(file, [&parts](codec::Reader& in) { return decode_dep_graph_parts(in, parts); });
+}
+
+std::optional<StoredFileStamp> stamp_of_open_file(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return stamp_from(st);
+}
+
 IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, IndexLoadOptions options) {
-    auto loaded = load_binary<SymbolIndex>(state_dir, kIndexFileName,
-                                           options.keep_docstrings ? decode_symbol_index
-                                                                   : decode_symbol_index_without_docstrings);
-    if (!loaded) return loaded;
-    SymbolIndex& index = loaded.value();
-    if (index.version != kIndexVersion) return IndexStoreError::version_mismatch(index.version, kIndexVersion);
-    if (options.rebuild_lookups) rebuild_lookups(index);
-    return loaded;
+    return checked_version(load_binary<SymbolIndex>(state_dir, kIndexFileName, symbol_index_decoder(options)), options);
 }
 
 IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir, const DepGraphParts& parts) {
@@ -246,9 +282,9 @@ IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir, const De
 }
 
 IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir) {
-    auto opened = open_stored(state_dir, kMetaFileName);
+    auto opened = open_stored_file(state_dir, kMetaFileName);
     if (!opened) return opened.error();
-    const int fd = opened.value().first.get();
+    const int fd = opened.value().fd.get();
     std::string text;
     char buffer[8192];
     for (;;) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,8 @@
 
 // The state directory `.tarvelline` inside a repository: index.bin (the
 // SymbolIndex), graph.bin (the DepGraph), meta.json (the IndexMeta) and a
-// .gitignore. Every load reads afresh; nothing is cached. A lock file,
+// .gitignore. Every load here reads afresh (the queries keep what they load in
+// loaded_index_cache.hpp, checked against the stamp below). A lock file,
 // index.lock, keeps the files of one build together for readers (below).
 //
 // A repository may be hostile and may commit its own `.tarvelline` with
@@ -83,6 +85,42 @@ IndexStoreResult<SymbolIndex> load_symbol_index(const std::string& state_dir, In
 // Reads graph.bin with the same errors, without a version check. `parts`
 // names what is kept (record_codec.hpp); the rest is checked, then dropped.
 IndexStoreResult<DepGraph> load_dep_graph(const std::string& state_dir, const DepGraphParts& parts = {});
+
+// What tells one content of a stored file from another without reading it, as
+// fstat reports it for the open file. The store publishes by renaming a new
+// file into place, so a rewrite is another inode; a file written over in place
+// shows a new change time (ctime), which no caller can set back.
+struct StoredFileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+    bool regular = false;  // a regular file (only such a file can hold an index)
+
+    friend bool operator==(const StoredFileStamp&, const StoredFileStamp&) = default;
+};
+
+// A file of the state directory opened for reading, with the stamp of the
+// open descriptor (never of the path, which a publish may have moved on).
+struct OpenedStoredFile {
+    system::UniqueFd fd;
+    std::uint64_t size = 0;  // 0 for anything but a regular file
+    StoredFileStamp stamp;
+};
+
+// Opens `name` in the state directory as the loads above do, with their
+// errors: NotFound "<state dir>/<name>" when its metadata cannot be read, Io
+// when it cannot be opened.
+IndexStoreResult<OpenedStoredFile> open_stored_file(const std::string& state_dir, std::string_view name);
+
+// load_symbol_index and load_dep_graph over a file opened by open_stored_file
+// and not read yet, with the same outcomes.
+IndexStoreResult<SymbolIndex> read_symbol_index(const OpenedStoredFile& file, IndexLoadOptions options = {});
+IndexStoreResult<DepGraph> read_dep_graph(const OpenedStoredFile& file, const DepGraphParts& parts = {});
+
+// The stamp of the open file now, or nothing when fstat fails.
+std::optional<StoredFileStamp> stamp_of_open_file(int fd);
 
 // Reads meta.json: NotFound when its metadata cannot be read; Io when it
 // cannot be read, is larger than 1 MiB or is not UTF-8 ("stream did not

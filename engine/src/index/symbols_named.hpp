@@ -14,4 +14,10 @@ namespace tarvelline::index {
 // the map of every name.
 std::vector<const IndexSymbol*> symbols_named(const SymbolIndex& index, std::string_view name);
 
+// The same, from `table` (built from `index`) when there is one. Every query
+// takes such a table, which an index kept between queries may have.
+class SymbolNameTable;
+std::vector<const IndexSymbol*> symbols_named(const SymbolIndex& index, std::string_view name,
+                                              const SymbolNameTable* table);
+
 }  // namespace tarvelline::index

@@ -27,7 +27,7 @@ struct Pending {
 
 std::vector<TransitiveCaller> query_transitive_callers(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                                        std::string_view name, std::uint32_t max_depth,
-                                                       std::uint64_t max_results) {
+                                                       std::uint64_t max_results, const SymbolNameTable* names) {
     std::vector<TransitiveCaller> out;
     if (max_depth == 0) return out;
     const std::size_t count = index.symbols.size();
@@ -36,7 +36,7 @@ std::vector<TransitiveCaller> query_transitive_callers(const SymbolIndex& index,
     std::vector<std::uint32_t> result_links;  // the chain of each result
     std::deque<Pending> queue;
 
-    for (const IndexSymbol* start : symbols_named(index, name)) {
+    for (const IndexSymbol* start : symbols_named(index, name, names)) {
         const auto position = static_cast<std::uint32_t>(start - index.symbols.data());
         visited.insert(start->id);
         links.push_back({position, kNoLink});

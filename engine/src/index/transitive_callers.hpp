@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "index/edge_targets_index.hpp"
+#include "index/symbol_name_table.hpp"
 #include "index/types.hpp"
 
 namespace tarvelline::index {
@@ -32,6 +33,7 @@ struct TransitiveCaller {
 // expanding it is kept, so the list can end a little longer.
 std::vector<TransitiveCaller> query_transitive_callers(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                                        std::string_view name, std::uint32_t max_depth,
-                                                       std::uint64_t max_results);
+                                                       std::uint64_t max_results,
+                                                       const SymbolNameTable* names = nullptr);
 
 }  // namespace tarvelline::index
