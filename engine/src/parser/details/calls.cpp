@@ -16,7 +16,7 @@ std::optional<std::string_view> field_text(TSNode node, Field field, DetailConte
 // The text of the first direct child of type `a` or `b`; later children are
 // not tried when that text is not valid UTF-8.
 std::optional<std::string_view> first_child_text(TSNode node, NodeType a, NodeType b, DetailContext& context) {
-    const TSNode child = first_child_where(node, [&](TSNode c) {
+    const TSNode child = context.first_child_where(node, [&](TSNode c) {
         const NodeType type = context.type(c);
         return type == a || type == b;
     });
@@ -29,6 +29,17 @@ std::optional<std::string_view> callee_of(TSNode call, DetailContext& context,
     const TSNode callee = context.child(call, Field::Function);
     if (ts_node_is_null(callee)) return std::nullopt;
     return name(callee, context);
+}
+
+// A macro's name with "!" after it: a view of the source when the "!"
+// follows the name there, as it nearly always does.
+std::string_view macro_name(std::string_view macro, DetailContext& context) {
+    const std::string_view source = context.source();
+    const std::size_t end = static_cast<std::size_t>(macro.data() - source.data()) + macro.size();
+    if (end < source.size() && source[end] == '!') return source.substr(end - macro.size(), macro.size() + 1);
+    std::string invoked(macro);
+    invoked.push_back('!');
+    return context.keep_name(std::move(invoked));
 }
 
 void add_unless_builtin(std::string_view name, DetailContext& context, CallNames& names) {
@@ -51,9 +62,7 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
                 name = callee_of(node, context, extract_callee_name_rust);
             } else if (type == NodeType::MacroInvocation) {
                 if (const auto macro = field_text(node, Field::Macro, context)) {
-                    std::string invoked(*macro);
-                    invoked.push_back('!');
-                    add_unless_builtin(invoked, context, names);
+                    add_unless_builtin(macro_name(*macro, context), context, names);
                 }
                 return;
             }
@@ -100,7 +109,7 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
 
 template <class... Types>
 TSNode first_child_of_types(TSNode node, DetailContext& context, Types... types) {
-    return first_child_where(node, [&](TSNode child) {
+    return context.first_child_where(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         return ((type == types) || ...);
     });
@@ -113,7 +122,7 @@ TSNode javascript_body(TSNode node, DetailContext& context) {
     for (;;) {
         TSNode arrow{};
         TSNode block{};
-        visit_children(current, [&](TSNode child) {
+        context.visit_children(current, [&](TSNode child) {
             const NodeType type = context.type(child);
             if (type == NodeType::ArrowFunction) arrow = child;
             else if (type == NodeType::StatementBlock) block = child;
@@ -126,7 +135,7 @@ TSNode javascript_body(TSNode node, DetailContext& context) {
             continue;
         }
         if (context.type(current) != NodeType::ArrowFunction) return TSNode{};
-        const TSNode expression = first_child_where(current, [&](TSNode child) {
+        const TSNode expression = context.first_child_where(current, [&](TSNode child) {
             switch (context.type(child)) {
                 case NodeType::FatArrow:
                 case NodeType::OpenParen:
@@ -147,7 +156,7 @@ TSNode javascript_body(TSNode node, DetailContext& context) {
 
 void CallNames::add(std::string_view name) {
     if (names_.size() < kDirectSearchLimit) {
-        for (const std::string& known : names_) {
+        for (const std::string_view known : names_) {
             if (known == name) return;
         }
         names_.emplace_back(name);
@@ -197,13 +206,12 @@ TSNode find_function_body(TSNode node, DetailContext& context) {
 
 void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     if (ts_node_is_null(node)) return;
-    OwnedCursor walk(node);
-    TSTreeCursor* cursor = &walk.cursor;
+    TSTreeCursor* cursor = context.walk_cursor(node);
     for (;;) {
         const TSNode current = ts_tree_cursor_current_node(cursor);
         const TSSymbol symbol = ts_node_symbol(current);
         if (const auto* known = context.known_calls(current, symbol)) {
-            for (const std::string& name : *known) names.add(name);
+            for (const std::string_view name : *known) names.add(name);
         } else {
             consider(current, context.types().of_symbol(symbol), context, names);
             if (ts_tree_cursor_goto_first_child(cursor)) continue;
@@ -214,7 +222,7 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     }
 }
 
-const std::vector<std::string>& subtree_calls(TSNode node, DetailContext& context) {
+const std::vector<std::string_view>& subtree_calls(TSNode node, DetailContext& context) {
     if (const auto* known = context.known_calls(node, ts_node_symbol(node))) return *known;
     CallNames names;
     collect_calls(node, context, names);
@@ -262,10 +270,10 @@ std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailConte
     }
 }
 
-std::vector<std::string> calls_of(TSNode node, DetailContext& context) {
+const std::vector<std::string_view>& calls_of(TSNode node, DetailContext& context) {
     const TSNode body = find_function_body(node, context);
     if (!ts_node_is_null(body)) {
-        const std::vector<std::string>& calls = subtree_calls(body, context);
+        const std::vector<std::string_view>& calls = subtree_calls(body, context);
         if (!calls.empty() || body.id == node.id) return calls;
     }
     // A body without calls (or no body at all): the whole definition counts,

@@ -11,18 +11,19 @@
 
 namespace tarvelline::parser::details {
 
-// Callee names in first-seen order, each once.
+// Callee names in first-seen order, each once. The names are views: what
+// they view must outlive the list (the source, or names the context keeps).
 class CallNames {
 public:
     void add(std::string_view name);
     bool empty() const { return names_.empty(); }
-    std::vector<std::string> take() { return std::move(names_); }
+    std::vector<std::string_view> take() { return std::move(names_); }
 
 private:
     // Short lists are searched directly; longer ones get a hash index.
     static constexpr std::size_t kDirectSearchLimit = 16;
-    std::vector<std::string> names_;
-    std::unordered_set<std::string> index_;
+    std::vector<std::string_view> names_;
+    std::unordered_set<std::string_view> index_;
 };
 
 // The part of a definition that holds its statements; a null node when the
@@ -37,7 +38,7 @@ TSNode find_function_body(TSNode node, DetailContext& context);
 void collect_calls(TSNode node, DetailContext& context, CallNames& names);
 
 // The callee names of the subtree of `node`, gathered once per context.
-const std::vector<std::string>& subtree_calls(TSNode node, DetailContext& context);
+const std::vector<std::string_view>& subtree_calls(TSNode node, DetailContext& context);
 
 // Names of the callee node of a call, by language family (views into the source).
 std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context);

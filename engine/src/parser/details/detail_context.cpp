@@ -43,17 +43,33 @@ std::size_t DetailContext::line_start(std::size_t pos) {
     return line_begin_;
 }
 
-const std::vector<std::string>* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
+const std::vector<TSNode>& DetailContext::children_at_depth(TSNode node) const {
+    ChildList& list = child_lists_[depth_];
+    if (list.node.id == node.id && list.node.tree == node.tree) return list.children;
+    list.node = node;
+    list.children.clear();
+    TSTreeCursor* cursor = children_cursor_.start(node);
+    if (ts_tree_cursor_goto_first_child(cursor)) {
+        do {
+            list.children.push_back(ts_tree_cursor_current_node(cursor));
+        } while (ts_tree_cursor_goto_next_sibling(cursor));
+    }
+    return list.children;
+}
+
+const std::vector<std::string_view>* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
     if (symbol >= calls_by_symbol_.size() || !calls_by_symbol_[symbol]) return nullptr;
     const auto found = calls_by_node_.find(node.id);
     return found == calls_by_node_.end() ? nullptr : &found->second;
 }
 
-const std::vector<std::string>& DetailContext::remember_calls(TSNode node, std::vector<std::string> names) {
+const std::vector<std::string_view>& DetailContext::remember_calls(TSNode node, std::vector<std::string_view> names) {
     const TSSymbol symbol = ts_node_symbol(node);
     if (symbol >= calls_by_symbol_.size()) calls_by_symbol_.resize(static_cast<std::size_t>(symbol) + 1, false);
     calls_by_symbol_[symbol] = true;
     return calls_by_node_.insert_or_assign(node.id, std::move(names)).first->second;
 }
+
+std::string_view DetailContext::keep_name(std::string name) { return made_names_.emplace_back(std::move(name)); }
 
 }  // namespace tarvelline::parser::details

@@ -15,7 +15,7 @@ std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const Detai
         return std::nullopt;
     }
     std::optional<std::string_view> name;
-    visit_children(ancestor, [&](TSNode child) {
+    context.visit_children(ancestor, [&](TSNode child) {
         const NodeType child_type = context.type(child);
         if (child_type != NodeType::Identifier && child_type != NodeType::TypeIdentifier) return false;
         name = context.utf8_text(child);
@@ -46,7 +46,10 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
     if (ts_node_is_null(root) || definitions.empty()) return result;
 
     std::unordered_set<const void*> wanted;
+    wanted.reserve(definitions.size());
+    result.entries_.reserve(definitions.size());
     std::vector<std::uint32_t> starts;
+    starts.reserve(definitions.size());
     for (TSNode node : definitions) {
         wanted.insert(node.id);
         starts.push_back(ts_node_start_byte(node));
