@@ -214,7 +214,8 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
             for (const std::string_view name : *known) names.add(name);
         } else {
             consider(current, context.types().of_symbol(symbol), context, names);
-            if (ts_tree_cursor_goto_first_child(cursor)) continue;
+            // A node without visible children (most are tokens) is not stepped into.
+            if (ts_node_child_count(current) != 0 && ts_tree_cursor_goto_first_child(cursor)) continue;
         }
         while (!ts_tree_cursor_goto_next_sibling(cursor)) {
             if (!ts_tree_cursor_goto_parent(cursor)) return;

@@ -43,18 +43,35 @@ std::size_t DetailContext::line_start(std::size_t pos) {
     return line_begin_;
 }
 
-const std::vector<TSNode>& DetailContext::children_at_depth(TSNode node) const {
-    ChildList& list = child_lists_[depth_];
-    if (list.node.id == node.id && list.node.tree == node.tree) return list.children;
-    list.node = node;
-    list.children.clear();
-    TSTreeCursor* cursor = children_cursor_.start(node);
-    if (ts_tree_cursor_goto_first_child(cursor)) {
-        do {
-            list.children.push_back(ts_tree_cursor_current_node(cursor));
-        } while (ts_tree_cursor_goto_next_sibling(cursor));
+bool DetailContext::ChildList::gather_next() {
+    if (complete) return false;
+    TSTreeCursor* walk = nullptr;
+    bool moved = false;
+    if (!started) {
+        started = true;
+        walk = cursor.start(node);
+        moved = ts_tree_cursor_goto_first_child(walk);
+    } else {
+        walk = cursor.current();
+        moved = ts_tree_cursor_goto_next_sibling(walk);
     }
-    return list.children;
+    if (!moved) {
+        complete = true;
+        return false;
+    }
+    children.push_back(ts_tree_cursor_current_node(walk));
+    return true;
+}
+
+DetailContext::ChildList& DetailContext::list_for(TSNode node) const {
+    ChildList& list = child_lists_[depth_];
+    if (list.node.id != node.id || list.node.tree != node.tree) {
+        list.node = node;
+        list.children.clear();
+        list.started = false;
+        list.complete = false;
+    }
+    return list;
 }
 
 const std::vector<std::string_view>* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {

@@ -46,6 +46,8 @@ public:
         }
         return &cursor_;
     }
+    // The cursor where the last walk left it (after a start).
+    TSTreeCursor* current() { return &cursor_; }
 
 private:
     TSTreeCursor cursor_{};
@@ -111,16 +113,17 @@ public:
     // early. The rules for one definition each look through its children
     // (for the body, the modifiers, the base types, the docstring): the
     // children of the node last asked about at each depth of nesting are
-    // kept, so those rules share one walk, and lists and cursor keep their
-    // memory from one definition to the next.
+    // kept as far as a visit went, so those rules share one walk, which goes
+    // no further than the furthest of them needed; lists and cursors keep
+    // their memory from one definition to the next.
     template <class Visit>
     bool visit_children(TSNode node, Visit&& visit) const {
         if (ts_node_is_null(node)) return false;
         if (depth_ >= kKeptDepths) return details::visit_children(node, visit);
-        const std::vector<TSNode>& children = children_at_depth(node);
+        ChildList& list = list_for(node);
         const DepthStep step(depth_);
-        for (const TSNode& child : children) {
-            if (visit(child)) return true;
+        for (std::size_t i = 0; i < list.children.size() || list.gather_next(); ++i) {
+            if (visit(list.children[i])) return true;
         }
         return false;
     }
@@ -164,14 +167,21 @@ private:
         std::size_t& depth_;
     };
 
-    // The children of the node last listed at this depth.
+    // The children of the node last listed at one depth, gathered as far as
+    // a visit asked for them.
     struct ChildList {
         TSNode node{};
         std::vector<TSNode> children;
+        bool started = false;   // the cursor stands on the last child listed
+        bool complete = false;  // every child is listed
+        ReusableCursor cursor;
+
+        // Lists the next child; false when there is none.
+        bool gather_next();
     };
 
-    // The kept list of `node` at the current depth, made first when it holds another node's.
-    const std::vector<TSNode>& children_at_depth(TSNode node) const;
+    // The list of the current depth, restarted on `node` when it holds another node's.
+    ChildList& list_for(TSNode node) const;
 
     // The root down to the node's parent, found in one descent (asking the
     // library for each parent would descend from the root once per level).
@@ -190,7 +200,6 @@ private:
     // The child lists are a cache: filling them changes no answer.
     mutable std::array<ChildList, kKeptDepths> child_lists_;
     mutable std::size_t depth_ = 0;
-    mutable ReusableCursor children_cursor_;
     ReusableCursor walk_cursor_;
 };
 

@@ -55,10 +55,13 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
         starts.push_back(ts_node_start_byte(node));
     }
     std::sort(starts.begin(), starts.end());
-    // Only nodes that span the start of some definition are entered.
-    const auto spans_a_definition = [&](TSNode node) {
+    // Only nodes that span the start of some definition other than
+    // themselves are entered: every ancestor of a definition does, while a
+    // definition with none inside it (most of them) is passed over.
+    const auto holds_a_definition = [&](TSNode node, bool wanted_itself) {
         const auto first = std::lower_bound(starts.begin(), starts.end(), ts_node_start_byte(node));
-        return first != starts.end() && *first <= ts_node_end_byte(node);
+        const auto last = std::upper_bound(first, starts.end(), ts_node_end_byte(node));
+        return last - first > (wanted_itself ? 1 : 0);
     };
 
     // One frame per entered node: the nearest frame at or above it that is
@@ -88,14 +91,15 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
     TSNode previous{};
     for (;;) {
         const TSNode node = ts_tree_cursor_current_node(cursor);
-        if (wanted.count(node.id) != 0) {
+        const bool is_wanted = wanted.count(node.id) != 0;
+        if (is_wanted) {
             // The search for the enclosing type starts above the node's own parent.
             const std::size_t parent = frames.size() - 1;
             const int named = parent >= 1 ? frames[parent - 1].named : -1;
             result.entries_[node.id] =
                 Entry{previous, named >= 0 ? frames[named].name : std::nullopt, frames.back().scope};
         }
-        if (spans_a_definition(node) && ts_tree_cursor_goto_first_child(cursor)) {
+        if (holds_a_definition(node, is_wanted) && ts_tree_cursor_goto_first_child(cursor)) {
             enter(node);
             previous = TSNode{};
             continue;
