@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "parser/dense_language.hpp"
@@ -21,7 +22,7 @@ struct NodeDetails {
     std::optional<std::string> docstring;
     model::Visibility visibility = model::Visibility::Public;
     std::optional<std::optional<std::string>> parent;
-    const std::vector<std::string_view>* calls = nullptr;
+    std::optional<details::CallList> calls;
     std::optional<Inheritance> inheritance;
     std::size_t symbols_left = 0;  // symbols of this node still to be filled
     bool started = false;          // whether the details of every kind are filled
@@ -36,7 +37,7 @@ bool takes_bases(const model::Symbol& symbol) {
            symbol.kind == model::SymbolKind::Struct;
 }
 
-std::vector<std::string> owned_names(const std::vector<std::string_view>& names) {
+std::vector<std::string> owned_names(std::span<const std::string_view> names) {
     std::vector<std::string> owned;
     owned.reserve(names.size());
     for (const std::string_view name : names) owned.emplace_back(name);
@@ -49,14 +50,14 @@ T hand_over(T& value, bool last) {
     return last ? std::move(value) : value;
 }
 
-void copy_into(model::Symbol& symbol, NodeDetails& node) {
+void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& context) {
     const bool last = node.symbols_left <= 1;
     if (node.symbols_left > 0) --node.symbols_left;
     symbol.signature = hand_over(node.signature, last);
     symbol.docstring = hand_over(node.docstring, last);
     symbol.parent = is_method(symbol) ? hand_over(*node.parent, last) : std::nullopt;
     symbol.visibility = node.visibility;
-    symbol.calls = takes_calls(symbol) ? owned_names(*node.calls) : std::vector<std::string>{};
+    symbol.calls = takes_calls(symbol) ? owned_names(context.names_of(*node.calls)) : std::vector<std::string>{};
     symbol.extends = takes_bases(symbol) ? hand_over(node.inheritance->extends, last) : std::nullopt;
     symbol.implements = takes_bases(symbol) ? hand_over(node.inheritance->implements, last) : std::vector<std::string>{};
 }
@@ -80,9 +81,9 @@ void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool
         node.visibility = details::visibility_of(definition, context);
     }
     if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
-    if (takes_calls(symbol) && node.calls == nullptr) node.calls = &details::calls_of(definition, context);
+    if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);
     if (takes_bases(symbol) && !node.inheritance) node.inheritance = details::inheritance_of(definition, context);
-    copy_into(symbol, node);
+    copy_into(symbol, node, context);
 }
 
 }  // namespace
@@ -153,7 +154,7 @@ model::Visibility extract_visibility(TSNode definition, std::string_view source,
 
 std::vector<std::string> extract_calls(TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
-    return owned_names(details::calls_of(definition, context));
+    return owned_names(context.names_of(details::calls_of(definition, context)));
 }
 
 Inheritance extract_inheritance(TSNode definition, std::string_view source, Language language) {

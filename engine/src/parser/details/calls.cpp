@@ -154,19 +154,6 @@ TSNode javascript_body(TSNode node, DetailContext& context) {
 
 }  // namespace
 
-void CallNames::add(std::string_view name) {
-    if (names_.size() < kDirectSearchLimit) {
-        for (const std::string_view known : names_) {
-            if (known == name) return;
-        }
-        names_.emplace_back(name);
-        if (names_.size() == kDirectSearchLimit) index_.insert(names_.begin(), names_.end());
-        return;
-    }
-    if (!index_.emplace(name).second) return;
-    names_.emplace_back(name);
-}
-
 TSNode find_function_body(TSNode node, DetailContext& context) {
     switch (context.language()) {
         case Language::Python:
@@ -211,7 +198,7 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
         const TSNode current = ts_tree_cursor_current_node(cursor);
         const TSSymbol symbol = ts_node_symbol(current);
         if (const auto* known = context.known_calls(current, symbol)) {
-            for (const std::string_view name : *known) names.add(name);
+            for (const std::string_view name : context.names_of(*known)) names.add(name);
         } else {
             consider(current, context.types().of_symbol(symbol), context, names);
             // A node without visible children (most are tokens) is not stepped into.
@@ -223,11 +210,12 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     }
 }
 
-const std::vector<std::string_view>& subtree_calls(TSNode node, DetailContext& context) {
+CallList subtree_calls(TSNode node, DetailContext& context) {
     if (const auto* known = context.known_calls(node, ts_node_symbol(node))) return *known;
-    CallNames names;
+    CallNames& names = context.call_scratch();
+    names.clear();
     collect_calls(node, context, names);
-    return context.remember_calls(node, names.take());
+    return context.remember_calls(node, names.names());
 }
 
 std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context) {
@@ -271,11 +259,11 @@ std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailConte
     }
 }
 
-const std::vector<std::string_view>& calls_of(TSNode node, DetailContext& context) {
+CallList calls_of(TSNode node, DetailContext& context) {
     const TSNode body = find_function_body(node, context);
     if (!ts_node_is_null(body)) {
-        const std::vector<std::string_view>& calls = subtree_calls(body, context);
-        if (!calls.empty() || body.id == node.id) return calls;
+        const CallList calls = subtree_calls(body, context);
+        if (calls.size != 0 || body.id == node.id) return calls;
     }
     // A body without calls (or no body at all): the whole definition counts,
     // so calls in default values and headers are found.

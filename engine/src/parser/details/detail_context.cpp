@@ -74,17 +74,20 @@ DetailContext::ChildList& DetailContext::list_for(TSNode node) const {
     return list;
 }
 
-const std::vector<std::string_view>* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
+const CallList* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
     if (symbol >= calls_by_symbol_.size() || !calls_by_symbol_[symbol]) return nullptr;
     const auto found = calls_by_node_.find(node.id);
     return found == calls_by_node_.end() ? nullptr : &found->second;
 }
 
-const std::vector<std::string_view>& DetailContext::remember_calls(TSNode node, std::vector<std::string_view> names) {
+CallList DetailContext::remember_calls(TSNode node, const std::vector<std::string_view>& names) {
     const TSSymbol symbol = ts_node_symbol(node);
     if (symbol >= calls_by_symbol_.size()) calls_by_symbol_.resize(static_cast<std::size_t>(symbol) + 1, false);
     calls_by_symbol_[symbol] = true;
-    return calls_by_node_.insert_or_assign(node.id, std::move(names)).first->second;
+    const CallList list{call_names_.size(), names.size()};
+    call_names_.insert(call_names_.end(), names.begin(), names.end());
+    calls_by_node_.insert_or_assign(node.id, list);
+    return list;
 }
 
 std::string_view DetailContext::keep_name(std::string name) { return made_names_.emplace_back(std::move(name)); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "parser/details/call_names.hpp"
 #include "parser/details/node_types.hpp"
 #include "parser/details/surroundings.hpp"
 #include "parser/language.hpp"
@@ -70,6 +72,12 @@ bool visit_children(TSNode node, Visit&& visit) {
 // What the detail rules read about one file: its text, its language and the
 // tree around a definition. One context may serve every definition of one
 // parse; what it keeps stays valid only for that tree and text.
+// A list of callee names the context keeps: `size` names from `begin`.
+struct CallList {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+};
+
 class DetailContext {
 public:
     DetailContext(std::string_view source, Language language)
@@ -149,11 +157,17 @@ public:
 
     // The callee names of a subtree, kept once gathered so that an enclosing
     // definition takes them over instead of walking that subtree again. The
-    // names are views into the source or into names the context made.
-    const std::vector<std::string_view>* known_calls(TSNode node, TSSymbol symbol) const;
-    const std::vector<std::string_view>& remember_calls(TSNode node, std::vector<std::string_view> names);
+    // names are views into the source or into names the context made; every
+    // list is a run of one array, read through names_of.
+    const CallList* known_calls(TSNode node, TSSymbol symbol) const;
+    CallList remember_calls(TSNode node, const std::vector<std::string_view>& names);
+    std::span<const std::string_view> names_of(CallList list) const {
+        return {call_names_.data() + list.begin, list.size};
+    }
     // A view of `name` kept as long as the context.
     std::string_view keep_name(std::string name);
+    // The list a call walk gathers into, emptied by its user.
+    CallNames& call_scratch() { return call_scratch_; }
 
 private:
     static constexpr std::size_t kKeptDepths = 8;
@@ -194,7 +208,9 @@ private:
     // [line_begin_, line_scanned_) holds no line feed and line_begin_ starts a line.
     std::size_t line_begin_ = 0;
     std::size_t line_scanned_ = 0;
-    std::unordered_map<const void*, std::vector<std::string_view>> calls_by_node_;
+    std::unordered_map<const void*, CallList> calls_by_node_;
+    std::vector<std::string_view> call_names_;  // every kept list, one after another
+    CallNames call_scratch_;
     std::vector<bool> calls_by_symbol_;  // whether a node of this grammar symbol has an entry
     std::deque<std::string> made_names_;  // names that are no run of the source
     // The child lists are a cache: filling them changes no answer.
