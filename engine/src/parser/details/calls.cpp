@@ -107,6 +107,26 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
     if (name) add_unless_builtin(*name, context, names);
 }
 
+// The fewest nodes in the subtree of a call: the call, its callee and an
+// argument list with both of its brackets, which these grammars require
+// (Rust macros need a "!" and a bracketed token tree on top). 2 for the
+// languages whose calls may be smaller: only tokens are passed over there.
+std::uint32_t smallest_call_subtree(Language language) {
+    switch (language) {
+        case Language::Python:
+        case Language::JavaScript:
+        case Language::TypeScript:
+        case Language::Rust:
+        case Language::Go:
+        case Language::Java:
+        case Language::C:
+        case Language::Cpp:
+            return 5;
+        default:
+            return 2;
+    }
+}
+
 template <class... Types>
 TSNode first_child_of_types(TSNode node, DetailContext& context, Types... types) {
     return context.first_child_where(node, [&](TSNode child) {
@@ -193,6 +213,7 @@ TSNode find_function_body(TSNode node, DetailContext& context) {
 
 void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     if (ts_node_is_null(node)) return;
+    const std::uint32_t smallest_call = smallest_call_subtree(context.language());
     TSTreeCursor* cursor = context.walk_cursor(node);
     for (;;) {
         const TSNode current = ts_tree_cursor_current_node(cursor);
@@ -201,8 +222,10 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
             for (const std::string_view name : context.names_of(*known)) names.add(name);
         } else {
             consider(current, context.types().of_symbol(symbol), context, names);
-            // A node without visible children (most are tokens) is not stepped into.
-            if (ts_node_child_count(current) != 0 && ts_tree_cursor_goto_first_child(cursor)) continue;
+            // A subtree too small to hold a call (a token, `a.b`, `(x)`) is not entered.
+            if (ts_node_descendant_count(current) >= smallest_call && ts_tree_cursor_goto_first_child(cursor)) {
+                continue;
+            }
         }
         while (!ts_tree_cursor_goto_next_sibling(cursor)) {
             if (!ts_tree_cursor_goto_parent(cursor)) return;
