@@ -109,7 +109,7 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
 
 // The fewest nodes in the subtree of a call: the call, its callee and an
 // argument list with both of its brackets, which these grammars require
-// (Rust macros need a "!" and a bracketed token tree on top). 2 for the
+// (Rust macros need a "!" and a bracketed token tree on top). 1 for the
 // languages whose calls may be smaller: only tokens are passed over there.
 std::uint32_t smallest_call_subtree(Language language) {
     switch (language) {
@@ -123,7 +123,7 @@ std::uint32_t smallest_call_subtree(Language language) {
         case Language::Cpp:
             return 5;
         default:
-            return 2;
+            return 1;
     }
 }
 
@@ -222,8 +222,9 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
             for (const std::string_view name : context.names_of(*known)) names.add(name);
         } else {
             consider(current, context.types().of_symbol(symbol), context, names);
-            // A subtree too small to hold a call (a token, `a.b`, `(x)`) is not entered.
-            if (ts_node_descendant_count(current) >= smallest_call && ts_tree_cursor_goto_first_child(cursor)) {
+            // A call below a node makes its subtree larger than the call's
+            // own: smaller ones (a token, `a.b`, `f()`) are not entered.
+            if (ts_node_descendant_count(current) > smallest_call && ts_tree_cursor_goto_first_child(cursor)) {
                 continue;
             }
         }
