@@ -69,15 +69,15 @@ bool visit_children(TSNode node, Visit&& visit) {
     return false;
 }
 
-// What the detail rules read about one file: its text, its language and the
-// tree around a definition. One context may serve every definition of one
-// parse; what it keeps stays valid only for that tree and text.
 // A list of callee names the context keeps: `size` names from `begin`.
 struct CallList {
     std::size_t begin = 0;
     std::size_t size = 0;
 };
 
+// What the detail rules read about one file: its text, its language and the
+// tree around a definition. One context may serve every definition of one
+// parse; what it keeps stays valid only for that tree and text.
 class DetailContext {
 public:
     DetailContext(std::string_view source, Language language)
@@ -218,17 +218,5 @@ private:
     mutable std::size_t depth_ = 0;
     ReusableCursor walk_cursor_;
 };
-
-// The first direct child for which `accept` holds; a null node when none does.
-template <class Accept>
-TSNode first_child_where(TSNode node, Accept&& accept) {
-    TSNode found{};
-    visit_children(node, [&](TSNode child) {
-        if (!accept(child)) return false;
-        found = child;
-        return true;
-    });
-    return found;
-}
 
 }  // namespace tarvelline::parser::details
