@@ -66,6 +66,35 @@ TEST(ParserDetailsCalls, Rules) {
          {"print", "helper"}},
         {"r", Language::R, "f <- function(x) {\n  sum(x)\n}\n", K::Function, "f", {"sum"}},
         {"kotlin", Language::Kotlin, "fun f() {\n  g(1)\n  println(2)\n  a.b()\n}\n", K::Function, "f", {"g"}},
+        {"rust macro name with space before the bang", Language::Rust,
+         "fn f() {\n    spaced !(1);\n    tight!(2);\n    println !(\"a\");\n    spaced!(3);\n}\n", K::Function, "f",
+         {"spaced!", "tight!"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(definition(c.text, c.language, c.kind, c.name).calls, c.calls);
+    }
+}
+
+// The call walk passes over subtrees too small to hold a call: calls in the
+// tightest places (a bare call statement, a call as the only argument, a
+// call as a callee, a tagged template) are still found.
+TEST(ParserDetailsCalls, SmallestCallsInTheTightestPlacesAreFound) {
+    const std::vector<CallCase> cases = {
+        {"python", Language::Python, "def f():\n    a()\n    b(c())\n    d()()\n    x = e()\n    [g()]\n", K::Function,
+         "f", {"a", "b", "c", "d", "e", "g"}},
+        {"python body of one call", Language::Python, "def f(): a()\n", K::Function, "f", {"a"}},
+        {"javascript", Language::JavaScript, "function f() {\n  a()\n  b(c())\n  t`x`\n  u(v`y`)\n}\n", K::Function, "f",
+         {"a", "b", "c", "t", "u", "v"}},
+        {"typescript", Language::TypeScript, "function f() { a(b()) }\n", K::Function, "f", {"a", "b"}},
+        {"rust", Language::Rust, "fn f() { a(); b(c()); m!(); n!(k()); }\n", K::Function, "f",
+         {"a", "b", "c", "m!", "n!"}},
+        {"go", Language::Go, "package p\nfunc f() { a(); b(c()) }\n", K::Function, "f", {"a", "b", "c"}},
+        {"java", Language::Java, "class A { void f() { a(); b(c()); } }\n", K::Method, "f", {"a", "b", "c"}},
+        {"c", Language::C, "void f() { a(); b(c()); }\n", K::Function, "f", {"a", "b", "c"}},
+        {"c++", Language::Cpp, "void f() { a(); b(c()); }\n", K::Function, "f", {"a", "b", "c"}},
+        {"ruby call without arguments", Language::Ruby, "def f\n  a.b\nend\n", K::Function, "f", {"b"}},
+        {"bash one-word command", Language::Bash, "f() {\n  ls\n}\n", K::Function, "f", {"ls"}},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.what);

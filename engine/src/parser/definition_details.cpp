@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "parser/dense_language.hpp"
@@ -14,14 +15,17 @@ namespace {
 
 using details::DetailContext;
 
-// The details of one definition node, each filled on first request.
+// The details of one definition node, each filled on first request. The
+// calls are the context's list, turned into owned names only in a symbol.
 struct NodeDetails {
     std::optional<std::string> signature;
     std::optional<std::string> docstring;
     model::Visibility visibility = model::Visibility::Public;
     std::optional<std::optional<std::string>> parent;
-    std::optional<std::vector<std::string>> calls;
+    std::optional<details::CallList> calls;
     std::optional<Inheritance> inheritance;
+    std::size_t symbols_left = 0;  // symbols of this node still to be filled
+    bool started = false;          // whether the details of every kind are filled
 };
 
 bool is_method(const model::Symbol& symbol) { return symbol.kind == model::SymbolKind::Method; }
@@ -33,14 +37,29 @@ bool takes_bases(const model::Symbol& symbol) {
            symbol.kind == model::SymbolKind::Struct;
 }
 
-void copy_into(model::Symbol& symbol, const NodeDetails& node) {
-    symbol.signature = node.signature;
-    symbol.docstring = node.docstring;
-    symbol.parent = is_method(symbol) ? *node.parent : std::nullopt;
+std::vector<std::string> owned_names(std::span<const std::string_view> names) {
+    std::vector<std::string> owned;
+    owned.reserve(names.size());
+    for (const std::string_view name : names) owned.emplace_back(name);
+    return owned;
+}
+
+// Moves what the node's last symbol takes; copies for the others.
+template <class T>
+T hand_over(T& value, bool last) {
+    return last ? std::move(value) : value;
+}
+
+void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& context) {
+    const bool last = node.symbols_left <= 1;
+    if (node.symbols_left > 0) --node.symbols_left;
+    symbol.signature = hand_over(node.signature, last);
+    symbol.docstring = hand_over(node.docstring, last);
+    symbol.parent = is_method(symbol) ? hand_over(*node.parent, last) : std::nullopt;
     symbol.visibility = node.visibility;
-    symbol.calls = takes_calls(symbol) ? *node.calls : std::vector<std::string>{};
-    symbol.extends = takes_bases(symbol) ? node.inheritance->extends : std::nullopt;
-    symbol.implements = takes_bases(symbol) ? node.inheritance->implements : std::vector<std::string>{};
+    symbol.calls = takes_calls(symbol) ? owned_names(context.names_of(*node.calls)) : std::vector<std::string>{};
+    symbol.extends = takes_bases(symbol) ? hand_over(node.inheritance->extends, last) : std::nullopt;
+    symbol.implements = takes_bases(symbol) ? hand_over(node.inheritance->implements, last) : std::vector<std::string>{};
 }
 
 // The language whose grammar (or its dense copy) built the node's tree; F#
@@ -64,7 +83,7 @@ void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool
     if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
     if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);
     if (takes_bases(symbol) && !node.inheritance) node.inheritance = details::inheritance_of(definition, context);
-    copy_into(symbol, node);
+    copy_into(symbol, node, context);
 }
 
 }  // namespace
@@ -89,17 +108,27 @@ void fill_definition_details(std::vector<model::Symbol>& symbols, const std::vec
     const details::Surroundings surroundings = details::Surroundings::survey(
         nodes_to_survey.empty() ? TSNode{} : ts_tree_root_node(nodes_to_survey.front().tree), nodes_to_survey, context);
     context.use_surroundings(&surroundings);
+    const auto wanted = [&](const PendingDefinition& definition) {
+        return definition.symbol < symbols.size() && !ts_node_is_null(definition.node);
+    };
     std::unordered_map<const void*, NodeDetails> nodes;
+    nodes.reserve(order.size());
     for (const PendingDefinition& definition : order) {
-        if (definition.symbol >= symbols.size() || ts_node_is_null(definition.node)) continue;
-        auto [entry, fresh] = nodes.try_emplace(definition.node.id);
-        fill_from(symbols[definition.symbol], definition.node, entry->second, fresh, context);
+        if (wanted(definition)) ++nodes[definition.node.id].symbols_left;
+    }
+    for (const PendingDefinition& definition : order) {
+        if (!wanted(definition)) continue;
+        NodeDetails& node = nodes.find(definition.node.id)->second;
+        const bool fresh = !node.started;
+        node.started = true;
+        fill_from(symbols[definition.symbol], definition.node, node, fresh, context);
     }
 }
 
 void fill_definition_details(model::Symbol& symbol, TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
     NodeDetails node;
+    node.symbols_left = 1;
     fill_from(symbol, definition, node, true, context);
 }
 
@@ -125,7 +154,7 @@ model::Visibility extract_visibility(TSNode definition, std::string_view source,
 
 std::vector<std::string> extract_calls(TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
-    return details::calls_of(definition, context);
+    return owned_names(context.names_of(details::calls_of(definition, context)));
 }
 
 Inheritance extract_inheritance(TSNode definition, std::string_view source, Language language) {

@@ -16,7 +16,7 @@ std::optional<std::string_view> field_text(TSNode node, Field field, DetailConte
 // The text of the first direct child of type `a` or `b`; later children are
 // not tried when that text is not valid UTF-8.
 std::optional<std::string_view> first_child_text(TSNode node, NodeType a, NodeType b, DetailContext& context) {
-    const TSNode child = first_child_where(node, [&](TSNode c) {
+    const TSNode child = context.first_child_where(node, [&](TSNode c) {
         const NodeType type = context.type(c);
         return type == a || type == b;
     });
@@ -29,6 +29,17 @@ std::optional<std::string_view> callee_of(TSNode call, DetailContext& context,
     const TSNode callee = context.child(call, Field::Function);
     if (ts_node_is_null(callee)) return std::nullopt;
     return name(callee, context);
+}
+
+// A macro's name with "!" after it: a view of the source when the "!"
+// follows the name there, as it nearly always does.
+std::string_view macro_name(std::string_view macro, DetailContext& context) {
+    const std::string_view source = context.source();
+    const std::size_t end = static_cast<std::size_t>(macro.data() - source.data()) + macro.size();
+    if (end < source.size() && source[end] == '!') return source.substr(end - macro.size(), macro.size() + 1);
+    std::string invoked(macro);
+    invoked.push_back('!');
+    return context.keep_name(std::move(invoked));
 }
 
 void add_unless_builtin(std::string_view name, DetailContext& context, CallNames& names) {
@@ -51,9 +62,7 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
                 name = callee_of(node, context, extract_callee_name_rust);
             } else if (type == NodeType::MacroInvocation) {
                 if (const auto macro = field_text(node, Field::Macro, context)) {
-                    std::string invoked(*macro);
-                    invoked.push_back('!');
-                    add_unless_builtin(invoked, context, names);
+                    add_unless_builtin(macro_name(*macro, context), context, names);
                 }
                 return;
             }
@@ -98,9 +107,29 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
     if (name) add_unless_builtin(*name, context, names);
 }
 
+// The fewest nodes in the subtree of a call: the call, its callee and an
+// argument list with both of its brackets, which these grammars require
+// (Rust macros need a "!" and a bracketed token tree on top). 1 for the
+// languages whose calls may be smaller: only tokens are passed over there.
+std::uint32_t smallest_call_subtree(Language language) {
+    switch (language) {
+        case Language::Python:
+        case Language::JavaScript:
+        case Language::TypeScript:
+        case Language::Rust:
+        case Language::Go:
+        case Language::Java:
+        case Language::C:
+        case Language::Cpp:
+            return 5;
+        default:
+            return 1;
+    }
+}
+
 template <class... Types>
 TSNode first_child_of_types(TSNode node, DetailContext& context, Types... types) {
-    return first_child_where(node, [&](TSNode child) {
+    return context.first_child_where(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         return ((type == types) || ...);
     });
@@ -113,7 +142,7 @@ TSNode javascript_body(TSNode node, DetailContext& context) {
     for (;;) {
         TSNode arrow{};
         TSNode block{};
-        visit_children(current, [&](TSNode child) {
+        context.visit_children(current, [&](TSNode child) {
             const NodeType type = context.type(child);
             if (type == NodeType::ArrowFunction) arrow = child;
             else if (type == NodeType::StatementBlock) block = child;
@@ -126,7 +155,7 @@ TSNode javascript_body(TSNode node, DetailContext& context) {
             continue;
         }
         if (context.type(current) != NodeType::ArrowFunction) return TSNode{};
-        const TSNode expression = first_child_where(current, [&](TSNode child) {
+        const TSNode expression = context.first_child_where(current, [&](TSNode child) {
             switch (context.type(child)) {
                 case NodeType::FatArrow:
                 case NodeType::OpenParen:
@@ -144,19 +173,6 @@ TSNode javascript_body(TSNode node, DetailContext& context) {
 }
 
 }  // namespace
-
-void CallNames::add(std::string_view name) {
-    if (names_.size() < kDirectSearchLimit) {
-        for (const std::string& known : names_) {
-            if (known == name) return;
-        }
-        names_.emplace_back(name);
-        if (names_.size() == kDirectSearchLimit) index_.insert(names_.begin(), names_.end());
-        return;
-    }
-    if (!index_.emplace(name).second) return;
-    names_.emplace_back(name);
-}
 
 TSNode find_function_body(TSNode node, DetailContext& context) {
     switch (context.language()) {
@@ -197,16 +213,20 @@ TSNode find_function_body(TSNode node, DetailContext& context) {
 
 void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     if (ts_node_is_null(node)) return;
-    OwnedCursor walk(node);
-    TSTreeCursor* cursor = &walk.cursor;
+    const std::uint32_t smallest_call = smallest_call_subtree(context.language());
+    TSTreeCursor* cursor = context.walk_cursor(node);
     for (;;) {
         const TSNode current = ts_tree_cursor_current_node(cursor);
         const TSSymbol symbol = ts_node_symbol(current);
         if (const auto* known = context.known_calls(current, symbol)) {
-            for (const std::string& name : *known) names.add(name);
+            for (const std::string_view name : context.names_of(*known)) names.add(name);
         } else {
             consider(current, context.types().of_symbol(symbol), context, names);
-            if (ts_tree_cursor_goto_first_child(cursor)) continue;
+            // A call below a node makes its subtree larger than the call's
+            // own: smaller ones (a token, `a.b`, `f()`) are not entered.
+            if (ts_node_descendant_count(current) > smallest_call && ts_tree_cursor_goto_first_child(cursor)) {
+                continue;
+            }
         }
         while (!ts_tree_cursor_goto_next_sibling(cursor)) {
             if (!ts_tree_cursor_goto_parent(cursor)) return;
@@ -214,11 +234,12 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     }
 }
 
-const std::vector<std::string>& subtree_calls(TSNode node, DetailContext& context) {
+CallList subtree_calls(TSNode node, DetailContext& context) {
     if (const auto* known = context.known_calls(node, ts_node_symbol(node))) return *known;
-    CallNames names;
+    CallNames& names = context.call_scratch();
+    names.clear();
     collect_calls(node, context, names);
-    return context.remember_calls(node, names.take());
+    return context.remember_calls(node, names.names());
 }
 
 std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context) {
@@ -262,11 +283,11 @@ std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailConte
     }
 }
 
-std::vector<std::string> calls_of(TSNode node, DetailContext& context) {
+CallList calls_of(TSNode node, DetailContext& context) {
     const TSNode body = find_function_body(node, context);
     if (!ts_node_is_null(body)) {
-        const std::vector<std::string>& calls = subtree_calls(body, context);
-        if (!calls.empty() || body.id == node.id) return calls;
+        const CallList calls = subtree_calls(body, context);
+        if (calls.size != 0 || body.id == node.id) return calls;
     }
     // A body without calls (or no body at all): the whole definition counts,
     // so calls in default values and headers are found.

@@ -2,28 +2,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include <tree_sitter/api.h>
 
+#include "parser/details/call_names.hpp"
 #include "parser/details/detail_context.hpp"
 
 namespace tarvelline::parser::details {
-
-// Callee names in first-seen order, each once.
-class CallNames {
-public:
-    void add(std::string_view name);
-    bool empty() const { return names_.empty(); }
-    std::vector<std::string> take() { return std::move(names_); }
-
-private:
-    // Short lists are searched directly; longer ones get a hash index.
-    static constexpr std::size_t kDirectSearchLimit = 16;
-    std::vector<std::string> names_;
-    std::unordered_set<std::string> index_;
-};
 
 // The part of a definition that holds its statements; a null node when the
 // language's rule finds none.
@@ -37,7 +23,7 @@ TSNode find_function_body(TSNode node, DetailContext& context);
 void collect_calls(TSNode node, DetailContext& context, CallNames& names);
 
 // The callee names of the subtree of `node`, gathered once per context.
-const std::vector<std::string>& subtree_calls(TSNode node, DetailContext& context);
+CallList subtree_calls(TSNode node, DetailContext& context);
 
 // Names of the callee node of a call, by language family (views into the source).
 std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context);

@@ -43,17 +43,53 @@ std::size_t DetailContext::line_start(std::size_t pos) {
     return line_begin_;
 }
 
-const std::vector<std::string>* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
+bool DetailContext::ChildList::gather_next() {
+    if (complete) return false;
+    TSTreeCursor* walk = nullptr;
+    bool moved = false;
+    if (!started) {
+        started = true;
+        walk = cursor.start(node);
+        moved = ts_tree_cursor_goto_first_child(walk);
+    } else {
+        walk = cursor.current();
+        moved = ts_tree_cursor_goto_next_sibling(walk);
+    }
+    if (!moved) {
+        complete = true;
+        return false;
+    }
+    children.push_back(ts_tree_cursor_current_node(walk));
+    return true;
+}
+
+DetailContext::ChildList& DetailContext::list_for(TSNode node) const {
+    ChildList& list = child_lists_[depth_];
+    if (list.node.id != node.id || list.node.tree != node.tree) {
+        list.node = node;
+        list.children.clear();
+        list.started = false;
+        list.complete = false;
+    }
+    return list;
+}
+
+const CallList* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
     if (symbol >= calls_by_symbol_.size() || !calls_by_symbol_[symbol]) return nullptr;
     const auto found = calls_by_node_.find(node.id);
     return found == calls_by_node_.end() ? nullptr : &found->second;
 }
 
-const std::vector<std::string>& DetailContext::remember_calls(TSNode node, std::vector<std::string> names) {
+CallList DetailContext::remember_calls(TSNode node, const std::vector<std::string_view>& names) {
     const TSSymbol symbol = ts_node_symbol(node);
     if (symbol >= calls_by_symbol_.size()) calls_by_symbol_.resize(static_cast<std::size_t>(symbol) + 1, false);
     calls_by_symbol_[symbol] = true;
-    return calls_by_node_.insert_or_assign(node.id, std::move(names)).first->second;
+    const CallList list{call_names_.size(), names.size()};
+    call_names_.insert(call_names_.end(), names.begin(), names.end());
+    calls_by_node_.insert_or_assign(node.id, list);
+    return list;
 }
+
+std::string_view DetailContext::keep_name(std::string name) { return made_names_.emplace_back(std::move(name)); }
 
 }  // namespace tarvelline::parser::details

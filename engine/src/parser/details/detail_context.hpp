@@ -1,6 +1,9 @@
 #pragma once
+#include <array>
 #include <cstddef>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,11 +11,69 @@
 
 #include <tree_sitter/api.h>
 
+#include "parser/details/call_names.hpp"
 #include "parser/details/node_types.hpp"
 #include "parser/details/surroundings.hpp"
 #include "parser/language.hpp"
 
 namespace tarvelline::parser::details {
+
+// A tree cursor released on every way out of its scope.
+struct OwnedCursor {
+    explicit OwnedCursor(TSNode node) : cursor(ts_tree_cursor_new(node)) {}
+    ~OwnedCursor() { ts_tree_cursor_delete(&cursor); }
+    OwnedCursor(const OwnedCursor&) = delete;
+    OwnedCursor& operator=(const OwnedCursor&) = delete;
+    TSTreeCursor cursor;
+};
+
+// A tree cursor kept for many walks: each start moves it onto a new node and
+// keeps the stack it has grown, so a walk costs no allocation once warm.
+class ReusableCursor {
+public:
+    ReusableCursor() = default;
+    ~ReusableCursor() {
+        if (live_) ts_tree_cursor_delete(&cursor_);
+    }
+    ReusableCursor(const ReusableCursor&) = delete;
+    ReusableCursor& operator=(const ReusableCursor&) = delete;
+
+    // The cursor, standing on `node` as if newly made there.
+    TSTreeCursor* start(TSNode node) {
+        if (live_) {
+            ts_tree_cursor_reset(&cursor_, node);
+        } else {
+            cursor_ = ts_tree_cursor_new(node);
+            live_ = true;
+        }
+        return &cursor_;
+    }
+    // The cursor where the last walk left it (after a start).
+    TSTreeCursor* current() { return &cursor_; }
+
+private:
+    TSTreeCursor cursor_{};
+    bool live_ = false;
+};
+
+// Calls `visit` with each direct child of `node` in order, named and
+// anonymous alike, until `visit` returns true; true when it stopped early.
+template <class Visit>
+bool visit_children(TSNode node, Visit&& visit) {
+    if (ts_node_is_null(node)) return false;
+    OwnedCursor cursor(node);
+    if (!ts_tree_cursor_goto_first_child(&cursor.cursor)) return false;
+    do {
+        if (visit(ts_tree_cursor_current_node(&cursor.cursor))) return true;
+    } while (ts_tree_cursor_goto_next_sibling(&cursor.cursor));
+    return false;
+}
+
+// A list of callee names the context keeps: `size` names from `begin`.
+struct CallList {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+};
 
 // What the detail rules read about one file: its text, its language and the
 // tree around a definition. One context may serve every definition of one
@@ -21,6 +82,8 @@ class DetailContext {
 public:
     DetailContext(std::string_view source, Language language)
         : source_(source), language_(language), types_(&node_types(language)) {}
+    DetailContext(const DetailContext&) = delete;
+    DetailContext& operator=(const DetailContext&) = delete;
 
     std::string_view source() const { return source_; }
     Language language() const { return language_; }
@@ -53,16 +116,87 @@ public:
         }
     }
 
+    // Calls `visit` with each direct child of `node` in order, named and
+    // anonymous alike, until `visit` returns true; true when it stopped
+    // early. The rules for one definition each look through its children
+    // (for the body, the modifiers, the base types, the docstring): the
+    // children of the node last asked about at each depth of nesting are
+    // kept as far as a visit went, so those rules share one walk, which goes
+    // no further than the furthest of them needed; lists and cursors keep
+    // their memory from one definition to the next.
+    template <class Visit>
+    bool visit_children(TSNode node, Visit&& visit) const {
+        if (ts_node_is_null(node)) return false;
+        if (depth_ >= kKeptDepths) return details::visit_children(node, visit);
+        ChildList& list = list_for(node);
+        const DepthStep step(depth_);
+        for (std::size_t i = 0; i < list.children.size() || list.gather_next(); ++i) {
+            if (visit(list.children[i])) return true;
+        }
+        return false;
+    }
+
+    // The first direct child for which `accept` holds; a null node when none does.
+    template <class Accept>
+    TSNode first_child_where(TSNode node, Accept&& accept) const {
+        TSNode found{};
+        visit_children(node, [&](TSNode child) {
+            if (!accept(child)) return false;
+            found = child;
+            return true;
+        });
+        return found;
+    }
+
+    // A cursor for a walk below one node (the call walk); reused from walk to walk.
+    TSTreeCursor* walk_cursor(TSNode node) { return walk_cursor_.start(node); }
+
     // The offset where the line holding byte `pos` begins (just after the
     // previous line feed, or 0).
     std::size_t line_start(std::size_t pos);
 
     // The callee names of a subtree, kept once gathered so that an enclosing
-    // definition takes them over instead of walking that subtree again.
-    const std::vector<std::string>* known_calls(TSNode node, TSSymbol symbol) const;
-    const std::vector<std::string>& remember_calls(TSNode node, std::vector<std::string> names);
+    // definition takes them over instead of walking that subtree again. The
+    // names are views into the source or into names the context made; every
+    // list is a run of one array, read through names_of.
+    const CallList* known_calls(TSNode node, TSSymbol symbol) const;
+    CallList remember_calls(TSNode node, const std::vector<std::string_view>& names);
+    std::span<const std::string_view> names_of(CallList list) const {
+        return {call_names_.data() + list.begin, list.size};
+    }
+    // A view of `name` kept as long as the context.
+    std::string_view keep_name(std::string name);
+    // The list a call walk gathers into, emptied by its user.
+    CallNames& call_scratch() { return call_scratch_; }
 
 private:
+    static constexpr std::size_t kKeptDepths = 8;
+
+    // Counts one level of nesting of visit_children for its scope.
+    struct DepthStep {
+        explicit DepthStep(std::size_t& depth) : depth_(depth) { ++depth_; }
+        ~DepthStep() { --depth_; }
+        DepthStep(const DepthStep&) = delete;
+        DepthStep& operator=(const DepthStep&) = delete;
+        std::size_t& depth_;
+    };
+
+    // The children of the node last listed at one depth, gathered as far as
+    // a visit asked for them.
+    struct ChildList {
+        TSNode node{};
+        std::vector<TSNode> children;
+        bool started = false;   // the cursor stands on the last child listed
+        bool complete = false;  // every child is listed
+        ReusableCursor cursor;
+
+        // Lists the next child; false when there is none.
+        bool gather_next();
+    };
+
+    // The list of the current depth, restarted on `node` when it holds another node's.
+    ChildList& list_for(TSNode node) const;
+
     // The root down to the node's parent, found in one descent (asking the
     // library for each parent would descend from the root once per level).
     std::vector<TSNode> ancestors(TSNode node) const;
@@ -74,42 +208,15 @@ private:
     // [line_begin_, line_scanned_) holds no line feed and line_begin_ starts a line.
     std::size_t line_begin_ = 0;
     std::size_t line_scanned_ = 0;
-    std::unordered_map<const void*, std::vector<std::string>> calls_by_node_;
+    std::unordered_map<const void*, CallList> calls_by_node_;
+    std::vector<std::string_view> call_names_;  // every kept list, one after another
+    CallNames call_scratch_;
     std::vector<bool> calls_by_symbol_;  // whether a node of this grammar symbol has an entry
+    std::deque<std::string> made_names_;  // names that are no run of the source
+    // The child lists are a cache: filling them changes no answer.
+    mutable std::array<ChildList, kKeptDepths> child_lists_;
+    mutable std::size_t depth_ = 0;
+    ReusableCursor walk_cursor_;
 };
-
-// A tree cursor released on every way out of its scope.
-struct OwnedCursor {
-    explicit OwnedCursor(TSNode node) : cursor(ts_tree_cursor_new(node)) {}
-    ~OwnedCursor() { ts_tree_cursor_delete(&cursor); }
-    OwnedCursor(const OwnedCursor&) = delete;
-    OwnedCursor& operator=(const OwnedCursor&) = delete;
-    TSTreeCursor cursor;
-};
-
-// Calls `visit` with each direct child of `node` in order, named and
-// anonymous alike, until `visit` returns true; true when it stopped early.
-template <class Visit>
-bool visit_children(TSNode node, Visit&& visit) {
-    if (ts_node_is_null(node)) return false;
-    OwnedCursor cursor(node);
-    if (!ts_tree_cursor_goto_first_child(&cursor.cursor)) return false;
-    do {
-        if (visit(ts_tree_cursor_current_node(&cursor.cursor))) return true;
-    } while (ts_tree_cursor_goto_next_sibling(&cursor.cursor));
-    return false;
-}
-
-// The first direct child for which `accept` holds; a null node when none does.
-template <class Accept>
-TSNode first_child_where(TSNode node, Accept&& accept) {
-    TSNode found{};
-    visit_children(node, [&](TSNode child) {
-        if (!accept(child)) return false;
-        found = child;
-        return true;
-    });
-    return found;
-}
 
 }  // namespace tarvelline::parser::details

@@ -121,11 +121,11 @@ std::optional<std::string> from_doc_lines(TSNode node, DetailContext& context) {
 // Python: the first bare string statement among the body's direct statements.
 std::optional<std::string> from_body_string(TSNode node, DetailContext& context) {
     std::optional<std::string> found;
-    visit_children(node, [&](TSNode block) {
+    context.visit_children(node, [&](TSNode block) {
         if (context.type(block) != NodeType::Block) return false;
-        return visit_children(block, [&](TSNode statement) {
+        return context.visit_children(block, [&](TSNode statement) {
             if (context.type(statement) != NodeType::ExpressionStatement) return false;
-            return visit_children(statement, [&](TSNode string) {
+            return context.visit_children(statement, [&](TSNode string) {
                 if (context.type(string) != NodeType::String) return false;
                 const auto text = context.utf8_text(string);
                 if (!text) return false;

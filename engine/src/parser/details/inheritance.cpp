@@ -23,7 +23,7 @@ private:
 // Calls `use` with the valid text of every direct child of `node` of one of `types`.
 template <class Use>
 void for_named_children(TSNode node, DetailContext& context, std::initializer_list<NodeType> types, Use&& use) {
-    visit_children(node, [&](TSNode child) {
+    context.visit_children(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         for (NodeType wanted : types) {
             if (type != wanted) continue;
@@ -37,7 +37,7 @@ void for_named_children(TSNode node, DetailContext& context, std::initializer_li
 // Calls `visit` with every direct child of `node` of type `type`.
 template <class Visit>
 void for_children_of_type(TSNode node, DetailContext& context, NodeType type, Visit&& visit) {
-    visit_children(node, [&](TSNode child) {
+    context.visit_children(node, [&](TSNode child) {
         if (context.type(child) == type) visit(child);
         return false;
     });
@@ -55,7 +55,7 @@ void javascript(TSNode node, DetailContext& context, Bases& bases) {
     const NodeType type = context.type(node);
     if (type != NodeType::ClassDeclaration && type != NodeType::Class) return;
     for_children_of_type(node, context, NodeType::ClassHeritage, [&](TSNode heritage) {
-        visit_children(heritage, [&](TSNode clause) {
+        context.visit_children(heritage, [&](TSNode clause) {
             const NodeType clause_type = context.type(clause);
             if (clause_type == NodeType::ExtendsClause) {
                 for_named_children(clause, context, {NodeType::Identifier, NodeType::TypeIdentifier},
@@ -88,7 +88,7 @@ void go(TSNode node, DetailContext& context, Bases& bases) {
 
 void java(TSNode node, DetailContext& context, Bases& bases) {
     if (context.type(node) != NodeType::ClassDeclaration) return;
-    visit_children(node, [&](TSNode child) {
+    context.visit_children(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         if (type == NodeType::Superclass) {
             for_named_children(child, context, {NodeType::TypeIdentifier},
@@ -133,7 +133,7 @@ void ruby(TSNode node, DetailContext& context, Bases& bases) {
 
 void php(TSNode node, DetailContext& context, Bases& bases) {
     if (context.type(node) != NodeType::ClassDeclaration) return;
-    visit_children(node, [&](TSNode child) {
+    context.visit_children(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         if (type == NodeType::BaseClause) {
             for_named_children(child, context, {NodeType::Name}, [&](std::string_view name) { bases.last_wins(name); });

@@ -16,7 +16,8 @@ std::optional<std::string> signature_of(TSNode definition, DetailContext& contex
 std::optional<std::string> docstring_of(TSNode definition, DetailContext& context);
 std::optional<std::string> parent_name_of(TSNode definition, DetailContext& context);
 model::Visibility visibility_of(TSNode definition, DetailContext& context);
-std::vector<std::string> calls_of(TSNode definition, DetailContext& context);
+// The list is the context's (see DetailContext::names_of).
+CallList calls_of(TSNode definition, DetailContext& context);
 Inheritance inheritance_of(TSNode definition, DetailContext& context);
 
 }  // namespace tarvelline::parser::details

@@ -81,7 +81,7 @@ std::optional<std::string> first_line_fallback(std::string_view source, std::siz
 // fallback when there is none.
 std::optional<std::string> header_before_body(TSNode node, DetailContext& context, std::size_t start,
                                               std::initializer_list<NodeType> body_types) {
-    const TSNode body = first_child_where(node, [&](TSNode child) {
+    const TSNode body = context.first_child_where(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         return std::find(body_types.begin(), body_types.end(), type) != body_types.end();
     });

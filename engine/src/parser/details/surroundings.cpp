@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 
 #include "parser/details/detail_context.hpp"
 
@@ -15,7 +14,7 @@ std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const Detai
         return std::nullopt;
     }
     std::optional<std::string_view> name;
-    visit_children(ancestor, [&](TSNode child) {
+    context.visit_children(ancestor, [&](TSNode child) {
         const NodeType child_type = context.type(child);
         if (child_type != NodeType::Identifier && child_type != NodeType::TypeIdentifier) return false;
         name = context.utf8_text(child);
@@ -45,17 +44,25 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
     Surroundings result;
     if (ts_node_is_null(root) || definitions.empty()) return result;
 
-    std::unordered_set<const void*> wanted;
+    std::vector<const void*> wanted;
+    wanted.reserve(definitions.size());
+    result.entries_.reserve(definitions.size());
     std::vector<std::uint32_t> starts;
+    starts.reserve(definitions.size());
     for (TSNode node : definitions) {
-        wanted.insert(node.id);
+        wanted.push_back(node.id);
         starts.push_back(ts_node_start_byte(node));
     }
+    std::sort(wanted.begin(), wanted.end());
     std::sort(starts.begin(), starts.end());
-    // Only nodes that span the start of some definition are entered.
-    const auto spans_a_definition = [&](TSNode node) {
+    const auto is_wanted = [&](const void* id) { return std::binary_search(wanted.begin(), wanted.end(), id); };
+    // Only nodes that span the start of some definition other than
+    // themselves are entered: every ancestor of a definition does, while a
+    // definition with none inside it (most of them) is passed over.
+    const auto holds_a_definition = [&](TSNode node, bool wanted_itself) {
         const auto first = std::lower_bound(starts.begin(), starts.end(), ts_node_start_byte(node));
-        return first != starts.end() && *first <= ts_node_end_byte(node);
+        const auto last = std::upper_bound(first, starts.end(), ts_node_end_byte(node));
+        return last - first > (wanted_itself ? 1 : 0);
     };
 
     // One frame per entered node: the nearest frame at or above it that is
@@ -77,38 +84,47 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
         frames.push_back(frame);
     };
 
-    if (wanted.count(root.id) != 0) result.entries_[root.id] = Entry{};
+    if (is_wanted(root.id)) result.entries_.emplace_back(root.id, Entry{});
     OwnedCursor walk(root);
     TSTreeCursor* cursor = &walk.cursor;
     enter(root);
-    if (!ts_tree_cursor_goto_first_child(cursor)) return result;
+    if (!ts_tree_cursor_goto_first_child(cursor)) return result;  // only the root: one entry at most
     TSNode previous{};
     for (;;) {
         const TSNode node = ts_tree_cursor_current_node(cursor);
-        if (wanted.count(node.id) != 0) {
+        const bool wanted_node = is_wanted(node.id);
+        if (wanted_node) {
             // The search for the enclosing type starts above the node's own parent.
             const std::size_t parent = frames.size() - 1;
             const int named = parent >= 1 ? frames[parent - 1].named : -1;
-            result.entries_[node.id] =
-                Entry{previous, named >= 0 ? frames[named].name : std::nullopt, frames.back().scope};
+            result.entries_.emplace_back(
+                node.id, Entry{previous, named >= 0 ? frames[named].name : std::nullopt, frames.back().scope});
         }
-        if (spans_a_definition(node) && ts_tree_cursor_goto_first_child(cursor)) {
+        if (holds_a_definition(node, wanted_node) && ts_tree_cursor_goto_first_child(cursor)) {
             enter(node);
             previous = TSNode{};
             continue;
         }
         previous = node;
         while (!ts_tree_cursor_goto_next_sibling(cursor)) {
-            if (!ts_tree_cursor_goto_parent(cursor)) return result;
+            if (!ts_tree_cursor_goto_parent(cursor)) {
+                result.sort_entries();
+                return result;
+            }
             previous = frames.back().node;
             frames.pop_back();
         }
     }
 }
 
+void Surroundings::sort_entries() {
+    std::sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 const Surroundings::Entry* Surroundings::find(TSNode node) const {
-    const auto found = entries_.find(node.id);
-    return found == entries_.end() ? nullptr : &found->second;
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), node.id,
+                                        [](const auto& entry, const void* id) { return entry.first < id; });
+    return found == entries_.end() || found->first != node.id ? nullptr : &found->second;
 }
 
 }  // namespace tarvelline::parser::details

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <tree_sitter/api.h>
@@ -35,7 +35,9 @@ public:
     const Entry* find(TSNode node) const;
 
 private:
-    std::unordered_map<const void*, Entry> entries_;
+    // Sorted by node once the walk is done; a node is reached once, so each has one entry.
+    void sort_entries();
+    std::vector<std::pair<const void*, Entry>> entries_;
 };
 
 // The name of `ancestor` when it is an enclosing type ("impl_item",

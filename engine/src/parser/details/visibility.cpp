@@ -31,7 +31,7 @@ template <class Decide>
 std::optional<model::Visibility> first_deciding_child(TSNode node, DetailContext& context,
                                                std::initializer_list<NodeType> types, Decide&& decide) {
     std::optional<model::Visibility> result;
-    visit_children(node, [&](TSNode child) {
+    context.visit_children(node, [&](TSNode child) {
         const NodeType type = context.type(child);
         bool listed = false;
         for (NodeType t : types) listed = listed || t == type;
