@@ -39,19 +39,33 @@ for build in "${BUILD_LIST[@]}"; do
   [ -f "${build#*=}/tarvelline/__init__.py" ] || { echo "index_vs_ctags: no package under ${build#*=}" >&2; exit 1; }
 done
 
-# run LABEL CPUS CMD...: appends "LABEL CPUS wall user sys" to the runs file.
+# run LABEL CPUS CMD...: appends "LABEL CPUS wall CPU call-wall call-CPU" to the runs file: the whole
+# process, and the build_index call alone as the process prints it (ctags: the whole process again).
 run() {
   local label=$1 cpus=$2; shift 2
   local pin=()
   [ "$cpus" = all ] || pin=(taskset -c "$cpus")
-  /usr/bin/time -o "$WORK/time.txt" -f '%e %U %S' "${pin[@]}" "$@" >/dev/null 2>"$WORK/stderr.txt" ||
+  /usr/bin/time -o "$WORK/time.txt" -f '%e %U %S' "${pin[@]}" "$@" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt" ||
     { echo "index_vs_ctags: failed: $*" >&2; cat "$WORK/stderr.txt" >&2; return 1; }
-  echo "$label $cpus $(tail -n 1 "$WORK/time.txt")" >> "$WORK/runs"
+  local wall cpu call
+  read -r wall cpu < <(awk '{ print $1, $2 + $3 }' "$WORK/time.txt" | tail -n 1)
+  call=$(tail -n 1 "$WORK/stdout.txt")
+  [ -n "$call" ] || call="$wall $cpu"
+  echo "$label $cpus $wall $cpu $call" >> "$WORK/runs"
 }
 
-BUILD_CODE='import sys, tarvelline; tarvelline.build_index(sys.argv[1], force=True)'
+# The interpreter's own start takes 0.3 to 1 s of this machine's time; the call is timed apart as well.
+BUILD_CODE='
+import resource, sys, time, tarvelline
+def cpu():
+    r = resource.getrusage(resource.RUSAGE_SELF)
+    return r.ru_utime + r.ru_stime
+w, c = time.perf_counter(), cpu()
+tarvelline.build_index(sys.argv[1], force=True)
+print(f"{time.perf_counter() - w:.3f} {cpu() - c:.3f}")'
 echo "index_vs_ctags: nproc=$(nproc), pinned nproc=$(taskset -c 0,1 nproc); $ROUNDS rounds, sides interleaved;" \
-     "best wall, least CPU (user+sys)"
+     "best wall, least CPU (user+sys);" \
+     "process = the whole python3 process, call = build_index() alone"
 for tree in "${TREES[@]}"; do
   name=$(basename "$tree")
   # The files the index takes, in its order: ctags is given the same list.
@@ -71,14 +85,20 @@ for tree in "${TREES[@]}"; do
   echo "$name: $files files, $mb MB"
   for cpus in $PINS; do
     awk -v cpus="$cpus" -v order="ctags ${BUILD_LIST[*]}" '
-      $2 == cpus { c = $4 + $5; if (!($1 in wall) || $3 < wall[$1]) wall[$1] = $3; if (!($1 in cpu) || c < cpu[$1]) cpu[$1] = c }
+      function keep(arr, key, v) { if (!(key in arr) || v < arr[key]) arr[key] = v }
+      $2 == cpus { keep(wall, $1, $3); keep(cpu, $1, $4); keep(cwall, $1, $5); keep(ccpu, $1, $6) }
       END {
         n = split(order, labels, " ")
         for (i = 1; i <= n; i++) {
           l = labels[i]; sub(/=.*/, "", l)
-          printf "  cpus=%-4s %-10s %7.2fs wall %7.2fs CPU", cpus, l, wall[l], cpu[l]
-          if (l != "ctags") printf "   vs ctags: %5.2fx wall %5.2fx CPU", wall[l] / wall["ctags"], cpu[l] / cpu["ctags"]
-          printf "\n"
+          if (l == "ctags") {
+            printf "  cpus=%-4s %-8s %6.2fs wall %6.2fs CPU\n", cpus, l, wall[l], cpu[l]
+            continue
+          }
+          printf "  cpus=%-4s %-8s process %6.2fs wall %6.2fs CPU (%5.2fx %5.2fx ctags)" \
+                 "   call %6.2fs wall %6.2fs CPU (%5.2fx %5.2fx ctags)\n", cpus, l,
+                 wall[l], cpu[l], wall[l] / wall["ctags"], cpu[l] / cpu["ctags"],
+                 cwall[l], ccpu[l], cwall[l] / wall["ctags"], ccpu[l] / cpu["ctags"]
         }
       }' "$WORK/runs"
   done

@@ -37,7 +37,8 @@ struct BuiltIndex {
 // A value or the IndexBuildError that prevented it.
 using IndexBuildResult = model::Result<BuiltIndex, IndexBuildError>;
 
-// Wall time of each step of one build, in seconds, for benchmarks.
+// Wall time of each step of one build, in seconds, for benchmarks, and the
+// processor time (every thread of the process) spent meanwhile.
 struct IndexBuildPhases {
     double walk = 0;    // the directory walk
     double parse = 0;   // reading, hashing, imports and symbols of every file (worker pool)
@@ -45,6 +46,11 @@ struct IndexBuildPhases {
     double graph = 0;   // import, call and reference edges
     double references = 0;  // of which the reference edges (files read again, on the pool)
     double rank = 0;    // both PageRank lists
+    double walk_cpu = 0;
+    double parse_cpu = 0;
+    double number_cpu = 0;
+    double graph_cpu = 0;
+    double rank_cpu = 0;
 };
 
 // Whether the walk keeps an entry below the root: ".git" never; a directory
