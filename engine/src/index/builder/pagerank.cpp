@@ -77,9 +77,8 @@ std::vector<SlotChunk> slot_chunks(const Adjacency& adjacency, const ActivationO
 // level cache for the whole run; a wider vector unit where the processor has
 // one. Each element's additions stay in order, so every variant gives the
 // same bits.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void add_run_to_each(float* values, std::uint32_t count,
-                                                                      const float* addends,
-                                                                      std::uint32_t addend_count) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void add_run_to_each(
+    float* values, std::uint32_t count, const float* addends, std::uint32_t addend_count) {
     constexpr std::uint32_t kTile = 1024;
     for (std::uint32_t begin = 0; begin < count; begin += kTile) {
         float* tile = values + begin;
