@@ -1,10 +1,13 @@
 // Driver for bench/index.sh: builds the symbol index of one tree in memory, with
-// the options build_index(path) uses, and prints where the time goes;
-// optionally writes the indexed paths to a file.
+// the options build_index(path) uses, saves it into a temporary state
+// directory, and prints where the time goes; optionally writes the indexed
+// paths to a file.
 //   index_build <root> [list-file]
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,6 +41,37 @@ double import_seconds(const std::string& root, const SymbolIndex& index) {
     return seconds_since(start);
 }
 
+struct SaveSeconds {
+    double index = 0;  // encoding and writing index.bin
+    double graph = 0;  // graph.bin
+    double meta = 0;   // meta.json
+};
+
+// The three files as a build saves them, into a temporary directory removed afterwards.
+SaveSeconds save_seconds(const BuiltIndex& built) {
+    SaveSeconds out;
+    char dir_template[] = "/tmp/index_build.XXXXXX";
+    const char* dir = ::mkdtemp(dir_template);
+    if (!dir) return out;
+    const std::string state_dir = join_path(dir, ".tarvelline");
+    auto start = std::chrono::steady_clock::now();
+    (void)save_symbol_index(state_dir, built.index);
+    out.index = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    (void)save_dep_graph(state_dir, built.graph);
+    out.graph = seconds_since(start);
+    start = std::chrono::steady_clock::now();
+    IndexMeta meta;
+    meta.repo_name = built.index.repo_name;
+    meta.file_count = built.index.files.size();
+    meta.symbol_count = built.index.symbols.size();
+    if (const auto size = stored_index_size(state_dir)) meta.index_size_bytes = size.value();
+    (void)save_index_meta(state_dir, meta);
+    out.meta = seconds_since(start);
+    std::filesystem::remove_all(dir);
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,11 +95,15 @@ int main(int argc, char** argv) {
         std::ofstream list(argv[2]);
         for (const IndexFile& file : built.index.files) list << join_path(root, file.path) << '\n';
     }
+    const SaveSeconds saved = save_seconds(built);
     std::printf(
         "threads=%d seconds=%.3f walk=%.3f parse=%.3f imports=%.3f number=%.3f graph=%.3f references=%.3f "
+        "rank=%.3f save_index=%.3f save_graph=%.3f meta=%.3f cpu: walk=%.3f parse=%.3f number=%.3f graph=%.3f "
         "rank=%.3f files=%zu symbols=%zu calls=%zu references_edges=%zu import_edges=%zu\n",
         tbb::info::default_concurrency(), total, phases.walk, phases.parse, import_seconds(root, built.index),
-        phases.number, phases.graph, phases.references, phases.rank, built.index.files.size(),
+        phases.number, phases.graph, phases.references, phases.rank, saved.index, saved.graph, saved.meta, phases.walk_cpu, phases.parse_cpu,
+        phases.number_cpu, phases.graph_cpu, phases.rank_cpu,
+        built.index.files.size(),
         built.index.symbols.size(), built.graph.symbol_calls.size(), built.graph.symbol_references.size(),
         built.graph.file_imports.size());
     return 0;

@@ -88,6 +88,44 @@ TEST(IndexPageRank, BitIdenticalToThePlainLoopOnRandomGraphs) {
     }
 }
 
+// Graphs large enough for several parallel slot chunks, runs of nodes without
+// targets longer than one vector tile, and sources whose extra pairs repeat
+// their own or each other's targets: still the plain loop's bits.
+TEST(IndexPageRank, BitIdenticalOnLargeGraphsWithLongRunsWithoutTargets) {
+    std::mt19937 random(11);
+    struct Shape {
+        std::uint32_t n;
+        std::uint32_t every;  // one node in `every` has targets
+        std::uint32_t fan;    // targets per such node
+    };
+    for (const Shape shape : {Shape{4500, 2, 3}, Shape{3000, 40, 60}, Shape{2600, 1, 1}}) {
+        std::vector<Edge> calls;
+        std::vector<Edge> refs;
+        for (std::uint32_t v = 0; v < shape.n; ++v) {
+            if (v % shape.every != 0) continue;
+            for (std::uint32_t k = 0; k < shape.fan; ++k) {
+                const std::uint32_t t = random() % shape.n;
+                calls.emplace_back(v, t);
+                refs.emplace_back(v, random() % 2 ? t : static_cast<std::uint32_t>(random() % shape.n));
+            }
+        }
+        std::vector<std::vector<std::uint32_t>> adj(shape.n);
+        for (const auto& [s, t] : calls) adj[s].push_back(t);
+        for (const auto& [s, t] : refs) {
+            if (std::find(adj[s].begin(), adj[s].end(), t) == adj[s].end()) adj[s].push_back(t);
+        }
+        const auto fast = compute_pagerank(build_adjacency(shape.n, calls, refs));
+        const auto plain = plain_pagerank(shape.n, adj);
+        ASSERT_EQ(fast.size(), plain.size());
+        for (std::uint32_t v = 0; v < shape.n; ++v) {
+            std::uint32_t a, b;
+            std::memcpy(&a, &fast[v], 4);
+            std::memcpy(&b, &plain[v], 4);
+            ASSERT_EQ(a, b) << "n " << shape.n << " node " << v;
+        }
+    }
+}
+
 // ---- languages ------------------------------------------------------------
 
 TEST(IndexLanguageDetection, ExtensionsAndNames) {
@@ -184,6 +222,22 @@ TEST(IndexReferenceWords, ShortestSpanThenFirstIdAndCrlf) {
     EXPECT_EQ(words_of(text, IndexLanguage::Rust, symbols), expected);
     EXPECT_TRUE(is_language_keyword("self"));
     EXPECT_FALSE(is_language_keyword("If"));
+}
+
+TEST(IndexReferenceWords, KeywordsExactlyAndNothingNearThem) {
+    const char* keywords[] = {
+        "if", "else", "for", "while", "return", "break", "continue", "match", "case", "switch",
+        "default", "try", "catch", "throw", "finally", "yield", "await", "async", "new", "in",
+        "of", "do", "fn", "function", "def", "class", "struct", "enum", "trait", "interface",
+        "type", "impl", "let", "var", "const", "static", "public", "private", "protected", "internal",
+        "use", "import", "from", "package", "module", "export", "super", "self", "this", "crate",
+        "pub", "mod",
+    };
+    for (const char* word : keywords) EXPECT_TRUE(is_language_keyword(word)) << word;
+    for (const char* word : {"", "i", "f", "IF", "Self", "selfs", "sel", "interfaces", "protecte", "functions",
+                             "xf", "fo", "imports", "crates", "modu", "of_", "_in", "constexpr"}) {
+        EXPECT_FALSE(is_language_keyword(word)) << word;
+    }
 }
 
 TEST(IndexReferenceWords, LanguagePrefixes) {

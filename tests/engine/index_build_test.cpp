@@ -123,6 +123,32 @@ TEST(IndexBuild, ReferenceEdgesOncePerPairFromTheInnermostSymbol) {
     EXPECT_EQ(g.symbol_references.size(), 2u);
 }
 
+// One worker reads file after file: a name resolved in one file must not
+// carry its target into the next, where the same name means that file's own
+// symbol, or nothing of the file, or a symbol of a file it imports.
+TEST(IndexBuild, ReferenceTargetsAreResolvedAfreshInEachFile) {
+    TempDir repo;
+    for (const char* name : {"a", "b", "c"}) {
+        repo.write(std::string(name) + ".py",
+                   "def helper():\n    return 1\n\n"
+                   "def user():\n    value = helper\n    return value\n");
+    }
+    repo.write("d.py", "from c import helper\n\ndef other():\n    return helper\n");
+    const BuiltIndex b = [&] {
+        tbb::task_arena one(1);
+        return one.execute([&] { return build(repo.str()); });
+    }();
+    const SymbolIndex& ix = b.index;
+    for (const char* path : {"a.py", "b.py", "c.py"}) {
+        EXPECT_EQ(count_pair(b.graph.symbol_references, symbol_id(ix, path, "user"), symbol_id(ix, path, "helper")),
+                  1u)
+            << path;
+    }
+    EXPECT_EQ(count_pair(b.graph.symbol_references, symbol_id(ix, "d.py", "other"), symbol_id(ix, "c.py", "helper")),
+              1u);
+    EXPECT_EQ(b.graph.symbol_references.size(), 4u);
+}
+
 TEST(IndexBuild, ParentIsTheContainerOfTheSameFile) {
     TempDir repo;
     const std::string java = "class Shape {\n  int area() { return 1; }\n}\n";

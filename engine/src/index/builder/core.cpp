@@ -1,6 +1,7 @@
 #include "index/builder/core.hpp"
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -115,20 +116,32 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
     return out;
 }
 
+double process_cpu_seconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 class PhaseClock {
 public:
-    explicit PhaseClock(IndexBuildPhases* phases) : phases_(phases), last_(std::chrono::steady_clock::now()) {}
+    explicit PhaseClock(IndexBuildPhases* phases)
+        : phases_(phases), last_(std::chrono::steady_clock::now()), last_cpu_(phases ? process_cpu_seconds() : 0) {}
 
-    void lap(double IndexBuildPhases::*phase) {
+    void lap(double IndexBuildPhases::*phase, double IndexBuildPhases::*cpu) {
         if (!phases_) return;
         const auto now = std::chrono::steady_clock::now();
+        const double now_cpu = process_cpu_seconds();
         phases_->*phase = std::chrono::duration<double>(now - last_).count();
+        phases_->*cpu = now_cpu - last_cpu_;
         last_ = now;
+        last_cpu_ = now_cpu;
     }
 
 private:
     IndexBuildPhases* phases_;
     std::chrono::steady_clock::time_point last_;
+    double last_cpu_;
 };
 
 }  // namespace
@@ -169,24 +182,24 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
 
     const std::string canonical = canonical_root(root);
     const CollectedFiles collected = collect_source_files(canonical, options);
-    clock.lap(&IndexBuildPhases::walk);
+    clock.lap(&IndexBuildPhases::walk, &IndexBuildPhases::walk_cpu);
     std::vector<IndexedFileData> parsed = parse_index_files(collected.sources, prior);
-    clock.lap(&IndexBuildPhases::parse);
+    clock.lap(&IndexBuildPhases::parse, &IndexBuildPhases::parse_cpu);
     index.created_at = seconds_since_epoch();
     index.commit_hash = read_head_commit(root);
     Numbered numbered = number_files(std::move(parsed), index);
     rebuild_lookups(index);
-    clock.lap(&IndexBuildPhases::number);
+    clock.lap(&IndexBuildPhases::number, &IndexBuildPhases::number_cpu);
 
     DepGraph& graph = built.graph;
     build_dep_graph(index, collected.markers, numbered.derived, graph, phases ? &phases->references : nullptr);
-    clock.lap(&IndexBuildPhases::graph);
+    clock.lap(&IndexBuildPhases::graph, &IndexBuildPhases::graph_cpu);
     const auto file_count = static_cast<std::uint32_t>(index.files.size());
     const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());
     graph.file_pagerank = compute_pagerank(build_adjacency(file_count, graph.file_imports));
     graph.symbol_pagerank =
         compute_pagerank(build_adjacency(symbol_count, graph.symbol_calls, graph.symbol_references));
-    clock.lap(&IndexBuildPhases::rank);
+    clock.lap(&IndexBuildPhases::rank, &IndexBuildPhases::rank_cpu);
     built.derived = std::move(numbered.derived);
     built.entry_digests = std::move(numbered.entry_digests);
     return built;

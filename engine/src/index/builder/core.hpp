@@ -46,7 +46,8 @@ struct BuiltIndex {
 // A value or the IndexBuildError that prevented it.
 using IndexBuildResult = model::Result<BuiltIndex, IndexBuildError>;
 
-// Wall time of each step of one build, in seconds, for benchmarks.
+// Wall time of each step of one build, in seconds, for benchmarks, and the
+// processor time (every thread of the process) spent meanwhile.
 struct IndexBuildPhases {
     double walk = 0;    // the directory walk
     double parse = 0;   // reading, hashing, imports, symbols and reference words of every file (worker pool)
@@ -57,6 +58,11 @@ struct IndexBuildPhases {
     // Filled by build_and_save_index only:
     double load = 0;    // reading the earlier index and file cache
     double save = 0;    // publishing the state files
+    double walk_cpu = 0;
+    double parse_cpu = 0;
+    double number_cpu = 0;
+    double graph_cpu = 0;
+    double rank_cpu = 0;
 };
 
 // Whether the walk keeps an entry below the root: ".git" never; a directory

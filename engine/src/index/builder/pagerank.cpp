@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_set>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -14,8 +13,6 @@ constexpr float kDamping = 0.85f;
 constexpr float kTeleport = 1.0f - kDamping;  // 0.14999998 in single precision
 constexpr int kRounds = 20;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-std::uint64_t pair_key(const Edge& p) { return (std::uint64_t{p.first} << 32) | p.second; }
 
 // Nodes in the order in which they receive their first edge (by source id),
 // and each node's position in that order; nodes without incoming edges last.
@@ -74,12 +71,23 @@ std::vector<SlotChunk> slot_chunks(const Adjacency& adjacency, const ActivationO
     return chunks;
 }
 
-// The one loop that dominates large graphs; a wider vector unit where the
-// processor has one. Each element's additions stay in order, so every
-// variant gives the same bits.
-__attribute__((target_clones("avx2", "default"))) void add_to_each(float* values, std::uint32_t count,
-                                                                  float addend) {
-    for (std::uint32_t i = 0; i < count; ++i) values[i] += addend;
+// The one loop that dominates large graphs: adds addends[0], addends[1], ...
+// in turn to each of `count` values (the additions of a run of nodes without
+// targets). The values are taken a tile at a time, which stays in the first
+// level cache for the whole run; a wider vector unit where the processor has
+// one. Each element's additions stay in order, so every variant gives the
+// same bits.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void add_run_to_each(
+    float* values, std::uint32_t count, const float* addends, std::uint32_t addend_count) {
+    constexpr std::uint32_t kTile = 1024;
+    for (std::uint32_t begin = 0; begin < count; begin += kTile) {
+        float* tile = values + begin;
+        const std::uint32_t size = std::min(kTile, count - begin);
+        for (std::uint32_t a = 0; a < addend_count; ++a) {
+            const float addend = addends[a];
+            for (std::uint32_t i = 0; i < size; ++i) tile[i] += addend;
+        }
+    }
 }
 
 }  // namespace
@@ -87,33 +95,46 @@ __attribute__((target_clones("avx2", "default"))) void add_to_each(float* values
 Adjacency build_adjacency(std::uint32_t node_count, std::span<const Edge> edges,
                           std::span<const Edge> unless_present) {
     const auto valid = [&](const Edge& p) { return p.first < node_count && p.second < node_count; };
-    std::vector<char> keep_extra(unless_present.size(), 0);
-    if (!unless_present.empty()) {
-        std::unordered_set<std::uint64_t> present;
-        present.reserve(edges.size() + unless_present.size());
-        for (const Edge& p : edges) {
-            if (valid(p)) present.insert(pair_key(p));
+    // Compressed rows of each list: targets per source, in list order.
+    const auto rows = [&](std::span<const Edge> list) {
+        Adjacency out;
+        out.offsets.assign(std::size_t{node_count} + 1, 0);
+        for (const Edge& p : list) {
+            if (valid(p)) ++out.offsets[p.first + 1];
         }
-        for (std::size_t i = 0; i < unless_present.size(); ++i) {
-            if (valid(unless_present[i])) keep_extra[i] = present.insert(pair_key(unless_present[i])).second;
+        for (std::uint32_t v = 0; v < node_count; ++v) out.offsets[v + 1] += out.offsets[v];
+        out.targets.resize(out.offsets[node_count]);
+        std::vector<std::uint32_t> fill(out.offsets.begin(), out.offsets.end() - 1);
+        for (const Edge& p : list) {
+            if (valid(p)) out.targets[fill[p.first]++] = p.second;
         }
-    }
-    Adjacency adjacency;
-    adjacency.offsets.assign(std::size_t{node_count} + 1, 0);
-    const auto each_kept = [&](auto&& visit) {
-        for (const Edge& p : edges) {
-            if (valid(p)) visit(p);
-        }
-        for (std::size_t i = 0; i < unless_present.size(); ++i) {
-            if (keep_extra[i]) visit(unless_present[i]);
-        }
+        return out;
     };
-    each_kept([&](const Edge& p) { ++adjacency.offsets[p.first + 1]; });
-    for (std::uint32_t v = 0; v < node_count; ++v) adjacency.offsets[v + 1] += adjacency.offsets[v];
-    adjacency.targets.resize(adjacency.offsets[node_count]);
-    std::vector<std::uint32_t> fill(adjacency.offsets.begin(), adjacency.offsets.end() - 1);
-    each_kept([&](const Edge& p) { adjacency.targets[fill[p.first]++] = p.second; });
-    return adjacency;
+    Adjacency adjacency = rows(edges);
+    if (unless_present.empty()) return adjacency;
+
+    // Per source: its edges, then those of its extra pairs whose target it
+    // does not have yet (from its edges or an earlier extra pair). `marked`
+    // holds, per target, the last source + 1 that has it.
+    const Adjacency extra = rows(unless_present);
+    std::vector<std::uint32_t> marked(node_count, 0);
+    Adjacency merged;
+    merged.offsets.assign(std::size_t{node_count} + 1, 0);
+    merged.targets.reserve(adjacency.targets.size() + extra.targets.size());
+    for (std::uint32_t v = 0; v < node_count; ++v) {
+        for (std::uint32_t e = adjacency.offsets[v]; e < adjacency.offsets[v + 1]; ++e) {
+            marked[adjacency.targets[e]] = v + 1;
+            merged.targets.push_back(adjacency.targets[e]);
+        }
+        for (std::uint32_t e = extra.offsets[v]; e < extra.offsets[v + 1]; ++e) {
+            const std::uint32_t target = extra.targets[e];
+            if (marked[target] == v + 1) continue;
+            marked[target] = v + 1;
+            merged.targets.push_back(target);
+        }
+        merged.offsets[v + 1] = static_cast<std::uint32_t>(merged.targets.size());
+    }
+    return merged;
 }
 
 std::vector<float> compute_pagerank(const Adjacency& adjacency) {
@@ -134,6 +155,12 @@ std::vector<float> compute_pagerank(const Adjacency& adjacency) {
     std::vector<float> share(n);
     std::vector<float> shared_before(n);
     std::vector<float> sums(order.slots);
+    // For each node without targets, the first node after it that has targets (or n).
+    std::vector<std::uint32_t> dangling_run_end(n);
+    for (std::uint32_t v = n, end = n; v-- > 0;) {
+        if (adjacency.offsets[v] != adjacency.offsets[v + 1]) end = v;
+        dangling_run_end[v] = end;
+    }
     for (int round = 0; round < kRounds; ++round) {
         float shared = kTeleport / count;
         for (std::uint32_t v = 0; v < n; ++v) {
@@ -144,17 +171,21 @@ std::vector<float> compute_pagerank(const Adjacency& adjacency) {
         }
         const auto run_chunk = [&](const SlotChunk& chunk) {
             std::size_t next_pair = 0;
-            for (std::uint32_t v = chunk.first_node; v < n; ++v) {
+            for (std::uint32_t v = chunk.first_node; v < n;) {
                 const std::uint32_t active_begin = std::max(order.first_of[v], chunk.begin);
                 const std::uint32_t active_end = std::min(order.first_of[v + 1], chunk.end);
                 for (std::uint32_t s = active_begin; s < active_end; ++s) sums[s] = shared_before[v];
                 if (adjacency.offsets[v] == adjacency.offsets[v + 1]) {
-                    add_to_each(sums.data() + chunk.begin, active_end > chunk.begin ? active_end - chunk.begin : 0,
-                                share[v]);
+                    // A node without targets activates no slot, so the whole run shares one active range.
+                    const std::uint32_t run_end = dangling_run_end[v];
+                    add_run_to_each(sums.data() + chunk.begin, active_end > chunk.begin ? active_end - chunk.begin : 0,
+                                    share.data() + v, run_end - v);
+                    v = run_end;
                 } else {
                     for (; next_pair < chunk.edges.size() && chunk.edges[next_pair].first == v; ++next_pair) {
                         sums[chunk.edges[next_pair].second] += share[v];
                     }
+                    ++v;
                 }
             }
         };
