@@ -17,10 +17,10 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 . "$(dirname "$0")/lib/trees.sh"
 
-# Java sources: the pre-extracted corpus when there is one, else java.util and
+# Java sources: $JDK_SOURCES (an extracted src.zip) when set, else java.util and
 # java.io from the JDK's src.zip (openjdk-17-source).
 java_tree() {
-  local corpus=/work/corpora/jdk zip=/usr/lib/jvm/openjdk-17/lib/src.zip
+  local corpus=${JDK_SOURCES:-} zip=/usr/lib/jvm/openjdk-17/lib/src.zip
   if [ -d "$corpus/java.base/java" ]; then
     make_tree jdk "$corpus/."
   elif [ -f "$zip" ]; then

@@ -21,9 +21,10 @@ shift 2
 FORMATS=${INDEX_IDENTITY_FORMATS:-xml,markdown,json}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/lib/trees.sh"
 
 SOURCES=("$@")
-[ ${#SOURCES[@]} -gt 0 ] || SOURCES=(/usr/lib/python3.11 /work/corpora/binutils-2.40)
+[ ${#SOURCES[@]} -gt 0 ] || SOURCES=(/usr/lib/python3.11 "$(binutils_sources)")
 status=0
 for src in "${SOURCES[@]}"; do
   name=$(basename "$src")

@@ -19,6 +19,7 @@ for driver in "${DRIVER_LIST[@]}"; do
 done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/lib/trees.sh"
 
 if [ $# -gt 0 ]; then
   TREES=("$@")
@@ -27,7 +28,8 @@ else
   cp -r /usr/lib/python3.11/. "$WORK/stdlib/"
   rm -rf "$WORK/stdlib/site-packages" "$WORK/stdlib/dist-packages"
   find "$WORK/stdlib" -name __pycache__ -type d -prune -exec rm -rf {} +
-  cp -r /work/corpora/binutils-2.40/gas /work/corpora/binutils-2.40/libiberty "$WORK/binutils/"
+  BINUTILS=$(binutils_sources)
+  cp -r "$BINUTILS/gas" "$BINUTILS/libiberty" "$WORK/binutils/"
   TREES=("$WORK/stdlib" "$WORK/binutils")
 fi
 

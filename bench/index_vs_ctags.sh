@@ -21,6 +21,7 @@ PINS=${INDEX_VS_CTAGS_PINS:-"all 0,1"}
 require_universal_ctags "index_vs_ctags"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/lib/trees.sh"
 
 if [ $# -gt 0 ]; then
   TREES=()
@@ -30,7 +31,8 @@ else
   cp -r /usr/lib/python3.11/. "$WORK/stdlib/"
   rm -rf "$WORK/stdlib/site-packages" "$WORK/stdlib/dist-packages"
   find "$WORK/stdlib" -name __pycache__ -type d -prune -exec rm -rf {} +
-  cp -r /work/corpora/binutils-2.40/gas /work/corpora/binutils-2.40/libiberty "$WORK/binutils/"
+  BINUTILS=$(binutils_sources)
+  cp -r "$BINUTILS/gas" "$BINUTILS/libiberty" "$WORK/binutils/"
   TREES=("$WORK/stdlib" "$WORK/binutils")
 fi
 

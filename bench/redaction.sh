@@ -19,8 +19,8 @@ else
   for tree_source in "requests /usr/lib/python3/dist-packages/requests" \
                      "flask /usr/lib/python3/dist-packages/flask" \
                      "stdlib /usr/lib/python3.11" \
-                     "gas-config /work/corpora/binutils-2.40/gas/config" \
-                     "libiberty /work/corpora/binutils-2.40/libiberty"; do
+                     "gas-config $(binutils_sources)/gas/config" \
+                     "libiberty $(binutils_sources)/libiberty"; do
     read -r name src <<< "$tree_source"
     if [ -d "$src" ]; then TREES+=("$(make_tree "$name" "$src")"); else echo "redaction bench: $src missing, skipped" >&2; fi
   done
