@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -290,4 +291,39 @@ TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
     plant();
     run(true, true);
     EXPECT_FALSE(planted_call_made()) << "forced";
+}
+
+// The cache is read only when it is a regular file of the state directory: a
+// link there, even to a sound cache, is not followed, and a FIFO or a device
+// is not opened. Each fails as Io and the load gives nothing.
+TEST(IndexIncremental, CacheBehindALinkOrOfAnotherKindIsNotRead) {
+    TempDir repo;
+    write_tree(repo);
+    IndexBuildRequest request;
+    request.path = repo.str();
+    ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(build_and_save_index(request)));
+    const std::filesystem::path state = state_dir_of(repo.str());
+    const std::filesystem::path cache = state / kFileCacheName;
+    ASSERT_TRUE(load_file_cache(state.string()));
+    const std::filesystem::path elsewhere = repo.path() / "elsewhere.bin";
+    std::filesystem::rename(cache, elsewhere);
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"link to a sound cache", [&] { std::filesystem::create_symlink(elsewhere, cache); }},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/zero", cache); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(cache);
+        c.plant();
+        EXPECT_FALSE(load_file_cache(state.string())) << c.what;
+        const IndexStoreStatus loaded = load_state_file(state.string(), kFileCacheName, [](auto&) {});
+        ASSERT_FALSE(loaded.ok()) << c.what;
+        EXPECT_EQ(loaded.error().kind, IndexStoreError::Kind::Io) << c.what;
+    }
+    std::filesystem::remove(cache);
+    EXPECT_EQ(load_state_file(state.string(), kFileCacheName, [](auto&) {}).error().kind,
+              IndexStoreError::Kind::NotFound);
 }
