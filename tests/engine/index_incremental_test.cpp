@@ -15,6 +15,7 @@
 #include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
 #include "index/storage.hpp"
+#include "parser/work_budget.hpp"
 #include "system/build_identity.hpp"
 #include "temp_dir.hpp"
 
@@ -326,4 +327,37 @@ TEST(IndexIncremental, CacheBehindALinkOrOfAnotherKindIsNotRead) {
     std::filesystem::remove(cache);
     EXPECT_EQ(load_state_file(state.string(), kFileCacheName, [](auto&) {}).error().kind,
               IndexStoreError::Kind::NotFound);
+}
+
+// A file whose parse ran out of its time budget is kept without symbols and
+// must be parsed again by the next build, on either road without force,
+// whose budget may suffice: nothing of the failed parse is taken.
+TEST(IndexIncremental, FilesThatRanOutOfTimeAreParsedAgain) {
+    for (const bool incremental : {true, false}) {
+        TempDir repo;
+        write_tree(repo);
+        const std::string state = state_dir_of(repo.str());
+        const auto run = [&](bool force) {
+            IndexBuildRequest request;
+            request.path = repo.str();
+            request.force = force;
+            request.incremental = incremental;
+            ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(build_and_save_index(request)));
+        };
+        {
+            const tarvelline::parser::ScopedFileTimeBudgetForTesting no_time(std::chrono::nanoseconds(0),
+                                                                              std::chrono::nanoseconds(0));
+            run(true);
+        }
+        ASSERT_TRUE(load_symbol_index(state).value().symbols.empty()) << "every parse ran out of time";
+        if (!incremental) std::filesystem::remove(std::filesystem::path(state) / "graph.bin");
+        run(false);
+        const SymbolIndex reused = load_symbol_index(state).value();
+        const DepGraph reused_graph = load_dep_graph(state).value();
+        run(true);
+        EXPECT_FALSE(reused.symbols.empty());
+        EXPECT_EQ(reused.files, load_symbol_index(state).value().files) << incremental;
+        EXPECT_EQ(reused.symbols, load_symbol_index(state).value().symbols) << incremental;
+        EXPECT_EQ(reused_graph, load_dep_graph(state).value()) << incremental;
+    }
 }
