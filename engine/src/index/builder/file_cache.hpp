@@ -47,9 +47,10 @@ struct CachedFile {
     FileDerivations derived;
 };
 
-// BLAKE3 over the file's language, lines, tokens, imports and symbols (ids and
-// parents as positions within the file), then its derivations: the same
-// value for the same records wherever the file falls in the index.
+// BLAKE3 over the file's language, lines, tokens, imports and symbols (in
+// index.bin's encoding, with ids and parents as positions within the file and
+// file ids 0), then its derivations: the same value for the same records
+// wherever the file falls in the index.
 ContentHash file_entry_digest(const IndexedFileData& data);
 
 // One entry for each distinct (content hash, language) of `index`'s files
