@@ -11,6 +11,7 @@
 #include "index/builder/head_commit.hpp"
 #include "index/builder/index_language.hpp"
 #include "index/builder/pagerank.hpp"
+#include "index/builder/phase_clock.hpp"
 #include "index/builder/parse_files.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
@@ -114,22 +115,6 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
     }
     return out;
 }
-
-class PhaseClock {
-public:
-    explicit PhaseClock(IndexBuildPhases* phases) : phases_(phases), last_(std::chrono::steady_clock::now()) {}
-
-    void lap(double IndexBuildPhases::*phase) {
-        if (!phases_) return;
-        const auto now = std::chrono::steady_clock::now();
-        phases_->*phase = std::chrono::duration<double>(now - last_).count();
-        last_ = now;
-    }
-
-private:
-    IndexBuildPhases* phases_;
-    std::chrono::steady_clock::time_point last_;
-};
 
 }  // namespace
 
