@@ -75,6 +75,15 @@ void write_tree(const TempDir& repo) {
     repo.write("web/a.ts", "export function a(): number { return b(); }\nfunction b(): number { return 1; }\n");
 }
 
+// build_index's road on `root`.
+void build_and_save(const TempDir& root, bool force, bool incremental) {
+    IndexBuildRequest request;
+    request.path = root.str();
+    request.force = force;
+    request.incremental = incremental;
+    ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(build_and_save_index(request)));
+}
+
 }  // namespace
 
 // A file the prior build holds is taken from it, not parsed: a cache entry
@@ -242,14 +251,7 @@ TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
     TempDir repo;
     write_tree(repo);
     const std::string state = state_dir_of(repo.str());
-    const auto run = [&](bool force, bool incremental) {
-        IndexBuildRequest request;
-        request.path = repo.str();
-        request.force = force;
-        request.incremental = incremental;
-        const auto outcome = build_and_save_index(request);
-        ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(outcome));
-    };
+    const auto run = [&](bool force, bool incremental) { build_and_save(repo, force, incremental); };
     // The state of a full build, with helper (lib.py) made to call open.
     const auto plant = [&] {
         run(true, false);
@@ -300,9 +302,7 @@ TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
 TEST(IndexIncremental, CacheBehindALinkOrOfAnotherKindIsNotRead) {
     TempDir repo;
     write_tree(repo);
-    IndexBuildRequest request;
-    request.path = repo.str();
-    ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(build_and_save_index(request)));
+    build_and_save(repo, false, false);
     const std::filesystem::path state = state_dir_of(repo.str());
     const std::filesystem::path cache = state / kFileCacheName;
     ASSERT_TRUE(load_file_cache(state.string()));
@@ -337,13 +337,7 @@ TEST(IndexIncremental, FilesThatRanOutOfTimeAreParsedAgain) {
         TempDir repo;
         write_tree(repo);
         const std::string state = state_dir_of(repo.str());
-        const auto run = [&](bool force) {
-            IndexBuildRequest request;
-            request.path = repo.str();
-            request.force = force;
-            request.incremental = incremental;
-            ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(build_and_save_index(request)));
-        };
+        const auto run = [&](bool force) { build_and_save(repo, force, incremental); };
         {
             const tarvelline::parser::ScopedFileTimeBudgetForTesting no_time(std::chrono::nanoseconds(0),
                                                                               std::chrono::nanoseconds(0));
