@@ -71,7 +71,8 @@ IndexStoreStatus save_file_cache(const std::string& state_dir, const SymbolIndex
                                  std::span<const FileDerivations> derived);
 
 // The entries of file_cache.bin, or nothing when it is missing, damaged,
-// stale, or the library carries no identity.
+// stale, not a regular file (a link is not followed), or the library carries
+// no identity.
 std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir);
 
 }  // namespace tarvelline::index
