@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
 #include "index/storage.hpp"
+#include "parser/work_budget.hpp"
 #include "system/build_identity.hpp"
 #include "temp_dir.hpp"
 
@@ -71,6 +73,15 @@ void write_tree(const TempDir& repo) {
     repo.write("lib.py", kLib);
     repo.write("app.py", kApp);
     repo.write("web/a.ts", "export function a(): number { return b(); }\nfunction b(): number { return 1; }\n");
+}
+
+// build_index's road on `root`.
+void build_and_save(const TempDir& root, bool force, bool incremental) {
+    IndexBuildRequest request;
+    request.path = root.str();
+    request.force = force;
+    request.incremental = incremental;
+    ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(build_and_save_index(request)));
 }
 
 }  // namespace
@@ -240,14 +251,7 @@ TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
     TempDir repo;
     write_tree(repo);
     const std::string state = state_dir_of(repo.str());
-    const auto run = [&](bool force, bool incremental) {
-        IndexBuildRequest request;
-        request.path = repo.str();
-        request.force = force;
-        request.incremental = incremental;
-        const auto outcome = build_and_save_index(request);
-        ASSERT_TRUE(std::holds_alternative<IndexBuildOutcome>(outcome));
-    };
+    const auto run = [&](bool force, bool incremental) { build_and_save(repo, force, incremental); };
     // The state of a full build, with helper (lib.py) made to call open.
     const auto plant = [&] {
         run(true, false);
@@ -290,4 +294,64 @@ TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
     plant();
     run(true, true);
     EXPECT_FALSE(planted_call_made()) << "forced";
+}
+
+// The cache is read only when it is a regular file of the state directory: a
+// link there, even to a sound cache, is not followed, and a FIFO or a device
+// is not opened. Each fails as Io and the load gives nothing.
+TEST(IndexIncremental, CacheBehindALinkOrOfAnotherKindIsNotRead) {
+    TempDir repo;
+    write_tree(repo);
+    build_and_save(repo, false, false);
+    const std::filesystem::path state = state_dir_of(repo.str());
+    const std::filesystem::path cache = state / kFileCacheName;
+    ASSERT_TRUE(load_file_cache(state.string()));
+    const std::filesystem::path elsewhere = repo.path() / "elsewhere.bin";
+    std::filesystem::rename(cache, elsewhere);
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"link to a sound cache", [&] { std::filesystem::create_symlink(elsewhere, cache); }},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/zero", cache); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(cache);
+        c.plant();
+        EXPECT_FALSE(load_file_cache(state.string())) << c.what;
+        const IndexStoreStatus loaded = load_state_file(state.string(), kFileCacheName, [](auto&) {});
+        ASSERT_FALSE(loaded.ok()) << c.what;
+        EXPECT_EQ(loaded.error().kind, IndexStoreError::Kind::Io) << c.what;
+    }
+    std::filesystem::remove(cache);
+    EXPECT_EQ(load_state_file(state.string(), kFileCacheName, [](auto&) {}).error().kind,
+              IndexStoreError::Kind::NotFound);
+}
+
+// A file whose parse ran out of its time budget is kept without symbols and
+// must be parsed again by the next build, on either road without force,
+// whose budget may suffice: nothing of the failed parse is taken.
+TEST(IndexIncremental, FilesThatRanOutOfTimeAreParsedAgain) {
+    for (const bool incremental : {true, false}) {
+        TempDir repo;
+        write_tree(repo);
+        const std::string state = state_dir_of(repo.str());
+        const auto run = [&](bool force) { build_and_save(repo, force, incremental); };
+        {
+            const tarvelline::parser::ScopedFileTimeBudgetForTesting no_time(std::chrono::nanoseconds(0),
+                                                                              std::chrono::nanoseconds(0));
+            run(true);
+        }
+        ASSERT_TRUE(load_symbol_index(state).value().symbols.empty()) << "every parse ran out of time";
+        if (!incremental) std::filesystem::remove(std::filesystem::path(state) / "graph.bin");
+        run(false);
+        const SymbolIndex reused = load_symbol_index(state).value();
+        const DepGraph reused_graph = load_dep_graph(state).value();
+        run(true);
+        EXPECT_FALSE(reused.symbols.empty());
+        EXPECT_EQ(reused.files, load_symbol_index(state).value().files) << incremental;
+        EXPECT_EQ(reused.symbols, load_symbol_index(state).value().symbols) << incremental;
+        EXPECT_EQ(reused_graph, load_dep_graph(state).value()) << incremental;
+    }
 }

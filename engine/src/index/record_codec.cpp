@@ -23,15 +23,6 @@ void encode_optional_u32(Writer& out, const std::optional<std::uint32_t>& value)
     if (value) out.uint(*value);
 }
 
-void encode_import(Writer& out, const Import& import) {
-    out.text(import.source);
-    encode_optional_u32(out, import.resolved_file);
-    out.uint(import.items.size());
-    for (const std::string& item : import.items) out.text(item);
-    encode_span(out, import.span);
-    out.boolean(import.is_external);
-}
-
 void encode_file(Writer& out, const IndexFile& file) {
     out.uint(file.id);
     out.text(file.path);
@@ -43,18 +34,6 @@ void encode_file(Writer& out, const IndexFile& file) {
     for (const Import& import : file.imports) encode_import(out, import);
     out.uint(file.lines);
     out.uint(file.tokens);
-}
-
-void encode_symbol(Writer& out, const IndexSymbol& symbol) {
-    out.uint(symbol.id);
-    out.text(symbol.name);
-    out.uint(static_cast<std::uint32_t>(symbol.kind));
-    out.uint(symbol.file_id);
-    encode_span(out, symbol.span);
-    encode_optional_text(out, symbol.signature);
-    encode_optional_u32(out, symbol.parent);
-    out.uint(static_cast<std::uint32_t>(symbol.visibility));
-    encode_optional_text(out, symbol.docstring);
 }
 
 void encode_edges(Writer& out, const EdgeList& edges) {
@@ -263,6 +242,27 @@ DepGraph decode_dep_graph_parts(Reader& in, const DepGraphParts& parts) {
         else skip_scores(in);
     }
     return graph;
+}
+
+void encode_import(Writer& out, const Import& import) {
+    out.text(import.source);
+    encode_optional_u32(out, import.resolved_file);
+    out.uint(import.items.size());
+    for (const std::string& item : import.items) out.text(item);
+    encode_span(out, import.span);
+    out.boolean(import.is_external);
+}
+
+void encode_symbol(Writer& out, const IndexSymbol& symbol) {
+    out.uint(symbol.id);
+    out.text(symbol.name);
+    out.uint(static_cast<std::uint32_t>(symbol.kind));
+    out.uint(symbol.file_id);
+    encode_span(out, symbol.span);
+    encode_optional_text(out, symbol.signature);
+    encode_optional_u32(out, symbol.parent);
+    out.uint(static_cast<std::uint32_t>(symbol.visibility));
+    encode_optional_text(out, symbol.docstring);
 }
 
 }  // namespace tarvelline::index

@@ -11,6 +11,10 @@ namespace tarvelline::index {
 void encode_symbol_index(codec::Writer& out, const SymbolIndex& index);
 void encode_dep_graph(codec::Writer& out, const DepGraph& graph);
 
+// One record of the index, as encode_symbol_index writes it.
+void encode_import(codec::Writer& out, const Import& import);
+void encode_symbol(codec::Writer& out, const IndexSymbol& symbol);
+
 // Decode one record; on failure `in.error()` says why and the record returned
 // is partial. The lookups of the index are left empty; nothing is checked
 // beyond the encoding (ids, ranges and the version are the caller's).

@@ -168,6 +168,26 @@ StateLock take_lock(int dir, int access, int operation) {
     return StateLock(std::move(fd));
 }
 
+// Opens `name` of the state directory only when it is a regular file of its
+// own: a link is not followed (ELOOP), and a FIFO or device is not opened at
+// all (EINVAL), so that a planted entry can neither lead the read elsewhere
+// nor make it wait or act on a device. NotFound when the name is missing.
+IndexStoreResult<OpenedStoredFile> open_regular_state_file(const std::string& state_dir, std::string_view name) {
+    const std::string path = join_path(state_dir, name);
+    struct stat st;
+    if (system::has_nul(path) || ::lstat(path.c_str(), &st) != 0) return IndexStoreError::not_found(path);
+    if (S_ISLNK(st.st_mode)) return IndexStoreError::io_errno(ELOOP);
+    if (!S_ISREG(st.st_mode)) return IndexStoreError::io_errno(EINVAL);
+    OpenedStoredFile file;
+    // O_NOFOLLOW and O_NONBLOCK too, for an entry swapped in since the check.
+    file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!file.fd.valid() || ::fstat(file.fd.get(), &st) != 0) return IndexStoreError::io_errno(errno);
+    if (!S_ISREG(st.st_mode)) return IndexStoreError::io_errno(EINVAL);
+    file.size = static_cast<std::uint64_t>(st.st_size);
+    file.stamp = stamp_from(st);
+    return file;
+}
+
 }  // namespace
 
 StateLock lock_state_for_reading(const std::string& state_dir) {
@@ -219,7 +239,9 @@ IndexStoreStatus save_state_file(const std::string& state_dir, std::string_view 
 
 IndexStoreStatus load_state_file(const std::string& state_dir, std::string_view name,
                                  const std::function<void(codec::Reader&)>& decode) {
-    auto loaded = load_binary<Stored>(state_dir, name, [&](codec::Reader& in) {
+    auto opened = open_regular_state_file(state_dir, name);
+    if (!opened) return opened.error();
+    auto loaded = read_binary<Stored>(opened.value(), [&](codec::Reader& in) {
         decode(in);
         return Stored{};
     });

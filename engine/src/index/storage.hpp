@@ -58,7 +58,9 @@ IndexStoreStatus save_state_file(const std::string& state_dir, std::string_view 
                                  const std::function<void(codec::Writer&)>& encode);
 
 // Reads the binary file `name` of the state directory with `decode`, through
-// a Reader bounded by the file's size, with the errors of load_dep_graph.
+// a Reader bounded by the file's size, with the errors of load_dep_graph; but
+// only a regular file is read: a link there is not followed (Io, ELOOP), and a
+// FIFO or device is not opened (Io, EINVAL).
 IndexStoreStatus load_state_file(const std::string& state_dir, std::string_view name,
                                  const std::function<void(codec::Reader&)>& decode);
 

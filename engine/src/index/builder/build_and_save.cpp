@@ -1,10 +1,9 @@
 #include "index/builder/build_and_save.hpp"
 
-#include <chrono>
-
 #include <tbb/parallel_invoke.h>
 
 #include "index/builder/file_cache.hpp"
+#include "index/builder/phase_clock.hpp"
 #include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
 #include "index/storage.hpp"
@@ -124,12 +123,7 @@ std::uint64_t changed_file_count(const SymbolIndex& before, const SymbolIndex& n
 std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const IndexBuildRequest& request,
                                                                         IndexBuildPhases* phases) {
     const std::string state_dir = state_dir_of(request.path);
-    auto started = std::chrono::steady_clock::now();
-    const auto lap = [&](double IndexBuildPhases::*phase) {
-        const auto now = std::chrono::steady_clock::now();
-        if (phases) phases->*phase = std::chrono::duration<double>(now - started).count();
-        started = now;
-    };
+    PhaseClock clock(phases);
     EarlierState earlier;
     if (!request.force) {
         earlier = read_earlier_state(state_dir, /*check_reuse=*/!request.incremental);
@@ -137,7 +131,7 @@ std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const In
     }
     std::optional<PriorBuild> prior;
     if (earlier.index && earlier.cache) prior.emplace(*earlier.index, std::move(*earlier.cache));
-    lap(&IndexBuildPhases::load);
+    clock.lap(&IndexBuildPhases::load);
 
     IndexBuildOptions options;
     options.exclude = excluded_directory_names(request.include_tests, request.exclude);
@@ -146,9 +140,9 @@ std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const In
     if (!built) return IndexBuildFailure{built.error()};
     const BuiltIndex& fresh = built.value();
 
-    started = std::chrono::steady_clock::now();
+    clock.restart();
     if (auto failed = save_all(state_dir, fresh)) return IndexBuildFailure{std::move(*failed)};
-    lap(&IndexBuildPhases::save);
+    clock.lap(&IndexBuildPhases::save);
     const auto meta = load_index_meta(state_dir);
     if (!meta) return IndexBuildFailure{meta.error()};
 

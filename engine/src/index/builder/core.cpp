@@ -1,7 +1,6 @@
 #include "index/builder/core.hpp"
 
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "index/builder/head_commit.hpp"
 #include "index/builder/index_language.hpp"
 #include "index/builder/pagerank.hpp"
+#include "index/builder/phase_clock.hpp"
 #include "index/builder/parse_files.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
@@ -115,34 +115,6 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
     }
     return out;
 }
-
-double process_cpu_seconds() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-class PhaseClock {
-public:
-    explicit PhaseClock(IndexBuildPhases* phases)
-        : phases_(phases), last_(std::chrono::steady_clock::now()), last_cpu_(phases ? process_cpu_seconds() : 0) {}
-
-    void lap(double IndexBuildPhases::*phase, double IndexBuildPhases::*cpu) {
-        if (!phases_) return;
-        const auto now = std::chrono::steady_clock::now();
-        const double now_cpu = process_cpu_seconds();
-        phases_->*phase = std::chrono::duration<double>(now - last_).count();
-        phases_->*cpu = now_cpu - last_cpu_;
-        last_ = now;
-        last_cpu_ = now_cpu;
-    }
-
-private:
-    IndexBuildPhases* phases_;
-    std::chrono::steady_clock::time_point last_;
-    double last_cpu_;
-};
 
 }  // namespace
 

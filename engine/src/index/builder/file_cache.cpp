@@ -1,10 +1,9 @@
 #include "index/builder/file_cache.hpp"
 
-#include <blake3.h>
-
 #include <set>
 
 #include "index/builder/parse_files.hpp"
+#include "index/record_codec.hpp"
 #include "index/storage.hpp"
 #include "system/build_identity.hpp"
 
@@ -13,18 +12,6 @@ namespace {
 
 using codec::Reader;
 using codec::Writer;
-
-void digest_span(Writer& out, const LineSpan& span) {
-    out.uint(span.start_line);
-    out.uint(span.start_col);
-    out.uint(span.end_line);
-    out.uint(span.end_col);
-}
-
-void digest_optional_text(Writer& out, const std::optional<std::string>& text) {
-    out.tag(text.has_value());
-    if (text) out.text(*text);
-}
 
 void encode_derivations(Writer& out, const FileDerivations& derived) {
     out.uint(derived.calls.size());
@@ -83,39 +70,17 @@ constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 3;
 }  // namespace
 
 ContentHash file_entry_digest(const IndexedFileData& data) {
+    // The records in index.bin's own encoding, so that every field it stores counts.
     Writer out;
     out.uint(static_cast<std::uint32_t>(data.language));
     out.uint(data.lines);
     out.uint(data.tokens);
     out.uint(data.imports.size());
-    for (const Import& import : data.imports) {
-        out.text(import.source);
-        out.tag(import.resolved_file.has_value());
-        if (import.resolved_file) out.uint(*import.resolved_file);
-        out.uint(import.items.size());
-        for (const std::string& item : import.items) out.text(item);
-        digest_span(out, import.span);
-        out.boolean(import.is_external);
-    }
+    for (const Import& import : data.imports) encode_import(out, import);
     out.uint(data.symbols.size());
-    for (const IndexSymbol& symbol : data.symbols) {
-        out.uint(symbol.id);
-        out.text(symbol.name);
-        out.uint(static_cast<std::uint32_t>(symbol.kind));
-        digest_span(out, symbol.span);
-        digest_optional_text(out, symbol.signature);
-        out.tag(symbol.parent.has_value());
-        if (symbol.parent) out.uint(*symbol.parent);
-        out.uint(static_cast<std::uint32_t>(symbol.visibility));
-        digest_optional_text(out, symbol.docstring);
-    }
+    for (const IndexSymbol& symbol : data.symbols) encode_symbol(out, symbol);
     encode_derivations(out, data.derived);
-    blake3_hasher hasher;
-    blake3_hasher_init(&hasher);
-    blake3_hasher_update(&hasher, out.pending().data(), out.pending().size());
-    ContentHash digest{};
-    blake3_hasher_finalize(&hasher, digest.data(), digest.size());
-    return digest;
+    return blake3_digest(out.pending());
 }
 
 void encode_file_cache(Writer& out, std::string_view identity, const SymbolIndex& index,

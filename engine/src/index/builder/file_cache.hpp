@@ -47,9 +47,10 @@ struct CachedFile {
     FileDerivations derived;
 };
 
-// BLAKE3 over the file's language, lines, tokens, imports and symbols (ids and
-// parents as positions within the file), then its derivations: the same
-// value for the same records wherever the file falls in the index.
+// BLAKE3 over the file's language, lines, tokens, imports and symbols (in
+// index.bin's encoding, with ids and parents as positions within the file and
+// file ids 0), then its derivations: the same value for the same records
+// wherever the file falls in the index.
 ContentHash file_entry_digest(const IndexedFileData& data);
 
 // One entry for each distinct (content hash, language) of `index`'s files
@@ -70,7 +71,8 @@ IndexStoreStatus save_file_cache(const std::string& state_dir, const SymbolIndex
                                  std::span<const FileDerivations> derived);
 
 // The entries of file_cache.bin, or nothing when it is missing, damaged,
-// stale, or the library carries no identity.
+// stale, not a regular file (a link is not followed), or the library carries
+// no identity.
 std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir);
 
 }  // namespace tarvelline::index

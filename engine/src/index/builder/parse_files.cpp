@@ -23,15 +23,6 @@
 namespace tarvelline::index {
 namespace {
 
-ContentHash blake3_digest(std::string_view text) {
-    blake3_hasher hasher;
-    blake3_hasher_init(&hasher);
-    blake3_hasher_update(&hasher, text.data(), text.size());
-    ContentHash digest{};
-    blake3_hasher_finalize(&hasher, digest.data(), digest.size());
-    return digest;
-}
-
 // The index records of extracted symbols. A member's parent is the first
 // symbol of the file with the parent's name and a container kind.
 void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data) {
@@ -98,6 +89,15 @@ std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file, const 
 }
 
 }  // namespace
+
+ContentHash blake3_digest(std::string_view bytes) {
+    blake3_hasher hasher;
+    blake3_hasher_init(&hasher);
+    blake3_hasher_update(&hasher, bytes.data(), bytes.size());
+    ContentHash digest{};
+    blake3_hasher_finalize(&hasher, digest.data(), digest.size());
+    return digest;
+}
 
 bool is_container_kind(IndexSymbolKind kind) {
     switch (kind) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/builder/file_derivations.hpp"
@@ -38,6 +39,9 @@ struct IndexedFileData {
 // or is not valid UTF-8 is missing from them.
 std::vector<IndexedFileData> parse_index_files(const std::vector<scanner::WalkedFile>& files,
                                                const PriorBuild* prior = nullptr);
+
+// BLAKE3 of `bytes`: a file's content hash, and the digest of its records.
+ContentHash blake3_digest(std::string_view bytes);
 
 // Whether symbols of `kind` can be the parent of another.
 bool is_container_kind(IndexSymbolKind kind);
