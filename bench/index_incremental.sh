@@ -17,10 +17,8 @@ if [ -n "${INCREMENTAL_BENCH_TREE:-}" ]; then
   TREE=$(make_tree tree "$INCREMENTAL_BENCH_TREE")
   FILE=${INCREMENTAL_BENCH_FILE:?INCREMENTAL_BENCH_FILE names the file to change below the tree}
 else
-  STDLIB=$("$PYTHON" -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
-  TREE=$(make_tree stdlib "$STDLIB")
-  find "$TREE" \( -name site-packages -o -name dist-packages -o -name __pycache__ \) -prune -exec rm -rf {} +
-  FILE=$(basename "$STDLIB")/json/decoder.py
+  TREE=$(stdlib_tree stdlib)
+  FILE=json/decoder.py
 fi
 ROUNDS=${INCREMENTAL_BENCH_ROUNDS:-5}
 files=$(find "$TREE" -type f | wc -l)

@@ -24,13 +24,7 @@ trap 'rm -rf "$WORK"' EXIT
 if [ $# -gt 0 ]; then
   TREES=("$@")
 else
-  mkdir -p "$WORK/stdlib" "$WORK/binutils"
-  cp -r /usr/lib/python3.11/. "$WORK/stdlib/"
-  rm -rf "$WORK/stdlib/site-packages" "$WORK/stdlib/dist-packages"
-  find "$WORK/stdlib" -name __pycache__ -type d -prune -exec rm -rf {} +
-  BINUTILS=$(binutils_sources)
-  cp -r "$BINUTILS/gas" "$BINUTILS/libiberty" "$WORK/binutils/"
-  TREES=("$WORK/stdlib" "$WORK/binutils")
+  mapfile -t TREES < <(stdlib_and_binutils_trees)
 fi
 
 echo "index_phases: nproc=$(nproc), pinned nproc=$(taskset -c 0,1 nproc); median of $ROUNDS rounds, drivers in turn;" \

@@ -14,6 +14,7 @@ PYTHON=${PYTHON:-/usr/bin/python3}
 PEER_VERSION=13.0.0-4+b2
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/lib/trees.sh"
 
 RG_VERSION=$(rg --version 2>/dev/null | head -n 1 || true)
 if [ "${RG_VERSION#ripgrep 13.0.0}" = "$RG_VERSION" ]; then
@@ -102,9 +103,7 @@ done
 # ---- repeated queries in one process -------------------------------------------------------------
 STDLIB_SRC=${INDEX_QUERY_BENCH_STDLIB:-/usr/lib/python3.11}
 if [ -d "$STDLIB_SRC" ]; then
-  mkdir -p "$WORK/stdlib"
-  tar -C "$STDLIB_SRC" --exclude=site-packages --exclude=dist-packages --exclude=__pycache__ -cf - . \
-    | tar -C "$WORK/stdlib" -xf -
+  stdlib_tree stdlib "$STDLIB_SRC" > /dev/null
   PYTHONPATH="$BUILD_DIR/python" "$PYTHON" - "$WORK/stdlib" "$STDLIB_SRC" <<'PY'
 import os, statistics, subprocess, sys, time
 import tarvelline

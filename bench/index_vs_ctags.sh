@@ -27,13 +27,7 @@ if [ $# -gt 0 ]; then
   TREES=()
   for src in "$@"; do TREES+=("$(cd "$src" && pwd)"); done
 else
-  mkdir -p "$WORK/stdlib" "$WORK/binutils"
-  cp -r /usr/lib/python3.11/. "$WORK/stdlib/"
-  rm -rf "$WORK/stdlib/site-packages" "$WORK/stdlib/dist-packages"
-  find "$WORK/stdlib" -name __pycache__ -type d -prune -exec rm -rf {} +
-  BINUTILS=$(binutils_sources)
-  cp -r "$BINUTILS/gas" "$BINUTILS/libiberty" "$WORK/binutils/"
-  TREES=("$WORK/stdlib" "$WORK/binutils")
+  mapfile -t TREES < <(stdlib_and_binutils_trees)
 fi
 
 read -r -a BUILD_LIST <<< "$BUILDS"

@@ -28,3 +28,25 @@ binutils_sources() {
   fi
   echo "$out"
 }
+
+# stdlib_tree NAME [SRC]: copies the Python standard library (SRC, else the one of
+# $PYTHON or python3) to $WORK/NAME without site-packages, dist-packages and
+# __pycache__, and prints $WORK/NAME.
+stdlib_tree() {
+  local out="$WORK/$1" src=${2:-}
+  [ -n "$src" ] || src=$("${PYTHON:-python3}" -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
+  mkdir -p "$out"
+  tar -C "$src" --exclude=site-packages --exclude=dist-packages --exclude=__pycache__ -cf - . | tar -C "$out" -xf -
+  echo "$out"
+}
+
+# stdlib_and_binutils_trees: the two default trees of the index benchmarks, one
+# path a line: a standard library copy and a copy of binutils' gas and libiberty.
+stdlib_and_binutils_trees() {
+  local binutils
+  stdlib_tree stdlib
+  binutils=$(binutils_sources) || return 1
+  mkdir -p "$WORK/binutils"
+  cp -r "$binutils/gas" "$binutils/libiberty" "$WORK/binutils/"
+  echo "$WORK/binutils"
+}
