@@ -2,8 +2,12 @@
 // while both files show the stamp of the decoded ones; anything else is read
 // again with the errors of a load from disk.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <filesystem>
@@ -291,6 +295,47 @@ TEST(LoadedIndexCache, ThreadsShareOneCopy) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures, std::vector<int>(failures.size(), 0));
+}
+
+// A process forked while other threads use the cache can query in the child:
+// the child does not inherit a cache lock that no thread of its own holds.
+TEST(LoadedIndexCache, AForkedChildQueriesWhileTheParentsThreadsDo) {
+    const StoredState s;
+    const std::vector<std::string> expected = caller_names(s.load(), "run");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            while (!stop.load()) load_query_inputs(s.state, kCalledByPart);
+        });
+    }
+    int hung = 0;
+    int wrong = 0;
+    for (int i = 0; i < 300 && hung == 0; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const QueryLoad load = load_query_inputs(s.state, kCalledByPart);
+            ::_exit(load.inputs && caller_names(*load.inputs, "run") == expected ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 2000 && done == 0; ++waited) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (done == 0) {
+            ++hung;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++wrong;
+        }
+    }
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

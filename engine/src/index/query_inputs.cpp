@@ -1,5 +1,6 @@
 #include "index/query_inputs.hpp"
 
+#include <pthread.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -107,6 +108,10 @@ public:
         return entries_.size();
     }
 
+    // Around a fork only (cache()).
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+
 private:
     struct Entry {
         std::string state_dir;
@@ -116,8 +121,19 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Set once, before the fork handlers below that use it are registered.
+LoadedIndexCache* the_cache = nullptr;
+
 LoadedIndexCache& cache() {
-    static LoadedIndexCache* const instance = new LoadedIndexCache();  // never destroyed: threads may outlive exit
+    static LoadedIndexCache* const instance = [] {
+        the_cache = new LoadedIndexCache();  // never destroyed: threads may outlive exit
+        // A fork waits until no thread holds the cache's lock: the child has
+        // only the forking thread, and a lock held by any other would never
+        // be let go there. What the child inherits stays valid (its files are
+        // open in the child too).
+        ::pthread_atfork([] { the_cache->lock(); }, [] { the_cache->unlock(); }, [] { the_cache->unlock(); });
+        return the_cache;
+    }();
     return *instance;
 }
 
