@@ -297,6 +297,33 @@ TEST(LoadedIndexCache, ThreadsShareOneCopy) {
     EXPECT_EQ(failures, std::vector<int>(failures.size(), 0));
 }
 
+// Once its path holds other files or none, a kept copy is let go by the
+// next load there (not only when another copy takes its place), and with it
+// the files it held open.
+TEST(LoadedIndexCache, AnEntryGoesOnceItsFilesAreRebuiltOrRemoved) {
+    struct Case {
+        const char* what;
+        std::function<void(const StoredState&)> change;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"index published anew (too fresh to keep)",
+         [](const StoredState& s) { ASSERT_TRUE(save_symbol_index(s.state, s.index)); }, true},
+        {"state directory removed", [](const StoredState& s) { std::filesystem::remove_all(s.state); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoredState s;
+        std::weak_ptr<const LoadedSymbolIndex> kept = s.load().symbols;
+        ASSERT_EQ(s.load().symbols, kept.lock());
+        c.change(s);
+        EXPECT_EQ(load_query_inputs(s.state, kCalledByPart).inputs.has_value(), c.loads);
+        // Let go on the worker pool.
+        for (int i = 0; i < 1000 && !kept.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(kept.expired());
+    }
+}
+
 // A process forked while other threads use the cache can query in the child:
 // the child does not inherit a cache lock that no thread of its own holds.
 TEST(LoadedIndexCache, AForkedChildQueriesWhileTheParentsThreadsDo) {
