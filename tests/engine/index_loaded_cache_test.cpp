@@ -2,6 +2,7 @@
 // while both files show the stamp of the decoded ones; anything else is read
 // again with the errors of a load from disk.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +154,7 @@ TEST(LoadedIndexCache, AChangedFileIsReadAgain) {
         bool index_file;   // else graph.bin
         bool in_place;     // written over through the same inode, else published anew
         bool same_size;
+        bool old_mtime = false;  // its modification time set back to the earlier one's
     };
     const Case cases[] = {
         {"index published anew, same size", true, false, true},
@@ -160,6 +162,8 @@ TEST(LoadedIndexCache, AChangedFileIsReadAgain) {
         {"index written in place, same size", true, true, true},
         {"graph written in place, same size", false, true, true},
         {"index published anew, other size", true, false, false},
+        {"index written in place, same size and modification time", true, true, true, true},
+        {"graph published anew, same size and modification time", false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,8 +192,14 @@ TEST(LoadedIndexCache, AChangedFileIsReadAgain) {
         } else {
             ASSERT_TRUE(c.index_file ? save_symbol_index(s.state, index) : save_dep_graph(s.state, graph));
         }
+        if (c.old_mtime) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
         const struct stat after = stat_of(path);
         EXPECT_EQ(after.st_size == before.st_size, c.same_size);
+        EXPECT_EQ(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec,
+                  c.old_mtime);
         EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
 
         const LoadedIndex reread = s.load();
