@@ -2,8 +2,13 @@
 // while both files show the stamp of the decoded ones; anything else is read
 // again with the errors of a load from disk.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <filesystem>
@@ -149,6 +154,7 @@ TEST(LoadedIndexCache, AChangedFileIsReadAgain) {
         bool index_file;   // else graph.bin
         bool in_place;     // written over through the same inode, else published anew
         bool same_size;
+        bool old_mtime = false;  // its modification time set back to the earlier one's
     };
     const Case cases[] = {
         {"index published anew, same size", true, false, true},
@@ -156,6 +162,8 @@ TEST(LoadedIndexCache, AChangedFileIsReadAgain) {
         {"index written in place, same size", true, true, true},
         {"graph written in place, same size", false, true, true},
         {"index published anew, other size", true, false, false},
+        {"index written in place, same size and modification time", true, true, true, true},
+        {"graph published anew, same size and modification time", false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,8 +192,14 @@ TEST(LoadedIndexCache, AChangedFileIsReadAgain) {
         } else {
             ASSERT_TRUE(c.index_file ? save_symbol_index(s.state, index) : save_dep_graph(s.state, graph));
         }
+        if (c.old_mtime) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
         const struct stat after = stat_of(path);
         EXPECT_EQ(after.st_size == before.st_size, c.same_size);
+        EXPECT_EQ(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec,
+                  c.old_mtime);
         EXPECT_EQ(after.st_ino == before.st_ino, c.in_place);
 
         const LoadedIndex reread = s.load();
@@ -291,6 +305,74 @@ TEST(LoadedIndexCache, ThreadsShareOneCopy) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures, std::vector<int>(failures.size(), 0));
+}
+
+// Once its path holds other files or none, a kept copy is let go by the
+// next load there (not only when another copy takes its place), and with it
+// the files it held open.
+TEST(LoadedIndexCache, AnEntryGoesOnceItsFilesAreRebuiltOrRemoved) {
+    struct Case {
+        const char* what;
+        std::function<void(const StoredState&)> change;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"index published anew (too fresh to keep)",
+         [](const StoredState& s) { ASSERT_TRUE(save_symbol_index(s.state, s.index)); }, true},
+        {"state directory removed", [](const StoredState& s) { std::filesystem::remove_all(s.state); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoredState s;
+        std::weak_ptr<const LoadedSymbolIndex> kept = s.load().symbols;
+        ASSERT_EQ(s.load().symbols, kept.lock());
+        c.change(s);
+        EXPECT_EQ(load_query_inputs(s.state, kCalledByPart).inputs.has_value(), c.loads);
+        // Let go on the worker pool.
+        for (int i = 0; i < 1000 && !kept.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(kept.expired());
+    }
+}
+
+// A process forked while other threads use the cache can query in the child:
+// the child does not inherit a cache lock that no thread of its own holds.
+TEST(LoadedIndexCache, AForkedChildQueriesWhileTheParentsThreadsDo) {
+    const StoredState s;
+    const std::vector<std::string> expected = caller_names(s.load(), "run");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            while (!stop.load()) load_query_inputs(s.state, kCalledByPart);
+        });
+    }
+    int hung = 0;
+    int wrong = 0;
+    for (int i = 0; i < 300 && hung == 0; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const QueryLoad load = load_query_inputs(s.state, kCalledByPart);
+            ::_exit(load.inputs && caller_names(*load.inputs, "run") == expected ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 2000 && done == 0; ++waited) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (done == 0) {
+            ++hung;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++wrong;
+        }
+    }
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

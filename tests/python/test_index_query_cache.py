@@ -179,3 +179,89 @@ def test_threads_share_the_kept_index(repo):
     for thread in threads:
         thread.join()
     assert failures == []
+
+
+def _renamed_name(text):
+    return text.replace("validate", "vetting1")
+
+
+def _sources_of(root):
+    sources = {}
+    for path in SOURCES:
+        with open(os.path.join(root, path), encoding="utf-8") as f:
+            sources[path] = f.read()
+    return sources
+
+
+def _rebuilt_renamed(root):
+    """Rebuilds the repository at root with `validate` renamed; settled."""
+    for path, text in _sources_of(root).items():
+        write_source(root, path, _renamed_name(text))
+    tarvelline.build_index(root, force=True)
+    wait_until_kept(root)
+
+
+def _through_link(repo, tmp_path):
+    link = str(tmp_path / "link")
+    os.symlink(repo, link)
+    return repo, link
+
+
+def _moved_and_replaced(repo, tmp_path):
+    moved = str(tmp_path / "moved")
+    os.rename(repo, moved)
+    shutil.copytree(moved, repo)  # another repository at the old path, with its own index files
+    return moved, repo
+
+
+# Each way two paths come to name one repository or one path another: the kept
+# copy answers for the files it was read from, whichever path reached them.
+@pytest.mark.parametrize("paths", [_through_link, _moved_and_replaced])
+def test_kept_copies_follow_the_files_not_the_path(repo, tmp_path, paths):
+    before = this_process_answers(repo)
+    kept, rebuilt = paths(repo, tmp_path)
+    wait_until_kept(rebuilt)
+    assert this_process_answers(kept) == before
+    _rebuilt_renamed(rebuilt)
+    for root in (kept, rebuilt):
+        assert this_process_answers(root) == fresh_process_answers(root)
+    assert [c["name"] for c in tarvelline.get_callers(rebuilt, "vetting1")] == ["main", "run", "extra"]
+    assert tarvelline.get_callers(rebuilt, "validate") == []
+
+
+def test_threads_querying_while_builds_publish_see_one_build_or_the_other(repo):
+    import threading
+
+    original = _sources_of(repo)
+    old = {n: (tarvelline.get_callers(repo, n), tarvelline.get_references(repo, n)) for n in ("validate", "vetting1")}
+    _rebuilt_renamed(repo)
+    new = {n: (tarvelline.get_callers(repo, n), tarvelline.get_references(repo, n)) for n in ("validate", "vetting1")}
+    assert old != new
+    stop = threading.Event()
+    failures = []
+
+    def ask():
+        while not stop.is_set():
+            for n in ("validate", "vetting1"):
+                callers = tarvelline.get_callers(repo, n)
+                references = tarvelline.get_references(repo, n)
+                if callers not in (old[n][0], new[n][0]) or references not in (old[n][1], new[n][1]):
+                    failures.append((n, callers, references))
+
+    threads = [threading.Thread(target=ask) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    sources = [original, {path: _renamed_name(text) for path, text in original.items()}]
+    try:
+        for i in range(40):
+            for path, text in sources[i % 2].items():
+                write_source(repo, path, text)
+            tarvelline.build_index(repo, force=True)
+            time.sleep(0.02 * (i % 4))  # some builds settle, so that a copy of them is kept
+    finally:
+        stop.set()
+        for thread in threads:
+            thread.join()
+    assert failures == []
+    # The last build (the names renamed) answers, not a copy kept before it.
+    assert {n: (tarvelline.get_callers(repo, n), tarvelline.get_references(repo, n)) for n in old} == new

@@ -1,5 +1,6 @@
 #include "index/query_inputs.hpp"
 
+#include <pthread.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -102,10 +103,30 @@ public:
         release_all_in_background(std::move(released));
     }
 
+    // Drops the entry kept for `state_dir`, whose files are no longer those
+    // at that path (rebuilt, or removed): a removed file stays held open, its
+    // space not given back, for as long as its entry is kept.
+    void forget(const std::string& state_dir) {
+        std::vector<LoadedIndex> released;
+        {
+            const std::lock_guard hold(mutex_);
+            const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                         [&](const Entry& e) { return e.state_dir == state_dir; });
+            if (it == entries_.end()) return;
+            released.push_back(std::move(it->loaded));
+            entries_.erase(it);
+        }
+        release_all_in_background(std::move(released));
+    }
+
     std::size_t size() {
         const std::lock_guard hold(mutex_);
         return entries_.size();
     }
+
+    // Around a fork only (cache()).
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
 
 private:
     struct Entry {
@@ -116,8 +137,19 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Set once, before the fork handlers below that use it are registered.
+LoadedIndexCache* the_cache = nullptr;
+
 LoadedIndexCache& cache() {
-    static LoadedIndexCache* const instance = new LoadedIndexCache();  // never destroyed: threads may outlive exit
+    static LoadedIndexCache* const instance = [] {
+        the_cache = new LoadedIndexCache();  // never destroyed: threads may outlive exit
+        // A fork waits until no thread holds the cache's lock: the child has
+        // only the forking thread, and a lock held by any other would never
+        // be let go there. What the child inherits stays valid (its files are
+        // open in the child too).
+        ::pthread_atfork([] { the_cache->lock(); }, [] { the_cache->unlock(); }, [] { the_cache->unlock(); });
+        return the_cache;
+    }();
     return *instance;
 }
 
@@ -132,6 +164,7 @@ QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraph
 
     auto index_file = open_stored_file(state_dir, kIndexFileName);
     if (!index_file) {
+        cache().forget(state_dir);
         out.error = QueryLoadError{QueryLoadError::File::Index, index_file.error()};
         return out;
     }
@@ -141,6 +174,7 @@ QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraph
 
     LoadedIndex loaded = cache().find(index_file.value().stamp, graph_opened ? &graph_file->value().stamp : nullptr);
     const bool index_was_kept = loaded.symbols != nullptr;
+    if (!index_was_kept) cache().forget(state_dir);
     // A kept graph short of a part is read again with its parts and ours.
     DepGraphParts parts = graph_parts.value_or(DepGraphParts{});
     if (loaded.graph && !covers(loaded.graph->parts(), parts)) {

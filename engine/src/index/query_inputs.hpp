@@ -24,7 +24,9 @@
 // exactly the errors of a load from disk; failures are never kept.
 //
 // At most kCachedIndexLimit indexes are kept (the least recently used goes),
-// and one per state directory path. Safe to call from any thread.
+// and one per state directory path; a load that finds other files at that
+// path, or none, drops its entry at once, so that files rebuilt or removed are
+// not held open meanwhile. Safe to call from any thread.
 namespace tarvelline::index {
 
 inline constexpr std::size_t kCachedIndexLimit = 4;

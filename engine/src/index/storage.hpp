@@ -13,7 +13,7 @@
 // The state directory `.tarvelline` inside a repository: index.bin (the
 // SymbolIndex), graph.bin (the DepGraph), meta.json (the IndexMeta) and a
 // .gitignore. Every load here reads afresh (the queries keep what they load in
-// loaded_index_cache.hpp, checked against the stamp below). A lock file,
+// query_inputs.hpp, checked against the stamp below). A lock file,
 // index.lock, keeps the files of one build together for readers (below).
 //
 // A repository may be hostile and may commit its own `.tarvelline` with
