@@ -4,8 +4,9 @@ The seeds are the cases of the codec and damaged-file tables: every integer form
 list of 300, the empty index and graph, a full index, and each kind of damage; for meta.json,
 the written form, the array form, extra keys, missing keys and deep nesting; for the embedding
 manifest, written manifests with and without entries, checksum and patterns, and each check that
-refuses one (their checksums come from b3sum). Run it again after changing a table; the files it
-writes are committed."""
+refuses one (their checksums come from b3sum); for the file cache, entries with and without
+calls and words, a stale identity, layout or magic, a planted count and a cut-short file. Run it
+again after changing a table; the files it writes are committed."""
 import pathlib
 import struct
 import subprocess
@@ -128,9 +129,36 @@ def embed_manifest_seeds():
     }
 
 
+def file_cache_bytes(entries=(), identity="fuzz-identity", layout=1, magic=b"TVFCACHE"):
+    """A file cache: entries of (language, calls [(caller, [callee...])], words, uses [(symbol, word)])."""
+    out = magic + uint(layout) + text(identity) + uint(len(entries))
+    for n, (language, calls, words, uses) in enumerate(entries):
+        out += bytes([n]) * 32 + uint(language) + bytes([0xd0 + n]) * 32
+        out += uint(len(calls)) + b"".join(uint(c) + uint(len(names)) + b"".join(map(text, names))
+                                           for c, names in calls)
+        out += uint(len(words)) + b"".join(map(text, words))
+        out += uint(len(uses)) + b"".join(uint(a) + uint(b) for a, b in uses)
+    return out
+
+
+def file_cache_seeds():
+    python_file = (1, [(0, ["print", "helper"]), (2, ["len"])], ["helper", "Widget"], [(0, 0), (2, 1)])
+    full = file_cache_bytes([python_file, (3, [], ["x"], [(0, 0)])])
+    return {
+        "empty": file_cache_bytes(),
+        "two_entries": full,
+        "cut_short": full[:-7],
+        "other_identity": file_cache_bytes([python_file], identity="another build"),
+        "other_layout": file_cache_bytes([python_file], layout=2),
+        "wrong_magic": file_cache_bytes([python_file], magic=b"TVFCACHX"),
+        "huge_count": file_cache_bytes()[:-1] + b"\xfc\xff\xff\xff\x7f",
+        "language_out_of_range": file_cache_bytes([(250, [], [], [])]),
+    }
+
+
 def main():
     for target, seeds in (("index_codec", index_codec_seeds()), ("meta_json", meta_json_seeds()),
-                          ("embed_manifest", embed_manifest_seeds())):
+                          ("embed_manifest", embed_manifest_seeds()), ("file_cache", file_cache_seeds())):
         folder = HERE / target
         folder.mkdir(exist_ok=True)
         for name, content in seeds.items():
