@@ -162,10 +162,11 @@ StateLock take_lock(int dir, int access, int operation) {
     UniqueFd fd(::openat(dir, name.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return StateLock();
-    while (::flock(fd.get(), operation) != 0) {
+    StateLock lock(std::move(fd));
+    while (::flock(lock.fd(), operation) != 0) {
         if (errno != EINTR) return StateLock();
     }
-    return StateLock(std::move(fd));
+    return lock;
 }
 
 // Opens `name` of the state directory only when it is a regular file of its

@@ -147,13 +147,31 @@ IndexStoreResult<std::uint64_t> stored_index_size(const std::string& state_dir);
 // or FIFO at that name, still answers. A builder can always create the file
 // where it publishes, and does so before publishing anything, so from its
 // first build on readers find the file and open it without writing.
+//
+// A forked child inherits the lock's descriptor, and with it a share of the
+// lock that the child would keep until it exits: a child forked while
+// another thread queried would hold a build in the parent back for its whole
+// life. So every descriptor a StateLock holds is known, and in a forked child
+// each is pointed at /dev/null (the child's share dropped, never unlocked:
+// that would release the parent's lock too).
 class StateLock {
 public:
     StateLock() = default;
-    explicit StateLock(system::UniqueFd fd) : fd_(std::move(fd)) {}
+    // Takes `fd` before it is locked, so that a fork from then on leaves the
+    // child without it.
+    explicit StateLock(system::UniqueFd fd);
+    StateLock(StateLock&& other) noexcept = default;
+    StateLock& operator=(StateLock&& other) noexcept;
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+    ~StateLock();
+
     bool held() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
 
 private:
+    void release() noexcept;
+
     system::UniqueFd fd_;  // closing it releases the lock
 };
 

@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "index/storage.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+// The descriptors of every StateLock alive in this process. The mutex is held
+// across fork (the handlers below), so the list a child sees is complete and
+// no descriptor is between being listed and being closed.
+class HeldLockFds {
+public:
+    void add(int fd) {
+        const std::lock_guard guard(mutex_);
+        fds_.push_back(fd);
+    }
+
+    // Closes `fd` while it is still listed, so that no fork sees it closed
+    // and listed, or open and unlisted.
+    void close(int fd) {
+        const std::lock_guard guard(mutex_);
+        fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
+        ::close(fd);
+    }
+
+    void before_fork() { mutex_.lock(); }
+    void after_fork_in_parent() { mutex_.unlock(); }
+
+    // The child has only the forking thread: every listed descriptor now
+    // reads /dev/null, which drops the child's share of its lock. The numbers
+    // stay taken, so a StateLock of the forking thread still closes its own.
+    void after_fork_in_child() {
+        for (const int fd : fds_) {
+            const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (null_fd < 0) continue;
+            ::dup3(null_fd, fd, O_CLOEXEC);
+            ::close(null_fd);
+        }
+        fds_.clear();
+        mutex_.unlock();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<int> fds_;
+};
+
+HeldLockFds* held_lock_fds = nullptr;  // set once, before the fork handlers that use it
+
+HeldLockFds& held_locks() {
+    static HeldLockFds* const instance = [] {
+        held_lock_fds = new HeldLockFds();  // never destroyed: threads may outlive exit
+        ::pthread_atfork([] { held_lock_fds->before_fork(); }, [] { held_lock_fds->after_fork_in_parent(); },
+                         [] { held_lock_fds->after_fork_in_child(); });
+        return held_lock_fds;
+    }();
+    return *instance;
+}
+
+}  // namespace
+
+StateLock::StateLock(system::UniqueFd fd) : fd_(std::move(fd)) {
+    if (fd_.valid()) held_locks().add(fd_.get());
+}
+
+StateLock& StateLock::operator=(StateLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::move(other.fd_);
+    }
+    return *this;
+}
+
+StateLock::~StateLock() { release(); }
+
+void StateLock::release() noexcept {
+    if (fd_.valid()) held_locks().close(fd_.release());
+}
+
+}  // namespace tarvelline::index
