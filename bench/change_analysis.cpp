@@ -3,7 +3,8 @@
 //     loading index.bin alone, and the whole impact analysis of the files
 //     (which loads index.bin and graph.bin itself)
 //   change_analysis diff <rounds> <repository> <from> <to>
-//     loading index.bin and graph.bin (side by side), git's changed files
+//     loading index.bin and graph.bin as the diff context does (from the kept
+//     copy after the first round), git's changed files
 //     (name-status, then numstat), git's hunks, and the whole diff context
 // Prints the best time of each part over the rounds in milliseconds, the parts
 // taking turns round by round.
@@ -18,7 +19,7 @@
 #include "git/repo.hpp"
 #include "index/diff_context.hpp"
 #include "index/impact.hpp"
-#include "index/index_and_graph.hpp"
+#include "index/query_inputs.hpp"
 #include "index/storage.hpp"
 
 namespace {
@@ -70,8 +71,9 @@ int main(int argc, char** argv) {
         const std::string from = argv[4], to = argv[5];
         times = best_of(rounds, {
             [&] {
-                auto loaded = tarvelline::index::load_index_and_graph(state_dir);
-                return loaded.index.ok() && loaded.graph.ok();
+                // The load the diff context makes (answered from the kept copy after the first round).
+                return tarvelline::index::load_query_inputs(state_dir, tarvelline::index::DepGraphParts{}).inputs
+                    .has_value();
             },
             [&] { return git_repo.value().diff_files(from, to).ok(); },
             [&] {
