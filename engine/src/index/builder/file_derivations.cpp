@@ -8,7 +8,8 @@ namespace tarvelline::index {
 ReferenceWords collect_reference_words(std::string_view text, IndexLanguage language,
                                        std::span<const SymbolLines> symbols) {
     ReferenceWords out;
-    std::unordered_map<std::string_view, std::uint32_t> word_ids;  // views into `text`
+    // Views into `text`; keyed, as the words could be written to collide.
+    std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash, std::equal_to<>> word_ids;
     std::unordered_set<std::uint64_t> seen;
     for_each_reference_word(text, language, symbols, [&](std::uint32_t enclosing, std::string_view word) {
         const auto [it, fresh] = word_ids.try_emplace(word, static_cast<std::uint32_t>(out.words.size()));

@@ -26,7 +26,8 @@ namespace {
 // The index records of extracted symbols. A member's parent is the first
 // symbol of the file with the parent's name and a container kind.
 void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data) {
-    std::unordered_map<std::string_view, std::uint32_t> containers;  // name -> first container
+    // Name -> first container; keyed, as the names come from the file's text.
+    std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash, std::equal_to<>> containers;
     data.symbols.reserve(extracted.size());
     for (model::Symbol& from : extracted) {
         const auto id = static_cast<std::uint32_t>(data.symbols.size());

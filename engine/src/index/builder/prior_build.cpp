@@ -1,6 +1,6 @@
 #include "index/builder/prior_build.hpp"
 
-#include <cstring>
+#include <string_view>
 
 namespace tarvelline::index {
 namespace {
@@ -19,10 +19,10 @@ bool positions_in_range(const FileDerivations& derived, std::size_t symbols) {
 }  // namespace
 
 std::size_t PriorBuild::KeyHash::operator()(const Key& key) const {
-    // The content hash is already uniformly distributed.
-    std::size_t value = 0;
-    std::memcpy(&value, key.content_hash.data(), sizeof value);
-    return value ^ static_cast<std::size_t>(key.language);
+    // Keyed: the hashes come from a stored index.bin, which a repository may
+    // plant with colliding values.
+    const std::string_view bytes(reinterpret_cast<const char*>(key.content_hash.data()), key.content_hash.size());
+    return KeyedTextHash{}(bytes) ^ static_cast<std::size_t>(key.language);
 }
 
 PriorBuild::PriorBuild(const SymbolIndex& index, std::vector<CachedFile> cache)
