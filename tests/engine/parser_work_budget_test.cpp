@@ -44,7 +44,9 @@ TEST(FileDeadline, PassesOnceTheProcessorTimeIsSpent) {
         const ScopedFileTimeBudgetForTesting scoped(c.floor, c.per_byte);
         FileDeadline deadline(c.bytes);
         const auto used = cpu_until_passed(deadline, 5s);
-        EXPECT_GE(used, c.budget - 1ms);
+        // A few milliseconds of slack: on a loaded machine the kernel's
+        // per-thread accounting was seen a millisecond apart between two reads.
+        EXPECT_GE(used, c.budget - 5ms);
         EXPECT_LT(used, c.budget + 50ms);
     }
 }
