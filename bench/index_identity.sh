@@ -7,6 +7,8 @@
 #   bench/index_identity.sh PYTHONPATH_A PYTHONPATH_B [TREE...]
 # Default trees: the Python standard library and binutils gas + libiberty.
 # INDEX_IDENTITY_FORMATS (default xml,markdown,json) chooses the pack formats.
+# IDENTITY_OUTPUTS=pack compares bench/outputs_digest.py's outputs instead (pack in six
+# formats at seven levels, chunk, scan, scan_security, embed); IDENTITY_ONLY passes --only.
 # Exits 1 when any hash differs.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -37,7 +39,11 @@ for src in "${SOURCES[@]}"; do
     rm -rf "$tree/.tarvelline"
     path=$A
     [ $side = A ] || path=$B
-    env PYTHONPATH="$path" "$PYTHON" "$HERE/index_outputs.py" "$tree" --formats "$FORMATS" > "$WORK/$side.json"
+    if [ "${IDENTITY_OUTPUTS:-index}" = pack ]; then
+      env PYTHONPATH="$path" "$PYTHON" "$HERE/outputs_digest.py" "$tree" --only "${IDENTITY_ONLY:-}" > "$WORK/$side.json"
+    else
+      env PYTHONPATH="$path" "$PYTHON" "$HERE/index_outputs.py" "$tree" --formats "$FORMATS" > "$WORK/$side.json"
+    fi
   done
   "$PYTHON" - "$name" "$WORK/A.json" "$WORK/B.json" <<'PY' || status=1
 import json, sys
