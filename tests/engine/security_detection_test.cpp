@@ -170,6 +170,10 @@ TEST(SecurityRules, AssignedLiteralsAreSecrets) {
         {"password: 'password'", {{K::Password, "password: 'password"}}},
         {"password: p\xC3\xA4sswort", {{K::Password, "password: p\xC3\xA4sswort"}}},
         {"secret: " + alnum(20) + " # rotated", {{K::GenericSecret, "secret: " + alnum(20)}}},
+        // Closing punctuation after a literal and a tag-like literal keep it a secret.
+        {"{password: hunter2hunter2}", {{K::Password, "password: hunter2hunter2}"}}},
+        {"password: <s3cr3t>", {{K::Password, "password: <s3cr3t>"}}},
+        {"password: <<oops>>", {{K::Password, "password: <<oops>>"}}},
         // Code before the literal does not hide it.
         {"password = password; password = \"S3cr3t-P4ss!\"", {{K::Password, "password = \"S3cr3t-P4ss!"}}},
     };
@@ -209,6 +213,13 @@ TEST(SecurityRules, AssignedCodeIsNoSecret) {
         "token = lexer_state_machine_2->next;",
         "secret = derive_secret_from_seed2(seed)",
         "token = token_table_for_lookup_9[i];",
+        // A name before closing punctuation, and markup after a label.
+        "data = {'username': username, 'password': password}",
+        "const u = {password: req.body.password};",
+        "f(password=password)]",
+        "<label for=\"password\">Password:</label>",
+        "<td>Password:</td><td>",
+        "Password:<br/><input",
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);

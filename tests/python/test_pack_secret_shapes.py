@@ -66,6 +66,9 @@ NOT_SECRETS = {
         "",
     ]),
     "celery.py": 'broker_url="redis://localhost"\nDATABASE = "postgres://db/app"\n',
+    "tests.rst": "    data={'username': username, 'password': password}\n",
+    "login.js": "const u = {password: req.body.password};\n",
+    "login.ejs": '<label for="password">Password:</label>\n',
 }
 
 

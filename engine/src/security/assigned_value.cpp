@@ -46,6 +46,25 @@ bool is_name_chain(std::string_view value) {
     }
 }
 
+// What closes a statement, an argument, an object or a list after a value:
+// "{'password': password}", "{password: req.body.password};".
+bool is_closing_punctuation(char c) { return c == '}' || c == ')' || c == ']' || c == ';' || c == ','; }
+
+// A value that begins with a tag of a markup language: "</label>" after
+// "Password:" in a form, "<br/>", "</h1>". The tag name is letters (and
+// hyphens), then digits at most: "<s3cr3t>" is no tag.
+bool begins_with_markup_tag(std::string_view value) {
+    if (!value.starts_with('<')) return false;
+    std::size_t pos = 1;
+    if (pos < value.size() && value[pos] == '/') ++pos;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (pos >= value.size() || !letter(value[pos])) return false;
+    while (pos < value.size() && (letter(value[pos]) || value[pos] == '-')) ++pos;
+    while (pos < value.size() && is_digit(value[pos])) ++pos;
+    if (pos < value.size() && value[pos] == '/') ++pos;
+    return pos < value.size() && value[pos] == '>';
+}
+
 // The value of an assignment hit: what follows the first ':' or '=' (key words
 // hold neither) and the white space after it; nothing when the value is quoted.
 std::optional<std::string_view> unquoted_value(std::string_view hit) {
@@ -66,8 +85,8 @@ bool assigned_value_is_code(std::string_view hit, std::string_view after) {
     // A value class that takes "-" but not ">" stops inside "->".
     if (value.ends_with("-") && after.starts_with(">")) return true;
     if (value.find_first_of("()[]") != std::string_view::npos) return true;
-    while (!value.empty() && (value.back() == ';' || value.back() == ',')) value.remove_suffix(1);
-    return is_name_chain(value);
+    while (!value.empty() && is_closing_punctuation(value.back())) value.remove_suffix(1);
+    return begins_with_markup_tag(value) || is_name_chain(value);
 }
 
 }  // namespace tarvelline::security
