@@ -174,6 +174,11 @@ TEST(SecurityRules, AssignedLiteralsAreSecrets) {
         {"{password: hunter2hunter2}", {{K::Password, "password: hunter2hunter2}"}}},
         {"password: <s3cr3t>", {{K::Password, "password: <s3cr3t>"}}},
         {"password: <<oops>>", {{K::Password, "password: <<oops>>"}}},
+        // A literal between markup tags is judged as if the tags were not there.
+        {"<td>Password:</td><td>hunter2hunter2</td>", {{K::Password, "Password:</td><td>hunter2hunter2</td>"}}},
+        {"Password: <b>Tr0ub4dor&3x</b>", {{K::Password, "Password: <b>Tr0ub4dor&3x</b>"}}},
+        {"password=<i>Sup3rS3cret", {{K::Password, "password=<i>Sup3rS3cret"}}},
+        {"password=abcdef<ghijk", {{K::Password, "password=abcdef<ghijk"}}},
         // Code before the literal does not hide it.
         {"password = password; password = \"S3cr3t-P4ss!\"", {{K::Password, "password = \"S3cr3t-P4ss!"}}},
     };
@@ -220,6 +225,8 @@ TEST(SecurityRules, AssignedCodeIsNoSecret) {
         "<label for=\"password\">Password:</label>",
         "<td>Password:</td><td>",
         "Password:<br/><input",
+        "<b>Password:</b></td>",
+        "Password: <strong>password</strong>",
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);

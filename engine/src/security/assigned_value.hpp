@@ -15,7 +15,9 @@ namespace tarvelline::security {
 //   - a member access: names joined by ".", "->" or "::" (also when the
 //     access follows the hit directly);
 //   - a bare name without a digit: a variable, constant or keyword argument;
-//   - a markup tag: "</label>" after "Password:" in a form.
+//   - markup tags only: "</label>" after "Password:" in a form.
+// The text between markup tags is judged alone: "<b>hunter2hunter2</b>" is a
+// literal.
 // Closing punctuation at the end ("}", ")", "]", ";", ",": the end of an
 // object, a call, a list, a statement or an argument) is not looked at.
 // Anything else is a literal: a word with a digit ("hunter2hunter2"), one with
