@@ -194,3 +194,39 @@ def test_files_without_secrets_are_embedded_as_with_scanning_off(repo, tmp_path)
     off = embed(repo, tmp_path / "off.bin", False)["chunks"]
     clean_on = [c for c in on if c["source"]["file"] == "app/clean.py"]
     assert clean_on and clean_on == [c for c in off if c["source"]["file"] == "app/clean.py"]
+
+
+def fixture_with(fill):
+    """A Windows-style file with text in several scripts before its secrets, and a class named by a token;
+    `fill(n)` gives the n characters that the mask hides in each secret, so two fills give two files
+    that differ only in what no output may show."""
+    pat = "ghp_" + fill(32) + "Kq7Z"
+    stripe = "sk_" + "live_" + fill(20) + "Kq7Z"
+    python = (f'# Ünïcödé — 日本語 — {pat}\n'
+              f'class {stripe}:\n'
+              f'    """Stores the password = "{fill(6)}Kq7Z" for the ¶ service."""\n\n'
+              f'    def get(self, token="{pat}"):\n'
+              f'        aws_secret_access_key = "{fill(36)}Kq7Z"\n'
+              f'        return {stripe}.get(self, token)\n\n\n'
+              f'def other(url="postgres://app:{fill(12)}@db/app"):\n'
+              f'    return url\n\n\n'
+              'def large(rows):\n' + "".join(f"    rows[{i}] += {i}\n" for i in range(60)) +
+              f'    client_secret = "{fill(20)}Kq7Z"\n' + "".join(f"    rows[{i}] -= {i}\n" for i in range(60)))
+    return {"app/crlf.py": python.replace("\n", "\r\n"), "app/lf.py": python}
+
+
+def test_ids_and_manifest_do_not_depend_on_what_the_mask_hides(tmp_path):
+    results = []
+    for name, letters in (("one", "aB3dE5gH7jK9"), ("two", "mN1pQ2sT4vW6")):
+        root = tmp_path / name / "repo"
+        for relative, text in fixture_with(lambda n: "".join(letters[i % len(letters)] for i in range(n))).items():
+            (root / relative).parent.mkdir(parents=True, exist_ok=True)
+            (root / relative).write_bytes(text.encode())
+        manifest = tmp_path / name / "m.bin"
+        chunks = embed(root, manifest, True)["chunks"]
+        for hidden in ("aB3dE5", "mN1pQ2"):
+            assert hidden not in json.dumps(chunks) and hidden.encode() not in manifest.read_bytes()
+        # The checksum covers every entry's key, id, hash, token count and lines.
+        results.append((chunks, tarvelline.load_embed_manifest(str(manifest))["checksum"]))
+    assert {c["source"]["symbol"] for c in results[0][0]} >= {"get", "other", "large_part1"}
+    assert results[0] == results[1]
