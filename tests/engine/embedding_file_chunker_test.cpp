@@ -7,6 +7,7 @@
 #include "embedding/symbol_parts.hpp"
 #include "security/security.hpp"
 #include "temp_dir.hpp"
+#include "text/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,75 @@ TEST(EmbeddingFileChunker, VeryLongLinesKeepTheSymbolAndAMargin) {
     expect(199, cut + line.substr(symbols[199].start_byte - head.size() - 500));
     // The top-level chunk takes each line once, as before.
     EXPECT_EQ(chunks[200].content, "var head = 1;\nvar tail = 2;");
+}
+
+// Whether `masked` is `plain` with some characters replaced by one '*' each.
+bool masks_in_place(std::string_view plain, std::string_view masked) {
+    std::size_t p = 0;
+    std::size_t m = 0;
+    while (p < plain.size() && m < masked.size()) {
+        const std::size_t unit = text::unit_length(plain, p);
+        if (masked[m] == '*') {
+            ++m;
+        } else if (masked.substr(m, unit) == plain.substr(p, unit)) {
+            m += unit;
+        } else {
+            return false;
+        }
+        p += unit;
+    }
+    return p == plain.size() && m == masked.size();
+}
+
+TEST(EmbeddingFileChunker, SecretsAreShownMaskedAtTheCutsOfTheTextOnDisk) {
+    // Multi-byte secrets on a line too long to keep whole, in a symbol that is
+    // split and in the lines no symbol covers: masking them shortens the text
+    // in bytes, yet every chunk is cut where the text on disk is cut.
+    const std::string value = "p\xC3\xA4ss" + std::string(40, 'w') + "\xC3\xB6rt9";
+    const std::string head = "password = \"" + value + "\"\n";
+    std::string line;
+    std::vector<Symbol> symbols;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const std::string f = "function " + name + "(a){var password=\"" + value + "\";return a}";
+        Symbol s = symbol(name.c_str(), 2, 2);
+        s.start_byte = static_cast<std::uint32_t>(head.size() + line.size());
+        s.end_byte = static_cast<std::uint32_t>(s.start_byte + f.size());
+        s.signature = "function " + name + "(a){var password=\"" + value.substr(0, 20);
+        symbols.push_back(s);
+        line += f;
+    }
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += "    total += password_" + std::to_string(i) + " # password=" + value + "\n";
+    Symbol big = symbol("big", 3, 43);
+    const std::string text = head + line + "\ndef big():\n" + body + "tail = 1\n";
+    big.start_byte = static_cast<std::uint32_t>(text.find("def big"));
+    big.end_byte = static_cast<std::uint32_t>(text.find("tail = 1"));
+    symbols.push_back(big);
+
+    EmbedChunker chunker = chunker_with(300, 0, 2);
+    const auto plain = chunk_source_text(chunker, kInput, text, symbols);
+    chunker.security_scanner = security::new_security_scanner();
+    const auto masked = chunk_source_text(chunker, kInput, text, symbols);
+    ASSERT_EQ(masked.size(), plain.size());
+    ASSERT_GT(plain.size(), 62u);  // the big symbol is split
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(plain[i].source.symbol);
+        EXPECT_EQ(masked[i].source.symbol, plain[i].source.symbol);
+        EXPECT_EQ(masked[i].source.lines, plain[i].source.lines);
+        EXPECT_EQ(masked[i].kind, plain[i].kind);
+        EXPECT_TRUE(masks_in_place(plain[i].content, masked[i].content));
+        EXPECT_EQ(masked[i].content.find("ww\xC3\xB6"), std::string::npos);
+        EXPECT_EQ(masked[i].id, hash_chunk_content(masked[i].content).id);
+        EXPECT_EQ(masked[i].tokens, count_chunk_tokens(chunker.settings, chunker.tokenizer, masked[i].content));
+        if (plain[i].context.signature) {
+            EXPECT_TRUE(masks_in_place(*plain[i].context.signature, *masked[i].context.signature));
+            EXPECT_NE(*masked[i].context.signature, *plain[i].context.signature);
+        }
+        if (plain[i].part) {
+            EXPECT_EQ(masked[i].part->of, plain[i].part->of);
+        }
+    }
 }
 
 TEST(EmbeddingFileChunker, WindowTakesContextLinesWithinTheFile) {
@@ -313,7 +383,7 @@ TEST_F(EmbeddingFileLimits, PythonMethodsAreChunkedAsMembersOfTheirClass) {
     EXPECT_EQ(chunks.value()[1].context.calls, std::vector<std::string>{"draw"});
 }
 
-TEST_F(EmbeddingFileLimits, SecretsAreMaskedBeforeCutting) {
+TEST_F(EmbeddingFileLimits, SecretsAreMaskedInTheChunks) {
     const std::string key = "AKIA" + std::string("ABCDEFGHIJ234567");
     dir_.write("keys.py", "def f():\n    key = \"" + key + "\"\n    return key\n");
     chunker_.security_scanner = security::new_security_scanner();

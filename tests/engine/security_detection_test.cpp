@@ -170,6 +170,15 @@ TEST(SecurityRules, AssignedLiteralsAreSecrets) {
         {"password: 'password'", {{K::Password, "password: 'password"}}},
         {"password: p\xC3\xA4sswort", {{K::Password, "password: p\xC3\xA4sswort"}}},
         {"secret: " + alnum(20) + " # rotated", {{K::GenericSecret, "secret: " + alnum(20)}}},
+        // Closing punctuation after a literal and a tag-like literal keep it a secret.
+        {"{password: hunter2hunter2}", {{K::Password, "password: hunter2hunter2}"}}},
+        {"password: <s3cr3t>", {{K::Password, "password: <s3cr3t>"}}},
+        {"password: <<oops>>", {{K::Password, "password: <<oops>>"}}},
+        // A literal between markup tags is judged as if the tags were not there.
+        {"<td>Password:</td><td>hunter2hunter2</td>", {{K::Password, "Password:</td><td>hunter2hunter2</td>"}}},
+        {"Password: <b>Tr0ub4dor&3x</b>", {{K::Password, "Password: <b>Tr0ub4dor&3x</b>"}}},
+        {"password=<i>Sup3rS3cret", {{K::Password, "password=<i>Sup3rS3cret"}}},
+        {"password=abcdef<ghijk", {{K::Password, "password=abcdef<ghijk"}}},
         // Code before the literal does not hide it.
         {"password = password; password = \"S3cr3t-P4ss!\"", {{K::Password, "password = \"S3cr3t-P4ss!"}}},
     };
@@ -209,6 +218,15 @@ TEST(SecurityRules, AssignedCodeIsNoSecret) {
         "token = lexer_state_machine_2->next;",
         "secret = derive_secret_from_seed2(seed)",
         "token = token_table_for_lookup_9[i];",
+        // A name before closing punctuation, and markup after a label.
+        "data = {'username': username, 'password': password}",
+        "const u = {password: req.body.password};",
+        "f(password=password)]",
+        "<label for=\"password\">Password:</label>",
+        "<td>Password:</td><td>",
+        "Password:<br/><input",
+        "<b>Password:</b></td>",
+        "Password: <strong>password</strong>",
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);

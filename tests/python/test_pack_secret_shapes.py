@@ -27,6 +27,7 @@ SECRETS = [
     ("ci.yaml", "api_token: AbCdEf0123456789AbCdEf01", "AbCdEf0123456789AbCdEf01"),
     ("deploy.env", "SECRET_TOKEN=0a1b2c3d4e5f6a7b8c9d0e1f", "0a1b2c3d4e5f6a7b8c9d0e1f"),
     ("my.ini", "password = hunter2hunter2", "hunter2hunter2"),
+    ("login.html", "<td>Password:</td><td>hunter2hunter2</td>", "hunter2hunter2"),
     # One example of every rule.
     ("rules/aws_key.txt", "id AKIA" + "ABCDEFGHIJ234567", "AKIA" + "ABCDEFGHIJ234567"),
     ("rules/aws_secret.txt", "aws_secret_access_key = " + "Ab1/Cd2+E=" * 4, "Ab1/Cd2+E=" * 4),
@@ -66,6 +67,9 @@ NOT_SECRETS = {
         "",
     ]),
     "celery.py": 'broker_url="redis://localhost"\nDATABASE = "postgres://db/app"\n',
+    "tests.rst": "    data={'username': username, 'password': password}\n",
+    "login.js": "const u = {password: req.body.password};\n",
+    "login.ejs": '<label for="password">Password:</label>\n',
 }
 
 

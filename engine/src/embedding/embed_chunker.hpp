@@ -21,7 +21,7 @@ struct EmbedLimits {
 // never changed, by every worker thread of the run.
 struct EmbedChunker {
     EmbedSettings settings;
-    std::optional<security::SecurityScanner> security_scanner;  // present: secrets are masked before cutting
+    std::optional<security::SecurityScanner> security_scanner;  // present: chunks show secrets masked
     EmbedLimits limits;
     tokenizer::Tokenizer tokenizer{true, true};
 };

@@ -6,10 +6,11 @@
 #include "embedding/file_reading.hpp"
 #include "embedding/hasher.hpp"
 #include "embedding/semantic_tags.hpp"
+#include "embedding/shown_symbol.hpp"
 #include "embedding/symbol_parts.hpp"
 #include "parser/extraction.hpp"
 #include "parser/language.hpp"
-#include "security/security.hpp"
+#include "security/masked_text.hpp"
 #include "text/line_excerpt.hpp"
 #include "text/unicode_case.hpp"
 #include "text/utf8.hpp"
@@ -34,6 +35,35 @@ std::string join_lines(const std::vector<std::string_view>& lines, std::size_t f
         if (i != from) out.push_back('\n');
         out.append(lines[i]);
     }
+    return out;
+}
+
+// A chunk text as it is cut from the file on disk, which decides where a
+// chunk is cut and whether it is kept, and as the chunk shows it: with the
+// file's secrets masked, when it has any.
+struct CutText {
+    std::string cut;
+    std::optional<std::string> masked;  // absent when nothing of the file is masked
+
+    const std::string& shown() const { return masked ? *masked : cut; }
+    std::string take_shown() && { return masked ? std::move(*masked) : std::move(cut); }
+};
+
+// The lines of a file as they are on disk, and the mask of its secrets.
+struct SourceLines {
+    std::string_view text;
+    std::vector<std::string_view> lines;          // views into `text`
+    const security::MaskedText* mask = nullptr;  // null when nothing is masked
+};
+
+// Excerpts of the file's lines with each part shown masked.
+std::string masked_excerpt_lines(const security::MaskedText& mask, std::vector<text::LineExcerpt> excerpts) {
+    for (text::LineExcerpt& excerpt : excerpts) {
+        excerpt.head = mask.shown(excerpt.head);
+        excerpt.tail = mask.shown(excerpt.tail);
+    }
+    std::string out;
+    text::append_excerpt_lines(out, excerpts);
     return out;
 }
 
@@ -86,29 +116,46 @@ EmbedChunk new_chunk(std::string content, std::uint32_t tokens, EmbedChunkKind k
     return chunk;
 }
 
+// The chunk of a text: its content, id and token count are those of the text
+// as shown; `cut_tokens`, the count of the text as cut, stands when they agree.
+EmbedChunk new_chunk(CutText text, std::uint32_t cut_tokens, EmbedChunkKind kind, const FileChunkInput& input,
+                     model::TokenModel model, const tokenizer::Tokenizer& tokenizer) {
+    const std::uint32_t tokens = text.masked ? count_chunk_tokens(model, tokenizer, *text.masked) : cut_tokens;
+    return new_chunk(std::move(text).take_shown(), tokens, kind, input);
+}
+
 // Cuts the parts of one symbol text (lines `from`..`from + N` of the file).
+// `shown` is the symbol with its texts as the chunks show them.
 void append_parts(const EmbedChunker& chunker, model::TokenModel model, const FileChunkInput& input,
-                  const model::Symbol& symbol, const std::string& symbol_text, std::uint32_t symbol_tokens,
+                  const model::Symbol& shown, const CutText& symbol_text, std::uint32_t symbol_tokens,
                   std::uint64_t from, std::vector<EmbedChunk>& out) {
     const EmbedSettings& s = chunker.settings;
-    const std::vector<std::string_view> lines = split_chunk_lines(symbol_text);
+    const std::vector<std::string_view> lines = split_chunk_lines(symbol_text.cut);
+    // Masking keeps every line break, so the shown text has the same lines.
+    const std::vector<std::string_view> masked_lines =
+        symbol_text.masked ? split_chunk_lines(*symbol_text.masked) : std::vector<std::string_view>{};
     const PartPlan plan = plan_symbol_parts(lines.size(), symbol_tokens, s.max_tokens, s.overlap_tokens);
-    const std::string parent_id = hash_chunk_content(symbol_text).id;
+    const std::string parent_id = hash_chunk_content(symbol_text.shown()).id;
     const std::size_t first = out.size();
     std::uint32_t kept = 0;
     for_each_symbol_part(plan, lines.size(), [&](std::uint64_t start, std::uint64_t end) {
-        std::string text = join_lines(lines, start, end);
-        const std::uint32_t tokens = count_chunk_tokens(model, chunker.tokenizer, text);
+        CutText text{join_lines(lines, start, end), std::nullopt};
+        const std::uint32_t tokens = count_chunk_tokens(model, chunker.tokenizer, text.cut);
         if (tokens < s.min_tokens) return false;
+        if (symbol_text.masked) {
+            text.masked = join_lines(masked_lines, std::min<std::size_t>(start, masked_lines.size()),
+                                     std::min<std::size_t>(end, masked_lines.size()));
+        }
         ++kept;
-        EmbedChunk chunk = new_chunk(std::move(text), tokens, EmbedChunkKind::FunctionPart, input);
+        EmbedChunk chunk =
+            new_chunk(std::move(text), tokens, EmbedChunkKind::FunctionPart, input, model, chunker.tokenizer);
         chunk.source.lines = {static_cast<std::uint32_t>(from + start + 1), static_cast<std::uint32_t>(from + end)};
-        chunk.source.symbol = symbol.name + "_part" + std::to_string(kept);
-        chunk.source.parent = symbol.name;
-        chunk.source.visibility = symbol.visibility;
-        chunk.context.docstring = symbol.docstring;
-        chunk.context.signature = symbol.signature;
-        chunk.part = ChunkPart{kept, 0, parent_id, symbol.signature.value_or(std::string())};
+        chunk.source.symbol = shown.name + "_part" + std::to_string(kept);
+        chunk.source.parent = shown.name;
+        chunk.source.visibility = shown.visibility;
+        chunk.context.docstring = shown.docstring;
+        chunk.context.signature = shown.signature;
+        chunk.part = ChunkPart{kept, 0, parent_id, shown.signature.value_or(std::string())};
         out.push_back(std::move(chunk));
         return true;
     });
@@ -116,10 +163,10 @@ void append_parts(const EmbedChunker& chunker, model::TokenModel model, const Fi
 }
 
 void append_symbol_chunks(const EmbedChunker& chunker, model::TokenModel model, const FileChunkInput& input,
-                          std::string_view source, const std::vector<std::string_view>& lines,
-                          const model::Symbol& symbol, std::vector<EmbedChunk>& out) {
+                          const SourceLines& source, const model::Symbol& symbol, const model::Symbol& shown,
+                          std::vector<EmbedChunk>& out) {
     const EmbedSettings& s = chunker.settings;
-    const std::uint64_t n = lines.size();
+    const std::uint64_t n = source.lines.size();
     const std::uint64_t start0 = symbol.start_line == 0 ? 0 : symbol.start_line - 1;
     const std::uint64_t from = start0 > s.context_lines ? start0 - s.context_lines : 0;
     const std::uint64_t to = std::min<std::uint64_t>(std::min<std::uint64_t>(symbol.end_line, n) + s.context_lines, n);
@@ -129,25 +176,28 @@ void append_symbol_chunks(const EmbedChunker& chunker, model::TokenModel model, 
     // A very long line keeps only the symbol's bytes on it and a margin
     // (text/line_excerpt.hpp), so that symbols sharing a minified line do not
     // each repeat it whole.
-    std::string text;
     const text::TextSpan span{symbol.start_line, symbol.end_line, symbol.start_byte, symbol.end_byte};
-    text::append_span_lines(text, source, lines, from + 1, to, span);
-    const std::uint32_t tokens = count_chunk_tokens(model, chunker.tokenizer, text);
+    std::vector<text::LineExcerpt> excerpts = text::span_line_excerpts(source.text, source.lines, from + 1, to, span);
+    CutText text;
+    text::append_excerpt_lines(text.cut, excerpts);
+    if (source.mask) text.masked = masked_excerpt_lines(*source.mask, std::move(excerpts));
+    const std::uint32_t tokens = count_chunk_tokens(model, chunker.tokenizer, text.cut);
     if (s.max_tokens != 0 && tokens > s.max_tokens) {
-        append_parts(chunker, model, input, symbol, text, tokens, from, out);
+        append_parts(chunker, model, input, shown, text, tokens, from, out);
         return;
     }
-    EmbedChunk chunk = new_chunk(std::move(text), tokens, chunk_kind_of_symbol(symbol.kind), input);
+    EmbedChunk chunk =
+        new_chunk(std::move(text), tokens, chunk_kind_of_symbol(symbol.kind), input, model, chunker.tokenizer);
     chunk.source.lines = {static_cast<std::uint32_t>(from + 1), static_cast<std::uint32_t>(to)};
-    chunk.source.symbol = symbol.name;
-    chunk.source.fqn = qualified_name(input.file, symbol);
-    chunk.source.parent = symbol.parent;
-    chunk.source.visibility = symbol.visibility;
+    chunk.source.symbol = shown.name;
+    chunk.source.fqn = qualified_name(input.file, shown);
+    chunk.source.parent = shown.parent;
+    chunk.source.visibility = shown.visibility;
     chunk.source.is_test = input.path_is_test || is_test_symbol_name(symbol.name);
-    chunk.context.docstring = symbol.docstring;
-    chunk.context.signature = symbol.signature;
-    chunk.context.calls = symbol.calls;
-    chunk.context.tags = semantic_tags(symbol);
+    chunk.context.docstring = shown.docstring;
+    chunk.context.signature = shown.signature;
+    chunk.context.calls = shown.calls;
+    chunk.context.tags = semantic_tags(shown);
     out.push_back(std::move(chunk));
 }
 
@@ -216,7 +266,7 @@ bool is_test_path(std::string_view path) {
 
 std::optional<EmbedChunk> make_top_level_chunk(const EmbedChunker& chunker, const std::vector<std::string_view>& lines,
                                                const std::vector<model::Symbol>& symbols, const std::string& file,
-                                               const std::string& language) {
+                                               const std::string& language, const security::MaskedText* mask) {
     const std::size_t n = lines.size();
     if (n == 0) return std::nullopt;
     // Coverage as a difference array: one pass over the symbols, one over the lines.
@@ -229,6 +279,7 @@ std::optional<EmbedChunk> make_top_level_chunk(const EmbedChunker& chunker, cons
         --delta[last];
     }
     std::string text;
+    std::string masked;
     std::int64_t depth = 0;
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -236,6 +287,10 @@ std::optional<EmbedChunk> make_top_level_chunk(const EmbedChunker& chunker, cons
         if (depth > 0) continue;
         if (any) text.push_back('\n');
         text.append(lines[i]);
+        if (mask) {
+            if (any) masked.push_back('\n');
+            masked.append(mask->shown(lines[i]));
+        }
         any = true;
     }
     const std::string_view trimmed = text::trim_white_space(text);
@@ -243,7 +298,12 @@ std::optional<EmbedChunk> make_top_level_chunk(const EmbedChunker& chunker, cons
     const std::uint32_t tokens = count_chunk_tokens(chunker.settings, chunker.tokenizer, trimmed);
     if (tokens < chunker.settings.min_tokens) return std::nullopt;
     FileChunkInput input{file, language, false};
-    EmbedChunk chunk = new_chunk(std::string(trimmed), tokens, EmbedChunkKind::TopLevel, input);
+    // A masked character is never white space at either end of the text: the
+    // masked text trims to the same lines.
+    CutText cut{std::string(trimmed), std::nullopt};
+    if (mask) cut.masked = std::string(text::trim_white_space(masked));
+    EmbedChunk chunk = new_chunk(std::move(cut), tokens, EmbedChunkKind::TopLevel, input,
+                                 chunk_token_model(chunker.settings), chunker.tokenizer);
     chunk.source.lines = {1, static_cast<std::uint32_t>(n)};
     chunk.source.symbol = "<top_level>";
     return chunk;
@@ -252,16 +312,30 @@ std::optional<EmbedChunk> make_top_level_chunk(const EmbedChunker& chunker, cons
 std::vector<EmbedChunk> chunk_source_text(const EmbedChunker& chunker, const FileChunkInput& input,
                                           std::string_view text, std::vector<model::Symbol> symbols) {
     if (symbols.size() > 1) sort_symbols_by_position(symbols);
-    const std::vector<std::string_view> lines = split_chunk_lines(text);
+    // Chunks are cut from the text as it is and then shown with its secrets
+    // masked, so that a secret moves no boundary and costs no chunk.
+    std::optional<security::MaskedText> mask;
+    if (chunker.security_scanner) {
+        mask.emplace(*chunker.security_scanner, text);
+        if (!mask->masks_anything()) mask.reset();
+    }
+    const SourceLines source{text, split_chunk_lines(text), mask ? &*mask : nullptr};
+    const std::vector<std::size_t> stretches = mask ? stretch_starts(symbols) : std::vector<std::size_t>{};
     const model::TokenModel model = chunk_token_model(chunker.settings);
     std::vector<EmbedChunk> chunks;
     chunks.reserve(symbols.size() + 2);
-    for (const model::Symbol& symbol : symbols) {
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const model::Symbol& symbol = symbols[i];
         if (!chunker.settings.include_imports && symbol.kind == model::SymbolKind::Import) continue;
-        append_symbol_chunks(chunker, model, input, text, lines, symbol, chunks);
+        if (mask) {
+            const model::Symbol shown = shown_symbol(*mask, text, symbol, stretches[i]);
+            append_symbol_chunks(chunker, model, input, source, symbol, shown, chunks);
+        } else {
+            append_symbol_chunks(chunker, model, input, source, symbol, symbol, chunks);
+        }
     }
     if (chunker.settings.include_top_level && !symbols.empty()) {
-        if (auto top = make_top_level_chunk(chunker, lines, symbols, input.file, input.language)) {
+        if (auto top = make_top_level_chunk(chunker, source.lines, symbols, input.file, input.language, source.mask)) {
             chunks.push_back(std::move(*top));
         }
     }
@@ -291,10 +365,6 @@ EmbedResult<std::vector<EmbedChunk>> chunk_file_for_embedding(const EmbedChunker
     input.language = language_of(path);
     input.path_is_test = is_test_path(path);
 
-    if (chunker.security_scanner) {
-        const auto findings = security::find_secrets(*chunker.security_scanner, text, input.file);
-        if (!findings.empty()) text = security::redact_content(*chunker.security_scanner, text);
-    }
     std::vector<model::Symbol> symbols = parser::parse_file_symbols(std::string(path), text);
     return chunk_source_text(chunker, input, text, std::move(symbols));
 }

@@ -9,6 +9,10 @@
 #include "embedding/embed_error.hpp"
 #include "model/symbol.hpp"
 
+namespace tarvelline::security {
+class MaskedText;
+}
+
 namespace tarvelline::embedding {
 
 // One source file cut into embedding chunks: for each symbol in position
@@ -42,6 +46,12 @@ struct FileChunkInput {
 // The chunks of an already-read `text` with its `symbols` (sorted here).
 // Split out of chunk_file_for_embedding so that its cutting can be checked
 // on any symbols, including ones the extractor would not produce.
+//
+// With the chunker's security scanner, every text a chunk holds (content,
+// symbol, docstring, signature, calls, parent, and the id, token count and
+// tags derived from them) shows the text's secrets masked as redact_content
+// masks them, while boundaries, splits and what is kept are decided on the
+// text as given: a secret changes no chunk's lines and costs none.
 std::vector<EmbedChunk> chunk_source_text(const EmbedChunker& chunker, const FileChunkInput& input,
                                           std::string_view text, std::vector<model::Symbol> symbols);
 
@@ -54,10 +64,12 @@ void sort_symbols_by_position(std::vector<model::Symbol>& symbols);
 
 // The chunk of the lines no symbol covers (context lines are not covered),
 // trimmed of white space at both ends; nothing when that is empty or has
-// fewer than min_tokens tokens.
+// fewer than min_tokens tokens. With `mask` (of the text `lines` view), the
+// chunk shows those lines masked.
 std::optional<EmbedChunk> make_top_level_chunk(const EmbedChunker& chunker, const std::vector<std::string_view>& lines,
                                                const std::vector<model::Symbol>& symbols, const std::string& file,
-                                               const std::string& language);
+                                               const std::string& language,
+                                               const security::MaskedText* mask = nullptr);
 
 // "src/util/io.py" -> "src::util::io": one known source extension removed,
 // every '/' and '\' made "::".

@@ -46,6 +46,47 @@ bool is_name_chain(std::string_view value) {
     }
 }
 
+// What closes a statement, an argument, an object or a list after a value:
+// "{'password': password}", "{password: req.body.password};".
+bool is_closing_punctuation(char c) { return c == '}' || c == ')' || c == ']' || c == ';' || c == ','; }
+
+// Length of the markup tag at the start of `value`, 0 if none: "</label>",
+// "<br/>", "<h1>". The tag name is letters (and hyphens), then digits at
+// most: "<s3cr3t>" is no tag. With `open_end`, a tag cut off by the end of the
+// value counts too: the value stops at white space, so "<input type=...>"
+// after "<br/>" leaves "<input".
+std::size_t markup_tag_length(std::string_view value, bool open_end) {
+    if (!value.starts_with('<')) return 0;
+    std::size_t pos = 1;
+    if (pos < value.size() && value[pos] == '/') ++pos;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (pos >= value.size() || !letter(value[pos])) return 0;
+    while (pos < value.size() && (letter(value[pos]) || value[pos] == '-')) ++pos;
+    while (pos < value.size() && is_digit(value[pos])) ++pos;
+    if (open_end && pos == value.size()) return pos;
+    if (pos < value.size() && value[pos] == '/') ++pos;
+    return pos < value.size() && value[pos] == '>' ? pos + 1 : 0;
+}
+
+// `value` without the markup tags around its text: "</label>" after
+// "Password:" in a form leaves nothing, "<b>hunter2hunter2</b>" the literal
+// between the tags. A tag cut off at the end counts only after a whole one.
+std::string_view without_markup_tags(std::string_view value) {
+    bool tagged = false;
+    while (const std::size_t tag = markup_tag_length(value, tagged)) {
+        value.remove_prefix(tag);
+        tagged = true;
+    }
+    while (true) {
+        const std::size_t open = value.rfind('<');
+        if (open == std::string_view::npos) return value;
+        const std::size_t tag = markup_tag_length(value.substr(open), tagged);
+        if (tag == 0 || open + tag != value.size()) return value;
+        value.remove_suffix(tag);
+        tagged = true;
+    }
+}
+
 // The value of an assignment hit: what follows the first ':' or '=' (key words
 // hold neither) and the white space after it; nothing when the value is quoted.
 std::optional<std::string_view> unquoted_value(std::string_view hit) {
@@ -66,8 +107,9 @@ bool assigned_value_is_code(std::string_view hit, std::string_view after) {
     // A value class that takes "-" but not ">" stops inside "->".
     if (value.ends_with("-") && after.starts_with(">")) return true;
     if (value.find_first_of("()[]") != std::string_view::npos) return true;
-    while (!value.empty() && (value.back() == ';' || value.back() == ',')) value.remove_suffix(1);
-    return is_name_chain(value);
+    while (!value.empty() && is_closing_punctuation(value.back())) value.remove_suffix(1);
+    const std::string_view text = without_markup_tags(value);
+    return text.empty() || is_name_chain(text);
 }
 
 }  // namespace tarvelline::security

@@ -14,8 +14,12 @@ namespace tarvelline::security {
 //     directly by "(" or "[";
 //   - a member access: names joined by ".", "->" or "::" (also when the
 //     access follows the hit directly);
-//   - a bare name without a digit: a variable, constant or keyword argument.
-// A trailing ";" or "," (end of a statement or an argument) is not looked at.
+//   - a bare name without a digit: a variable, constant or keyword argument;
+//   - markup tags only: "</label>" after "Password:" in a form.
+// The text between markup tags is judged alone: "<b>hunter2hunter2</b>" is a
+// literal.
+// Closing punctuation at the end ("}", ")", "]", ";", ",": the end of an
+// object, a call, a list, a statement or an argument) is not looked at.
 // Anything else is a literal: a word with a digit ("hunter2hunter2"), one with
 // another symbol ("Sup3r$ecretValue"), a number, non-ASCII text. A literal
 // made of letters and underscores only reads as a name and is passed over.

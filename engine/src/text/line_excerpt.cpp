@@ -45,21 +45,30 @@ LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std:
     return line_excerpt(line, on_line(span.begin_byte), on_line(span.end_byte));
 }
 
-void append_span_lines(std::string& out, std::string_view text, const std::vector<std::string_view>& lines,
-                       std::uint64_t first, std::uint64_t last, const TextSpan& span) {
-    if (first == 0 || last < first) return;
+std::vector<LineExcerpt> span_line_excerpts(std::string_view text, const std::vector<std::string_view>& lines,
+                                            std::uint64_t first, std::uint64_t last, const TextSpan& span) {
     std::vector<LineExcerpt> kept;
+    if (first == 0 || last < first) return kept;
     kept.reserve(last - first + 1);
-    std::size_t size = out.size();
     for (std::uint64_t number = first; number <= last; ++number) {
         kept.push_back(span_line_excerpt(text, lines[number - 1], number, span));
-        size += kept.back().size() + 1;
     }
+    return kept;
+}
+
+void append_excerpt_lines(std::string& out, const std::vector<LineExcerpt>& excerpts) {
+    std::size_t size = out.size();
+    for (const LineExcerpt& excerpt : excerpts) size += excerpt.size() + 1;
     out.reserve(size);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
+    for (std::size_t i = 0; i < excerpts.size(); ++i) {
         if (i > 0) out += '\n';
-        kept[i].append_to(out);
+        excerpts[i].append_to(out);
     }
+}
+
+void append_span_lines(std::string& out, std::string_view text, const std::vector<std::string_view>& lines,
+                       std::uint64_t first, std::uint64_t last, const TextSpan& span) {
+    append_excerpt_lines(out, span_line_excerpts(text, lines, first, last, span));
 }
 
 }  // namespace tarvelline::text

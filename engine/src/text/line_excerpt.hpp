@@ -71,9 +71,16 @@ struct TextSpan {
 LineExcerpt span_line_excerpt(std::string_view text, std::string_view line, std::uint64_t number,
                               const TextSpan& span) noexcept;
 
-// Appends lines `first` to `last` (1-based, each present in `lines`, views
-// into `text`) as such a view of `span` shows them: each cut by
-// span_line_excerpt, joined with "\n".
+// What such a view keeps of lines `first` to `last` (1-based, each present
+// in `lines`, views into `text`): span_line_excerpt of each.
+std::vector<LineExcerpt> span_line_excerpts(std::string_view text, const std::vector<std::string_view>& lines,
+                                            std::uint64_t first, std::uint64_t last, const TextSpan& span);
+
+// Appends the excerpts, each as LineExcerpt::append_to writes it, joined with "\n".
+void append_excerpt_lines(std::string& out, const std::vector<LineExcerpt>& excerpts);
+
+// Appends lines `first` to `last` as such a view of `span` shows them:
+// span_line_excerpts joined by append_excerpt_lines.
 void append_span_lines(std::string& out, std::string_view text, const std::vector<std::string_view>& lines,
                        std::uint64_t first, std::uint64_t last, const TextSpan& span);
 
