@@ -51,13 +51,15 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
         std::size_t super;
     };
     const std::vector<Lengths> table = {
-        // Python methods: a plain and a decorated function in a class body.
-        {Language::Python, 467, 670},
+        // Python methods: a plain and a decorated function in a class body, or
+        // in an if, try or with block of it.
+        {Language::Python, 2032, 2368},
         // JavaScript and TypeScript also name function expressions and arrow
-        // functions held by a variable, a member, a prototype or an object key,
-        // and named function expressions that are passed or returned; Java and
-        // C# also find constructors.
-        {Language::JavaScript, 2832, 3477}, {Language::TypeScript, 3137, 4088},
+        // functions held by a variable, a member, a prototype or an object key
+        // (quoted or not), directly, through a chain of assignments or in a
+        // comma expression, and named function expressions that are passed or
+        // returned; Java and C# also find constructors.
+        {Language::JavaScript, 5788, 6686}, {Language::TypeScript, 6093, 7297},
         {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 460, 612},
         // C and C++ add one pattern that hands the definition's whole declarator
         // to extraction, which reads the name from it.

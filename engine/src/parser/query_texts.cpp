@@ -22,6 +22,44 @@ constexpr std::string_view kPythonSymbols = R"q(
             (decorated_definition
               definition: (function_definition
                 name: (identifier) @name) @method)))
+
+        (class_definition
+          body: (block
+            [(if_statement
+               [(block
+                  [(function_definition
+                     name: (identifier) @name) @method
+                   (decorated_definition
+                     definition: (function_definition
+                       name: (identifier) @name) @method)])
+                (_
+                  (block
+                    [(function_definition
+                       name: (identifier) @name) @method
+                     (decorated_definition
+                       definition: (function_definition
+                         name: (identifier) @name) @method)]))])
+             (try_statement
+               [(block
+                  [(function_definition
+                     name: (identifier) @name) @method
+                   (decorated_definition
+                     definition: (function_definition
+                       name: (identifier) @name) @method)])
+                (_
+                  (block
+                    [(function_definition
+                       name: (identifier) @name) @method
+                     (decorated_definition
+                       definition: (function_definition
+                         name: (identifier) @name) @method)]))])
+             (with_statement
+               (block
+                 [(function_definition
+                    name: (identifier) @name) @method
+                  (decorated_definition
+                    definition: (function_definition
+                      name: (identifier) @name) @method)]))]))
     )q";
 constexpr std::string_view kPythonSuper = R"q(
         ; Functions
@@ -43,6 +81,46 @@ constexpr std::string_view kPythonSuper = R"q(
             (decorated_definition
               definition: (function_definition
                 name: (identifier) @name) @method)))
+
+        ; Methods written in an if, try or with block of a class body, or in
+        ; a clause of one (elif, else, except, finally)
+        (class_definition
+          body: (block
+            [(if_statement
+               [(block
+                  [(function_definition
+                     name: (identifier) @name) @method
+                   (decorated_definition
+                     definition: (function_definition
+                       name: (identifier) @name) @method)])
+                (_
+                  (block
+                    [(function_definition
+                       name: (identifier) @name) @method
+                     (decorated_definition
+                       definition: (function_definition
+                         name: (identifier) @name) @method)]))])
+             (try_statement
+               [(block
+                  [(function_definition
+                     name: (identifier) @name) @method
+                   (decorated_definition
+                     definition: (function_definition
+                       name: (identifier) @name) @method)])
+                (_
+                  (block
+                    [(function_definition
+                       name: (identifier) @name) @method
+                     (decorated_definition
+                       definition: (function_definition
+                         name: (identifier) @name) @method)]))])
+             (with_statement
+               (block
+                 [(function_definition
+                    name: (identifier) @name) @method
+                  (decorated_definition
+                    definition: (function_definition
+                      name: (identifier) @name) @method)]))]))
 
         ; Imports
         (import_statement) @import
@@ -77,14 +155,16 @@ constexpr std::string_view kJavaScriptSymbols = R"q(
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -110,11 +190,74 @@ constexpr std::string_view kJavaScriptSymbols = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
 
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         (arguments
@@ -159,18 +302,21 @@ constexpr std::string_view kJavaScriptSuper = R"q(
             name: (identifier) @name
             value: [(arrow_function) (function_expression) (generator_function)])) @function
 
+        ; Function expressions and arrow functions assigned to a variable or a
+        ; member, directly or through a chain (a = b.c = function () {})
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
-        ; Function expressions and arrow functions assigned to a member
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -198,12 +344,77 @@ constexpr std::string_view kJavaScriptSuper = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
 
-        ; Functions of object literals, named by their key
+        ; Each assignment of a comma expression (a.b = function () {}, a.c = ...),
+        ; and each later name of a chain, holds a function of its own name
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        ; Functions of object literals, named by their key, quoted or not
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         ; Function expressions named by themselves, passed or returned
@@ -259,14 +470,16 @@ constexpr std::string_view kTypeScriptSymbols = R"q(
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -292,11 +505,74 @@ constexpr std::string_view kTypeScriptSymbols = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
 
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         (arguments
@@ -356,18 +632,21 @@ constexpr std::string_view kTypeScriptSuper = R"q(
             name: (identifier) @name
             value: [(arrow_function) (function_expression) (generator_function)])) @function
 
+        ; Function expressions and arrow functions assigned to a variable or a
+        ; member, directly or through a chain (a = b.c = function () {})
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
-        ; Function expressions and arrow functions assigned to a member
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -395,12 +674,77 @@ constexpr std::string_view kTypeScriptSuper = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
 
-        ; Functions of object literals, named by their key
+        ; Each assignment of a comma expression (a.b = function () {}, a.c = ...),
+        ; and each later name of a chain, holds a function of its own name
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        ; Functions of object literals, named by their key, quoted or not
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         ; Function expressions named by themselves, passed or returned
