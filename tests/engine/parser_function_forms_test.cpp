@@ -86,14 +86,17 @@ const std::vector<Case>& script_cases() {
     return cases;
 }
 
-TEST(ParserFunctionForms, JavaScriptAndTypeScriptFunctionExpressions) {
+// Each case read as JavaScript and as TypeScript.
+void expect_script_cases(const std::vector<Case>& cases) {
     for (Language language : {Language::JavaScript, Language::TypeScript}) {
-        for (const Case& c : script_cases()) {
+        for (const Case& c : cases) {
             SCOPED_TRACE(std::string(display_name(language)) + ": " + c.what);
             EXPECT_EQ(found(c.source, language), c.symbols);
         }
     }
 }
+
+TEST(ParserFunctionForms, JavaScriptAndTypeScriptFunctionExpressions) { expect_script_cases(script_cases()); }
 
 // Assignments that minified code packs into one statement: each of a comma
 // expression and each name of a chain holds the function, the first as the
@@ -139,14 +142,7 @@ const std::vector<Case>& packed_cases() {
     return cases;
 }
 
-TEST(ParserFunctionForms, CommaExpressionsChainsAndQuotedKeys) {
-    for (Language language : {Language::JavaScript, Language::TypeScript}) {
-        for (const Case& c : packed_cases()) {
-            SCOPED_TRACE(std::string(display_name(language)) + ": " + c.what);
-            EXPECT_EQ(found(c.source, language), c.symbols);
-        }
-    }
-}
+TEST(ParserFunctionForms, CommaExpressionsChainsAndQuotedKeys) { expect_script_cases(packed_cases()); }
 
 // A chain names its function through at most 64 assignments: the names
 // further up a longer one are not searched down to it, so a hostile chain
