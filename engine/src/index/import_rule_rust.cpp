@@ -94,25 +94,33 @@ void ImportResolver::index_rust_crates(const std::vector<std::pair<std::string, 
         manifests.push_back(std::move(manifest));
     }
     // A package belongs to the nearest workspace upwards (its own folder
-    // included) when that workspace lists it among its members.
-    std::unordered_map<std::string, WorkspaceMembers> members;
+    // included) when that workspace lists it among its members. Packages are
+    // grouped by that workspace first, so that only one workspace's member
+    // globs are held at a time.
+    std::unordered_map<std::string_view, std::size_t> workspace_of_folder;  // manifest position
     for (std::size_t i = 0; i < cargo_manifests.size(); ++i) {
-        if (manifests[i].workspace) members.try_emplace(cargo_manifests[i].first, manifests[i].members);
+        if (manifests[i].workspace) workspace_of_folder.try_emplace(cargo_manifests[i].first, i);
     }
-    for (const auto& [folder, text] : cargo_manifests) {
-        for (std::string_view up = folder;; up = folder_of(up)) {
-            const auto workspace = members.find(std::string(up));
-            if (workspace != members.end()) {
-                if (workspace->second.holds(*below(folder, up))) {
-                    RustPackage& package = rust_packages_[folder];
-                    package.workspace = workspace->first;
-                    if (!package.name.empty()) {
-                        rust_workspaces_[workspace->first].try_emplace(package.name, package.root_file);
-                    }
-                }
+    std::vector<std::vector<std::size_t>> packages_of(cargo_manifests.size());
+    for (std::size_t i = 0; i < cargo_manifests.size(); ++i) {
+        for (std::string_view up = cargo_manifests[i].first;; up = folder_of(up)) {
+            if (const auto found = workspace_of_folder.find(up); found != workspace_of_folder.end()) {
+                packages_of[found->second].push_back(i);
                 break;
             }
             if (up.empty()) break;
+        }
+    }
+    for (std::size_t w = 0; w < cargo_manifests.size(); ++w) {
+        if (packages_of[w].empty()) continue;
+        const std::string& workspace = cargo_manifests[w].first;
+        const WorkspaceMembers members(manifests[w].members);
+        for (const std::size_t i : packages_of[w]) {
+            const std::string& folder = cargo_manifests[i].first;
+            if (!members.holds(*below(folder, workspace))) continue;
+            RustPackage& package = rust_packages_[folder];
+            package.workspace = workspace;
+            if (!package.name.empty()) rust_workspaces_[workspace].try_emplace(package.name, package.root_file);
         }
     }
 }
