@@ -162,8 +162,8 @@ TEST(ParserFunctionForms, LongChainsAreReadDownAFixedDepth) {
 }
 
 // A Python function written in an if, try or with block of a class body, or
-// in one of their clauses, is a method of the class; in a loop, or deeper in
-// a method, it stays a function.
+// in one of their clauses, at any depth, is a method of the class; in a loop,
+// or in a method, it stays a function.
 TEST(ParserFunctionForms, PythonMethodsInConditionalBlocksOfAClassBody) {
     const std::string source =
         "class A:\n"
@@ -191,7 +191,25 @@ TEST(ParserFunctionForms, PythonMethodsInConditionalBlocksOfAClassBody) {
         "            def p(): pass\n"
         "def top():\n"
         "    if x:\n"
-        "        def q(): pass\n";
+        "        def q(): pass\n"
+        "class B:\n"
+        "    try:\n"
+        "        if X:\n"
+        "            with y:\n"
+        "                @cached\n"
+        "                async def r(self): pass\n"
+        "    except* E:\n"
+        "        if Y:\n"
+        "            class C:\n"
+        "                if Z:\n"
+        "                    def s(self): pass\n"
+        "    if W:\n"
+        "        for v in w:\n"
+        "            def t(self): pass\n"
+        "        while v:\n"
+        "            pass\n"
+        "        else:\n"
+        "            def u(self): pass\n";
     const auto method = [](std::string name, std::string parent, std::uint32_t line) {
         const model::Visibility visibility = name.starts_with('_') ? V::Protected : V::Public;
         return std::tuple{K::Method, name, std::optional<std::string>(parent), visibility, line};
@@ -208,7 +226,8 @@ TEST(ParserFunctionForms, PythonMethodsInConditionalBlocksOfAClassBody) {
     EXPECT_EQ(got, (std::vector{method("f", "A", 3), method("g", "A", 5), method("_h", "A", 8), method("i", "A", 10),
                                 method("j", "A", 12), method("k", "A", 14), method("l", "A", 16),
                                 method("m", "A", 18), function("n", 20), method("o", "A", 21), function("p", 23),
-                                function("top", 24), function("q", 26)}));
+                                function("top", 24), function("q", 26), method("r", "B", 32),
+                                method("s", "C", 37), function("t", 40), function("u", 44)}));
 }
 
 // Function forms found before keep every field: a const arrow function and a

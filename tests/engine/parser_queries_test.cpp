@@ -51,9 +51,8 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
         std::size_t super;
     };
     const std::vector<Lengths> table = {
-        // Python methods: a plain and a decorated function in a class body, or
-        // in an if, try or with block of it.
-        {Language::Python, 2032, 2368},
+        // Python methods: a plain and a decorated function in a class body.
+        {Language::Python, 467, 670},
         // JavaScript and TypeScript also name function expressions and arrow
         // functions held by a variable, a member, a prototype or an object key
         // (quoted or not), directly, through a chain of assignments or in a

@@ -22,44 +22,6 @@ constexpr std::string_view kPythonSymbols = R"q(
             (decorated_definition
               definition: (function_definition
                 name: (identifier) @name) @method)))
-
-        (class_definition
-          body: (block
-            [(if_statement
-               [(block
-                  [(function_definition
-                     name: (identifier) @name) @method
-                   (decorated_definition
-                     definition: (function_definition
-                       name: (identifier) @name) @method)])
-                (_
-                  (block
-                    [(function_definition
-                       name: (identifier) @name) @method
-                     (decorated_definition
-                       definition: (function_definition
-                         name: (identifier) @name) @method)]))])
-             (try_statement
-               [(block
-                  [(function_definition
-                     name: (identifier) @name) @method
-                   (decorated_definition
-                     definition: (function_definition
-                       name: (identifier) @name) @method)])
-                (_
-                  (block
-                    [(function_definition
-                       name: (identifier) @name) @method
-                     (decorated_definition
-                       definition: (function_definition
-                         name: (identifier) @name) @method)]))])
-             (with_statement
-               (block
-                 [(function_definition
-                    name: (identifier) @name) @method
-                  (decorated_definition
-                    definition: (function_definition
-                      name: (identifier) @name) @method)]))]))
     )q";
 constexpr std::string_view kPythonSuper = R"q(
         ; Functions
@@ -81,46 +43,6 @@ constexpr std::string_view kPythonSuper = R"q(
             (decorated_definition
               definition: (function_definition
                 name: (identifier) @name) @method)))
-
-        ; Methods written in an if, try or with block of a class body, or in
-        ; a clause of one (elif, else, except, finally)
-        (class_definition
-          body: (block
-            [(if_statement
-               [(block
-                  [(function_definition
-                     name: (identifier) @name) @method
-                   (decorated_definition
-                     definition: (function_definition
-                       name: (identifier) @name) @method)])
-                (_
-                  (block
-                    [(function_definition
-                       name: (identifier) @name) @method
-                     (decorated_definition
-                       definition: (function_definition
-                         name: (identifier) @name) @method)]))])
-             (try_statement
-               [(block
-                  [(function_definition
-                     name: (identifier) @name) @method
-                   (decorated_definition
-                     definition: (function_definition
-                       name: (identifier) @name) @method)])
-                (_
-                  (block
-                    [(function_definition
-                       name: (identifier) @name) @method
-                     (decorated_definition
-                       definition: (function_definition
-                         name: (identifier) @name) @method)]))])
-             (with_statement
-               (block
-                 [(function_definition
-                    name: (identifier) @name) @method
-                  (decorated_definition
-                    definition: (function_definition
-                      name: (identifier) @name) @method)]))]))
 
         ; Imports
         (import_statement) @import
