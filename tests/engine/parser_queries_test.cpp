@@ -58,7 +58,7 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
         // (quoted or not), directly, through a chain of assignments or in a
         // comma expression, and named function expressions that are passed or
         // returned; Java and C# also find constructors.
-        {Language::JavaScript, 5788, 6686}, {Language::TypeScript, 6093, 7297},
+        {Language::JavaScript, 7149, 8146}, {Language::TypeScript, 7454, 8757},
         {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 460, 612},
         // C and C++ add one pattern that hands the definition's whole declarator
         // to extraction, which reads the name from it.

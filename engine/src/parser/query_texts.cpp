@@ -67,12 +67,14 @@ constexpr std::string_view kJavaScriptSymbols = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
@@ -171,6 +173,32 @@ constexpr std::string_view kJavaScriptSymbols = R"q(
           (#assigns-function? @_value)
           (#eq? @_prototype "prototype"))
 
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
         (pair
           key: (property_identifier) @name
           value: [(arrow_function) (function_expression) (generator_function)]) @function
@@ -217,12 +245,14 @@ constexpr std::string_view kJavaScriptSuper = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         ; Function expressions and arrow functions assigned to a variable or a
         ; member, directly or through a chain (a = b.c = function () {})
@@ -271,7 +301,9 @@ constexpr std::string_view kJavaScriptSuper = R"q(
           (#eq? @_prototype "prototype")) @method
 
         ; Each assignment of a comma expression (a.b = function () {}, a.c = ...),
-        ; and each later name of a chain, holds a function of its own name
+        ; each later name of a chain, and the first name of a chain that a
+        ; variable holds (var a = b.c = function () {}) holds a function of its
+        ; own name
         (expression_statement
           (sequence_expression
             (assignment_expression
@@ -319,6 +351,32 @@ constexpr std::string_view kJavaScriptSuper = R"q(
 
         (assignment_expression
           right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
             left: (member_expression
               object: (member_expression
                 property: (property_identifier) @_prototype)
@@ -382,12 +440,14 @@ constexpr std::string_view kTypeScriptSymbols = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
@@ -478,6 +538,32 @@ constexpr std::string_view kTypeScriptSymbols = R"q(
 
         (assignment_expression
           right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
             left: (member_expression
               object: (member_expression
                 property: (property_identifier) @_prototype)
@@ -547,12 +633,14 @@ constexpr std::string_view kTypeScriptSuper = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         ; Function expressions and arrow functions assigned to a variable or a
         ; member, directly or through a chain (a = b.c = function () {})
@@ -601,7 +689,9 @@ constexpr std::string_view kTypeScriptSuper = R"q(
           (#eq? @_prototype "prototype")) @method
 
         ; Each assignment of a comma expression (a.b = function () {}, a.c = ...),
-        ; and each later name of a chain, holds a function of its own name
+        ; each later name of a chain, and the first name of a chain that a
+        ; variable holds (var a = b.c = function () {}) holds a function of its
+        ; own name
         (expression_statement
           (sequence_expression
             (assignment_expression
@@ -649,6 +739,32 @@ constexpr std::string_view kTypeScriptSuper = R"q(
 
         (assignment_expression
           right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
             left: (member_expression
               object: (member_expression
                 property: (property_identifier) @_prototype)
