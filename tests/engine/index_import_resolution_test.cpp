@@ -2,6 +2,7 @@
 // first, then each language's own rule.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,29 @@ TEST(ImportResolver, LongPathsStayLinear) {
     for (const ResolutionCase& c : cases) {
         EXPECT_EQ(resolve_statement(*c.repo, c.importer, c.statement), c.expected) << c.what;
     }
+}
+
+// A hostile workspace: hundreds of long member globs over thousands of
+// packages cost a bounded amount of matching, and written-out members still
+// count once the globs have used it up.
+TEST(ImportResolver, ManyLongMemberGlobsStayCheap) {
+    Repo repo;
+    std::string members = "[workspace]\nmembers = [";
+    std::string long_glob = "crates/";
+    for (int i = 0; i < 2000; ++i) long_glob += "*-";
+    for (int i = 0; i < 250; ++i) members += "\"" + long_glob + std::to_string(i) + "\",";
+    members += "\"crates/c-0\", \"crates/c-1\"]\n";
+    repo.markers.push_back({"Cargo.toml", members});
+    for (int i = 10000; i-- > 0;) {
+        const std::string folder = "crates/c-" + std::to_string(i);
+        repo.paths.push_back(folder + "/src/lib.rs");
+        repo.markers.push_back({folder + "/Cargo.toml", "[package]\nname = \"c-" + std::to_string(i) + "\"\n"});
+    }
+    repo.paths.push_back("crates/c-0/tests/t.rs");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(resolve_statement(repo, "crates/c-0/tests/t.rs", "use c_1::x;"),
+              std::vector<std::string>{"crates/c-1/src/lib.rs"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(ImportResolver, MarkerNames) {

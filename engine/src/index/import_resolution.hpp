@@ -77,7 +77,9 @@ bool is_import_marker_name(std::string_view file_name);
 //   a member of the workspace of the nearest Cargo.toml upwards that opens
 //   one (its own included), those of that workspace's members: the folder of
 //   that Cargo.toml itself, and each folder below it, relative to it, that a
-//   member names, written out or as a glob whose "*" stays within a name.
+//   member names, written out or as a glob whose "*" stays within a name (the
+//   globs of one workspace match within a fixed amount of work; past it only
+//   the written-out members count).
 // - Go: a path inside a module of a go.mod (the longest matching module path)
 //   names the Go files directly in that module's folder below it: all of them.
 // - Java: a.b.C names every a/b/C.java, under any folder; trailing names are

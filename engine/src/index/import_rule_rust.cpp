@@ -52,28 +52,48 @@ std::optional<std::string_view> below(std::string_view folder, std::string_view 
     return std::nullopt;
 }
 
-// The members of one workspace: written-out folders and globs.
-struct WorkspaceMembers {
-    std::unordered_set<std::string> exact;
-    std::vector<glob::Glob> globs;
+// Matching a glob costs up to its length times the text's. The member globs
+// of one workspace share this much of that work, so that a manifest of many
+// long globs over many packages costs a fraction of a second, not minutes;
+// real ones use a few short globs and stay far below it.
+constexpr std::size_t kMemberGlobWork = std::size_t{1} << 26;
 
+// The members of one workspace: written-out folders and globs.
+class WorkspaceMembers {
+public:
     explicit WorkspaceMembers(const std::vector<std::string>& members) {
         glob::GlobOptions options;
         options.literal_separator = true;  // "crates/*" names the folders directly in crates/
         for (const std::string& member : members) {
             const std::string_view folder = member_folder(member);
             if (folder.find_first_of("*?[") == std::string_view::npos) {
-                exact.emplace(folder);
+                exact_.emplace(folder);
             } else if (auto compiled = glob::Glob::compile(folder, options)) {
-                globs.push_back(std::move(*compiled));
+                globs_.push_back(std::move(*compiled));
             }
         }
     }
 
-    bool holds(std::string_view relative) const {
-        if (relative.empty() || exact.contains(std::string(relative))) return true;
-        return std::any_of(globs.begin(), globs.end(), [&](const glob::Glob& g) { return g.matches(relative); });
+    // Whether the folder `relative` to the workspace is a member. Once the
+    // globs have used up their work, only written-out folders are.
+    bool holds(std::string_view relative) {
+        if (relative.empty() || exact_.contains(std::string(relative))) return true;
+        for (const glob::Glob& g : globs_) {
+            const std::size_t cost = (g.pattern().size() + 1) * (relative.size() + 1);
+            if (cost > work_left_) {
+                work_left_ = 0;
+                return false;
+            }
+            work_left_ -= cost;
+            if (g.matches(relative)) return true;
+        }
+        return false;
     }
+
+private:
+    std::unordered_set<std::string> exact_;
+    std::vector<glob::Glob> globs_;
+    std::size_t work_left_ = kMemberGlobWork;
 };
 
 }  // namespace
@@ -114,7 +134,7 @@ void ImportResolver::index_rust_crates(const std::vector<std::pair<std::string, 
     for (std::size_t w = 0; w < cargo_manifests.size(); ++w) {
         if (packages_of[w].empty()) continue;
         const std::string& workspace = cargo_manifests[w].first;
-        const WorkspaceMembers members(manifests[w].members);
+        WorkspaceMembers members(manifests[w].members);
         for (const std::size_t i : packages_of[w]) {
             const std::string& folder = cargo_manifests[i].first;
             if (!members.holds(*below(folder, workspace))) continue;
