@@ -126,7 +126,7 @@ private:
                         std::vector<std::uint32_t>& out) const;
     void python_modules_named(std::string_view name, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     void resolve_rust(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
-    void index_rust_crates(const std::vector<std::pair<std::string, std::string>>& cargo_manifests);
+    void index_rust_crates(const std::vector<std::pair<std::string, std::string_view>>& cargo_manifests);
     const std::string* rust_crate_root(std::string_view name, const std::string& crate_folder) const;
     void resolve_go(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     void resolve_java(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;

@@ -56,7 +56,7 @@ ImportResolver::ImportResolver(std::span<const ImportFile> files, std::span<cons
 }
 
 void ImportResolver::index_markers(std::span<const ImportMarker> markers) {
-    std::vector<std::pair<std::string, std::string>> cargo_manifests;  // folder, text
+    std::vector<std::pair<std::string, std::string_view>> cargo_manifests;  // folder, text
     for (const ImportMarker& marker : markers) {
         const std::string_view name = file_name_of(marker.path);
         const std::string folder(folder_of(marker.path));

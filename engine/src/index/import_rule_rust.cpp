@@ -98,7 +98,7 @@ private:
 
 }  // namespace
 
-void ImportResolver::index_rust_crates(const std::vector<std::pair<std::string, std::string>>& cargo_manifests) {
+void ImportResolver::index_rust_crates(const std::vector<std::pair<std::string, std::string_view>>& cargo_manifests) {
     std::vector<CargoManifest> manifests;
     manifests.reserve(cargo_manifests.size());
     for (const auto& [folder, text] : cargo_manifests) {
