@@ -36,6 +36,10 @@ TEST(CargoManifest, FieldsTable) {
         {"a multi-line string is no table and no key",
          "[package]\ndescription = \"\"\"\n[lib]\nname = \"fake\"\n\"\"\"\nname = \"real\"\n", "real"},
         {"a multi-line literal string too", "[package]\nreadme = '''\nname = \"fake\"\n'''\n", std::nullopt},
+        {"values under an array of tables are skipped whole too",
+         "[package]\nname = \"real\"\n[[bin]]\ndoc = \"\"\"\n[package]\nname = \"fake\"\n\"\"\"\nlist = [\n  [\"[lib]\"],\n]\n"
+         "[lib]\nname = \"l\"\n",
+         "real", "l"},
         {"arrays over lines, nested, with brackets in strings and comments",
          "[package]\nkeywords = [\n  \"[lib]\", # ]\n  [\"x\"],\n]\nname = \"k\"\n[features]\nfull = [\"a\"]\n", "k"},
         {"inline table skipped", "[package]\nmetadata = { name = \"fake\", list = [1, 2] }\nname = \"p\"\n", "p"},

@@ -138,9 +138,14 @@ private:
         if (!key) return;
         ++pos_;  // the '='
         skip_blanks();
-        if (done() || in_table_array_) return;
-        const std::string full = table_.empty() ? *key : table_ + "." + *key;
-        note_workspace(full);
+        if (done()) return;
+        // Under an array of tables nothing is read, but values are still
+        // skipped whole, so that the lines of a multi-line one are not read.
+        std::string full;
+        if (!in_table_array_) {
+            full = table_.empty() ? *key : table_ + "." + *key;
+            note_workspace(full);
+        }
         if (full == "workspace.members") {
             if (at('[')) array(&out_.members);
             return;
