@@ -142,6 +142,11 @@ const Repo kCargo = {
      {"ws/excluded/Cargo.toml", "[package]\nname = \"excluded\"\n"},
      {"alone/Cargo.toml", "[package]\nname = \"alone\"\n"}}};
 
+// A root package that also opens the workspace is one of its members.
+const Repo kCargoRoot = {{"src/lib.rs", "src/x.rs", "tests/t.rs", "sub/src/lib.rs", "sub/src/y.rs"},
+                         {{"Cargo.toml", "[package]\nname = \"root-pkg\"\n\n[workspace]\nmembers = [\"sub\"]\n"},
+                          {"sub/Cargo.toml", "[package]\nname = \"sub-pkg\"\n"}}};
+
 const Repo kJavaPackages = {{"src/a/b/C.java", "src/a/b/D.java", "src/a/b/sub/E.java", "lib/a/b/F.java",
                              "src/x/a/bb/G.java", "src/u/User.java", "src/a/b/C/Inner.py"}};
 
@@ -169,6 +174,8 @@ TEST(ImportResolver, ReExportsCrateNamesAndJavaWildcards) {
         {"a package without a library", &kCargo, "ws/rt/tests/chan.rs", "use app::x;", {}},
         {"not a member of the workspace", &kCargo, "ws/rt/tests/chan.rs", "use excluded::x;", {}},
         {"outside the workspace", &kCargo, "alone/tests/t.rs", "use alone::x::y;", {"alone/src/x.rs"}},
+        {"a member names the root package", &kCargoRoot, "sub/src/y.rs", "use root_pkg::x::f;", {"src/x.rs"}},
+        {"the root package names a member", &kCargoRoot, "tests/t.rs", "use sub_pkg::y;", {"sub/src/y.rs"}},
         {"another workspace's crate", &kCargo, "alone/tests/t.rs", "use rt::sync;", {}},
         {"from a package outside any workspace, no member is known", &kCargo, "ws/excluded/src/lib.rs",
          "use rt::sync;", {}},
