@@ -2,6 +2,7 @@
 // first, then each language's own rule.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,77 @@ TEST(ImportResolver, EachLanguageRule) {
     }
 }
 
+// A workspace of three packages and one outside it: each package knows its
+// own library and its workspace members' by crate name ("-" read as "_", a
+// [lib] name or path where one is set); a package without src/lib.rs has no
+// library to name.
+const Repo kCargo = {
+    {"ws/rt/src/lib.rs", "ws/rt/src/sync/mod.rs", "ws/rt/src/sync/mpsc.rs", "ws/rt/tests/chan.rs",
+     "ws/rt/benches/b.rs", "ws/rt/examples/e.rs", "ws/rt/build.rs", "ws/crates/rt-util/src/lib.rs",
+     "ws/crates/rt-util/src/codec.rs", "ws/crates/named/lib/core.rs", "ws/app/src/main.rs", "ws/app/src/lib2.rs",
+     "ws/excluded/src/lib.rs", "alone/src/lib.rs", "alone/src/x.rs", "alone/tests/t.rs"},
+    {{"ws/Cargo.toml", "[workspace]\nmembers = [\n  \"rt\", # the runtime\n  \"./crates/*/\",\n  \"app\",\n]\n"},
+     {"ws/rt/Cargo.toml", "[package]\nname = \"rt\"\ndescription = \"\"\"\n[lib]\npath = \"nowhere.rs\"\n\"\"\"\n"},
+     {"ws/crates/rt-util/Cargo.toml", "package.name = 'rt-util'\n"},
+     {"ws/crates/named/Cargo.toml", "[package]\nname = \"named-pkg\"\n\n[lib]\nname = \"core_lib\"\npath = \"lib/core.rs\"\n"},
+     {"ws/app/Cargo.toml", "[package]\nname = \"app\"\n"},
+     {"ws/excluded/Cargo.toml", "[package]\nname = \"excluded\"\n"},
+     {"alone/Cargo.toml", "[package]\nname = \"alone\"\n"}}};
+
+// A root package that also opens the workspace is one of its members.
+const Repo kCargoRoot = {{"src/lib.rs", "src/x.rs", "tests/t.rs", "sub/src/lib.rs", "sub/src/y.rs"},
+                         {{"Cargo.toml", "[package]\nname = \"root-pkg\"\n\n[workspace]\nmembers = [\"sub\"]\n"},
+                          {"sub/Cargo.toml", "[package]\nname = \"sub-pkg\"\n"}}};
+
+const Repo kJavaPackages = {{"src/a/b/C.java", "src/a/b/D.java", "src/a/b/sub/E.java", "lib/a/b/F.java",
+                             "src/x/a/bb/G.java", "src/u/User.java", "src/a/b/C/Inner.py"}};
+
+const Repo kReExports = {{"src/index.ts", "src/a.ts", "src/c/index.ts", "src/polyfill.js", "src/lazy.tsx"}};
+
+TEST(ImportResolver, ReExportsCrateNamesAndJavaWildcards) {
+    const ResolutionCase cases[] = {
+        // Re-exports, bare and dynamic imports resolve as any relative import.
+        {"re-export", &kReExports, "src/index.ts", "export { w } from './a'", {"src/a.ts"}},
+        {"re-export of a folder", &kReExports, "src/index.ts", "export * as c from './c'", {"src/c/index.ts"}},
+        {"bare import", &kReExports, "src/index.ts", "import './polyfill'", {"src/polyfill.js"}},
+        {"dynamic import", &kReExports, "src/index.ts", "const l = import('./lazy')", {"src/lazy.tsx"}},
+        // Rust: crate names.
+        {"integration test names its own crate", &kCargo, "ws/rt/tests/chan.rs", "use rt::sync::mpsc::Sender;",
+         {"ws/rt/src/sync/mpsc.rs"}},
+        {"bench, example and build script too", &kCargo, "ws/rt/benches/b.rs", "use rt::{sync, Runtime};",
+         {"ws/rt/src/sync/mod.rs", "ws/rt/src/lib.rs"}},
+        {"example", &kCargo, "ws/rt/examples/e.rs", "use rt;", {"ws/rt/src/lib.rs"}},
+        {"build script", &kCargo, "ws/rt/build.rs", "use rt::sync;", {"ws/rt/src/sync/mod.rs"}},
+        {"a member by its package name, dash read as underscore", &kCargo, "ws/rt/tests/chan.rs",
+         "use rt_util::codec::Codec;", {"ws/crates/rt-util/src/codec.rs"}},
+        {"the written package name is no crate name", &kCargo, "ws/rt/tests/chan.rs", "use rt-util::codec;", {}},
+        {"a [lib] name and path", &kCargo, "ws/app/src/main.rs", "use core_lib::Thing;", {"ws/crates/named/lib/core.rs"}},
+        {"the package name of a renamed library names nothing", &kCargo, "ws/app/src/main.rs", "use named_pkg::X;", {}},
+        {"a package without a library", &kCargo, "ws/rt/tests/chan.rs", "use app::x;", {}},
+        {"not a member of the workspace", &kCargo, "ws/rt/tests/chan.rs", "use excluded::x;", {}},
+        {"outside the workspace", &kCargo, "alone/tests/t.rs", "use alone::x::y;", {"alone/src/x.rs"}},
+        {"a member names the root package", &kCargoRoot, "sub/src/y.rs", "use root_pkg::x::f;", {"src/x.rs"}},
+        {"the root package names a member", &kCargoRoot, "tests/t.rs", "use sub_pkg::y;", {"sub/src/y.rs"}},
+        {"another workspace's crate", &kCargo, "alone/tests/t.rs", "use rt::sync;", {}},
+        {"from a package outside any workspace, no member is known", &kCargo, "ws/excluded/src/lib.rs",
+         "use rt::sync;", {}},
+        // Java: static imports and wildcards.
+        {"static member: its type's file", &kJavaPackages, "src/u/User.java", "import static a.b.C.m;",
+         {"src/a/b/C.java"}},
+        {"package wildcard: every file of the package, in every source folder", &kJavaPackages, "src/u/User.java",
+         "import a.b.*;", {"src/a/b/C.java", "src/a/b/D.java", "lib/a/b/F.java"}},
+        {"package wildcard leaves out the importer itself", &kJavaPackages, "src/a/b/D.java", "import a.b.*;",
+         {"src/a/b/C.java", "lib/a/b/F.java"}},
+        {"a type's wildcard: the type's file", &kJavaPackages, "src/u/User.java", "import static a.b.C.*;",
+         {"src/a/b/C.java"}},
+        {"nested types of a type", &kJavaPackages, "src/u/User.java", "import a.b.D.*;", {"src/a/b/D.java"}},
+        {"no such package", &kJavaPackages, "src/u/User.java", "import java.util.*;", {}},
+    };
+    for (const ResolutionCase& c : cases) {
+        EXPECT_EQ(resolve_statement(*c.repo, c.importer, c.statement), c.expected) << c.what;
+    }
+}
+
 // Hostile statements: a path of thousands of names, or a long module with
 // thousands of imported names, cost their length, not its square or cube;
 // each row finishes at once and still finds what the path names.
@@ -149,6 +221,29 @@ TEST(ImportResolver, LongPathsStayLinear) {
     for (const ResolutionCase& c : cases) {
         EXPECT_EQ(resolve_statement(*c.repo, c.importer, c.statement), c.expected) << c.what;
     }
+}
+
+// A hostile workspace: hundreds of long member globs over thousands of
+// packages cost a bounded amount of matching, and written-out members still
+// count once the globs have used it up.
+TEST(ImportResolver, ManyLongMemberGlobsStayCheap) {
+    Repo repo;
+    std::string members = "[workspace]\nmembers = [";
+    std::string long_glob = "crates/";
+    for (int i = 0; i < 2000; ++i) long_glob += "*-";
+    for (int i = 0; i < 250; ++i) members += "\"" + long_glob + std::to_string(i) + "\",";
+    members += "\"crates/c-0\", \"crates/c-1\"]\n";
+    repo.markers.push_back({"Cargo.toml", members});
+    for (int i = 10000; i-- > 0;) {
+        const std::string folder = "crates/c-" + std::to_string(i);
+        repo.paths.push_back(folder + "/src/lib.rs");
+        repo.markers.push_back({folder + "/Cargo.toml", "[package]\nname = \"c-" + std::to_string(i) + "\"\n"});
+    }
+    repo.paths.push_back("crates/c-0/tests/t.rs");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(resolve_statement(repo, "crates/c-0/tests/t.rs", "use c_1::x;"),
+              std::vector<std::string>{"crates/c-1/src/lib.rs"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(ImportResolver, MarkerNames) {

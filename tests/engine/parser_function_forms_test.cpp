@@ -1,5 +1,7 @@
 // Function definitions written as expressions (JavaScript, TypeScript) and
 // constructors (Java, C#): which symbols they give, with their lines and details.
+#include <tuple>
+
 #include "parser_details_support.hpp"
 
 namespace tarvelline::parser::details_test {
@@ -84,13 +86,159 @@ const std::vector<Case>& script_cases() {
     return cases;
 }
 
-TEST(ParserFunctionForms, JavaScriptAndTypeScriptFunctionExpressions) {
+// Each case read as JavaScript and as TypeScript.
+void expect_script_cases(const std::vector<Case>& cases) {
     for (Language language : {Language::JavaScript, Language::TypeScript}) {
-        for (const Case& c : script_cases()) {
+        for (const Case& c : cases) {
             SCOPED_TRACE(std::string(display_name(language)) + ": " + c.what);
             EXPECT_EQ(found(c.source, language), c.symbols);
         }
     }
+}
+
+TEST(ParserFunctionForms, JavaScriptAndTypeScriptFunctionExpressions) { expect_script_cases(script_cases()); }
+
+// Assignments that minified code packs into one statement: each of a comma
+// expression and each name of a chain holds the function, the first as the
+// statement does, every later one from its own assignment on. Object keys may
+// be quoted.
+const std::vector<Case>& packed_cases() {
+    static const std::vector<Case> cases = {
+        {"comma expression: each assignment from its own start",
+         "m.a = function (x) { f(x); }, m.b = () => g();\n",
+         {{{K::Function, "a", "m.a = function (x) { f(x); }, m.b = () => g();", {}, {}, V::Public, {"f"}, {}, {}}, 1, 1},
+          {{K::Function, "b", "m.b = () => g();", {}, {}, V::Public, {"g"}, {}, {}}, 1, 1}}},
+        {"chain of two members: both names, the calls of the one function each",
+         "/** Sets. */\nm.set = m.header = function header(k) {\n  put(k);\n};\n",
+         {{{K::Function, "set", "m.set = m.header = function header(k) {", "Sets.", {}, V::Public, {"put"}, {}, {}}, 2, 4},
+          {{K::Function, "header", "m.header = function header(k) {", {}, {}, V::Public, {"put"}, {}, {}}, 2, 4}}},
+        {"chain of three variables ending in an arrow function", "x = y = z = () => k();\n",
+         {{{K::Function, "x", "x = y = z = () => k();", {}, {}, V::Public, {"k"}, {}, {}}, 1, 1},
+          {{K::Function, "y", "y = z = () => k();", {}, {}, V::Public, {"k"}, {}, {}}, 1, 1},
+          {{K::Function, "z", "z = () => k();", {}, {}, V::Public, {"k"}, {}, {}}, 1, 1}}},
+        {"prototype members in a chain and in a comma expression are methods of the type",
+         "A.prototype.p = A.prototype.q = function () {};\nA.prototype.r = function () {}, B.prototype.s = () => 1;\n",
+         {{{K::Method, "p", "A.prototype.p = A.prototype.q = function () {};", {}, "A", V::Public, {}, {}, {}}, 1, 1},
+          {{K::Method, "q", "A.prototype.q = function () {};", {}, "A", V::Public, {}, {}, {}}, 1, 1},
+          {{K::Method, "r", "A.prototype.r = function () {}, B.prototype.s = () => 1;", {}, "A", V::Public, {}, {}, {}}, 2, 2},
+          {{K::Method, "s", "B.prototype.s = () => 1;", {}, "B", V::Public, {}, {}, {}}, 2, 2}}},
+        {"a chain and a plain assignment in one comma expression",
+         "u.a = u.b = function () {}, u.c = function () {};\n",
+         {{{K::Function, "a", "u.a = u.b = function () {}, u.c = function () {};", {}, {}, V::Public, {}, {}, {}}, 1, 1},
+          {{K::Function, "b", "u.b = function () {}, u.c = function () {};", {}, {}, V::Public, {}, {}, {}}, 1, 1},
+          {{K::Function, "c", "u.c = function () {};", {}, {}, V::Public, {}, {}, {}}, 1, 1}}},
+        {"quoted object keys, double and single",
+         "var o = {\n  \"key\": function (v) { use(v); },\n  'k2': () => 2,\n};\n",
+         {{{K::Function, "key", "\"key\": function (v) { use(v); },", {}, {}, V::Public, {"use"}, {}, {}}, 2, 2},
+          {{K::Function, "k2", "'k2': () => 2,", {}, {}, V::Public, {}, {}, {}}, 3, 3}}},
+        {"a variable that holds a chain, and the first name of the chain",
+         "/** Both. */\nvar x = a.b = function () { k(); };\nconst y = c.d = () => 1;\nlet z = E.prototype.m = function () {};\n",
+         {{{K::Function, "x", "var x = a.b = function () { k(); };", "Both.", {}, V::Public, {"k"}, {}, {}}, 2, 2},
+          {{K::Function, "b", "a.b = function () { k(); };", {}, {}, V::Public, {"k"}, {}, {}}, 2, 2},
+          {{K::Function, "y", "const y = c.d = () => 1;", {}, {}, V::Public, {}, {}, {}}, 3, 3},
+          {{K::Function, "d", "c.d = () => 1;", {}, {}, V::Public, {}, {}, {}}, 3, 3},
+          {{K::Function, "z", "let z = E.prototype.m = function () {};", {}, {}, V::Public, {}, {}, {}}, 4, 4},
+          {{K::Method, "m", "E.prototype.m = function () {};", {}, "E", V::Public, {}, {}, {}}, 4, 4}}},
+        {"a variable that holds module.exports and its function names the variable alone",
+         "var proto = module.exports = function (o) {};\nvar n = a.b = 5;\n",
+         {{{K::Function, "proto", "var proto = module.exports = function (o) {};", {}, {}, V::Public, {}, {}, {}}, 1, 1}}},
+        {"a chain written inside an expression names its later links",
+         "f(a.b = c.d = function () {});\n",
+         {{{K::Function, "d", "c.d = function () {});", {}, {}, V::Public, {}, {}, {}}, 1, 1}}},
+        {"no function at the end, an empty or escaped key, module.exports: nothing new",
+         "m.e = m.f = 5;\nm.g = 1, m.h = m.i;\nvar p = {\"a\\nb\": function () {}, \"\": () => 1, \"n\": 5};\n"
+         "module.exports = exports.only = function () {};\n",
+         {{{K::Function, "only", "exports.only = function () {};", {}, {}, V::Public, {}, {}, {}}, 4, 4}}},
+    };
+    return cases;
+}
+
+TEST(ParserFunctionForms, CommaExpressionsChainsAndQuotedKeys) { expect_script_cases(packed_cases()); }
+
+// A chain names its function through at most 64 assignments: the names
+// further up a longer one are not searched down to it, so a hostile chain
+// costs a bounded walk for each of its links.
+TEST(ParserFunctionForms, LongChainsAreReadDownAFixedDepth) {
+    std::string source;
+    for (int i = 0; i < 70; ++i) {
+        source += 'n';
+        source += std::to_string(i);
+        source += " = ";
+    }
+    source += "function () {};\n";
+    const std::vector<Found> symbols = found(source, Language::JavaScript);
+    ASSERT_EQ(symbols.size(), 65u);
+    EXPECT_EQ(symbols.front().details.name, "n5");
+    EXPECT_EQ(symbols.back().details.name, "n69");
+}
+
+// A Python function written in an if, try or with block of a class body, or
+// in one of their clauses, at any depth, is a method of the class; in a loop,
+// or in a method, it stays a function.
+TEST(ParserFunctionForms, PythonMethodsInConditionalBlocksOfAClassBody) {
+    const std::string source =
+        "class A:\n"
+        "    if X:\n"
+        "        def f(self): pass\n"
+        "    elif Y:\n"
+        "        def g(self): pass\n"
+        "    else:\n"
+        "        @staticmethod\n"
+        "        def _h(): pass\n"
+        "    try:\n"
+        "        def i(self): pass\n"
+        "    except E:\n"
+        "        def j(self): pass\n"
+        "    else:\n"
+        "        def k(self): pass\n"
+        "    finally:\n"
+        "        def l(self): pass\n"
+        "    with lock:\n"
+        "        def m(self): pass\n"
+        "    for q in r:\n"
+        "        def n(self): pass\n"
+        "    def o(self):\n"
+        "        if x:\n"
+        "            def p(): pass\n"
+        "def top():\n"
+        "    if x:\n"
+        "        def q(): pass\n"
+        "class B:\n"
+        "    try:\n"
+        "        if X:\n"
+        "            with y:\n"
+        "                @cached\n"
+        "                async def r(self): pass\n"
+        "    except* E:\n"
+        "        if Y:\n"
+        "            class C:\n"
+        "                if Z:\n"
+        "                    def s(self): pass\n"
+        "    if W:\n"
+        "        for v in w:\n"
+        "            def t(self): pass\n"
+        "        while v:\n"
+        "            pass\n"
+        "        else:\n"
+        "            def u(self): pass\n";
+    const auto method = [](std::string name, std::string parent, std::uint32_t line) {
+        const model::Visibility visibility = name.starts_with('_') ? V::Protected : V::Public;
+        return std::tuple{K::Method, name, std::optional<std::string>(parent), visibility, line};
+    };
+    const auto function = [](std::string name, std::uint32_t line) {
+        return std::tuple{K::Function, name, std::optional<std::string>(), V::Public, line};
+    };
+    std::vector<std::tuple<model::SymbolKind, std::string, std::optional<std::string>, model::Visibility,
+                           std::uint32_t>> got;
+    for (const Found& f : found(source, Language::Python)) {
+        if (f.details.kind == K::Class) continue;
+        got.emplace_back(f.details.kind, f.details.name, f.details.parent, f.details.visibility, f.start_line);
+    }
+    EXPECT_EQ(got, (std::vector{method("f", "A", 3), method("g", "A", 5), method("_h", "A", 8), method("i", "A", 10),
+                                method("j", "A", 12), method("k", "A", 14), method("l", "A", 16),
+                                method("m", "A", 18), function("n", 20), method("o", "A", 21), function("p", 23),
+                                function("top", 24), function("q", 26), method("r", "B", 32),
+                                method("s", "C", 37), function("t", 40), function("u", 44)}));
 }
 
 // Function forms found before keep every field: a const arrow function and a

@@ -54,10 +54,11 @@ TEST(ParserQueries, TextsHaveTheirExactByteLengths) {
         // Python methods: a plain and a decorated function in a class body.
         {Language::Python, 467, 670},
         // JavaScript and TypeScript also name function expressions and arrow
-        // functions held by a variable, a member, a prototype or an object key,
-        // and named function expressions that are passed or returned; Java and
-        // C# also find constructors.
-        {Language::JavaScript, 2832, 3477}, {Language::TypeScript, 3137, 4088},
+        // functions held by a variable, a member, a prototype or an object key
+        // (quoted or not), directly, through a chain of assignments or in a
+        // comma expression, and named function expressions that are passed or
+        // returned; Java and C# also find constructors.
+        {Language::JavaScript, 7149, 8146}, {Language::TypeScript, 7454, 8757},
         {Language::Rust, 281, 422}, {Language::Go, 430, 563}, {Language::Java, 460, 612},
         // C and C++ add one pattern that hands the definition's whole declarator
         // to extraction, which reads the name from it.

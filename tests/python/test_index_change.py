@@ -314,6 +314,20 @@ IMPORTING_TREE = {
     # Java: a class by its package, under a source folder.
     "java/src/main/java/com/acme/Util.java": "package com.acme;\npublic class Util {}\n",
     "java/src/main/java/com/acme/app/App.java": "package com.acme.app;\nimport com.acme.Util;\nclass App {}\n",
+    # Forms that name no file path: a re-export, a crate named by its package (a bench of its own
+    # package, a member of its workspace), Java static and wildcard imports.
+    "ts/src/a.ts": "export const w = 1;\n",
+    "ts/src/index.ts": "export { w } from './a'\n",
+    "rs/benches/bench.rs": "use x::io::read::read;\n",
+    "ws/Cargo.toml": "[workspace]\nmembers = [\"crates/*\"]\n",
+    "ws/crates/core-lib/Cargo.toml": "[package]\nname = \"core-lib\"\n",
+    "ws/crates/core-lib/src/lib.rs": "pub fn thing() {}\n",
+    "ws/crates/app/Cargo.toml": "[package]\nname = \"app\"\n",
+    "ws/crates/app/src/main.rs": "use core_lib::thing;\n",
+    "java/src/main/java/com/acme/Tools.java": "package com.acme;\npublic class Tools { public static void go() {} }\n",
+    "java/src/main/java/com/acme/app/Wild.java": "package com.acme.app;\nimport com.acme.*;\nclass Wild {}\n",
+    "java/src/main/java/com/acme/app/Stat.java":
+        "package com.acme.app;\nimport static com.acme.Tools.go;\nclass Stat {}\n",
 }
 
 
@@ -323,6 +337,11 @@ IMPORTING_TREE = {
     ("rs/src/io/mod.rs", {"rs/src/net/mod.rs", "rs/src/net/tcp.rs"}),
     ("go/util/util.go", {"go/cmd/main.go"}),
     ("java/src/main/java/com/acme/Util.java", {"java/src/main/java/com/acme/app/App.java"}),
+    ("ts/src/a.ts", {"ts/src/index.ts"}),
+    ("rs/src/io/read.rs", {"rs/benches/bench.rs"}),
+    ("ws/crates/core-lib/src/lib.rs", {"ws/crates/app/src/main.rs"}),
+    ("java/src/main/java/com/acme/Tools.java", {"java/src/main/java/com/acme/app/Wild.java",
+                                                "java/src/main/java/com/acme/app/Stat.java"}),
 ])
 def test_impact_follows_each_languages_imports(tmp_path, changed, dependents):
     for path, text in IMPORTING_TREE.items():

@@ -32,10 +32,12 @@ enum class Statements {
 
 // What one language searches for. Every line pattern contains one of the
 // `needles` literally, so only the lines that hold a needle are searched.
+constexpr std::size_t kMaxLinePatterns = 5;
+constexpr std::size_t kMaxNeedles = 3;
 struct LanguagePlan {
-    std::array<const LinePattern*, 2> patterns{};
-    std::array<std::string_view, 2> needles{};
-    bool javascript = false;  // deduplicated sources and the whole-text pass
+    std::array<const LinePattern*, kMaxLinePatterns> patterns{};
+    std::array<std::string_view, kMaxNeedles> needles{};
+    bool javascript = false;  // deduplicated sources and the whole-text passes
     Statements statements = Statements::OneLine;
 };
 
@@ -193,7 +195,12 @@ public:
 
     std::vector<Import> run() {
         line_pass();
-        if (plan_.javascript) whole_text_pass();
+        if (plan_.javascript) {
+            static const LinePattern imports{JS_IMPORT_MULTILINE(), true};
+            static const LinePattern exports{JS_EXPORT_FROM(), true};
+            whole_text_pass(imports);
+            whole_text_pass(exports);
+        }
         return std::move(records_);
     }
 
@@ -362,9 +369,9 @@ private:
         }
     }
 
-    // Imports spread over several lines; the line is the one where the source starts.
-    void whole_text_pass() {
-        static const LinePattern multiline{JS_IMPORT_MULTILINE(), true};
+    // Imports and re-exports spread over several lines; the line is the one
+    // where the source starts.
+    void whole_text_pass(const LinePattern& multiline) {
         re2::StringPiece input(text_.data(), text_.size());
         re2::StringPiece source;
         std::size_t counted = 0;
@@ -381,8 +388,8 @@ private:
 
     std::string_view text_;
     const LanguagePlan& plan_;
-    std::array<std::size_t, 2> needle_at_{};  // the next hit of each needle, once searched
-    std::array<bool, 2> searched_{};
+    std::array<std::size_t, kMaxNeedles> needle_at_{};  // the next hit of each needle, once searched
+    std::array<bool, kMaxNeedles> searched_{};
     NextByte close_paren_{')'};
     NextByte semicolon_{';'};
     std::unordered_set<std::string_view> seen_;
@@ -393,30 +400,38 @@ const LanguagePlan* plan_for(IndexLanguage language) {
     switch (language) {
         case IndexLanguage::Rust: {
             static const LinePattern use{RUST_USE(), false};
-            static const LanguagePlan plan{{&use, nullptr}, {"use", {}}, false, Statements::Rust};
+            static const LanguagePlan plan{{&use}, {"use"}, false, Statements::Rust};
             return &plan;
         }
         case IndexLanguage::Python: {
             static const LinePattern import{PYTHON_IMPORT(), false};
             static const LinePattern from{PYTHON_FROM_IMPORT(), false};
-            static const LanguagePlan plan{{&import, &from}, {"import", {}}, false, Statements::Python};
+            static const LanguagePlan plan{{&import, &from}, {"import"}, false, Statements::Python};
             return &plan;
         }
         case IndexLanguage::JavaScript:
         case IndexLanguage::TypeScript: {
             static const LinePattern import{JS_IMPORT(), true};
             static const LinePattern require{JS_REQUIRE(), true};
-            static const LanguagePlan plan{{&import, &require}, {"import", "require"}, true, Statements::OneLine};
+            static const LinePattern reexport{JS_EXPORT_FROM(), true};
+            static const LinePattern bare{JS_IMPORT_BARE(), true};
+            static const LinePattern dynamic{JS_IMPORT_DYNAMIC(), true};
+            static const LanguagePlan plan{{&import, &require, &reexport, &bare, &dynamic},
+                                           {"import", "require", "export"},
+                                           true,
+                                           Statements::OneLine};
             return &plan;
         }
         case IndexLanguage::Go: {
             static const LinePattern import{GO_IMPORT(), true};
-            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false, Statements::Go};
+            static const LanguagePlan plan{{&import}, {"import"}, false, Statements::Go};
             return &plan;
         }
         case IndexLanguage::Java: {
             static const LinePattern import{JAVA_IMPORT(), false};
-            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false, Statements::OneLine};
+            static const LinePattern member{JAVA_IMPORT_STATIC(), false};
+            static const LinePattern package{JAVA_IMPORT_PACKAGE(), false};
+            static const LanguagePlan plan{{&import, &member, &package}, {"import"}, false, Statements::OneLine};
             return &plan;
         }
         default:

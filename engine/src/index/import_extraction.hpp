@@ -12,8 +12,9 @@ namespace tarvelline::index {
 //
 // Each line (split at "\n", a "\r" before it dropped, numbered from 1) is
 // searched for the first match of each of the language's line patterns in
-// turn; JavaScript and TypeScript then search the whole text for imports
-// spread over several lines. One record per imported module:
+// turn; JavaScript and TypeScript then search the whole text for imports,
+// then for re-exports, spread over several lines. One record per imported
+// module:
 // - Python: "import a.b as c, d" gives a.b and d; "from m import x, y" gives
 //   m with the items x and y (also from a parenthesised list over several
 //   lines or lines continued by a backslash; "*" is no item).
@@ -22,7 +23,12 @@ namespace tarvelline::index {
 //   a::b, a::c and a::c::D); a text that is not a path tree gives nothing.
 // - Go: a single import gives its path, a grouped block each line's path
 //   (with that line's number).
-// - JavaScript, TypeScript and Java: the pattern's group.
+// - JavaScript and TypeScript: "import ... from", require(...), a re-export
+//   ("export * from", "export * as ns from", "export { a } from"), a bare
+//   "import 'm'" at the line start and import('m') of a string literal.
+// - Java: "import a.b.C;", "import static a.b.C.m;" (a.b.C.m), and the
+//   wildcards "import a.b.*;" and "import static a.b.C.*;", kept with their
+//   ".*" (import_resolution.hpp reads a package from them).
 // Records come in line order (pattern order within a line; a Python or Rust
 // statement over several lines has the line where it starts), the whole-text ones after
 // them; JavaScript and TypeScript keep only the first record of each source

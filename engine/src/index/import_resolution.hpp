@@ -42,12 +42,13 @@ struct ImportFile {
 };
 
 // A project file that places imports: a Cargo.toml (its folder holds a
-// crate, whose modules start at its src/ folder) or a go.mod (its folder
+// crate, whose modules start at its src/ folder; its text names the package
+// and may open a workspace, cargo_manifest.hpp) or a go.mod (its folder
 // holds the Go module named by its "module" line, the only part of its text
 // that is read).
 struct ImportMarker {
     std::string path;  // relative to the root
-    std::string text;  // the go.mod text; may be empty for a Cargo.toml
+    std::string text;  // the file's text; may be empty
 };
 
 // Whether a file name is one of the project files above.
@@ -68,11 +69,24 @@ bool is_import_marker_name(std::string_view file_name);
 // - Rust: crate:: starts at the src/ folder of the nearest folder upwards that
 //   holds a Cargo.toml, self:: at the importing file's module, each super:: one
 //   module up; trailing names are dropped until x.rs or x/mod.rs (src/lib.rs or
-//   src/main.rs for the crate's root) names a file.
+//   src/main.rs for the crate's root) names a file. A path that starts with a
+//   library's crate name starts at that library's root file (and its folder):
+//   the crate name is the [lib] name, else the package name with "-" read as
+//   "_"; the root file is the [lib] path, else src/lib.rs, and must exist.
+//   The names known to a file are its own package's and, when the package is
+//   a member of the workspace of the nearest Cargo.toml upwards that opens
+//   one (its own included), those of that workspace's members: the folder of
+//   that Cargo.toml itself, and each folder below it, relative to it, that a
+//   member names, written out or as a glob whose "*" stays within a name (the
+//   globs of one workspace match within a fixed amount of work; past it only
+//   the written-out members count).
 // - Go: a path inside a module of a go.mod (the longest matching module path)
 //   names the Go files directly in that module's folder below it: all of them.
 // - Java: a.b.C names every a/b/C.java, under any folder; trailing names are
-//   dropped (a nested class) down to two.
+//   dropped (a nested class, a static member) down to two. A wildcard a.b.*
+//   names every .java file directly in each folder a/b, under any folder
+//   (the package's types); when no such folder holds one, a.b is read as a
+//   type above (a.b.C.* imports the nested types of C).
 // - JavaScript, TypeScript and other languages: the candidates alone.
 // Targets of the language rules never include the importing file itself.
 // A path a rule would try that is longer than every file path is skipped, so
@@ -112,8 +126,11 @@ private:
                         std::vector<std::uint32_t>& out) const;
     void python_modules_named(std::string_view name, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     void resolve_rust(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
+    void index_rust_crates(const std::vector<std::pair<std::string, std::string_view>>& cargo_manifests);
+    const std::string* rust_crate_root(std::string_view name, const std::string& crate_folder) const;
     void resolve_go(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     void resolve_java(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
+    bool resolve_java_package(std::string_view package, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
 
     std::vector<ImportFile> files_;
     std::unordered_map<std::string_view, std::uint32_t> ids_by_path_;  // the first of equal paths
@@ -121,9 +138,22 @@ private:
     std::vector<PythonModule> python_;                                 // per file; empty name outside Python
     std::unordered_map<std::string, std::vector<std::uint32_t>> python_by_name_;
     std::unordered_set<std::string> crate_folders_;                    // folders that hold a Cargo.toml
+    // Library crates by name: for a Cargo.toml's folder, its own library
+    // (when it has one) and the workspace folder it is a member of; for a
+    // workspace's folder, its members' libraries. Values are root files.
+    struct RustPackage {
+        std::string name;                          // empty when the package has no library
+        std::string root_file;
+        std::optional<std::string> workspace;      // the folder of its workspace's Cargo.toml
+    };
+    std::unordered_map<std::string, RustPackage> rust_packages_;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> rust_workspaces_;
     std::vector<GoModule> go_modules_;                                 // longest module path first
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> go_by_folder_;
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> java_by_name_;  // by file name
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> java_by_folder_;
+    // The folders of java_by_folder_ by their last name, each once, in first-file order.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> java_folders_by_name_;
 };
 
 }  // namespace tarvelline::index

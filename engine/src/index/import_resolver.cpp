@@ -43,21 +43,32 @@ ImportResolver::ImportResolver(std::span<const ImportFile> files, std::span<cons
         ids_by_path_.try_emplace(f.path, id);
         longest_path_ = std::max(longest_path_, f.path.size());
         if (f.language == IndexLanguage::Go) go_by_folder_[folder_of(f.path)].push_back(id);
-        if (f.language == IndexLanguage::Java) java_by_name_[file_name_of(f.path)].push_back(id);
+        if (f.language == IndexLanguage::Java) {
+            java_by_name_[file_name_of(f.path)].push_back(id);
+            const std::string_view folder = folder_of(f.path);
+            std::vector<std::uint32_t>& in_folder = java_by_folder_[folder];
+            if (in_folder.empty()) java_folders_by_name_[file_name_of(folder)].push_back(folder);
+            in_folder.push_back(id);
+        }
     }
     index_python();
     index_markers(markers);
 }
 
 void ImportResolver::index_markers(std::span<const ImportMarker> markers) {
+    std::vector<std::pair<std::string, std::string_view>> cargo_manifests;  // folder, text
     for (const ImportMarker& marker : markers) {
         const std::string_view name = file_name_of(marker.path);
         const std::string folder(folder_of(marker.path));
-        if (name == "Cargo.toml") crate_folders_.insert(folder);
+        if (name == "Cargo.toml") {
+            crate_folders_.insert(folder);
+            cargo_manifests.emplace_back(folder, marker.text);
+        }
         if (name != "go.mod") continue;
         std::string path = go_module_path(marker.text);
         if (!path.empty()) go_modules_.push_back({folder, std::move(path)});
     }
+    index_rust_crates(cargo_manifests);
     // Longest module path first (a nested module wins); ties by folder, for a fixed order.
     std::sort(go_modules_.begin(), go_modules_.end(), [](const GoModule& a, const GoModule& b) {
         if (a.path.size() != b.path.size()) return a.path.size() > b.path.size();

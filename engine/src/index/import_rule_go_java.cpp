@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
 #include "scanner/file_kinds.hpp"
@@ -22,8 +24,33 @@ void ImportResolver::resolve_go(std::string_view source, std::uint32_t importer,
     }
 }
 
+bool ImportResolver::resolve_java_package(std::string_view package, std::uint32_t importer,
+                                          std::vector<std::uint32_t>& out) const {
+    const std::string folder = import_paths::with_separator(package, '.', '/');
+    if (!fits_a_path(folder.size())) return false;
+    const auto named = java_folders_by_name_.find(scanner::file_name_of(folder));
+    if (named == java_folders_by_name_.end()) return false;
+    std::vector<std::uint32_t> found;
+    for (const std::string_view candidate : named->second) {
+        if (candidate != folder &&
+            !(candidate.ends_with(folder) && candidate[candidate.size() - folder.size() - 1] == '/')) {
+            continue;
+        }
+        const std::vector<std::uint32_t>& ids = java_by_folder_.at(candidate);
+        found.insert(found.end(), ids.begin(), ids.end());
+    }
+    if (found.empty()) return false;
+    std::sort(found.begin(), found.end());
+    for (const std::uint32_t id : found) add(id, importer, out);
+    return true;
+}
+
 void ImportResolver::resolve_java(std::string_view source, std::uint32_t importer,
                                   std::vector<std::uint32_t>& out) const {
+    if (source.ends_with(".*")) {
+        source.remove_suffix(2);
+        if (resolve_java_package(source, importer, out)) return;
+    }
     const std::string relative = import_paths::with_separator(source, '.', '/');
     // "a.b.C.Inner" names C.java first when no C/Inner.java exists; a class needs a package.
     const std::size_t first_slash = relative.find('/');

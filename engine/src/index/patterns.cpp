@@ -116,10 +116,16 @@ TARVELLINE_IMPORT_PATTERN(PYTHON_FROM_IMPORT, R"(^\s*from\s+(\S+)\s+import)")
 TARVELLINE_IMPORT_PATTERN(JS_IMPORT, R"(import\s+.*\s+from\s+['"]([^'"]+)['"])")
 TARVELLINE_IMPORT_PATTERN(JS_REQUIRE, R"(require\s*\(\s*['"]([^'"]+)['"]\s*\))")
 TARVELLINE_IMPORT_PATTERN(JS_IMPORT_MULTILINE, R"((?s)import\s+.*?\s+from\s+['"]([^'"]+)['"])")
+TARVELLINE_IMPORT_PATTERN(JS_EXPORT_FROM,
+                          R"(export\s*(?:type\s*)?(?:\*(?:\s*as\s+[\w$]+)?|\{[^}]*\})\s*from\s*['"]([^'"]+)['"])")
+TARVELLINE_IMPORT_PATTERN(JS_IMPORT_BARE, R"(^\s*import\s*['"]([^'"]+)['"])")
+TARVELLINE_IMPORT_PATTERN(JS_IMPORT_DYNAMIC, R"(import\s*\(\s*['"]([^'"]+)['"]\s*\))")
 TARVELLINE_IMPORT_PATTERN(GO_IMPORT, R"(import\s+(?:\(\s*)?(?:[\w.]+\s+)?["']([^"']+)["'])")
 TARVELLINE_IMPORT_PATTERN(GO_IMPORT_BLOCK, R"(^\s*import\s*\(([^)]*)$)")
 TARVELLINE_IMPORT_PATTERN(GO_BLOCK_PATH, R"(^\s*(?:[\w.]+\s+)?["'`]([^"'`]+)["'`])")
 TARVELLINE_IMPORT_PATTERN(JAVA_IMPORT, R"(^\s*import\s+([\w.]+);)")
+TARVELLINE_IMPORT_PATTERN(JAVA_IMPORT_STATIC, R"(^\s*import\s+static\s+([\w.]+(?:\.\*)?)\s*;)")
+TARVELLINE_IMPORT_PATTERN(JAVA_IMPORT_PACKAGE, R"(^\s*import\s+([\w.]+\.\*)\s*;)")
 
 #undef TARVELLINE_IMPORT_PATTERN
 

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "parser/source_text.hpp"
 
@@ -66,10 +67,11 @@ std::string_view string_value(const TSQuery* query, std::uint32_t id) {
     return value ? std::string_view(value, length) : std::string_view{};
 }
 
-// Parses the predicates of one pattern; only "eq?", "match?" and "not-match?"
-// carry meaning here, other operators are left to callers that know them (none
-// do today).
-ParseResult<std::vector<TextPredicate>> parse_predicates(const TSQuery* query, std::uint32_t pattern) {
+// Parses the predicates of one pattern; only "eq?", "match?", "not-match?"
+// and "assigns-function?" carry meaning here, other operators are left to
+// callers that know them (none do today).
+ParseResult<std::vector<TextPredicate>> parse_predicates(const TSLanguage* grammar, const TSQuery* query,
+                                                         std::uint32_t pattern) {
     std::uint32_t step_count = 0;
     const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query, pattern, &step_count);
     std::vector<TextPredicate> out;
@@ -115,6 +117,15 @@ ParseResult<std::vector<TextPredicate>> parse_predicates(const TSQuery* query, s
             p.capture = args[0].value_id;
             p.regex = std::move(regex);
             out.push_back(std::move(p));
+        } else if (op == "assigns-function?") {
+            if (arg_count != 1 || args[0].type != TSQueryPredicateStepTypeCapture) {
+                return query_failed("Invalid predicate: #assigns-function? takes a capture");
+            }
+            TextPredicate p;
+            p.op = TextPredicate::Op::AssignsFunction;
+            p.capture = args[0].value_id;
+            p.right_field = ts_language_field_id_for_name(grammar, "right", 5);
+            out.push_back(std::move(p));
         }
         i = end + 1;
     }
@@ -138,6 +149,23 @@ void resolve_roles(CompiledQuery& compiled) {
         compiled.capture_roles.push_back(role);
         compiled.capture_kinds.push_back(symbol_kind_from_capture(view));
     }
+}
+
+bool is_function_value(TSNode node) {
+    const char* type = ts_node_type(node);
+    return std::strcmp(type, "function_expression") == 0 || std::strcmp(type, "arrow_function") == 0 ||
+           std::strcmp(type, "generator_function") == 0;
+}
+
+// See TextPredicate: the walk follows the right sides down the chain.
+bool assigns_function(TSNode node, TSFieldId right_field) {
+    for (std::size_t link = 0; link <= kAssignmentChainLimit; ++link) {
+        if (is_function_value(node)) return true;
+        if (right_field == 0 || std::strcmp(ts_node_type(node), "assignment_expression") != 0) return false;
+        node = ts_node_child_by_field_id(node, right_field);
+        if (ts_node_is_null(node)) return false;
+    }
+    return false;
 }
 
 // Every node the match holds under `capture`, in match order.
@@ -176,7 +204,7 @@ ParseResult<std::shared_ptr<const CompiledQuery>> compile_query(const TSLanguage
     const std::uint32_t patterns = ts_query_pattern_count(compiled->query.get());
     compiled->predicates.reserve(patterns);
     for (std::uint32_t pattern = 0; pattern < patterns; ++pattern) {
-        auto parsed = parse_predicates(compiled->query.get(), pattern);
+        auto parsed = parse_predicates(grammar, compiled->query.get(), pattern);
         if (!parsed) {
             const std::uint32_t offset = ts_query_start_byte_for_pattern(compiled->query.get(), pattern);
             const auto [line, column] = line_and_column(source, offset);
@@ -206,6 +234,9 @@ bool predicates_hold(const CompiledQuery& query, const TSQueryMatch& match, std:
                 });
                 break;
             }
+            case TextPredicate::Op::AssignsFunction:
+                holds = all_nodes_of(match, p.capture, [&](TSNode n) { return assigns_function(n, p.right_field); });
+                break;
             case TextPredicate::Op::EqCapture: {
                 // Nodes of the two captures are compared pairwise, in match order.
                 std::uint16_t a = 0, b = 0;

@@ -19,16 +19,24 @@ namespace tarvelline::parser {
 // from a C or C++ declarator (see symbol_parser.cpp).
 enum class CaptureRole : std::uint8_t { Auxiliary, Name, Import, Definition, Declarator };
 
-// One text predicate of a pattern. The library only reports predicates; the
-// host evaluates them against the source text.
+// One predicate of a pattern. The library only reports predicates; the host
+// evaluates them against the source text, or, for #assigns-function?, the
+// shape of the captured node: a function expression, arrow function or
+// generator function, or an assignment whose right side is one, directly or
+// through further assignments (at most kAssignmentChainLimit of them).
 struct TextPredicate {
-    enum class Op : std::uint8_t { EqString, EqCapture, Match, NotMatch };
+    enum class Op : std::uint8_t { EqString, EqCapture, Match, NotMatch, AssignsFunction };
     Op op = Op::EqString;
     std::uint32_t capture = 0;
     std::uint32_t other_capture = 0;      // EqCapture
     std::string literal;                  // EqString
     std::shared_ptr<const re2::RE2> regex;  // Match, NotMatch
+    TSFieldId right_field = 0;            // AssignsFunction: the grammar's "right" field, 0 when it has none
 };
+
+// Assignments a chain may pass through before its function: a longer chain
+// names no function, so a hostile one costs a bounded walk per link.
+inline constexpr std::size_t kAssignmentChainLimit = 64;
 
 // A query compiled against one grammar: the library object, its capture
 // names by capture id, and each pattern's predicates in parsed form.

@@ -67,24 +67,28 @@ constexpr std::string_view kJavaScriptSymbols = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -110,11 +114,100 @@ constexpr std::string_view kJavaScriptSymbols = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
 
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         (arguments
@@ -152,25 +245,30 @@ constexpr std::string_view kJavaScriptSuper = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
+        ; Function expressions and arrow functions assigned to a variable or a
+        ; member, directly or through a chain (a = b.c = function () {})
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
-        ; Function expressions and arrow functions assigned to a member
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -198,12 +296,105 @@ constexpr std::string_view kJavaScriptSuper = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
 
-        ; Functions of object literals, named by their key
+        ; Each assignment of a comma expression (a.b = function () {}, a.c = ...),
+        ; each later name of a chain, and the first name of a chain that a
+        ; variable holds (var a = b.c = function () {}) holds a function of its
+        ; own name
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        ; Functions of object literals, named by their key, quoted or not
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         ; Function expressions named by themselves, passed or returned
@@ -249,24 +440,28 @@ constexpr std::string_view kTypeScriptSymbols = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -292,11 +487,100 @@ constexpr std::string_view kTypeScriptSymbols = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
 
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         (arguments
@@ -349,25 +633,30 @@ constexpr std::string_view kTypeScriptSuper = R"q(
         (lexical_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(function_expression) (generator_function)])) @function
+            value: [(function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
         (variable_declaration
           (variable_declarator
             name: (identifier) @name
-            value: [(arrow_function) (function_expression) (generator_function)])) @function
+            value: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
+        ; Function expressions and arrow functions assigned to a variable or a
+        ; member, directly or through a chain (a = b.c = function () {})
         (expression_statement
           (assignment_expression
             left: (identifier) @name
-            right: [(arrow_function) (function_expression) (generator_function)])) @function
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)) @function
 
-        ; Function expressions and arrow functions assigned to a member
         (expression_statement
           (assignment_expression
             left: (member_expression
               object: (_) @_object
               property: (property_identifier) @name) @_target
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#not-match? @_object "[.]\\s*prototype$")
           (#not-match? @_target "^module\\s*[.]\\s*exports$")) @function
 
@@ -395,12 +684,105 @@ constexpr std::string_view kTypeScriptSuper = R"q(
               object: (member_expression
                 property: (property_identifier) @_prototype)
               property: (property_identifier) @name)
-            right: [(arrow_function) (function_expression) (generator_function)])
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value)
+          (#assigns-function? @_value)
           (#eq? @_prototype "prototype")) @method
 
-        ; Functions of object literals, named by their key
+        ; Each assignment of a comma expression (a.b = function () {}, a.c = ...),
+        ; each later name of a chain, and the first name of a chain that a
+        ; variable holds (var a = b.c = function () {}) holds a function of its
+        ; own name
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (identifier) @name
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (_) @_object
+                property: (property_identifier) @name) @_target
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function)
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (expression_statement
+          (sequence_expression
+            (assignment_expression
+              left: (member_expression
+                object: (member_expression
+                  property: (property_identifier) @_prototype)
+                property: (property_identifier) @name)
+              right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method)
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (assignment_expression
+          right: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (identifier) @name
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (_) @_object
+              property: (property_identifier) @name) @_target
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @function
+          (#assigns-function? @_value)
+          (#not-match? @_object "[.]\\s*prototype$")
+          (#not-match? @_target "^module\\s*[.]\\s*exports$"))
+
+        (variable_declarator
+          value: (assignment_expression
+            left: (member_expression
+              object: (member_expression
+                property: (property_identifier) @_prototype)
+              property: (property_identifier) @name)
+            right: [(arrow_function) (function_expression) (generator_function) (assignment_expression)] @_value) @method
+          (#assigns-function? @_value)
+          (#eq? @_prototype "prototype"))
+
+        ; Functions of object literals, named by their key, quoted or not
         (pair
           key: (property_identifier) @name
+          value: [(arrow_function) (function_expression) (generator_function)]) @function
+
+        (pair
+          key: (string
+            .
+            (string_fragment) @name
+            .)
           value: [(arrow_function) (function_expression) (generator_function)]) @function
 
         ; Function expressions named by themselves, passed or returned

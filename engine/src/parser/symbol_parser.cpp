@@ -12,6 +12,7 @@
 #include <tbb/task_group.h>
 
 #include "parser/cpp_method_kinds.hpp"
+#include "parser/python_method_kinds.hpp"
 #include "parser/definition_details.hpp"
 #include "parser/dense_language.hpp"
 #include "parser/details/declared_function.hpp"
@@ -333,6 +334,7 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
     if (watch.stopped || ts_query_cursor_did_exceed_match_limit(cursor_.get())) return failed_to_parse();
     drop_function_twins(symbols, definitions);
     if (language == Language::Cpp) settle_cpp_method_kinds(symbols, definitions, text);
+    if (language == Language::Python) settle_python_method_kinds(symbols, definitions, text);
     if (detail == model::SymbolDetail::Full) fill_definition_details(symbols, definitions, text, language);
     if (watch.check()) return failed_to_parse();
     return symbols;

@@ -60,9 +60,9 @@ CollectedFiles collect_source_files(std::string_view root, const IndexBuildOptio
         if (index_language_of_name(name) != IndexLanguage::Unknown) {
             kept.sources.push_back(std::move(file));
         } else if (is_import_marker_name(name)) {
-            // Only a go.mod's text is read (its module line); a Cargo.toml counts by being there.
+            // A go.mod's module line and a Cargo.toml's package and workspace place imports.
             ImportMarker marker{text::utf8_lossy(file.relative()), {}};
-            if (name == "go.mod") marker.text = scanner::read_text_file(file.path, file.relative()).value_or("");
+            marker.text = scanner::read_text_file(file.path, file.relative()).value_or("");
             kept.markers.push_back(std::move(marker));
         }
     }

@@ -29,6 +29,8 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "qualified_identifier", "namespace_identifier", "template_type", "template_function", "destructor_name",
     "template_declaration", "preproc_if", "preproc_ifdef", "preproc_else", "preproc_elif", "preproc_elifdef",
     "field_identifier", "operator_name",
+    "if_statement", "elif_clause", "else_clause", "try_statement", "except_clause", "except_group_clause",
+    "finally_clause", "with_statement", "decorated_definition",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {

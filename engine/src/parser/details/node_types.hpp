@@ -39,6 +39,9 @@ enum class NodeType : std::uint8_t {
     FunctionDeclarator, PointerDeclarator, ReferenceDeclarator, ParenthesizedDeclarator, QualifiedIdentifier,
     NamespaceIdentifier, TemplateType, TemplateFunction, DestructorName, TemplateDeclaration, PreprocIf,
     PreprocIfdef, PreprocElse, PreprocElif, PreprocElifdef, FieldIdentifier, OperatorName,
+    // Python statements and clauses that hold a block without opening a scope
+    IfStatement, ElifClause, ElseClause, TryStatement, ExceptClause, ExceptGroupClause, FinallyClause,
+    WithStatement, DecoratedDefinition,
     Count_,
 };
 

@@ -7,12 +7,15 @@ namespace tarvelline::parser::details {
 namespace {
 
 // JavaScript and TypeScript `X.prototype.name = function ...`: a method of X,
-// named by the last name of X when X is a dotted path. The statement holds
-// the assignment; nothing else gives an owner here.
+// named by the last name of X when X is a dotted path. The definition is the
+// statement that holds the assignment, or the assignment itself where it is
+// one of a comma expression or a later link of a chain; nothing else gives an
+// owner here.
 std::optional<std::string_view> prototype_owner(TSNode node, const DetailContext& context) {
     if (context.language() != Language::JavaScript && context.language() != Language::TypeScript) return std::nullopt;
-    if (context.type(node) != NodeType::ExpressionStatement) return std::nullopt;
-    const TSNode assignment = ts_node_named_child(node, 0);
+    const NodeType type = context.type(node);
+    if (type != NodeType::ExpressionStatement && type != NodeType::AssignmentExpression) return std::nullopt;
+    const TSNode assignment = type == NodeType::ExpressionStatement ? ts_node_named_child(node, 0) : node;
     if (context.type(assignment) != NodeType::AssignmentExpression) return std::nullopt;
     const TSNode target = context.child(assignment, Field::Left);
     if (context.type(target) != NodeType::MemberExpression) return std::nullopt;

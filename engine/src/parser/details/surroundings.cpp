@@ -25,8 +25,26 @@ std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const Detai
 
 namespace {
 
-// Wrappers that do not open a scope of their own.
-bool only_wraps(NodeType type) {
+// Wrappers that do not open a scope of their own: in Python the blocks of a
+// body and of the if, try and with statements in it (a function written there
+// is still written in that body), and decorators; elsewhere template
+// declarations and preprocessor conditionals.
+bool only_wraps(NodeType type, Language language) {
+    if (language == Language::Python) {
+        switch (type) {
+            case NodeType::Block:
+            case NodeType::IfStatement:
+            case NodeType::ElifClause:
+            case NodeType::ElseClause:
+            case NodeType::TryStatement:
+            case NodeType::ExceptClause:
+            case NodeType::ExceptGroupClause:
+            case NodeType::FinallyClause:
+            case NodeType::WithStatement:
+            case NodeType::DecoratedDefinition: return true;
+            default: return false;
+        }
+    }
     switch (type) {
         case NodeType::TemplateDeclaration:
         case NodeType::PreprocIf:
@@ -79,7 +97,7 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
         const NodeType type = context.type(node);
         const NodeType outer = frames.empty() ? NodeType::Other : frames.back().scope;
         Frame frame{node, frames.empty() ? -1 : frames.back().named, enclosing_type_name(node, context),
-                    only_wraps(type) ? outer : type};
+                    only_wraps(type, context.language()) ? outer : type};
         if (frame.name) frame.named = static_cast<int>(frames.size());
         frames.push_back(frame);
     };

@@ -23,8 +23,10 @@ public:
         TSNode previous{};                       // previous sibling, named or anonymous; null when first
         std::optional<std::string_view> parent;  // see enclosing_type_name
         // The type of the scope the node is written in: its nearest ancestor
-        // that is no template declaration or preprocessor conditional, which
-        // only wrap it (Other at the root).
+        // that does more than wrap it (Other at the root). C and C++ template
+        // declarations and preprocessor conditionals only wrap; so do Python
+        // blocks, decorators and if, try and with statements with their
+        // clauses, so that a function's scope is the body it belongs to.
         NodeType scope = NodeType::Other;
     };
 
