@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <tbb/parallel_for.h>
@@ -69,6 +70,33 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path, std
     text.resize(have);
     if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
+}
+
+std::optional<std::string> read_file_head(std::string_view path, std::string_view relative_path, std::size_t limit) {
+    const int fd = open_walked_file(path, relative_path);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string head(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit), '\0');
+    std::size_t have = 0;
+    bool failed = false;
+    while (have < head.size()) {
+        const ssize_t got = ::read(fd, head.data() + have, head.size() - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failed = true;
+            break;
+        }
+        if (got == 0) break;  // shrank since fstat
+        have += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (failed) return std::nullopt;
+    head.resize(have);
+    return head;
 }
 
 void load_file_contents(std::vector<model::RepoFile>& files) {
