@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -43,20 +44,6 @@ static_assert(std::is_sorted(kCppStandardHeaders.begin(), kCppStandardHeaders.en
 bool is_identifier_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view skip_blanks(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && is_blank(s[i])) ++i;
-    return s.substr(i);
-}
-
-std::string_view trim_blanks(std::string_view s) {
-    s = skip_blanks(s);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 // The identifier at the start of `s` (possibly empty).
@@ -142,7 +129,7 @@ bool opens_with_cpp(std::string_view line) {
     const std::string_view word = leading_word(line);
     if (word.empty()) return false;
     const std::string_view rest = line.substr(word.size());
-    const std::string_view after = skip_blanks(rest);
+    const std::string_view after = text::trim_start_white_space(rest);
     if (word == "template") return after.starts_with('<');
     if (word == "class") {
         return after.size() < rest.size() && !after.empty() && (is_identifier_byte(after[0]) || after[0] == '[');
@@ -165,11 +152,11 @@ bool mentions_std_namespace(std::string_view line) {
 }
 
 bool includes_cpp_standard_header(std::string_view operand) {
-    operand = trim_blanks(operand);
+    operand = text::trim_white_space(operand);
     if (!operand.starts_with('<')) return false;
     const std::size_t close = operand.find('>');
     if (close == std::string_view::npos) return false;
-    const std::string_view name = trim_blanks(operand.substr(1, close - 1));
+    const std::string_view name = text::trim_white_space(operand.substr(1, close - 1));
     return std::binary_search(kCppStandardHeaders.begin(), kCppStandardHeaders.end(), name);
 }
 
@@ -180,7 +167,7 @@ class Conditionals {
 public:
     void open(std::string_view directive, std::string_view condition) {
         groups_.push_back({});
-        enter_branch(condition, directive == "if" && trim_blanks(condition) == "0");
+        enter_branch(condition, directive == "if" && text::trim_white_space(condition) == "0");
     }
     void next_branch(std::string_view condition, bool is_else) {
         if (groups_.empty()) return;
@@ -224,10 +211,10 @@ bool header_holds_cpp(std::string_view text) {
     while (start < code.size()) {
         std::size_t end = code.find('\n', start);
         if (end == std::string::npos) end = code.size();
-        const std::string_view line = skip_blanks(std::string_view(code).substr(start, end - start));
+        const std::string_view line = text::trim_start_white_space(std::string_view(code).substr(start, end - start));
         start = end + 1;
         if (line.starts_with('#')) {
-            const std::string_view after_hash = skip_blanks(line.substr(1));
+            const std::string_view after_hash = text::trim_start_white_space(line.substr(1));
             const std::string_view directive = leading_word(after_hash);
             const std::string_view operand = after_hash.substr(directive.size());
             if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
