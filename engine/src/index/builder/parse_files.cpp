@@ -41,6 +41,9 @@ void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data)
         symbol.docstring = std::move(from.docstring);
         symbol.visibility = from.visibility;
         if (!from.calls.empty()) data.derived.calls.push_back({id, std::move(from.calls)});
+        if (!from.qualifiers.empty()) {
+            data.derived.qualifiers.push_back({id, std::move(from.qualifiers), from.module_qualifiers});
+        }
         data.symbols.push_back(std::move(symbol));
     }
     for (const IndexSymbol& symbol : data.symbols) {

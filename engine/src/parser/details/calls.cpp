@@ -277,7 +277,8 @@ std::optional<std::string_view> extract_callee_name_go(TSNode callee, DetailCont
 
 std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailContext& context) {
     switch (context.type(callee)) {
-        case NodeType::Identifier: return context.utf8_text(callee);
+        case NodeType::Identifier:
+        case NodeType::QualifiedIdentifier: return context.utf8_text(callee);  // C++ `ns::f`, `T::f`: the path kept
         case NodeType::FieldExpression: return field_text(callee, Field::FieldName, context);
         default: return std::nullopt;
     }

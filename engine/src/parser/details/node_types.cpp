@@ -29,11 +29,13 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "qualified_identifier", "namespace_identifier", "template_type", "template_function", "destructor_name",
     "template_declaration", "preproc_if", "preproc_ifdef", "preproc_else", "preproc_elif", "preproc_elifdef",
     "field_identifier", "operator_name",
+    "trait_item", "mod_item", "namespace_definition", "generic_type", "scoped_type_identifier",
+    "nested_namespace_specifier",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {
     "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type", "left", "object",
-    "declarator", "scope", "body",
+    "declarator", "scope", "body", "trait",
 };
 
 // A name left out of either list would leave its last entry empty and shift

@@ -39,13 +39,15 @@ enum class NodeType : std::uint8_t {
     FunctionDeclarator, PointerDeclarator, ReferenceDeclarator, ParenthesizedDeclarator, QualifiedIdentifier,
     NamespaceIdentifier, TemplateType, TemplateFunction, DestructorName, TemplateDeclaration, PreprocIf,
     PreprocIfdef, PreprocElse, PreprocElif, PreprocElifdef, FieldIdentifier, OperatorName,
+    // the scopes a qualified call names: Rust traits, modules and paths, C++ namespaces
+    TraitItem, ModItem, NamespaceDefinition, GenericType, ScopedTypeIdentifier, NestedNamespaceSpecifier,
     Count_,
 };
 
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
     Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object, Declarator, Scope,
-    Body,
+    Body, Trait,
     Count_,
 };
 

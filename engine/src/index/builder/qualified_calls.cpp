@@ -1,0 +1,240 @@
+#include "index/builder/qualified_calls.hpp"
+
+#include <algorithm>
+
+#include "index/builder/parse_files.hpp"
+#include "index/import_paths.hpp"
+#include "scanner/file_kinds.hpp"
+#include "text/white_space.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+// The most folder levels a Rust file's modules are read from.
+constexpr std::size_t kModuleDepth = 8;
+
+bool is_plain_name(std::string_view s) {
+    if (s.empty() || (s.front() >= '0' && s.front() <= '9')) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    });
+}
+
+// A segment without its generic arguments: `Box<T>` gives Box.
+std::string_view without_arguments(std::string_view segment) {
+    return text::trim_white_space(segment.substr(0, segment.find('<')));
+}
+
+// The Rust path roots that the module tree resolves.
+bool is_module_root(std::string_view segment) { return segment == "crate" || segment == "self" || segment == "super"; }
+
+// The modules a Rust file belongs to, innermost first, up to the crate's
+// src/ folder: `src/io/util/read_buf.rs` is in read_buf, util and io;
+// `src/io/mod.rs` in io; a crate's root (lib.rs, main.rs) in none of its own.
+std::vector<std::string_view> rust_modules_of(std::string_view path) {
+    std::vector<std::string_view> modules;
+    const std::string_view name = scanner::file_name_of(path);
+    if (!name.ends_with(".rs")) return modules;
+    const std::string_view stem = name.substr(0, name.size() - 3);
+    if (stem == "lib" || stem == "main") return modules;
+    if (stem != "mod") modules.push_back(stem);
+    for (std::string_view folder = import_paths::folder_of(path);
+         !folder.empty() && modules.size() < kModuleDepth; folder = import_paths::folder_of(folder)) {
+        const std::string_view module = scanner::file_name_of(folder);
+        if (module == "src") break;
+        modules.push_back(module);
+    }
+    return modules;
+}
+
+}  // namespace
+
+std::optional<CalleePath> callee_path(std::string_view callee) {
+    // "::" inside generic arguments (`Vec<a::B>::new`) separates nothing.
+    std::vector<std::string_view> segments;
+    std::size_t depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < callee.size(); ++i) {
+        const char c = callee[i];
+        if (c == '<') {
+            ++depth;
+        } else if (c == '>') {
+            if (depth > 0) --depth;
+        } else if (depth == 0 && c == ':' && i + 1 < callee.size() && callee[i + 1] == ':') {
+            segments.push_back(callee.substr(start, i - start));
+            start = i + 2;
+            ++i;
+        }
+    }
+    segments.push_back(callee.substr(start));
+    if (segments.size() > 1 && text::trim_white_space(segments.front()).empty()) segments.erase(segments.begin());
+
+    CalleePath path;
+    path.name = text::trim_white_space(segments.back());
+    // An operator keeps its "<"; any other name loses its generic arguments.
+    if (!path.name.starts_with("operator")) path.name = without_arguments(path.name);
+    if (path.name.empty()) return std::nullopt;
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+        const std::string_view segment = text::trim_white_space(segments[i]);
+        // Rust's turbofish (`Vec::<u8>::new`) only gives arguments to the segment before it.
+        if (i > 0 && segment.starts_with('<')) continue;
+        const std::string_view qualifier = without_arguments(segment);
+        if (!is_plain_name(qualifier)) return std::nullopt;
+        path.qualifiers.push_back(qualifier);
+    }
+    return path;
+}
+
+std::size_t QualifiedCallTargets::KeyHash::operator()(const Key& key) const {
+    const KeyedTextHash hash;
+    return hash(key.name) ^ (hash(key.qualifier) * 0x9e3779b97f4a7c15ull);
+}
+
+QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<const FileDerivations> derived,
+                                           const ImportResolver& imports)
+    : index_(index), imports_(imports), qualifiers_(index.symbols.size(), nullptr) {
+    std::vector<std::vector<std::string_view>> file_modules(index.files.size());
+    for (const IndexFile& file : index.files) {
+        if (file.id >= derived.size()) continue;
+        for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
+            const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
+            if (id < file.symbols_end && id < qualifiers_.size() && !entry.names.empty() &&
+                entry.modules <= entry.names.size()) {
+                qualifiers_[static_cast<std::size_t>(id)] = &entry;
+            }
+        }
+        if (file.language == IndexLanguage::Rust) {
+            file_modules[file.id] = rust_modules_of(file.path);
+            known_.insert(file_modules[file.id].begin(), file_modules[file.id].end());
+        }
+    }
+    // Only Rust and C++ callees are written with paths.
+    for (const IndexSymbol& symbol : index.symbols) {
+        const IndexFile& file = index.files[symbol.file_id];
+        if (file.language != IndexLanguage::Rust && file.language != IndexLanguage::Cpp) continue;
+        if (is_container_kind(symbol.kind)) known_.insert(symbol.name);
+        if (const std::span<const std::string> names = qualifiers_of(symbol.id); !names.empty()) {
+            for (const std::string& name : names) {
+                by_qualifier_[Key{symbol.name, name}].push_back(symbol.id);
+                known_.insert(name);
+            }
+            continue;
+        }
+        if (file.language != IndexLanguage::Rust) continue;
+        unqualified_[symbol.name].push_back(symbol.id);
+        for (const std::string_view module : file_modules[file.id]) {
+            by_qualifier_[Key{symbol.name, module}].push_back(symbol.id);
+        }
+    }
+}
+
+std::span<const std::string> QualifiedCallTargets::qualifiers_of(std::uint32_t symbol) const {
+    if (symbol >= qualifiers_.size() || qualifiers_[symbol] == nullptr) return {};
+    return qualifiers_[symbol]->names;
+}
+
+std::span<const std::string> QualifiedCallTargets::modules_of(std::uint32_t symbol) const {
+    if (symbol >= qualifiers_.size() || qualifiers_[symbol] == nullptr) return {};
+    const SymbolQualifiers& entry = *qualifiers_[symbol];
+    return std::span<const std::string>(entry.names).subspan(entry.names.size() - entry.modules);
+}
+
+void QualifiedCallTargets::resolve_module_path(std::string source, std::uint32_t file,
+                                               std::vector<std::uint32_t>& out) const {
+    Import import;
+    import.source = std::move(source);
+    out = imports_.resolve(import, file);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void QualifiedCallTargets::module_members(std::string_view name, std::uint32_t file,
+                                          std::span<const std::string> modules,
+                                          std::vector<std::uint32_t>& out) const {
+    const std::vector<std::uint32_t>* group = nullptr;
+    if (modules.empty()) {
+        const auto found = unqualified_.find(name);
+        if (found != unqualified_.end()) group = &found->second;
+    } else {
+        const auto found = by_qualifier_.find(Key{name, modules.front()});
+        if (found != by_qualifier_.end()) group = &found->second;
+    }
+    if (group == nullptr) return;
+    for (const std::uint32_t id : *group) {
+        if (index_.symbols[id].file_id != file) continue;
+        const std::span<const std::string> own = qualifiers_of(id);
+        if (own.size() == modules_of(id).size() && std::equal(own.begin(), own.end(), modules.begin(), modules.end())) {
+            out.push_back(id);
+        }
+    }
+}
+
+void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, std::uint32_t file,
+                                std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) const {
+    candidates.clear();
+    preferred.clear();
+    const std::span<const std::string_view> qualifiers = path.qualifiers;
+    if (qualifiers.empty() || file >= index_.files.size()) return;
+    const bool rust = index_.files[file].language == IndexLanguage::Rust;
+    const std::string_view first = qualifiers.front();
+    const bool rooted = rust && is_module_root(first);
+    if (qualifiers.size() > 1 && !rooted && !(rust && first == "Self") && !known_.contains(first)) return;
+
+    // The rest of the path after its self:: or super:: steps, joined.
+    const auto joined = [&](std::string prefix, std::size_t from) {
+        for (std::size_t i = from; i < qualifiers.size(); ++i) {
+            if (!prefix.empty()) prefix += "::";
+            prefix.append(qualifiers[i]);
+        }
+        return prefix;
+    };
+    if (rooted && first != "crate") {
+        const std::size_t steps = first == "self" ? 1 : static_cast<std::size_t>(
+            std::find_if(qualifiers.begin(), qualifiers.end(), [](std::string_view q) { return q != "super"; }) -
+            qualifiers.begin());
+        const std::size_t climbs = first == "self" ? 0 : steps;
+        const std::span<const std::string> inline_modules = modules_of(caller);
+        if (climbs <= inline_modules.size()) {
+            // Still inside the caller's file: its inline modules, or its file's module.
+            if (steps == qualifiers.size()) {
+                module_members(path.name, file, inline_modules.subspan(climbs), candidates);
+                return;
+            }
+            if (climbs == inline_modules.size()) resolve_module_path(joined("self", steps), file, preferred);
+            preferred.insert(std::upper_bound(preferred.begin(), preferred.end(), file), file);
+            preferred.erase(std::unique(preferred.begin(), preferred.end()), preferred.end());
+        } else {
+            std::string climb;
+            for (std::size_t i = inline_modules.size(); i < climbs; ++i) climb += climb.empty() ? "super" : "::super";
+            resolve_module_path(joined(climb, steps), file, preferred);
+            if (steps == qualifiers.size()) {
+                for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
+                std::sort(candidates.begin(), candidates.end());
+                return;
+            }
+        }
+    } else if (rust && first == "crate") {
+        resolve_module_path(joined("", 0), file, preferred);
+        if (qualifiers.size() == 1) {
+            for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
+            std::sort(candidates.begin(), candidates.end());
+            return;
+        }
+    } else if (rust && first != "Self") {
+        resolve_module_path(joined("self", 0), file, preferred);
+    }
+
+    std::string_view last = qualifiers.back();
+    if (rust && last == "Self") {
+        // The caller's impl block or trait: its first qualifier, when that names a type.
+        const std::span<const std::string> own = qualifiers_of(caller);
+        if (own.size() == modules_of(caller).size()) return;
+        last = own.front();
+    }
+    if (rust && is_module_root(last)) return;
+    const auto found = by_qualifier_.find(Key{path.name, last});
+    if (found != by_qualifier_.end()) candidates = found->second;
+}
+
+}  // namespace tarvelline::index
