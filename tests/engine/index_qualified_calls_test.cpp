@@ -69,6 +69,7 @@ void write_crate(const TempDir& repo) {
                "pub struct Budget;\n"
                "impl Budget {\n    pub fn new() -> Self { Self::unlimited() }\n    fn unlimited() -> Self { Budget }\n}\n"
                "impl fmt::Display for Budget {\n    fn fmt(&self) {}\n}\n"
+               "pub trait Step {\n    fn step(&self) {}\n}\nimpl Step for Budget {\n    fn step(&self) {}\n}\n"
                "pub struct Slab<T>(T);\n"
                "impl<T> Slab<T> {\n    pub fn with_capacity(n: usize) {}\n}\n"
                "pub mod inner {\n    pub fn deep() {}\n}\n"
@@ -83,7 +84,7 @@ void write_crate(const TempDir& repo) {
     repo.write("src/task.rs",
                "use crate::z::coop;\n"
                "pub fn spawn() {\n    crate::runtime::coop::budget(2);\n    Slab::<u8>::with_capacity(4);\n"
-               "    Display::fmt(&b);\n    Vec::new();\n    String::from(\"x\");\n    std::mem::forget(1);\n"
+               "    Display::fmt(&b);\n    Step::step(&b);\n    Vec::new();\n    String::from(\"x\");\n    std::mem::forget(1);\n"
                "    std::io::Error::new();\n    <T as Trait>::new();\n    crate::time::timeout();\n}\n"
                "pub fn fail() {\n    Error::new();\n}\n");
 }
@@ -102,9 +103,11 @@ TEST(QualifiedCalls, RustPathsNameTypesModulesAndTheModuleTree) {
         {"self:: and super:: inside an inline module", "src/runtime/coop.rs", "check",
          {"src/runtime/coop.rs:budget", "src/runtime/coop.rs:local", "src/runtime/coop.rs:new"}},
         // time re-exports timeout from its submodule.
+        // Display::fmt and Step::step stand for whichever type b has: a
+        // trait names its own methods, not those of its implementations.
         {"crate:: paths, a turbofish, a trait's method, a re-export; paths that name nothing", "src/task.rs",
          "spawn",
-         {"src/runtime/coop.rs:budget", "src/runtime/coop.rs:with_capacity", "src/runtime/coop.rs:fmt",
+         {"src/runtime/coop.rs:budget", "src/runtime/coop.rs:with_capacity", "src/runtime/coop.rs:step",
           "src/time/timeout.rs:timeout"}},
         {"a type of the crate", "src/task.rs", "fail", {"src/error.rs:new"}},
     };

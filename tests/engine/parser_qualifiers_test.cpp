@@ -52,13 +52,16 @@ struct QualifierCase {
 
 TEST(ParserQualifiers, NamesAPathMayPutBeforeADefinition) {
     const std::vector<QualifierCase> cases = {
-        {"rust: a free function, an impl, a generic impl, a trait impl, a trait's default method", Language::Rust,
+        // A trait names its implementations only where their type has no name.
+        {"rust: a free function, an impl, a generic impl, trait impls, a trait's default method", Language::Rust,
          "fn free() {}\nimpl Budget { fn has_remaining(&self) {} }\nimpl<T> Slab<T> { fn new() {} }\n"
-         "impl fmt::Debug for Budget { fn fmt(&self) {} }\ntrait Link { fn pointers() {} }\n",
+         "impl fmt::Debug for Budget { fn fmt(&self) {} }\nimpl Read for &[u8] { fn read(&self) {} }\n"
+         "trait Link { fn pointers() {} }\n",
          {{"free", {}},
           {"has_remaining", {"Budget"}},
           {"new", {"Slab"}},
-          {"fmt", {"Budget", "Debug"}},
+          {"fmt", {"Budget"}},
+          {"read", {"Read"}},
           {"pointers", {"Link"}}}},
         {"rust: inline modules, innermost first, and an impl inside one", Language::Rust,
          "mod outer {\n  pub fn a() {}\n  mod inner {\n    fn b() {}\n    impl S { fn c() {} }\n  }\n}\n",
@@ -68,7 +71,7 @@ TEST(ParserQualifiers, NamesAPathMayPutBeforeADefinition) {
         {"rust: an impl for a path type or a reference; a name met twice", Language::Rust,
          "impl crate::io::Stdout { fn lock() {} }\nimpl Trait for &Foo { fn go() {} }\n"
          "mod m { impl m::Thing for Thing { fn t() {} } }\n",
-         {{"lock", {"Stdout"}}, {"go", {"Trait"}}, {"t", {"Thing", "m"}, 1}}},
+         {{"lock", {"Stdout"}}, {"go", {"Foo"}}, {"t", {"Thing", "m"}, 1}}},
         {"c++: class and struct methods, a template class, namespaces", Language::Cpp,
          "namespace testing {\nnamespace internal {\nclass Box {\n  int get() { return 0; }\n};\n"
          "template <class T> struct Cell { void set() {} };\nint free_fn() { return 1; }\n}\n}\n",

@@ -46,9 +46,9 @@ struct Symbol {
     std::vector<std::string> implements;
     // Rust and C++ functions and methods: the names a qualified call may write
     // just before the name (`Type::name`, `module::name`), nearest first: a C++
-    // definition's own qualifier, then the type of the impl block (and its
-    // trait), trait, class or struct it is written in, and the modules or
-    // namespaces around it. Empty elsewhere; not serialised.
+    // definition's own qualifier, then the type of the impl block, the trait,
+    // class or struct it is written in, and the modules or namespaces around
+    // it. Empty elsewhere; not serialised.
     std::vector<std::string> qualifiers;
     // How many of the last qualifiers name modules or namespaces; the others name types.
     std::uint32_t module_qualifiers = 0;

@@ -41,6 +41,7 @@ enum class NodeType : std::uint8_t {
     PreprocIfdef, PreprocElse, PreprocElif, PreprocElifdef, FieldIdentifier, OperatorName,
     // the scopes a qualified call names: Rust traits, modules and paths, C++ namespaces
     TraitItem, ModItem, NamespaceDefinition, GenericType, ScopedTypeIdentifier, NestedNamespaceSpecifier,
+    ReferenceType,
     Count_,
 };
 

@@ -37,15 +37,17 @@ bool is_path_scope(NodeType type) {
 
 namespace {
 
-// The last name of a type or path (`Foo`, `Foo<T>`, `a::Foo`), through at
-// most a few wrappers; nothing for any other node (a reference, a tuple).
+// The last name of a type or path (`Foo`, `Foo<T>`, `a::Foo`, `&Foo`),
+// through at most a few wrappers; nothing for any other node (a tuple, a
+// slice).
 std::optional<std::string_view> last_type_name(TSNode node, const DetailContext& context) {
     for (int step = 0; step < 8 && !ts_node_is_null(node); ++step) {
         switch (context.type(node)) {
             case NodeType::Identifier:
             case NodeType::TypeIdentifier:
             case NodeType::NamespaceIdentifier: return context.utf8_text(node);
-            case NodeType::GenericType: node = context.child(node, Field::Type); break;
+            case NodeType::GenericType:
+            case NodeType::ReferenceType: node = context.child(node, Field::Type); break;
             case NodeType::TemplateType:
             case NodeType::ScopedTypeIdentifier:
             case NodeType::QualifiedIdentifier: node = context.child(node, Field::Name); break;
@@ -63,10 +65,13 @@ void add_name(std::optional<std::string_view> name, std::vector<std::string_view
 
 void path_scope_names_of(TSNode node, const DetailContext& context, std::vector<std::string_view>& out) {
     switch (context.type(node)) {
-        case NodeType::ImplItem:
-            add_name(last_type_name(context.child(node, Field::Type), context), out);
-            add_name(last_type_name(context.child(node, Field::Trait), context), out);
+        case NodeType::ImplItem: {
+            // `Trait::f(x)` stands for whichever type x has: a trait names
+            // its implementations only where their type has no name.
+            const std::optional<std::string_view> type = last_type_name(context.child(node, Field::Type), context);
+            add_name(type ? type : last_type_name(context.child(node, Field::Trait), context), out);
             break;
+        }
         case NodeType::NamespaceDefinition: {
             const TSNode name = context.child(node, Field::Name);
             if (context.type(name) != NodeType::NestedNamespaceSpecifier) {

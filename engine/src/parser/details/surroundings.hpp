@@ -68,10 +68,11 @@ bool is_path_scope(NodeType type);
 inline bool is_module_scope(NodeType type) { return type == NodeType::ModItem || type == NodeType::NamespaceDefinition; }
 
 // The names a path gives the scope `node` (is_path_scope), appended to `out`:
-// an impl block's type, then its trait; a trait's, module's, class's or
-// struct's name; a namespace's names, the innermost first (`a::b` gives b,
-// a). Generic arguments and leading path parts are left out (`Box<T>` gives
-// Box, `io::Error` gives Error).
+// an impl block's type (its trait when the type has no name: a tuple, a
+// slice); a trait's, module's, class's or struct's name; a namespace's
+// names, the innermost first (`a::b` gives b, a). Generic arguments, leading
+// path parts and references are left out (`Box<T>` gives Box, `io::Error`
+// gives Error, `&Foo` gives Foo).
 void path_scope_names_of(TSNode node, const DetailContext& context, std::vector<std::string_view>& out);
 
 // The name of `ancestor` when it is an enclosing type ("impl_item",
