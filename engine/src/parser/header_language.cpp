@@ -53,10 +53,10 @@ std::string_view leading_word(std::string_view s) {
     return s.substr(0, i);
 }
 
-// The bytes that may open a comment, a literal or a line splice.
-constexpr std::array<bool, 256> kOpeners = [] {
+// The bytes that end a line or may open a comment, a literal or a line splice.
+constexpr std::array<bool, 256> kStops = [] {
     std::array<bool, 256> table{};
-    for (const char c : {'/', '"', '\'', '\\'}) table[static_cast<unsigned char>(c)] = true;
+    for (const char c : {'\n', '/', '"', '\'', '\\'}) table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
 
@@ -68,32 +68,40 @@ std::size_t splice_at(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// The code of `text`: each comment turned into one space (the new lines of a
-// block comment kept), each string or character literal into its quotes, and
-// every line splice removed, so that each line is one logical line whose code
-// can be read as it stands.
-std::string code_of(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// Calls `visit` with each logical line of code of `text`, until it returns
+// true: each comment is one space (the new lines of a block comment still end
+// lines), each string or character literal its quotes alone, and a line
+// splice joins two lines into one. True when `visit` stopped the walk.
+template <class Visit>
+bool for_each_code_line(std::string_view text, Visit&& visit) {
+    std::string line;
+    const auto end_line = [&] {
+        const bool stop = visit(std::string_view(line));
+        line.clear();
+        return stop;
+    };
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         std::size_t plain = i;
-        while (plain < n && !kOpeners[static_cast<unsigned char>(text[plain])]) ++plain;
-        out.append(text.substr(i, plain - i));
+        while (plain < n && !kStops[static_cast<unsigned char>(text[plain])]) ++plain;
+        line.append(text.substr(i, plain - i));
         i = plain;
         if (i >= n) break;
         const char c = text[i];
         const char next = i + 1 < n ? text[i + 1] : '\0';
-        if (const std::size_t splice = splice_at(text, i)) {
+        if (c == '\n') {
+            if (end_line()) return true;
+            ++i;
+        } else if (const std::size_t splice = splice_at(text, i)) {
             i += splice;
         } else if (c == '/' && next == '*') {
             const std::size_t close = text.find("*/", i + 2);
             const std::size_t end = close == std::string_view::npos ? n : close + 2;
-            out.push_back(' ');
-            out.append(static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i),
-                                                           text.begin() + static_cast<std::ptrdiff_t>(end), '\n')),
-                       '\n');
+            line.push_back(' ');
+            for (std::size_t feed = text.find('\n', i); feed < end; feed = text.find('\n', feed + 1)) {
+                if (end_line()) return true;
+            }
             i = end;
         } else if (c == '/' && next == '/') {
             // To the end of the line, which a splice carries on to the next.
@@ -102,26 +110,26 @@ std::string code_of(std::string_view text) {
                    (splice_at(text, end - 1) != 0 || (text[end - 1] == '\r' && splice_at(text, end - 2) != 0))) {
                 end = text.find('\n', end + 1);
             }
-            out.push_back(' ');
+            line.push_back(' ');
             i = end == std::string_view::npos ? n : end;
         } else if (c == '"' || c == '\'') {
             // To the closing quote; an unterminated literal ends with its line.
-            out.push_back(c);
+            line.push_back(c);
             ++i;
             while (i < n && text[i] != c && text[i] != '\n') {
                 if (text[i] == '\\') i += splice_at(text, i) != 0 ? splice_at(text, i) : 2;
                 else ++i;
             }
             if (i < n && text[i] == c) {
-                out.push_back(c);
+                line.push_back(c);
                 ++i;
             }
         } else {
-            out.push_back(c);
+            line.push_back(c);
             ++i;
         }
     }
-    return out;
+    return end_line();
 }
 
 // Whether a line of code, its leading blanks removed, opens with a C++ declaration or access specifier.
@@ -205,37 +213,26 @@ private:
 bool is_h_extension(std::string_view extension) { return extension == "h" || extension == "H"; }
 
 bool header_holds_cpp(std::string_view text) {
-    const std::string code = code_of(text.substr(0, std::min(text.size(), kHeaderSampleBytes)));
     Conditionals conditionals;
-    std::size_t start = 0;
-    while (start < code.size()) {
-        std::size_t end = code.find('\n', start);
-        if (end == std::string::npos) end = code.size();
-        const std::string_view line = text::trim_start_white_space(std::string_view(code).substr(start, end - start));
-        start = end + 1;
-        if (line.starts_with('#')) {
-            const std::string_view after_hash = text::trim_start_white_space(line.substr(1));
-            const std::string_view directive = leading_word(after_hash);
-            const std::string_view operand = after_hash.substr(directive.size());
-            if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
-                conditionals.open(directive, operand);
-            } else if (directive == "elif" || directive == "elifdef" || directive == "elifndef") {
-                conditionals.next_branch(operand, false);
-            } else if (directive == "else") {
-                conditionals.next_branch({}, true);
-            } else if (directive == "endif") {
-                conditionals.close();
-            } else if (!conditionals.hidden() &&
-                       (directive == "include" || directive == "include_next" || directive == "import") &&
-                       includes_cpp_standard_header(operand)) {
-                return true;
-            }
-            continue;
+    return for_each_code_line(text.substr(0, std::min(text.size(), kHeaderSampleBytes)), [&](std::string_view code) {
+        const std::string_view line = text::trim_start_white_space(code);
+        if (!line.starts_with('#')) return !conditionals.hidden() && (opens_with_cpp(line) || mentions_std_namespace(line));
+        const std::string_view after_hash = text::trim_start_white_space(line.substr(1));
+        const std::string_view directive = leading_word(after_hash);
+        const std::string_view operand = after_hash.substr(directive.size());
+        if (directive == "if" || directive == "ifdef" || directive == "ifndef") {
+            conditionals.open(directive, operand);
+        } else if (directive == "elif" || directive == "elifdef" || directive == "elifndef") {
+            conditionals.next_branch(operand, false);
+        } else if (directive == "else") {
+            conditionals.next_branch({}, true);
+        } else if (directive == "endif") {
+            conditionals.close();
+        } else if (directive == "include" || directive == "include_next" || directive == "import") {
+            return !conditionals.hidden() && includes_cpp_standard_header(operand);
         }
-        if (conditionals.hidden()) continue;
-        if (opens_with_cpp(line) || mentions_std_namespace(line)) return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 std::optional<Language> language_from_extension_and_text(std::string_view extension, std::string_view text) {
