@@ -161,8 +161,11 @@ void QualifiedCallTargets::module_members(std::string_view name, std::uint32_t f
         if (found != by_qualifier_.end()) group = &found->second;
     }
     if (group == nullptr) return;
-    for (const std::uint32_t id : *group) {
-        if (index_.symbols[id].file_id != file) continue;
+    // Ids ascend with their files: the file's own are one run of the group.
+    const IndexFile& owner = index_.files[file];
+    const auto first = std::lower_bound(group->begin(), group->end(), owner.symbols_start);
+    const auto last = std::lower_bound(first, group->end(), owner.symbols_end);
+    for (const std::uint32_t id : std::span<const std::uint32_t>(first, last)) {
         const std::span<const std::string> own = qualifiers_of(id);
         if (own.size() == modules_of(id).size() && std::equal(own.begin(), own.end(), modules.begin(), modules.end())) {
             out.push_back(id);
