@@ -81,6 +81,17 @@ void write_crate(const TempDir& repo) {
     repo.write("src/z/coop.rs", "pub fn budget() {}\n");
     repo.write("src/error.rs", "pub struct Error;\nimpl Error {\n    pub fn new() -> Error { Error }\n}\n"
                                "pub fn forget() {}\n");
+    // Rust's own crates: std's Cell, File and thread, though the crate has
+    // its own Cell, a File that the file's own File shadows, and a module std
+    // that only loom names as std.
+    repo.write("src/cell.rs", "pub struct Cell;\nimpl Cell {\n    pub fn new() -> Cell { Cell }\n}\n");
+    repo.write("src/loom/mod.rs", "mod std;\npub fn lock() {\n    std::thread::yield_now();\n}\n");
+    repo.write("src/loom/std/mod.rs", "pub mod thread {\n    pub fn yield_now() {}\n}\n");
+    repo.write("src/cells.rs",
+               "use std::cell::Cell;\nuse std::fs::File as StdFile;\npub struct File;\nimpl File {\n"
+               "    pub fn open() -> File { File::from_std(StdFile::open()) }\n    fn from_std(f: StdFile) -> File { File }\n}\n"
+               "pub fn make() {\n    Cell::new();\n    std::thread::yield_now();\n    crate::time::timeout::<u8>();\n"
+               "    local::<u8>();\n}\nfn local<T>() {}\n");
     repo.write("src/task.rs",
                "use crate::z::coop;\n"
                "pub fn spawn() {\n    crate::runtime::coop::budget(2);\n    Slab::<u8>::with_capacity(4);\n"
@@ -110,6 +121,11 @@ TEST(QualifiedCalls, RustPathsNameTypesModulesAndTheModuleTree) {
          {"src/runtime/coop.rs:budget", "src/runtime/coop.rs:with_capacity", "src/runtime/coop.rs:step",
           "src/time/timeout.rs:timeout"}},
         {"a type of the crate", "src/task.rs", "fail", {"src/error.rs:new"}},
+        // Cell::new is std's, and so is std::thread here; the turbofish calls resolve.
+        {"names of std, calls with a turbofish", "src/cells.rs", "make",
+         {"src/time/timeout.rs:timeout", "src/cells.rs:local"}},
+        {"a type of the file shadows std's renamed one", "src/cells.rs", "open", {"src/cells.rs:from_std"}},
+        {"a module named std", "src/loom/mod.rs", "lock", {"src/loom/std/mod.rs:yield_now"}},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,23 +138,29 @@ TEST(QualifiedCalls, CppQualifiedCallsNameClassesAndNamespaces) {
     repo.write("db/write_batch.h",
                "#include <string>\nnamespace leveldb {\nclass WriteBatch;\nclass WriteBatchInternal {\n public:\n"
                "  static int Count(const WriteBatch* b);\n};\ntemplate <class T> struct Box {\n"
-               "  static Box make() { return Box(); }\n};\n}\n");
+               "  static Box make() { return Box(); }\n};\nstruct Handle {\n  Handle(int x) {}\n  int Count() { return 1; }\n};\n}\n");
     repo.write("db/write_batch.cc",
                "namespace leveldb {\nint WriteBatchInternal::Count(const WriteBatch* b) { return 0; }\n"
                "void WriteBatch::Append() {\n  WriteBatchInternal::Count(this);\n  Box<int>::make();\n"
-               "  leveldb::WriteBatchInternal::Count(this);\n}\n}\n");
+               "  leveldb::WriteBatchInternal::Count(this);\n  leveldb::Handle(1);\n}\n"
+               "int Total() {\n  return leveldb::Count();\n}\n}\n");
     repo.write("util/ns.cc",
                "namespace util {\nnamespace detail {\nint helper() { return 1; }\n}\nint move(int x) { return x; }\n"
                "int run() {\n  return detail::helper() + util::detail::helper() + std::move(1) + ::util::run2() + "
-               "other::helper();\n}\nint run2() { return 2; }\n}\n");
+               "other::helper() + ::read(0) + ::checksum();\n}\nint run2() { return 2; }\n"
+               "struct Reader {\n  int read(int fd) { return fd; }\n};\n}\n");
     repo.write("plain.c", "int helper(void) { return 0; }\nint main(void) { return helper(); }\n");
+    repo.write("sum.c", "int checksum(void) { return 0; }\n");
     const BuiltIndex b = build(repo);
     const std::vector<CallCase> cases = {
-        {"a class's static method, defined out of class; a template class", "db/write_batch.cc", "Append",
-         {"db/write_batch.cc:Count", "db/write_batch.h:make"}},
-        // std and other name no namespace here: no edge to util's move or helper.
+        {"a class's static method, defined out of class; a template class; a constructor", "db/write_batch.cc",
+         "Append", {"db/write_batch.cc:Count", "db/write_batch.h:make", "db/write_batch.h:Handle"}},
+        // A namespace names no method of its classes.
+        {"a method is named by its class alone", "db/write_batch.cc", "Total", {}},
+        // std and other name no namespace here: no edge to util's move or
+        // helper; ::read is no method, ::checksum a C function.
         {"nested namespaces, the global scope, unknown namespaces", "util/ns.cc", "run",
-         {"util/ns.cc:helper", "util/ns.cc:run2"}},
+         {"util/ns.cc:helper", "util/ns.cc:run2", "sum.c:checksum"}},
         {"C keeps its plain calls", "plain.c", "main", {"plain.c:helper"}},
     };
     for (const CallCase& c : cases) {

@@ -145,11 +145,11 @@ TEST(ParserQualifiers, OneDefinitionAloneGetsTheSameQualifiers) {
 TEST(ParserQualifiers, CppCalleesKeepTheirPath) {
     const Details run = definition(
         "void Run(WriteBatch* b) {\n  int n = WriteBatchInternal::Count(b);\n  ns::f();\n  ::g();\n"
-        "  std::move(b);\n  b->Put(n);\n  plain();\n}\n",
+        "  std::move(b);\n  b->Put(n);\n  plain();\n  ns::h<int>(n);\n}\n",
         Language::Cpp, K::Function, "Run");
     Names calls = run.calls;
     std::sort(calls.begin(), calls.end());
-    EXPECT_EQ(calls, (Names{"::g", "Put", "WriteBatchInternal::Count", "ns::f", "plain", "std::move"}));
+    EXPECT_EQ(calls, (Names{"::g", "Put", "WriteBatchInternal::Count", "ns::f", "ns::h<int>", "plain", "std::move"}));
 }
 
 }  // namespace

@@ -184,14 +184,12 @@ std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& inde
 }
 
 // The symbol a callee written with a path stands for (qualified_calls.hpp),
-// picked among its candidates as a plain name is; a path without qualifiers
-// (`::f`) is its name alone.
+// picked among its candidates as a plain name is.
 std::uint32_t resolve_qualified(std::string_view callee, std::uint32_t caller, std::uint32_t file,
                                 const NameResolver& resolver, const QualifiedCallTargets& qualified,
                                 std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) {
     const std::optional<CalleePath> path = callee_path(callee);
     if (!path) return kUnresolved;
-    if (path->qualifiers.empty()) return resolver.resolve(path->name, file);
     qualified.find(*path, caller, file, candidates, preferred);
     return candidates.empty() ? kUnresolved : resolver.pick(candidates, file, preferred);
 }

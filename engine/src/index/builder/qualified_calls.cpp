@@ -29,6 +29,20 @@ std::string_view without_arguments(std::string_view segment) {
 // The Rust path roots that the module tree resolves.
 bool is_module_root(std::string_view segment) { return segment == "crate" || segment == "self" || segment == "super"; }
 
+// The crates of Rust's own distribution, which every crate can name without declaring them.
+bool is_standard_crate(std::string_view segment) {
+    return segment == "std" || segment == "core" || segment == "alloc" || segment == "proc_macro";
+}
+
+// The first segment of a Rust path ("std::cell::Cell" gives std).
+std::string_view first_segment(std::string_view path) { return path.substr(0, path.find("::")); }
+
+// The last segment of a Rust path ("std::cell::Cell" gives Cell).
+std::string_view last_segment(std::string_view path) {
+    const std::size_t separator = path.rfind("::");
+    return separator == std::string_view::npos ? path : path.substr(separator + 2);
+}
+
 // The modules a Rust file belongs to, innermost first, up to the crate's
 // src/ folder: `src/io/util/read_buf.rs` is in read_buf, util and io;
 // `src/io/mod.rs` in io; a crate's root (lib.rs, main.rs) in none of its own.
@@ -109,19 +123,34 @@ QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<c
             known_.insert(file_modules[file.id].begin(), file_modules[file.id].end());
         }
     }
-    // Only Rust and C++ callees are written with paths.
+    // Only Rust and C++ callees are written with paths; C++ may call a C function as `::f`.
     for (const IndexSymbol& symbol : index.symbols) {
         const IndexFile& file = index.files[symbol.file_id];
+        if (file.language == IndexLanguage::C) {
+            if (symbol.kind == IndexSymbolKind::Function) global_[symbol.name].push_back(symbol.id);
+            continue;
+        }
         if (file.language != IndexLanguage::Rust && file.language != IndexLanguage::Cpp) continue;
         if (is_container_kind(symbol.kind)) known_.insert(symbol.name);
         if (const std::span<const std::string> names = qualifiers_of(symbol.id); !names.empty()) {
-            for (const std::string& name : names) {
+            // A member of a type is named by that type alone: `Outer::f`,
+            // `module::f` or `ns::f` never stand for a method of Inner. A C++
+            // constructor is also named by its class's namespaces (`ns::Inner(x)`).
+            const std::span<const std::string> modules = modules_of(symbol.id);
+            const bool member = names.size() > modules.size();
+            for (const std::string& name : member ? names.first(1) : names) {
                 by_qualifier_[Key{symbol.name, name}].push_back(symbol.id);
-                known_.insert(name);
             }
+            if (member && symbol.name == names.front()) {
+                for (const std::string& name : modules) by_qualifier_[Key{symbol.name, name}].push_back(symbol.id);
+            }
+            known_.insert(names.begin(), names.end());
             continue;
         }
-        if (file.language != IndexLanguage::Rust) continue;
+        if (file.language != IndexLanguage::Rust) {
+            if (symbol.kind == IndexSymbolKind::Function) global_[symbol.name].push_back(symbol.id);
+            continue;
+        }
         unqualified_[symbol.name].push_back(symbol.id);
         for (const std::string_view module : file_modules[file.id]) {
             by_qualifier_[Key{symbol.name, module}].push_back(symbol.id);
@@ -173,16 +202,55 @@ void QualifiedCallTargets::module_members(std::string_view name, std::uint32_t f
     }
 }
 
+bool QualifiedCallTargets::declares_module(std::string_view name, std::uint32_t file) const {
+    // A path that names no module resolves as its start alone does.
+    std::vector<std::uint32_t> module;
+    std::vector<std::uint32_t> start;
+    for (const std::string_view from : {"self", "crate"}) {
+        resolve_module_path(std::string(from).append("::").append(name), file, module);
+        resolve_module_path(std::string(from), file, start);
+        if (module != start) return true;
+    }
+    return false;
+}
+
+bool QualifiedCallTargets::names_outside(std::string_view first, std::uint32_t file) const {
+    if (is_standard_crate(first)) return !declares_module(first, file);
+    bool outside = false;
+    for (const Import& import : index_.files[file].imports) {
+        if (last_segment(import.source) != first) continue;
+        const std::string_view root = first_segment(import.source);
+        if (!is_standard_crate(root) || declares_module(root, file)) return false;
+        outside = true;
+    }
+    if (!outside) return false;
+    // A type of the file's own shadows nothing: the import was renamed (`use std::fs::File as StdFile;`).
+    const IndexFile& owner = index_.files[file];
+    for (std::uint32_t id = owner.symbols_start; id < owner.symbols_end && id < index_.symbols.size(); ++id) {
+        if (index_.symbols[id].name == first && is_container_kind(index_.symbols[id].kind)) return false;
+    }
+    return true;
+}
+
 void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, std::uint32_t file,
                                 std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) const {
     candidates.clear();
     preferred.clear();
+    if (file >= index_.files.size()) return;
+    const IndexLanguage language = index_.files[file].language;
     const std::span<const std::string_view> qualifiers = path.qualifiers;
-    if (qualifiers.empty() || file >= index_.files.size()) return;
-    const bool rust = index_.files[file].language == IndexLanguage::Rust;
+    if (qualifiers.empty()) {
+        // C++'s `::f`: a function of the global namespace, often the C library's.
+        if (language != IndexLanguage::Cpp) return;
+        const auto found = global_.find(path.name);
+        if (found != global_.end()) candidates = found->second;
+        return;
+    }
+    const bool rust = language == IndexLanguage::Rust;
     const std::string_view first = qualifiers.front();
     const bool rooted = rust && is_module_root(first);
     if (qualifiers.size() > 1 && !rooted && !(rust && first == "Self") && !known_.contains(first)) return;
+    if (rust && !rooted && first != "Self" && names_outside(first, file)) return;
 
     // The rest of the path after its self:: or super:: steps, joined.
     const auto joined = [&](std::string prefix, std::size_t from) {

@@ -30,14 +30,17 @@ std::optional<CalleePath> callee_path(std::string_view callee);
 
 // The symbols a qualified callee `a::b::f` may stand for: those named f that
 // the last qualifier b names, as the parser saw them (model::Symbol::
-// qualifiers): f is defined in an impl block, trait, class or struct named b,
-// or inside a module or namespace named b; or f has no qualifier of its own
-// and is written in a Rust file of module b (b.rs, b/mod.rs) or of a module
-// below b (b/x.rs, which b may re-export with `pub use`). A path of two or
-// more qualifiers whose first one names nothing in the repository
-// (`std::io::Error::new`, `mio::net::TcpStream::from_raw_socket`) stands for
-// nothing, nor does a path whose last qualifier names nothing (`Vec::new`,
-// `std::move`).
+// qualifiers): f is defined in an impl block, trait, class or struct named b
+// (the innermost one around it), or, outside any type, inside a module or
+// namespace named b; or f has no qualifier of its own and is written in a
+// Rust file of module b (b.rs, b/mod.rs) or of a module below b (b/x.rs,
+// which b may re-export with `pub use`). A path of two or more qualifiers
+// whose first one names nothing in the repository (`mio::net::TcpStream::
+// from_raw_socket`) stands for nothing, nor does a path whose last qualifier
+// names nothing (`Vec::new`, `std::move`), nor a Rust path whose first
+// segment names Rust's own crates (`std::io::Error::new`, or `Cell::new`
+// after `use std::cell::Cell;`). C++'s `::f` stands for the C and C++ functions
+// named f of no namespace or class.
 //
 // In a Rust file, `Self` stands for the type of the caller's impl block or
 // trait, and the module tree (import_resolution.hpp) is followed from the
@@ -75,6 +78,17 @@ private:
     std::span<const std::string> qualifiers_of(std::uint32_t symbol) const;
     // The module names among a symbol's qualifiers, innermost first.
     std::span<const std::string> modules_of(std::uint32_t symbol) const;
+    // Whether `name` is a Rust module in a file of its own that the file
+    // `file` may name without a path: a child module of its module, or one
+    // at its crate's root (as a crate of the 2015 edition names them).
+    bool declares_module(std::string_view name, std::uint32_t file) const;
+    // Whether `first`, the first segment of a Rust path written in `file`,
+    // names something of Rust's own crates rather than of the repository:
+    // one of those crates (std, core, alloc, proc_macro) that the file
+    // declares no module of, or a name that the file's `use` declarations
+    // bring in only from them (`use std::cell::Cell;` then `Cell::new`) and
+    // that names no type of the file.
+    bool names_outside(std::string_view first, std::uint32_t file) const;
     // Files `source` leads to from `file` through the module tree, ascending.
     void resolve_module_path(std::string source, std::uint32_t file, std::vector<std::uint32_t>& out) const;
     // The symbols named `name` of `file` that belong to no type and sit in
@@ -89,6 +103,8 @@ private:
     std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> by_qualifier_;
     // Name -> the symbols of Rust files with no qualifier of their own, ascending.
     std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> unqualified_;
+    // Name -> the C and C++ functions of no namespace or class, ascending.
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> global_;
     // Every qualifier, Rust file module, and Rust or C++ container symbol name: what a path may start with.
     std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> known_;
 };

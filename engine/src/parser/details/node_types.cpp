@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "template_declaration", "preproc_if", "preproc_ifdef", "preproc_else", "preproc_elif", "preproc_elifdef",
     "field_identifier", "operator_name",
     "trait_item", "mod_item", "namespace_definition", "generic_type", "scoped_type_identifier",
-    "nested_namespace_specifier", "reference_type",
+    "nested_namespace_specifier", "reference_type", "generic_function",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {

@@ -42,6 +42,7 @@ enum class NodeType : std::uint8_t {
     // the scopes a qualified call names: Rust traits, modules and paths, C++ namespaces
     TraitItem, ModItem, NamespaceDefinition, GenericType, ScopedTypeIdentifier, NestedNamespaceSpecifier,
     ReferenceType,
+    GenericFunction,  // a Rust call with a turbofish: `f::<T>`, `a::b::<T>`
     Count_,
 };
 
