@@ -1,6 +1,8 @@
 #include "index/builder/qualified_calls.hpp"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "index/builder/parse_files.hpp"
 #include "index/import_paths.hpp"
@@ -30,9 +32,7 @@ std::string_view without_arguments(std::string_view segment) {
 bool is_module_root(std::string_view segment) { return segment == "crate" || segment == "self" || segment == "super"; }
 
 // The crates of Rust's own distribution, which every crate can name without declaring them.
-bool is_standard_crate(std::string_view segment) {
-    return segment == "std" || segment == "core" || segment == "alloc" || segment == "proc_macro";
-}
+constexpr std::array<std::string_view, 4> kRustCrates = {"std", "core", "alloc", "proc_macro"};
 
 // The first segment of a Rust path ("std::cell::Cell" gives std).
 std::string_view first_segment(std::string_view path) { return path.substr(0, path.find("::")); }
@@ -122,6 +122,10 @@ QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<c
             file_modules[file.id] = rust_modules_of(file.path);
             known_.insert(file_modules[file.id].begin(), file_modules[file.id].end());
         }
+    }
+    rust_crate_names_.resize(index.files.size());
+    for (const IndexFile& file : index.files) {
+        if (file.language == IndexLanguage::Rust) rust_crate_names_[file.id] = names_from_rust_crates(file);
     }
     // Only Rust and C++ callees are written with paths; C++ may call a C function as `::f`.
     for (const IndexSymbol& symbol : index.symbols) {
@@ -214,22 +218,32 @@ bool QualifiedCallTargets::declares_module(std::string_view name, std::uint32_t 
     return false;
 }
 
+std::vector<std::string_view> QualifiedCallTargets::names_from_rust_crates(const IndexFile& file) const {
+    // The crates the file names as such: those it has no module of.
+    std::vector<std::string_view> crates;
+    std::vector<std::string_view> inside;
+    for (const std::string_view crate : kRustCrates) (declares_module(crate, file.id) ? inside : crates).push_back(crate);
+    std::vector<std::string_view> outside = crates;
+    for (const Import& import : file.imports) {
+        const bool from_crates =
+            std::find(crates.begin(), crates.end(), first_segment(import.source)) != crates.end();
+        (from_crates ? outside : inside).push_back(last_segment(import.source));
+    }
+    // A type of the file's own is no import: `use std::fs::File as StdFile;` beside `struct File`.
+    for (std::uint32_t id = file.symbols_start; id < file.symbols_end && id < index_.symbols.size(); ++id) {
+        if (is_container_kind(index_.symbols[id].kind)) inside.push_back(index_.symbols[id].name);
+    }
+    std::sort(outside.begin(), outside.end());
+    std::sort(inside.begin(), inside.end());
+    std::vector<std::string_view> names;
+    std::set_difference(outside.begin(), outside.end(), inside.begin(), inside.end(), std::back_inserter(names));
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 bool QualifiedCallTargets::names_outside(std::string_view first, std::uint32_t file) const {
-    if (is_standard_crate(first)) return !declares_module(first, file);
-    bool outside = false;
-    for (const Import& import : index_.files[file].imports) {
-        if (last_segment(import.source) != first) continue;
-        const std::string_view root = first_segment(import.source);
-        if (!is_standard_crate(root) || declares_module(root, file)) return false;
-        outside = true;
-    }
-    if (!outside) return false;
-    // A type of the file's own shadows nothing: the import was renamed (`use std::fs::File as StdFile;`).
-    const IndexFile& owner = index_.files[file];
-    for (std::uint32_t id = owner.symbols_start; id < owner.symbols_end && id < index_.symbols.size(); ++id) {
-        if (index_.symbols[id].name == first && is_container_kind(index_.symbols[id].kind)) return false;
-    }
-    return true;
+    const std::vector<std::string_view>& names = rust_crate_names_[file];
+    return std::binary_search(names.begin(), names.end(), first);
 }
 
 void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, std::uint32_t file,

@@ -82,12 +82,13 @@ private:
     // `file` may name without a path: a child module of its module, or one
     // at its crate's root (as a crate of the 2015 edition names them).
     bool declares_module(std::string_view name, std::uint32_t file) const;
-    // Whether `first`, the first segment of a Rust path written in `file`,
-    // names something of Rust's own crates rather than of the repository:
-    // one of those crates (std, core, alloc, proc_macro) that the file
-    // declares no module of, or a name that the file's `use` declarations
-    // bring in only from them (`use std::cell::Cell;` then `Cell::new`) and
-    // that names no type of the file.
+    // The names by which a Rust file names something of Rust's own crates
+    // rather than of the repository, sorted: those crates (std, core, alloc,
+    // proc_macro) unless the file has a module of that name, and the names
+    // that its `use` declarations bring in only from them (`use
+    // std::cell::Cell;`) and that name no type of the file.
+    std::vector<std::string_view> names_from_rust_crates(const IndexFile& file) const;
+    // Whether `first`, the first segment of a Rust path written in `file`, is one of those names.
     bool names_outside(std::string_view first, std::uint32_t file) const;
     // Files `source` leads to from `file` through the module tree, ascending.
     void resolve_module_path(std::string source, std::uint32_t file, std::vector<std::uint32_t>& out) const;
@@ -105,6 +106,8 @@ private:
     std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> unqualified_;
     // Name -> the C and C++ functions of no namespace or class, ascending.
     std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> global_;
+    // Per file: names_from_rust_crates of a Rust file; empty for any other.
+    std::vector<std::vector<std::string_view>> rust_crate_names_;
     // Every qualifier, Rust file module, and Rust or C++ container symbol name: what a path may start with.
     std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> known_;
 };
