@@ -196,7 +196,7 @@ TEST(IndexIncremental, CacheCodecRefusesStaleDamagedAndPlantedFiles) {
     }
     {
         std::string layout = bytes;
-        layout[8] = 2;
+        layout[8] = static_cast<char>(kFileCacheLayout + 1);
         tarvelline::codec::Reader in(layout);
         decode_file_cache(in, "id");
         EXPECT_FALSE(in.ok());

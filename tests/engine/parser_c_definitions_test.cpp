@@ -92,9 +92,9 @@ TEST(ParserCDefinitions, ShapesTable) {
         {"c++: a name qualified by the global scope alone is a function", Language::Cpp,
          "void ::f() {}\nint ::g::h() { return 0; }\n",
          {{K::Function, "f", 1, 1, none}, {K::Function, "h", 2, 2, none}}},
+        // The forward declaration defines nothing, yet shows Inner to be a class.
         {"c++: the last qualifier names the class", Language::Cpp,
-         "struct Inner;\nvoid outer::Inner::run() {}\n",
-         {{K::Struct, "Inner", 1, 1, none}, {K::Method, "run", 2, 2, "Inner"}}},
+         "struct Inner;\nvoid outer::Inner::run() {}\n", {{K::Method, "run", 2, 2, "Inner"}}},
         {"c++: operators, qualified and free", Language::Cpp,
          "struct P {};\nbool P::operator==(const P& o) const { return true; }\n"
          "bool operator<(const P& a, const P& b) { return false; }\n",
@@ -137,6 +137,40 @@ TEST(ParserCDefinitions, ShapesTable) {
         std::vector<Placed> outline = c.expected;
         for (Placed& p : outline) p.parent.reset();
         EXPECT_EQ(placed_definitions(c.text, c.language, model::SymbolDetail::Outline), outline);
+    }
+}
+
+// Only a struct, class or enum specifier with a body defines its type; one
+// without (a parameter, a variable, a cast, a forward or friend declaration,
+// an opaque enum) mentions it.
+TEST(ParserCDefinitions, TypeMentionsAreNoDefinitions) {
+    const std::optional<std::string> none;
+    const std::vector<ShapeCase> cases = {
+        {"c: a struct parameter, an enum variable, a forward declaration, a typedef of a tag", Language::C,
+         "int dtoa(struct dtoa_context *C, double d);\nenum color c;\nstruct X;\ntypedef struct X X_t;\n"
+         "static int f(struct dtoa_context *C) { return (int) sizeof (struct X); }\n",
+         {{K::Function, "f", 5, 5, none}}},
+        {"c: definitions, also inside a typedef, a declaration and a parameter list", Language::C,
+         "struct X { int a; };\nenum color { RED };\ntypedef struct node { struct node *next; } node_t;\n"
+         "struct point { int x; } origin;\nvoid g(struct arg { int v; } a) {}\n",
+         {{K::Struct, "X", 1, 1, none},
+          {K::Enum, "color", 2, 2, none},
+          {K::Struct, "node", 3, 3, none},
+          {K::Struct, "point", 4, 4, none},
+          {K::Function, "g", 5, 5, none},
+          {K::Struct, "arg", 5, 5, none}}},
+        {"c++: forward declarations, an elaborated parameter, an opaque enum, a friend", Language::Cpp,
+         "class Foo;\nstruct Bar;\nenum class Mode : int;\nvoid use(class Foo* f, struct Bar& b);\n"
+         "class Host {\n  friend class Foo;\n};\n",
+         {{K::Class, "Host", 5, 7, none}}},
+        {"c++: definitions with bases, a scoped enum, a template", Language::Cpp,
+         "class Foo : public Base {};\nenum class Mode : int { A, B };\ntemplate <class T> struct Box { T v; };\n",
+         {{K::Class, "Foo", 1, 1, none}, {K::Enum, "Mode", 2, 2, none}, {K::Struct, "Box", 3, 3, none}}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placed_definitions(c.text, c.language), c.expected);
+        EXPECT_EQ(placed_definitions(c.text, c.language, model::SymbolDetail::Outline), c.expected);
     }
 }
 

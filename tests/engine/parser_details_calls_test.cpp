@@ -43,6 +43,10 @@ TEST(ParserDetailsCalls, Rules) {
          "fn f() {\n    Vec::new();\n    x.unwrap();\n    Some(v);\n    println!(\"a\");\n    vec![1];\n"
          "    log_event!(x);\n    obj.run();\n    None::<i32>;\n}\n",
          K::Function, "f", {"Vec::new", "Some", "log_event!", "run"}},
+        {"rust calls with a turbofish, plain, qualified and of a method", Language::Rust,
+         "fn f() {\n    raw::vtable::<T, S>(p);\n    helper::<u8>();\n    x.parse_as::<u8>();\n"
+         "    Vec::<u8>::with_capacity(1);\n}\n",
+         K::Function, "f", {"raw::vtable", "helper", "parse_as", "Vec::<u8>::with_capacity"}},
         {"go", Language::Go, "package p\nfunc f() {\n\tfmt.Println(x)\n\ts.Push(v)\n\tmake([]int, 1)\n\tlen(x)\n}\n",
          K::Function, "f", {"Push"}},
         {"java", Language::Java, "class A {\n  void f() {\n    list.add(x);\n    repo.save(x);\n  }\n}\n", K::Method,

@@ -80,10 +80,9 @@ const std::vector<FixtureCase>& fixture_cases() {
           {K::Method, "flip", "private void flip()", {}, "Outer", V::Private, {"toggle"}, {}, {}},
           {K::Class, "Generic", "class Generic extends Base<T> implements Comparable<Generic> {}", {}, {}, V::Internal, {}, {}, {}},
           {K::Interface, "Runner", "interface Runner extends Base {}", {}, {}, V::Internal, {}, {}, {}}}},
-        // A struct in a parameter list is a struct symbol too; "/*" comments are cleaned like "/**".
+        // A struct in a parameter list only names its type; "/*" comments are cleaned like "/**".
         {Language::C, "details.c",
          {{K::Function, "free_list", "static void free_list(struct node *n)", "frees the list", {}, V::Private, {"release", "destroy"}, {}, {}},
-          {K::Struct, "node", "struct node *n) {", {}, {}, V::Public, {}, {}, {}},
           {K::Struct, "point", "struct point {", "Point in space.", {}, V::Public, {}, {}, {}},
           {K::Function, "twice", "inline int twice(int x)", "plain block", {}, V::Public, {}, {}, {}},
           {K::Function, "ext", "extern int ext(void)", {}, {}, V::Public, {}, {}, {}}}},

@@ -40,7 +40,10 @@ int memory_file(std::string_view bytes) {
 
 bool same_entry(const CachedFile& a, const CachedFile& b) {
     if (a.content_hash != b.content_hash || a.language != b.language || a.digest != b.digest) return false;
-    if (a.derived.references != b.derived.references || a.derived.calls.size() != b.derived.calls.size()) return false;
+    if (a.derived.references != b.derived.references || a.derived.qualifiers != b.derived.qualifiers ||
+        a.derived.calls.size() != b.derived.calls.size()) {
+        return false;
+    }
     for (std::size_t i = 0; i < a.derived.calls.size(); ++i) {
         const SymbolCalls& x = a.derived.calls[i];
         const SymbolCalls& y = b.derived.calls[i];

@@ -191,7 +191,7 @@ def decode_cache(repo):
     def entry():
         return {"content_hash": r.take(32), "language": LANGUAGES[r.uint()], "digest": r.take(32),
                 "calls": r.list(lambda: (r.uint(), r.list(r.text))), "words": r.list(r.text),
-                "uses": r.list(r.pair)}
+                "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint()))}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -202,7 +202,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 1 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 2 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # One entry per distinct text and language, in file order: the two copies share one.
     distinct = []
     for f in index["files"]:
@@ -218,6 +218,12 @@ def test_cache_layout(tmp_path):
     used = {(names[s], entry["words"][w]) for s, w in entry["uses"]}
     assert ("main", "helper") in used and ("again", "run") in used
     assert len(entry["uses"]) == len(set(entry["uses"]))
+    assert entry["qualifiers"] == []
+    # Rust and C++ functions keep the names a path may qualify them by.
+    lib = next(f for f in index["files"] if f["path"] == "crate/lib.rs")
+    names = [s["name"] for s in index["symbols"][lib["symbols_start"]:lib["symbols_end"]]]
+    entry = next(e for e in cache["entries"] if e["content_hash"] == lib["content_hash"])
+    assert entry["qualifiers"] == [(names.index("get"), ["S"], 0)]
 
 
 def test_a_fifo_or_link_at_the_cache_name(tmp_path):

@@ -8,8 +8,9 @@
 #include "embedding/semantic_tags.hpp"
 #include "embedding/shown_symbol.hpp"
 #include "embedding/symbol_parts.hpp"
-#include "parser/extraction.hpp"
+#include "parser/header_language.hpp"
 #include "parser/language.hpp"
+#include "parser/thread_parser.hpp"
 #include "security/masked_text.hpp"
 #include "text/line_excerpt.hpp"
 #include "text/unicode_case.hpp"
@@ -82,16 +83,10 @@ std::size_t longest_line(std::string_view text) {
     return longest;
 }
 
-// The language display name from the extension of the path's last component.
-std::string language_of(std::string_view path) {
+// The language of a file by the last component of its path and its text.
+std::optional<parser::Language> language_of(std::string_view path, std::string_view text) {
     const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return "unknown";
-    const std::string_view extension = name.substr(dot + 1);
-    if (!text::is_valid_utf8(extension)) return "unknown";
-    const auto language = parser::language_from_extension(extension);
-    return language ? std::string(parser::display_name(*language)) : std::string("unknown");
+    return parser::language_of_file(slash == std::string_view::npos ? path : path.substr(slash + 1), text);
 }
 
 // The chunk file name: the canonical path below the root, as UTF-8, '/' only.
@@ -362,10 +357,16 @@ EmbedResult<std::vector<EmbedChunk>> chunk_file_for_embedding(const EmbedChunker
 
     FileChunkInput input;
     input.file = chunk_file_name(canonical.value(), root);
-    input.language = language_of(path);
+    // Decided on the text as read, before any secret is masked in it.
+    const std::optional<parser::Language> language = language_of(path, text);
+    input.language = language ? std::string(parser::display_name(*language)) : std::string("unknown");
     input.path_is_test = is_test_path(path);
 
-    std::vector<model::Symbol> symbols = parser::parse_file_symbols(std::string(path), text);
+    std::vector<model::Symbol> symbols;
+    if (language) {
+        auto parsed = parser::parse_with_thread_parser(parser::ThreadParser::Local, text, *language);
+        if (parsed) symbols = std::move(parsed).value();
+    }
     return chunk_source_text(chunker, input, text, std::move(symbols));
 }
 

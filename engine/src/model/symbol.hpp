@@ -44,6 +44,14 @@ struct Symbol {
     std::vector<std::string> calls;
     std::optional<std::string> extends;
     std::vector<std::string> implements;
+    // Rust and C++ functions and methods: the names a qualified call may write
+    // just before the name (`Type::name`, `module::name`), nearest first: a C++
+    // definition's own qualifier, then the type of the impl block, the trait,
+    // class or struct it is written in, and the modules or namespaces around
+    // it. Empty elsewhere; not serialised.
+    std::vector<std::string> qualifiers;
+    // How many of the last qualifiers name modules or namespaces; the others name types.
+    std::uint32_t module_qualifiers = 0;
     // Byte offsets of the definition in the parsed text, the end exclusive;
     // both 0 when unknown. They let a view of a very long line keep the
     // symbol's own bytes (text/line_excerpt.hpp).

@@ -24,6 +24,7 @@ struct NodeDetails {
     std::optional<std::optional<std::string>> parent;
     std::optional<details::CallList> calls;
     std::optional<Inheritance> inheritance;
+    std::optional<details::Qualifiers> qualifiers;
     std::size_t symbols_left = 0;  // symbols of this node still to be filled
     bool started = false;          // whether the details of every kind are filled
 };
@@ -60,6 +61,8 @@ void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& co
     symbol.calls = takes_calls(symbol) ? owned_names(context.names_of(*node.calls)) : std::vector<std::string>{};
     symbol.extends = takes_bases(symbol) ? hand_over(node.inheritance->extends, last) : std::nullopt;
     symbol.implements = takes_bases(symbol) ? hand_over(node.inheritance->implements, last) : std::vector<std::string>{};
+    symbol.qualifiers = takes_calls(symbol) ? hand_over(node.qualifiers->names, last) : std::vector<std::string>{};
+    symbol.module_qualifiers = takes_calls(symbol) ? node.qualifiers->modules : 0;
 }
 
 // The language whose grammar (or its dense copy) built the node's tree; F#
@@ -82,6 +85,7 @@ void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool
     }
     if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
     if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);
+    if (takes_calls(symbol) && !node.qualifiers) node.qualifiers = details::qualifiers_of(definition, context);
     if (takes_bases(symbol) && !node.inheritance) node.inheritance = details::inheritance_of(definition, context);
     copy_into(symbol, node, context);
 }

@@ -41,8 +41,8 @@ struct PendingDefinition {
     TSNode node;
 };
 
-// Fills signature, docstring, parent, visibility, calls, extends and
-// implements of each pending definition, whose name, kind and lines are
+// Fills signature, docstring, parent, visibility, calls, extends,
+// implements and qualifiers of each pending definition, whose name, kind and lines are
 // already set, calling the helpers in that order and only those that apply
 // to its kind. The definitions share their file's work: innermost first, so
 // an enclosing definition takes over the calls gathered below it, and once

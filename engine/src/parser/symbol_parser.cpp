@@ -16,6 +16,7 @@
 #include "parser/definition_details.hpp"
 #include "parser/dense_language.hpp"
 #include "parser/details/declared_function.hpp"
+#include "parser/details/node_types.hpp"
 #include "parser/language_setup.hpp"
 #include "parser/source_text.hpp"
 #include "parser/work_budget.hpp"
@@ -165,9 +166,26 @@ bool query_over_budget(TSQueryCursorState* state) { return static_cast<DeadlineW
 
 ParseError failed_to_parse() { return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"}; }
 
+// Removes the symbols marked in `dropped`; the remaining definitions keep
+// pointing at their symbols.
+void drop_marked(std::vector<model::Symbol>& symbols, std::vector<PendingDefinition>& definitions,
+                 const std::vector<bool>& dropped) {
+    std::vector<std::size_t> moved_to(symbols.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        moved_to[i] = kept;
+        if (dropped[i]) continue;
+        if (kept != i) symbols[kept] = std::move(symbols[i]);
+        ++kept;
+    }
+    symbols.resize(kept);
+    std::erase_if(definitions, [&](const PendingDefinition& definition) { return dropped[definition.symbol]; });
+    for (PendingDefinition& definition : definitions) definition.symbol = moved_to[definition.symbol];
+}
+
 // One definition gives one symbol: a node that one pattern takes for a method
 // and another for a function (a Python function written in a class body) is
-// the method only. The remaining definitions keep pointing at their symbols.
+// the method only.
 void drop_function_twins(std::vector<model::Symbol>& symbols, std::vector<PendingDefinition>& definitions) {
     std::vector<const void*> methods;
     for (const PendingDefinition& definition : definitions) {
@@ -184,18 +202,30 @@ void drop_function_twins(std::vector<model::Symbol>& symbols, std::vector<Pendin
             any = true;
         }
     }
-    if (!any) return;
-    std::vector<std::size_t> moved_to(symbols.size());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-        moved_to[i] = kept;
-        if (dropped[i]) continue;
-        if (kept != i) symbols[kept] = std::move(symbols[i]);
-        ++kept;
+    if (any) drop_marked(symbols, definitions, dropped);
+}
+
+// A C or C++ struct, class or enum specifier without a body only names its
+// type (`struct X *p`, `enum color c`, `struct X;`): it defines nothing. The
+// queries take every specifier with a name, so that settling the kinds of
+// C++ methods sees each name that the file shows to be a class's; the
+// mentions are dropped after that.
+void drop_type_mentions(std::vector<model::Symbol>& symbols, std::vector<PendingDefinition>& definitions,
+                        Language language) {
+    const details::NodeTypes& types = details::node_types(language);
+    std::vector<bool> dropped(symbols.size(), false);
+    bool any = false;
+    for (const PendingDefinition& definition : definitions) {
+        const model::SymbolKind kind = symbols[definition.symbol].kind;
+        if (kind != model::SymbolKind::Struct && kind != model::SymbolKind::Class && kind != model::SymbolKind::Enum) {
+            continue;
+        }
+        if (ts_node_is_null(types.child(definition.node, details::Field::Body))) {
+            dropped[definition.symbol] = true;
+            any = true;
+        }
     }
-    symbols.resize(kept);
-    std::erase_if(definitions, [&](const PendingDefinition& definition) { return dropped[definition.symbol]; });
-    for (PendingDefinition& definition : definitions) definition.symbol = moved_to[definition.symbol];
+    if (any) drop_marked(symbols, definitions, dropped);
 }
 
 }  // namespace
@@ -335,6 +365,7 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
     drop_function_twins(symbols, definitions);
     if (language == Language::Cpp) settle_cpp_method_kinds(symbols, definitions, text);
     if (language == Language::Python) settle_python_method_kinds(symbols, definitions, text);
+    if (language == Language::C || language == Language::Cpp) drop_type_mentions(symbols, definitions, language);
     if (detail == model::SymbolDetail::Full) fill_definition_details(symbols, definitions, text, language);
     if (watch.check()) return failed_to_parse();
     return symbols;

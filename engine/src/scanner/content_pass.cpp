@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 
 #include <tbb/parallel_for.h>
 
 #include "scanner/parallel.hpp"
 #include "scanner/walked_file.hpp"
+#include "system/unique_fd.hpp"
 #include "text/utf8.hpp"
 #include "tokenizer/core.hpp"
 
@@ -23,52 +26,69 @@ void for_each_file(std::size_t count, Body body) {
     });
 }
 
-}  // namespace
-
-std::optional<std::string> read_text_file(const std::filesystem::path& path, std::string_view relative_path,
-                                          std::uint64_t limit) {
-    const int fd = open_walked_file(path.native(), relative_path);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+// Reads from `fd` into `out` until it is full or the file ends: the count
+// read, or nothing on a read error.
+std::optional<std::size_t> read_into(int fd, std::span<char> out) {
     std::size_t have = 0;
-    bool failed = false;
-    while (have < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + have, text.size() - have);
+    while (have < out.size()) {
+        const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
         if (got < 0) {
             if (errno == EINTR) continue;
-            failed = true;
-            break;
+            return std::nullopt;
         }
         if (got == 0) break;  // shrank since fstat
         have += static_cast<std::size_t>(got);
     }
+    return have;
+}
+
+// A walked file opened for reading, when it is a regular file; its size into `size`.
+system::UniqueFd open_regular_file(std::string_view path, std::string_view relative_path, std::uint64_t& size) {
+    system::UniqueFd fd(open_walked_file(path, relative_path));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return system::UniqueFd();
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path, std::string_view relative_path,
+                                          std::uint64_t limit) {
+    std::uint64_t size = 0;
+    const system::UniqueFd fd = open_regular_file(path.native(), relative_path, size);
+    if (fd.get() < 0 || size > limit) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    const std::optional<std::size_t> read = read_into(fd.get(), text);
+    if (!read) return std::nullopt;
+    std::size_t have = *read;
     // It may also have grown since fstat: read on to the end, within the limit.
-    while (!failed && have == text.size()) {
+    while (have == text.size()) {
         char more[65536];
-        const ssize_t got = ::read(fd, more, sizeof more);
+        const ssize_t got = ::read(fd.get(), more, sizeof more);
         if (got < 0) {
             if (errno == EINTR) continue;
-            failed = true;
-            break;
+            return std::nullopt;
         }
         if (got == 0) break;
-        if (text.size() + static_cast<std::size_t>(got) > limit) {
-            failed = true;
-            break;
-        }
+        if (text.size() + static_cast<std::size_t>(got) > limit) return std::nullopt;
         text.append(more, static_cast<std::size_t>(got));
         have = text.size();
     }
-    ::close(fd);
-    if (failed) return std::nullopt;
     text.resize(have);
     if (!text::is_valid_utf8(text)) return std::nullopt;
     return text;
+}
+
+std::optional<std::string> read_file_head(std::string_view path, std::string_view relative_path, std::size_t limit) {
+    std::uint64_t size = 0;
+    const system::UniqueFd fd = open_regular_file(path, relative_path, size);
+    if (fd.get() < 0) return std::nullopt;
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, limit)), '\0');
+    const std::optional<std::size_t> read = read_into(fd.get(), head);
+    if (!read) return std::nullopt;
+    head.resize(*read);
+    return head;
 }
 
 void load_file_contents(std::vector<model::RepoFile>& files) {

@@ -21,6 +21,11 @@ inline constexpr std::uint64_t kContentReadLimit = std::uint64_t{1} << 30;
 std::optional<std::string> read_text_file(const std::filesystem::path& path, std::string_view relative_path,
                                           std::uint64_t limit = kContentReadLimit);
 
+// At most the first `limit` bytes of a walked file, opened as read_text_file
+// opens it; nothing when it cannot be opened or read or is not a regular
+// file. The bytes are returned as read, valid UTF-8 or not.
+std::optional<std::string> read_file_head(std::string_view path, std::string_view relative_path, std::size_t limit);
+
 // Reads every file's text in parallel into `content`; a file that cannot be
 // read as UTF-8 keeps whatever it had.
 void load_file_contents(std::vector<model::RepoFile>& files);

@@ -12,7 +12,7 @@
 #include <tbb/task_arena.h>
 
 #include "parser/extraction.hpp"
-#include "parser/language.hpp"
+#include "parser/header_language.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/content_pipeline.hpp"
 #include "scanner/file_kinds.hpp"
@@ -98,16 +98,6 @@ model::RepoFile record_for(const FileCandidate& candidate, std::string text, boo
     return record;
 }
 
-// The language of a path's extension, for the pipeline's workers.
-std::optional<parser::Language> language_of_path(const std::filesystem::path& path) {
-    const std::string name = path.filename().native();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::nullopt;
-    const std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (!text::is_valid_utf8(extension)) return std::nullopt;
-    return parser::language_from_extension(extension);
-}
-
 template <class Builder>
 std::vector<model::RepoFile> build_in_batches(const std::vector<FileCandidate>& candidates, std::size_t batch_size,
                                        Builder build) {
@@ -167,7 +157,7 @@ std::vector<model::RepoFile> build_records_with_contents(std::vector<FileCandida
         };
         steps.build = [accurate](FileCandidate&& c, std::string&& text, parser::SymbolParser& symbol_parser) {
             model::RepoFile record = record_for(c, std::move(text), accurate);
-            if (const auto language = language_of_path(record.path)) {
+            if (const auto language = parser::language_of_file(record.path.filename().native(), *record.content)) {
                 auto symbols = symbol_parser.parse_symbols(*record.content, *language);
                 if (symbols) record.symbols = std::move(symbols).value();
             }

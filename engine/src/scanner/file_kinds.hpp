@@ -23,6 +23,8 @@ bool has_binary_extension(std::string_view file_name);
 // The lower-case language name the walk gives a file: special file names first
 // ("Dockerfile.dev" -> "dockerfile", "Makefile.in" -> "make", "Gemfile" ->
 // "ruby"), then the lower-cased extension ("main.TSX" -> "tsx").
+// The walk reads no text but that of a ".h" header, named "c" here, whose
+// head may make it "cpp" (parser/header_language.hpp).
 std::optional<std::string_view> language_name_for_path(std::string_view path);
 
 // Token counts estimated from a file's size alone, with the walk's own ratios

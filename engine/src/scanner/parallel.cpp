@@ -10,6 +10,8 @@
 
 #include <tbb/parallel_for.h>
 
+#include "parser/header_language.hpp"
+#include "scanner/content_pass.hpp"
 #include "scanner/content_scan.hpp"
 #include "scanner/file_kinds.hpp"
 #include "scanner/walker.hpp"
@@ -28,12 +30,25 @@ std::string os_error_text(int err) {
 
 std::uint32_t saturate(std::uint64_t v) { return v > kMaxU32 ? kMaxU32 : static_cast<std::uint32_t>(v); }
 
+// The language name of a walked file: the one its path gives, except that a
+// ".h" header whose first bytes hold C++ is "cpp" (the only file whose head
+// the walk reads).
+std::optional<std::string_view> language_name_of(const WalkedFile& walked, std::string_view name) {
+    const auto language = language_name_for_path(name);
+    if (language != "c") return language;
+    const auto extension = file_extension(name);
+    if (!extension || !parser::is_h_extension(*extension)) return language;
+    const auto head = read_file_head(walked.path, walked.relative(), parser::kHeaderSampleBytes);
+    if (head && parser::header_holds_cpp(*head)) return std::string_view("cpp");
+    return language;
+}
+
 // Fills the record of a walked file that the size limit and the binary
 // extensions keep.
 void fill_record(WalkedFile& walked, model::RepoFile& out) {
     const std::string_view name = file_name_of(walked.path);
     out.relative_path = text::utf8_lossy(walked.relative());
-    if (const auto language = language_name_for_path(name)) out.language.emplace(*language);
+    if (const auto language = language_name_of(walked, name)) out.language.emplace(*language);
     out.size_bytes = walked.size;
     out.token_count = estimate_tokens_from_size(walked.size);
     out.path = std::filesystem::path(std::move(walked.path));

@@ -129,30 +129,34 @@ def embed_manifest_seeds():
     }
 
 
-def file_cache_bytes(entries=(), identity="fuzz-identity", layout=1, magic=b"TVFCACHE"):
-    """A file cache: entries of (language, calls [(caller, [callee...])], words, uses [(symbol, word)])."""
+def file_cache_bytes(entries=(), identity="fuzz-identity", layout=2, magic=b"TVFCACHE"):
+    """A file cache: entries of (language, calls [(caller, [callee...])], words, uses [(symbol, word)],
+    qualifiers [(symbol, [name...], modules)])."""
     out = magic + uint(layout) + text(identity) + uint(len(entries))
-    for n, (language, calls, words, uses) in enumerate(entries):
+    for n, (language, calls, words, uses, qualifiers) in enumerate(entries):
         out += bytes([n]) * 32 + uint(language) + bytes([0xd0 + n]) * 32
         out += uint(len(calls)) + b"".join(uint(c) + uint(len(names)) + b"".join(map(text, names))
                                            for c, names in calls)
         out += uint(len(words)) + b"".join(map(text, words))
         out += uint(len(uses)) + b"".join(uint(a) + uint(b) for a, b in uses)
+        out += uint(len(qualifiers)) + b"".join(uint(s) + uint(len(names)) + b"".join(map(text, names))
+                                                + uint(modules) for s, names, modules in qualifiers)
     return out
 
 
 def file_cache_seeds():
-    python_file = (1, [(0, ["print", "helper"]), (2, ["len"])], ["helper", "Widget"], [(0, 0), (2, 1)])
-    full = file_cache_bytes([python_file, (3, [], ["x"], [(0, 0)])])
+    python_file = (1, [(0, ["print", "helper"]), (2, ["len"])], ["helper", "Widget"], [(0, 0), (2, 1)], [])
+    rust_file = (0, [(0, ["coop::budget", "Self::new"])], ["x"], [(0, 0)], [(0, ["Budget", "coop"], 1)])
+    full = file_cache_bytes([python_file, rust_file])
     return {
         "empty": file_cache_bytes(),
         "two_entries": full,
         "cut_short": full[:-7],
         "other_identity": file_cache_bytes([python_file], identity="another build"),
-        "other_layout": file_cache_bytes([python_file], layout=2),
+        "other_layout": file_cache_bytes([python_file], layout=1),
         "wrong_magic": file_cache_bytes([python_file], magic=b"TVFCACHX"),
         "huge_count": file_cache_bytes()[:-1] + b"\xfc\xff\xff\xff\x7f",
-        "language_out_of_range": file_cache_bytes([(250, [], [], [])]),
+        "language_out_of_range": file_cache_bytes([(250, [], [], [], [])]),
     }
 
 

@@ -9,6 +9,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include "index/builder/qualified_calls.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
 #include "text/text_ids.hpp"
@@ -69,7 +70,16 @@ public:
 
     // resolve() of the name numbered `number` in NameGroups.
     std::uint32_t resolve_number(std::uint32_t number, std::uint32_t context) const {
-        const std::span<const std::uint32_t> group = names_.group(number);
+        return pick(names_.group(number), context, {});
+    }
+
+    // One of `group` (ascending ids, not empty): the first in a file of
+    // `preferred` (ascending), else as resolve() picks among a name's symbols.
+    std::uint32_t pick(std::span<const std::uint32_t> group, std::uint32_t context,
+                       std::span<const std::uint32_t> preferred) const {
+        for (const std::uint32_t file : preferred) {
+            if (const auto found = first_in_file(group, file)) return *found;
+        }
         if (const auto own = first_in_file(group, context)) return *own;
         const std::vector<std::uint32_t>& targets = imported_[context];
         if (!targets.empty()) {
@@ -154,14 +164,9 @@ struct ReferenceScratch {
 };
 
 // Step 1. Returns, per file, the sorted distinct files its imports resolved to.
-std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& index,
-                                                         std::span<const ImportMarker> markers, DepGraph& graph) {
+std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& index, const ImportResolver& resolver,
+                                                         DepGraph& graph) {
     std::vector<std::vector<std::uint32_t>> imported(index.files.size());
-    if (index.files.empty()) return imported;
-    std::vector<ImportFile> files;
-    files.reserve(index.files.size());
-    for (const IndexFile& file : index.files) files.push_back({file.path, file.language});
-    const ImportResolver resolver(files, markers);
     for (const IndexFile& file : index.files) {
         for (const Import& import : file.imports) {
             for (const std::uint32_t target : resolver.resolve(import, file.id)) {
@@ -178,14 +183,30 @@ std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& inde
     return imported;
 }
 
+// The symbol a callee written with a path stands for (qualified_calls.hpp),
+// picked among its candidates as a plain name is.
+std::uint32_t resolve_qualified(std::string_view callee, std::uint32_t caller, std::uint32_t file,
+                                const NameResolver& resolver, const QualifiedCallTargets& qualified,
+                                std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) {
+    const std::optional<CalleePath> path = callee_path(callee);
+    if (!path) return kUnresolved;
+    qualified.find(*path, caller, file, candidates, preferred);
+    return candidates.empty() ? kUnresolved : resolver.pick(candidates, file, preferred);
+}
+
 // Step 2.
-void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, std::span<const FileDerivations> derived,
-                    DepGraph& graph) {
+void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, const QualifiedCallTargets& qualified,
+                    std::span<const FileDerivations> derived, DepGraph& graph) {
+    std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t> preferred;
     for (const IndexFile& file : index.files) {
         for (const SymbolCalls& entry : derived[file.id].calls) {
             const std::uint32_t caller = file.symbols_start + entry.caller;
             for (const std::string& callee : entry.callees) {
-                const std::uint32_t target = resolver.resolve(callee, file.id);
+                const std::uint32_t target =
+                    callee.find("::") == std::string::npos
+                        ? resolver.resolve(callee, file.id)
+                        : resolve_qualified(callee, caller, file.id, resolver, qualified, candidates, preferred);
                 if (target == kUnresolved || target == caller) continue;
                 graph.symbol_calls.emplace_back(caller, target);
                 graph.symbol_called_by.emplace_back(target, caller);
@@ -240,10 +261,15 @@ void add_reference_edges(const SymbolIndex& index, const NameResolver& resolver,
 
 void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> markers,
                      std::span<const FileDerivations> derived, DepGraph& graph, double* reference_seconds) {
-    const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, markers, graph);
+    std::vector<ImportFile> files;
+    files.reserve(index.files.size());
+    for (const IndexFile& file : index.files) files.push_back({file.path, file.language});
+    const ImportResolver imports(files, markers);
+    const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, imports, graph);
     const NameGroups names(index);
     const NameResolver resolver(index, names, imported);
-    add_call_edges(index, resolver, derived, graph);
+    const QualifiedCallTargets qualified(index, derived, imports);
+    add_call_edges(index, resolver, qualified, derived, graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {

@@ -21,8 +21,11 @@ namespace tarvelline::index {
 // 2. Each callee name of `derived` (file by file, in symbol order; `derived`
 //    holds one entry per file of the index) resolves to a symbol:
 //    the first of that name in the caller's file, else the first in a file
-//    the caller's file imports, else the first of all. A call of the caller
-//    itself adds nothing; duplicates are kept.
+//    the caller's file imports, else the first of all. A callee written with
+//    a path (`a::b::f`) picks the same way among the symbols its path may
+//    stand for (qualified_calls.hpp), those in a file its module path leads
+//    to first, and resolves to nothing when there are none. A call of the
+//    caller itself adds nothing; duplicates are kept.
 // 3. Each reference word of each file (file_derivations.hpp) resolves the
 //    same way, with the file as context; each (enclosing symbol, target) pair
 //    is kept once, at its first sight, and never a symbol to itself.

@@ -27,6 +27,13 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
         out.uint(symbol);
         out.uint(word);
     }
+    out.uint(derived.qualifiers.size());
+    for (const SymbolQualifiers& entry : derived.qualifiers) {
+        out.uint(entry.symbol);
+        out.uint(entry.names.size());
+        for (const std::string& name : entry.names) out.text(name);
+        out.uint(entry.modules);
+    }
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -61,11 +68,18 @@ CachedFile decode_entry(Reader& in) {
         const std::uint32_t symbol = r.u32();
         return std::pair<std::uint32_t, std::uint32_t>(symbol, r.u32());
     });
+    entry.derived.qualifiers = decode_list<SymbolQualifiers>(in, 3, [](Reader& r) {
+        SymbolQualifiers qualifiers;
+        qualifiers.symbol = r.u32();
+        qualifiers.names = decode_list<std::string>(r, 1, decode_text);
+        qualifiers.modules = r.u32();
+        return qualifiers;
+    });
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language and three empty lists.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 3;
+// The fewest bytes an entry takes: two digests, a language and four empty lists.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 4;
 
 }  // namespace
 

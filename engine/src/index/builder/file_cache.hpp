@@ -23,7 +23,7 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 1
+//   uint        layout version, 2
 //   text        build identity of the writer
 //   list        entries, one per distinct (content hash, language):
 //     32 bytes    content hash of the text
@@ -32,13 +32,15 @@
 //     list        calls: uint symbol position, list of callee texts
 //     list        reference words: texts
 //     list        reference uses: uint symbol position, uint word position
+//     list        qualifiers: uint symbol position, list of name texts, uint
+//                 how many of the last names are modules
 namespace tarvelline::index {
 
 struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 1;
+inline constexpr std::uint32_t kFileCacheLayout = 2;
 
 struct CachedFile {
     ContentHash content_hash{};

@@ -17,6 +17,17 @@ struct SymbolCalls {
     std::vector<std::string> callees;
 };
 
+// The names a qualified call may write before one symbol's name, nearest
+// first, and how many of the last of them name modules or namespaces
+// (model::Symbol::qualifiers, module_qualifiers).
+struct SymbolQualifiers {
+    std::uint32_t symbol = 0;
+    std::vector<std::string> names;
+    std::uint32_t modules = 0;
+
+    friend bool operator==(const SymbolQualifiers&, const SymbolQualifiers&) = default;
+};
+
 // The words of a file that may name other symbols (reference_words.hpp),
 // each (enclosing symbol, word) pair once, at its first sight in the text:
 // resolving a word always gives the same symbol within one file, so these
@@ -34,6 +45,7 @@ struct ReferenceWords {
 struct FileDerivations {
     std::vector<SymbolCalls> calls;  // symbols that call anything, in order
     ReferenceWords references;
+    std::vector<SymbolQualifiers> qualifiers;  // Rust and C++ symbols that have any, in order
 };
 
 // The reference words of `text`, a file of `language` whose symbols (in

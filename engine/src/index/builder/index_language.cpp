@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "parser/header_language.hpp"
 #include "scanner/file_kinds.hpp"
 #include "text/unicode_case.hpp"
 #include "text/utf8.hpp"
@@ -80,6 +81,16 @@ std::optional<std::string_view> file_name_extension(std::string_view name) {
 IndexLanguage index_language_of_name(std::string_view name) {
     const auto extension = file_name_extension(name);
     return extension ? detect_index_language(*extension) : IndexLanguage::Unknown;
+}
+
+IndexLanguage index_language_of_file(std::string_view name, std::string_view text) {
+    const auto extension = file_name_extension(name);
+    if (!extension) return IndexLanguage::Unknown;
+    const IndexLanguage language = detect_index_language(*extension);
+    if (language == IndexLanguage::C && parser::is_h_extension(*extension) && parser::header_holds_cpp(text)) {
+        return IndexLanguage::Cpp;
+    }
+    return language;
 }
 
 }  // namespace tarvelline::index

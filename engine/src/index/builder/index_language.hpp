@@ -18,4 +18,8 @@ std::optional<std::string_view> file_name_extension(std::string_view name);
 // detect_index_language of a file name's extension; Unknown when it has none.
 IndexLanguage index_language_of_name(std::string_view name);
 
+// index_language_of_name, except that a ".h" header whose text holds C++ is
+// Cpp (parser/header_language.hpp).
+IndexLanguage index_language_of_file(std::string_view name, std::string_view text);
+
 }  // namespace tarvelline::index

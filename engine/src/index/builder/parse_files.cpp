@@ -41,6 +41,9 @@ void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data)
         symbol.docstring = std::move(from.docstring);
         symbol.visibility = from.visibility;
         if (!from.calls.empty()) data.derived.calls.push_back({id, std::move(from.calls)});
+        if (!from.qualifiers.empty()) {
+            data.derived.qualifiers.push_back({id, std::move(from.qualifiers), from.module_qualifiers});
+        }
         data.symbols.push_back(std::move(symbol));
     }
     for (const IndexSymbol& symbol : data.symbols) {
@@ -63,7 +66,7 @@ ReferenceWords reference_words_of(std::string_view text, const IndexedFileData& 
 std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file, const PriorBuild* prior) {
     std::optional<std::string> text = scanner::read_text_file(file.path, file.relative());
     if (!text) return std::nullopt;
-    const IndexLanguage language = index_language_of_name(scanner::file_name_of(file.path));
+    const IndexLanguage language = index_language_of_file(scanner::file_name_of(file.path), *text);
     const ContentHash content_hash = blake3_digest(*text);
     if (prior) {
         if (std::optional<IndexedFileData> reused = prior->reuse(content_hash, language)) {

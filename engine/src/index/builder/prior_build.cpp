@@ -13,6 +13,9 @@ bool positions_in_range(const FileDerivations& derived, std::size_t symbols) {
     for (const auto& [symbol, word] : derived.references.uses) {
         if (symbol >= symbols || word >= derived.references.words.size()) return false;
     }
+    for (const SymbolQualifiers& entry : derived.qualifiers) {
+        if (entry.symbol >= symbols || entry.modules > entry.names.size()) return false;
+    }
     return true;
 }
 

@@ -263,6 +263,12 @@ std::optional<std::string_view> extract_callee_name_rust(TSNode callee, DetailCo
         case NodeType::Identifier:
         case NodeType::ScopedIdentifier: return context.utf8_text(callee);  // a path keeps its segments
         case NodeType::FieldExpression: return field_text(callee, Field::FieldName, context);
+        case NodeType::GenericFunction: {
+            // `f::<T>()`, `a::b::<T>()`, `x.f::<T>()`: the callee without its type arguments.
+            const TSNode function = context.child(callee, Field::Function);
+            if (ts_node_is_null(function) || context.type(function) == NodeType::GenericFunction) return std::nullopt;
+            return extract_callee_name_rust(function, context);
+        }
         default: return std::nullopt;
     }
 }
@@ -277,7 +283,8 @@ std::optional<std::string_view> extract_callee_name_go(TSNode callee, DetailCont
 
 std::optional<std::string_view> extract_callee_name_c(TSNode callee, DetailContext& context) {
     switch (context.type(callee)) {
-        case NodeType::Identifier: return context.utf8_text(callee);
+        case NodeType::Identifier:
+        case NodeType::QualifiedIdentifier: return context.utf8_text(callee);  // C++ `ns::f`, `T::f`: the path kept
         case NodeType::FieldExpression: return field_text(callee, Field::FieldName, context);
         default: return std::nullopt;
     }

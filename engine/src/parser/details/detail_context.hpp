@@ -100,6 +100,15 @@ public:
     const Surroundings::Entry* surveyed(TSNode node) const {
         return surroundings_ != nullptr ? surroundings_->find(node) : nullptr;
     }
+    // The names of the path scopes around a surveyed node
+    // (Surroundings::path_scope_names), and how many of the last of them
+    // name modules or namespaces.
+    std::optional<std::pair<std::span<const std::string_view>, std::size_t>> surveyed_path_scope_names(
+        TSNode node) const {
+        const Surroundings::Entry* entry = surveyed(node);
+        if (entry == nullptr) return std::nullopt;
+        return std::pair{surroundings_->path_scope_names(*entry), std::size_t{entry->path_module_names}};
+    }
 
     // The visible node directly before `node` among its parent's children; a null node when there is none.
     TSNode previous_sibling(TSNode node) const {

@@ -31,11 +31,13 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "field_identifier", "operator_name",
     "if_statement", "elif_clause", "else_clause", "try_statement", "except_clause", "except_group_clause",
     "finally_clause", "with_statement", "decorated_definition",
+    "trait_item", "mod_item", "namespace_definition", "generic_type", "scoped_type_identifier",
+    "nested_namespace_specifier", "reference_type", "generic_function",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {
     "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type", "left", "object",
-    "declarator", "scope",
+    "declarator", "scope", "body", "trait",
 };
 
 // A name left out of either list would leave its last entry empty and shift

@@ -42,12 +42,17 @@ enum class NodeType : std::uint8_t {
     // Python statements and clauses that hold a block without opening a scope
     IfStatement, ElifClause, ElseClause, TryStatement, ExceptClause, ExceptGroupClause, FinallyClause,
     WithStatement, DecoratedDefinition,
+    // the scopes a qualified call names: Rust traits, modules and paths, C++ namespaces
+    TraitItem, ModItem, NamespaceDefinition, GenericType, ScopedTypeIdentifier, NestedNamespaceSpecifier,
+    ReferenceType,
+    GenericFunction,  // a Rust call with a turbofish: `f::<T>`, `a::b::<T>`
     Count_,
 };
 
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
     Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object, Declarator, Scope,
+    Body, Trait,
     Count_,
 };
 

@@ -19,5 +19,14 @@ model::Visibility visibility_of(TSNode definition, DetailContext& context);
 // The list is the context's (see DetailContext::names_of).
 CallList calls_of(TSNode definition, DetailContext& context);
 Inheritance inheritance_of(TSNode definition, DetailContext& context);
+// Rust and C++ functions and methods: the names a qualified call may write
+// just before the definition's name, and how many of the last of them name
+// modules or namespaces (model::Symbol::qualifiers, module_qualifiers); none
+// for other languages.
+struct Qualifiers {
+    std::vector<std::string> names;
+    std::uint32_t modules = 0;
+};
+Qualifiers qualifiers_of(TSNode definition, DetailContext& context);
 
 }  // namespace tarvelline::parser::details

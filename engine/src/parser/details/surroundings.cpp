@@ -23,6 +23,85 @@ std::optional<std::string_view> enclosing_type_name(TSNode ancestor, const Detai
     return name;
 }
 
+bool is_path_scope(NodeType type) {
+    switch (type) {
+        case NodeType::ImplItem:
+        case NodeType::TraitItem:
+        case NodeType::ModItem:
+        case NodeType::ClassSpecifier:
+        case NodeType::StructSpecifier:
+        case NodeType::NamespaceDefinition: return true;
+        default: return false;
+    }
+}
+
+namespace {
+
+// The last name of a type or path (`Foo`, `Foo<T>`, `a::Foo`, `&Foo`),
+// through at most a few wrappers; nothing for any other node (a tuple, a
+// slice).
+std::optional<std::string_view> last_type_name(TSNode node, const DetailContext& context) {
+    for (int step = 0; step < 8 && !ts_node_is_null(node); ++step) {
+        switch (context.type(node)) {
+            case NodeType::Identifier:
+            case NodeType::TypeIdentifier:
+            case NodeType::NamespaceIdentifier: return context.utf8_text(node);
+            case NodeType::GenericType:
+            case NodeType::ReferenceType: node = context.child(node, Field::Type); break;
+            case NodeType::TemplateType:
+            case NodeType::ScopedTypeIdentifier:
+            case NodeType::QualifiedIdentifier: node = context.child(node, Field::Name); break;
+            default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void add_name(std::optional<std::string_view> name, std::vector<std::string_view>& out) {
+    if (name && !name->empty()) out.push_back(*name);
+}
+
+}  // namespace
+
+void path_scope_names_of(TSNode node, const DetailContext& context, std::vector<std::string_view>& out) {
+    switch (context.type(node)) {
+        case NodeType::ImplItem: {
+            // `Trait::f(x)` stands for whichever type x has: a trait names
+            // its implementations only where their type has no name.
+            const std::optional<std::string_view> type = last_type_name(context.child(node, Field::Type), context);
+            add_name(type ? type : last_type_name(context.child(node, Field::Trait), context), out);
+            break;
+        }
+        case NodeType::NamespaceDefinition: {
+            const TSNode name = context.child(node, Field::Name);
+            if (context.type(name) != NodeType::NestedNamespaceSpecifier) {
+                add_name(last_type_name(name, context), out);
+                break;
+            }
+            // `a::b::c` nests as a, then (b, then c): the names in text order, then reversed.
+            const std::size_t first = out.size();
+            TSNode nested = name;
+            for (std::size_t depth = 0; !ts_node_is_null(nested) && depth < kPathScopeNames; ++depth) {
+                TSNode inner{};
+                context.visit_children(nested, [&](TSNode part) {
+                    const NodeType type = context.type(part);
+                    if (type == NodeType::NamespaceIdentifier) add_name(context.utf8_text(part), out);
+                    else if (type == NodeType::NestedNamespaceSpecifier) inner = part;
+                    return false;
+                });
+                nested = inner;
+            }
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+            break;
+        }
+        case NodeType::TraitItem:
+        case NodeType::ModItem:
+        case NodeType::ClassSpecifier:
+        case NodeType::StructSpecifier: add_name(last_type_name(context.child(node, Field::Name), context), out); break;
+        default: break;
+    }
+}
+
 namespace {
 
 // Wrappers that do not open a scope of their own: in Python the blocks of a
@@ -86,20 +165,58 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
     // One frame per entered node: the nearest frame at or above it that is
     // an enclosing type with a name, and the nearest that is no wrapper, so
     // each answer costs no climb.
+    // Rust and C++ frames also keep the nearest frame at or above them that
+    // is a path scope (none past a function: what a function holds no path
+    // names), with the names of their own scope on a stack beside them.
     struct Frame {
         TSNode node;
         int named;  // index of that frame, or -1
         std::optional<std::string_view> name;
         NodeType scope;  // that frame's type, or Other
+        int path_scope = -1;        // index of that frame, or -1
+        int outer_path_scope = -1;  // of a path scope: the one around it, or -1
+        std::size_t names_begin = 0;  // its own names in frame_names
+        std::size_t names_end = 0;
     };
+    const bool takes_paths = context.language() == Language::Rust || context.language() == Language::Cpp;
     std::vector<Frame> frames;
+    std::vector<std::string_view> frame_names;
     const auto enter = [&](TSNode node) {
         const NodeType type = context.type(node);
         const NodeType outer = frames.empty() ? NodeType::Other : frames.back().scope;
         Frame frame{node, frames.empty() ? -1 : frames.back().named, enclosing_type_name(node, context),
                     only_wraps(type, context.language()) ? outer : type};
         if (frame.name) frame.named = static_cast<int>(frames.size());
+        frame.names_begin = frame.names_end = frame_names.size();
+        if (takes_paths) {
+            frame.path_scope = frames.empty() ? -1 : frames.back().path_scope;
+            if (type == NodeType::FunctionItem || type == NodeType::FunctionDefinition) {
+                frame.path_scope = -1;
+            } else if (is_path_scope(type)) {
+                frame.outer_path_scope = frame.path_scope;
+                frame.path_scope = static_cast<int>(frames.size());
+                path_scope_names_of(node, context, frame_names);
+                frame.names_end = frame_names.size();
+            }
+        }
         frames.push_back(frame);
+    };
+    const auto leave = [&] {
+        frame_names.resize(frames.back().names_begin);
+        frames.pop_back();
+    };
+    // The names of the path scopes around the current node, innermost first.
+    const auto add_path_names = [&](Entry& entry) {
+        entry.path_names_begin = static_cast<std::uint32_t>(result.path_names_.size());
+        for (int f = frames.back().path_scope; f >= 0; f = frames[static_cast<std::size_t>(f)].outer_path_scope) {
+            const Frame& scope = frames[static_cast<std::size_t>(f)];
+            for (std::size_t n = scope.names_begin; n < scope.names_end; ++n) {
+                if (entry.path_names_count == kPathScopeNames) return;
+                result.path_names_.push_back(frame_names[n]);
+                ++entry.path_names_count;
+                if (is_module_scope(context.type(scope.node))) ++entry.path_module_names;
+            }
+        }
     };
 
     if (is_wanted(root.id)) result.entries_.emplace_back(root.id, Entry{});
@@ -115,8 +232,9 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             // The search for the enclosing type starts above the node's own parent.
             const std::size_t parent = frames.size() - 1;
             const int named = parent >= 1 ? frames[parent - 1].named : -1;
-            result.entries_.emplace_back(
-                node.id, Entry{previous, named >= 0 ? frames[named].name : std::nullopt, frames.back().scope});
+            Entry entry{previous, named >= 0 ? frames[named].name : std::nullopt, frames.back().scope};
+            if (takes_paths) add_path_names(entry);
+            result.entries_.emplace_back(node.id, entry);
         }
         if (holds_a_definition(node, wanted_node) && ts_tree_cursor_goto_first_child(cursor)) {
             enter(node);
@@ -130,7 +248,7 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
                 return result;
             }
             previous = frames.back().node;
-            frames.pop_back();
+            leave();
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,6 +30,12 @@ public:
         // blocks, decorators and if, try and with statements with their
         // clauses, so that a function's scope is the body it belongs to.
         NodeType scope = NodeType::Other;
+        // Rust and C++: where its names among path_scope_names start, how
+        // many there are, and how many of the last of them name modules or
+        // namespaces (the others name types, which never hold those).
+        std::uint32_t path_names_begin = 0;
+        std::uint32_t path_names_count = 0;
+        std::uint32_t path_module_names = 0;
     };
 
     // Walks from `root` into every node that spans one of `definitions`.
@@ -36,11 +44,38 @@ public:
     // The entry of a surveyed node; nothing for a node the walk did not reach.
     const Entry* find(TSNode node) const;
 
+    // Rust and C++: the names of the scopes around an entry's node that a
+    // path may name it by (path_scope_names_of), the innermost scope first,
+    // at most kPathScopeNames of them.
+    std::span<const std::string_view> path_scope_names(const Entry& entry) const {
+        return std::span<const std::string_view>(path_names_).subspan(entry.path_names_begin, entry.path_names_count);
+    }
+
 private:
     // Sorted by node once the walk is done; a node is reached once, so each has one entry.
     void sort_entries();
     std::vector<std::pair<const void*, Entry>> entries_;
+    std::vector<std::string_view> path_names_;
 };
+
+// The most scope names kept for one definition: enough for any real nesting,
+// and a bound on the work of a hostile one.
+inline constexpr std::size_t kPathScopeNames = 8;
+
+// Whether `node` is a scope that a Rust or C++ path names: an impl block, a
+// trait or a module, a class, a struct or a namespace.
+bool is_path_scope(NodeType type);
+
+// Whether such a scope is a module or a namespace.
+inline bool is_module_scope(NodeType type) { return type == NodeType::ModItem || type == NodeType::NamespaceDefinition; }
+
+// The names a path gives the scope `node` (is_path_scope), appended to `out`:
+// an impl block's type (its trait when the type has no name: a tuple, a
+// slice); a trait's, module's, class's or struct's name; a namespace's
+// names, the innermost first (`a::b` gives b, a). Generic arguments, leading
+// path parts and references are left out (`Box<T>` gives Box, `io::Error`
+// gives Error, `&Foo` gives Foo).
+void path_scope_names_of(TSNode node, const DetailContext& context, std::vector<std::string_view>& out);
 
 // The name of `ancestor` when it is an enclosing type ("impl_item",
 // "struct_item", "class_definition", "class_declaration", or the C++

@@ -1,0 +1,325 @@
+#include "index/builder/qualified_calls.hpp"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "index/builder/parse_files.hpp"
+#include "index/import_paths.hpp"
+#include "scanner/file_kinds.hpp"
+#include "text/white_space.hpp"
+
+namespace tarvelline::index {
+namespace {
+
+// The most folder levels a Rust file's modules are read from.
+constexpr std::size_t kModuleDepth = 8;
+
+bool is_plain_name(std::string_view s) {
+    if (s.empty() || (s.front() >= '0' && s.front() <= '9')) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    });
+}
+
+// A segment without its generic arguments: `Box<T>` gives Box.
+std::string_view without_arguments(std::string_view segment) {
+    return text::trim_white_space(segment.substr(0, segment.find('<')));
+}
+
+// The Rust path roots that the module tree resolves.
+bool is_module_root(std::string_view segment) { return segment == "crate" || segment == "self" || segment == "super"; }
+
+// The crates of Rust's own distribution, which every crate can name without declaring them.
+constexpr std::array<std::string_view, 4> kRustCrates = {"std", "core", "alloc", "proc_macro"};
+
+// The first segment of a Rust path ("std::cell::Cell" gives std).
+std::string_view first_segment(std::string_view path) { return path.substr(0, path.find("::")); }
+
+// The last segment of a Rust path ("std::cell::Cell" gives Cell).
+std::string_view last_segment(std::string_view path) {
+    const std::size_t separator = path.rfind("::");
+    return separator == std::string_view::npos ? path : path.substr(separator + 2);
+}
+
+// The modules a Rust file belongs to, innermost first, up to the crate's
+// src/ folder: `src/io/util/read_buf.rs` is in read_buf, util and io;
+// `src/io/mod.rs` in io; a crate's root (lib.rs, main.rs) in none of its own.
+std::vector<std::string_view> rust_modules_of(std::string_view path) {
+    std::vector<std::string_view> modules;
+    const std::string_view name = scanner::file_name_of(path);
+    if (!name.ends_with(".rs")) return modules;
+    const std::string_view stem = name.substr(0, name.size() - 3);
+    if (stem == "lib" || stem == "main") return modules;
+    if (stem != "mod") modules.push_back(stem);
+    for (std::string_view folder = import_paths::folder_of(path);
+         !folder.empty() && modules.size() < kModuleDepth; folder = import_paths::folder_of(folder)) {
+        const std::string_view module = scanner::file_name_of(folder);
+        if (module == "src") break;
+        modules.push_back(module);
+    }
+    return modules;
+}
+
+}  // namespace
+
+std::optional<CalleePath> callee_path(std::string_view callee) {
+    // "::" inside generic arguments (`Vec<a::B>::new`) separates nothing.
+    std::vector<std::string_view> segments;
+    std::size_t depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < callee.size(); ++i) {
+        const char c = callee[i];
+        if (c == '<') {
+            ++depth;
+        } else if (c == '>') {
+            if (depth > 0) --depth;
+        } else if (depth == 0 && c == ':' && i + 1 < callee.size() && callee[i + 1] == ':') {
+            segments.push_back(callee.substr(start, i - start));
+            start = i + 2;
+            ++i;
+        }
+    }
+    segments.push_back(callee.substr(start));
+    if (segments.size() > 1 && text::trim_white_space(segments.front()).empty()) segments.erase(segments.begin());
+
+    CalleePath path;
+    path.name = text::trim_white_space(segments.back());
+    // An operator keeps its "<"; any other name loses its generic arguments.
+    if (!path.name.starts_with("operator")) path.name = without_arguments(path.name);
+    if (path.name.empty()) return std::nullopt;
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+        const std::string_view segment = text::trim_white_space(segments[i]);
+        // Rust's turbofish (`Vec::<u8>::new`) only gives arguments to the segment before it.
+        if (i > 0 && segment.starts_with('<')) continue;
+        const std::string_view qualifier = without_arguments(segment);
+        if (!is_plain_name(qualifier)) return std::nullopt;
+        path.qualifiers.push_back(qualifier);
+    }
+    return path;
+}
+
+std::size_t QualifiedCallTargets::KeyHash::operator()(const Key& key) const {
+    const KeyedTextHash hash;
+    return hash(key.name) ^ (hash(key.qualifier) * 0x9e3779b97f4a7c15ull);
+}
+
+QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<const FileDerivations> derived,
+                                           const ImportResolver& imports)
+    : index_(index), imports_(imports), qualifiers_(index.symbols.size(), nullptr) {
+    std::vector<std::vector<std::string_view>> file_modules(index.files.size());
+    for (const IndexFile& file : index.files) {
+        if (file.id >= derived.size()) continue;
+        for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
+            const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
+            if (id < file.symbols_end && id < qualifiers_.size() && !entry.names.empty() &&
+                entry.modules <= entry.names.size()) {
+                qualifiers_[static_cast<std::size_t>(id)] = &entry;
+            }
+        }
+        if (file.language == IndexLanguage::Rust) {
+            file_modules[file.id] = rust_modules_of(file.path);
+            known_.insert(file_modules[file.id].begin(), file_modules[file.id].end());
+        }
+    }
+    rust_crate_names_.resize(index.files.size());
+    for (const IndexFile& file : index.files) {
+        if (file.language == IndexLanguage::Rust) rust_crate_names_[file.id] = names_from_rust_crates(file);
+    }
+    // Only Rust and C++ callees are written with paths; C++ may call a C function as `::f`.
+    for (const IndexSymbol& symbol : index.symbols) {
+        const IndexFile& file = index.files[symbol.file_id];
+        if (file.language == IndexLanguage::C) {
+            if (symbol.kind == IndexSymbolKind::Function) global_[symbol.name].push_back(symbol.id);
+            continue;
+        }
+        if (file.language != IndexLanguage::Rust && file.language != IndexLanguage::Cpp) continue;
+        if (is_container_kind(symbol.kind)) known_.insert(symbol.name);
+        if (const std::span<const std::string> names = qualifiers_of(symbol.id); !names.empty()) {
+            // A member of a type is named by that type alone: `Outer::f`,
+            // `module::f` or `ns::f` never stand for a method of Inner. A C++
+            // constructor is also named by its class's namespaces (`ns::Inner(x)`).
+            const std::span<const std::string> modules = modules_of(symbol.id);
+            const bool member = names.size() > modules.size();
+            for (const std::string& name : member ? names.first(1) : names) {
+                by_qualifier_[Key{symbol.name, name}].push_back(symbol.id);
+            }
+            if (member && symbol.name == names.front()) {
+                for (const std::string& name : modules) by_qualifier_[Key{symbol.name, name}].push_back(symbol.id);
+            }
+            known_.insert(names.begin(), names.end());
+            continue;
+        }
+        if (file.language != IndexLanguage::Rust) {
+            if (symbol.kind == IndexSymbolKind::Function) global_[symbol.name].push_back(symbol.id);
+            continue;
+        }
+        unqualified_[symbol.name].push_back(symbol.id);
+        for (const std::string_view module : file_modules[file.id]) {
+            by_qualifier_[Key{symbol.name, module}].push_back(symbol.id);
+        }
+    }
+}
+
+std::span<const std::string> QualifiedCallTargets::qualifiers_of(std::uint32_t symbol) const {
+    if (symbol >= qualifiers_.size() || qualifiers_[symbol] == nullptr) return {};
+    return qualifiers_[symbol]->names;
+}
+
+std::span<const std::string> QualifiedCallTargets::modules_of(std::uint32_t symbol) const {
+    if (symbol >= qualifiers_.size() || qualifiers_[symbol] == nullptr) return {};
+    const SymbolQualifiers& entry = *qualifiers_[symbol];
+    return std::span<const std::string>(entry.names).subspan(entry.names.size() - entry.modules);
+}
+
+void QualifiedCallTargets::resolve_module_path(std::string source, std::uint32_t file,
+                                               std::vector<std::uint32_t>& out) const {
+    Import import;
+    import.source = std::move(source);
+    out = imports_.resolve(import, file);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void QualifiedCallTargets::module_members(std::string_view name, std::uint32_t file,
+                                          std::span<const std::string> modules,
+                                          std::vector<std::uint32_t>& out) const {
+    const std::vector<std::uint32_t>* group = nullptr;
+    if (modules.empty()) {
+        const auto found = unqualified_.find(name);
+        if (found != unqualified_.end()) group = &found->second;
+    } else {
+        const auto found = by_qualifier_.find(Key{name, modules.front()});
+        if (found != by_qualifier_.end()) group = &found->second;
+    }
+    if (group == nullptr) return;
+    // Ids ascend with their files: the file's own are one run of the group.
+    const IndexFile& owner = index_.files[file];
+    const auto first = std::lower_bound(group->begin(), group->end(), owner.symbols_start);
+    const auto last = std::lower_bound(first, group->end(), owner.symbols_end);
+    for (const std::uint32_t id : std::span<const std::uint32_t>(first, last)) {
+        const std::span<const std::string> own = qualifiers_of(id);
+        if (own.size() == modules_of(id).size() && std::equal(own.begin(), own.end(), modules.begin(), modules.end())) {
+            out.push_back(id);
+        }
+    }
+}
+
+bool QualifiedCallTargets::declares_module(std::string_view name, std::uint32_t file) const {
+    // A path that names no module resolves as its start alone does.
+    std::vector<std::uint32_t> module;
+    std::vector<std::uint32_t> start;
+    for (const std::string_view from : {"self", "crate"}) {
+        resolve_module_path(std::string(from).append("::").append(name), file, module);
+        resolve_module_path(std::string(from), file, start);
+        if (module != start) return true;
+    }
+    return false;
+}
+
+std::vector<std::string_view> QualifiedCallTargets::names_from_rust_crates(const IndexFile& file) const {
+    // The crates the file names as such: those it has no module of.
+    std::vector<std::string_view> crates;
+    std::vector<std::string_view> inside;
+    for (const std::string_view crate : kRustCrates) (declares_module(crate, file.id) ? inside : crates).push_back(crate);
+    std::vector<std::string_view> outside = crates;
+    for (const Import& import : file.imports) {
+        const bool from_crates =
+            std::find(crates.begin(), crates.end(), first_segment(import.source)) != crates.end();
+        (from_crates ? outside : inside).push_back(last_segment(import.source));
+    }
+    // A type of the file's own is no import: `use std::fs::File as StdFile;` beside `struct File`.
+    for (std::uint32_t id = file.symbols_start; id < file.symbols_end && id < index_.symbols.size(); ++id) {
+        if (is_container_kind(index_.symbols[id].kind)) inside.push_back(index_.symbols[id].name);
+    }
+    std::sort(outside.begin(), outside.end());
+    std::sort(inside.begin(), inside.end());
+    std::vector<std::string_view> names;
+    std::set_difference(outside.begin(), outside.end(), inside.begin(), inside.end(), std::back_inserter(names));
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+bool QualifiedCallTargets::names_outside(std::string_view first, std::uint32_t file) const {
+    const std::vector<std::string_view>& names = rust_crate_names_[file];
+    return std::binary_search(names.begin(), names.end(), first);
+}
+
+void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, std::uint32_t file,
+                                std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) const {
+    candidates.clear();
+    preferred.clear();
+    if (file >= index_.files.size()) return;
+    const IndexLanguage language = index_.files[file].language;
+    const std::span<const std::string_view> qualifiers = path.qualifiers;
+    if (qualifiers.empty()) {
+        // C++'s `::f`: a function of the global namespace, often the C library's.
+        if (language != IndexLanguage::Cpp) return;
+        const auto found = global_.find(path.name);
+        if (found != global_.end()) candidates = found->second;
+        return;
+    }
+    const bool rust = language == IndexLanguage::Rust;
+    const std::string_view first = qualifiers.front();
+    const bool rooted = rust && is_module_root(first);
+    if (qualifiers.size() > 1 && !rooted && !(rust && first == "Self") && !known_.contains(first)) return;
+    if (rust && !rooted && first != "Self" && names_outside(first, file)) return;
+
+    // The rest of the path after its self:: or super:: steps, joined.
+    const auto joined = [&](std::string prefix, std::size_t from) {
+        for (std::size_t i = from; i < qualifiers.size(); ++i) {
+            if (!prefix.empty()) prefix += "::";
+            prefix.append(qualifiers[i]);
+        }
+        return prefix;
+    };
+    if (rooted && first != "crate") {
+        const std::size_t steps = first == "self" ? 1 : static_cast<std::size_t>(
+            std::find_if(qualifiers.begin(), qualifiers.end(), [](std::string_view q) { return q != "super"; }) -
+            qualifiers.begin());
+        const std::size_t climbs = first == "self" ? 0 : steps;
+        const std::span<const std::string> inline_modules = modules_of(caller);
+        if (climbs <= inline_modules.size()) {
+            // Still inside the caller's file: its inline modules, or its file's module.
+            if (steps == qualifiers.size()) {
+                module_members(path.name, file, inline_modules.subspan(climbs), candidates);
+                return;
+            }
+            if (climbs == inline_modules.size()) resolve_module_path(joined("self", steps), file, preferred);
+            preferred.insert(std::upper_bound(preferred.begin(), preferred.end(), file), file);
+            preferred.erase(std::unique(preferred.begin(), preferred.end()), preferred.end());
+        } else {
+            std::string climb;
+            for (std::size_t i = inline_modules.size(); i < climbs; ++i) climb += climb.empty() ? "super" : "::super";
+            resolve_module_path(joined(climb, steps), file, preferred);
+            if (steps == qualifiers.size()) {
+                for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
+                std::sort(candidates.begin(), candidates.end());
+                return;
+            }
+        }
+    } else if (rust && first == "crate") {
+        resolve_module_path(joined("", 0), file, preferred);
+        if (qualifiers.size() == 1) {
+            for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
+            std::sort(candidates.begin(), candidates.end());
+            return;
+        }
+    } else if (rust && first != "Self") {
+        resolve_module_path(joined("self", 0), file, preferred);
+    }
+
+    std::string_view last = qualifiers.back();
+    if (rust && last == "Self") {
+        // The caller's impl block or trait: its first qualifier, when that names a type.
+        const std::span<const std::string> own = qualifiers_of(caller);
+        if (own.size() == modules_of(caller).size()) return;
+        last = own.front();
+    }
+    if (rust && is_module_root(last)) return;
+    const auto found = by_qualifier_.find(Key{path.name, last});
+    if (found != by_qualifier_.end()) candidates = found->second;
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,115 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "index/builder/file_derivations.hpp"
+#include "index/import_resolution.hpp"
+#include "index/types.hpp"
+
+namespace tarvelline::index {
+
+// A callee written with a path (Rust `coop::budget`, `Self::new`,
+// `crate::io::stdout`; C++ `WriteBatchInternal::Count`, `ns::f<int>`).
+struct CalleePath {
+    std::string_view name;                     // the last segment
+    std::vector<std::string_view> qualifiers;  // the segments before it, outermost first
+};
+
+// The path of a callee that holds "::": its segments, blanks trimmed and
+// generic arguments left out (`Vec::<u8>::new` gives Vec, new; `Box<T>::f`
+// gives Box, f). A leading "::" (C++'s global scope) is dropped, so `::f`
+// gives f without qualifiers. Nothing when a qualifier is no plain name
+// (`<T as Trait>::f`, `decltype(x)::f`) or a segment is empty.
+std::optional<CalleePath> callee_path(std::string_view callee);
+
+// The symbols a qualified callee `a::b::f` may stand for: those named f that
+// the last qualifier b names, as the parser saw them (model::Symbol::
+// qualifiers): f is defined in an impl block, trait, class or struct named b
+// (the innermost one around it), or, outside any type, inside a module or
+// namespace named b; or f has no qualifier of its own and is written in a
+// Rust file of module b (b.rs, b/mod.rs) or of a module below b (b/x.rs,
+// which b may re-export with `pub use`). A path of two or more qualifiers
+// whose first one names nothing in the repository (`mio::net::TcpStream::
+// from_raw_socket`) stands for nothing, nor does a path whose last qualifier
+// names nothing (`Vec::new`, `std::move`), nor a Rust path whose first
+// segment names Rust's own crates (`std::io::Error::new`, or `Cell::new`
+// after `use std::cell::Cell;`). C++'s `::f` stands for the C and C++ functions
+// named f of no namespace or class.
+//
+// In a Rust file, `Self` stands for the type of the caller's impl block or
+// trait, and the module tree (import_resolution.hpp) is followed from the
+// path's start: crate:: from the crate's root, self:: and each super:: from
+// the caller's module, which is its innermost inline module before its file's
+// module, and a path that starts with a name from the caller's file module (a
+// child module declared there). `self::f`, `super::f` and `crate::f` name the
+// functions of that module that belong to no type; otherwise the files the
+// path leads to are preferred among the candidates.
+//
+// Read-only after construction.
+class QualifiedCallTargets {
+public:
+    // `derived` holds one entry per file of `index`; `imports` resolves paths
+    // among the same files. All three must outlive the object.
+    QualifiedCallTargets(const SymbolIndex& index, std::span<const FileDerivations> derived,
+                         const ImportResolver& imports);
+
+    // The symbols that `path`, written in symbol `caller` of file `file`, may
+    // stand for, in ascending order, into `candidates`; the files its module
+    // path leads to, ascending, into `preferred`. Both are cleared first.
+    void find(const CalleePath& path, std::uint32_t caller, std::uint32_t file, std::vector<std::uint32_t>& candidates,
+              std::vector<std::uint32_t>& preferred) const;
+
+private:
+    struct Key {
+        std::string_view name;
+        std::string_view qualifier;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+
+    std::span<const std::string> qualifiers_of(std::uint32_t symbol) const;
+    // The module names among a symbol's qualifiers, innermost first.
+    std::span<const std::string> modules_of(std::uint32_t symbol) const;
+    // Whether `name` is a Rust module in a file of its own that the file
+    // `file` may name without a path: a child module of its module, or one
+    // at its crate's root (as a crate of the 2015 edition names them).
+    bool declares_module(std::string_view name, std::uint32_t file) const;
+    // The names by which a Rust file names something of Rust's own crates
+    // rather than of the repository, sorted: those crates (std, core, alloc,
+    // proc_macro) unless the file has a module of that name, and the names
+    // that its `use` declarations bring in only from them (`use
+    // std::cell::Cell;`) and that name no type of the file.
+    std::vector<std::string_view> names_from_rust_crates(const IndexFile& file) const;
+    // Whether `first`, the first segment of a Rust path written in `file`, is one of those names.
+    bool names_outside(std::string_view first, std::uint32_t file) const;
+    // Files `source` leads to from `file` through the module tree, ascending.
+    void resolve_module_path(std::string source, std::uint32_t file, std::vector<std::uint32_t>& out) const;
+    // The symbols named `name` of `file` that belong to no type and sit in
+    // exactly the inline modules `modules` (innermost first) of that file.
+    void module_members(std::string_view name, std::uint32_t file, std::span<const std::string> modules,
+                        std::vector<std::uint32_t>& out) const;
+
+    const SymbolIndex& index_;
+    const ImportResolver& imports_;
+    std::vector<const SymbolQualifiers*> qualifiers_;  // per symbol; null when it has none
+    // (name, qualifier) -> the symbols of that name it names, ascending.
+    std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> by_qualifier_;
+    // Name -> the symbols of Rust files with no qualifier of their own, ascending.
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> unqualified_;
+    // Name -> the C and C++ functions of no namespace or class, ascending.
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> global_;
+    // Per file: names_from_rust_crates of a Rust file; empty for any other.
+    std::vector<std::vector<std::string_view>> rust_crate_names_;
+    // Every qualifier, Rust file module, and Rust or C++ container symbol name: what a path may start with.
+    std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> known_;
+};
+
+}  // namespace tarvelline::index

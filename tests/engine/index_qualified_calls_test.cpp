@@ -1,0 +1,205 @@
+// Call edges of callees written with a path (Rust `coop::budget`, `Self::new`,
+// `crate::x::f`; C++ `WriteBatchInternal::Count`, `ns::f`), built from small
+// repositories; and the reading of such paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "index/builder/core.hpp"
+#include "index/builder/qualified_calls.hpp"
+#include "index/lookups.hpp"
+#include "temp_dir.hpp"
+
+using namespace tarvelline::index;
+using tarvelline::test_support::TempDir;
+
+namespace {
+
+using Targets = std::set<std::string>;
+
+BuiltIndex build(const TempDir& repo) {
+    auto result = build_symbol_index(repo.str(), {});
+    if (!result) throw std::runtime_error(result.error().message());
+    return std::move(result).value();
+}
+
+// "file:name" of every symbol that the function or method `name` of file `path` calls.
+Targets callees(const BuiltIndex& b, std::string_view path, std::string_view name) {
+    const auto file = file_id_by_path(b.index, path);
+    if (!file) throw std::runtime_error("no file " + std::string(path));
+    Targets out;
+    bool found = false;
+    for (const IndexSymbol& s : symbols_of_file(b.index, *file)) {
+        if (s.name != name || (s.kind != IndexSymbolKind::Function && s.kind != IndexSymbolKind::Method)) continue;
+        found = true;
+        for (const Edge& edge : b.graph.symbol_calls) {
+            if (edge.first != s.id) continue;
+            const IndexSymbol& target = b.index.symbols[edge.second];
+            out.insert(b.index.files[target.file_id].path + ":" + target.name);
+        }
+    }
+    if (!found) throw std::runtime_error("no function " + std::string(name) + " in " + std::string(path));
+    return out;
+}
+
+struct CallCase {
+    const char* what;
+    const char* path;
+    const char* caller;
+    Targets expected;
+};
+
+// A crate with three modules named coop, an inline module, impl blocks plain,
+// generic and for a trait, and callees of every path form, some of which
+// name nothing in the crate. Each caller imports another coop than the one
+// its path leads to, so that only the module path picks the right one.
+void write_crate(const TempDir& repo) {
+    repo.write("Cargo.toml", "[package]\nname = \"demo\"\n");
+    repo.write("src/lib.rs", "mod runtime;\nmod task;\nmod time;\npub fn top() {}\n");
+    repo.write("src/runtime/mod.rs",
+               "pub mod coop;\nuse crate::a::coop::budget as other;\n"
+               "pub fn run() {\n    coop::budget(1);\n    self::helper();\n    Budget::new();\n"
+               "    super::top();\n    crate::top();\n    coop::inner::deep();\n}\n"
+               "fn helper() {}\n");
+    repo.write("src/runtime/coop.rs",
+               "pub fn budget(n: u32) {}\n"
+               "pub struct Budget;\n"
+               "impl Budget {\n    pub fn new() -> Self { Self::unlimited() }\n    fn unlimited() -> Self { Budget }\n}\n"
+               "impl fmt::Display for Budget {\n    fn fmt(&self) {}\n}\n"
+               "pub trait Step {\n    fn step(&self) {}\n}\nimpl Step for Budget {\n    fn step(&self) {}\n}\n"
+               "pub struct Slab<T>(T);\n"
+               "impl<T> Slab<T> {\n    pub fn with_capacity(n: usize) {}\n}\n"
+               "pub mod inner {\n    pub fn deep() {}\n}\n"
+               "mod tests {\n    fn check() {\n        super::budget(3);\n        self::local();\n"
+               "        super::Budget::new();\n    }\n    fn local() {}\n}\n");
+    repo.write("src/time/mod.rs", "mod timeout;\npub use timeout::timeout;\n");
+    repo.write("src/time/timeout.rs", "pub fn timeout() {}\n");
+    repo.write("src/a/coop.rs", "pub fn budget() {}\n");
+    repo.write("src/z/coop.rs", "pub fn budget() {}\n");
+    repo.write("src/error.rs", "pub struct Error;\nimpl Error {\n    pub fn new() -> Error { Error }\n}\n"
+                               "pub fn forget() {}\n");
+    // Rust's own crates: std's Cell, File and thread, though the crate has
+    // its own Cell, a File that the file's own File shadows, and a module std
+    // that only loom names as std.
+    repo.write("src/cell.rs", "pub struct Cell;\nimpl Cell {\n    pub fn new() -> Cell { Cell }\n}\n");
+    repo.write("src/loom/mod.rs", "mod std;\npub fn lock() {\n    std::thread::yield_now();\n}\n");
+    repo.write("src/loom/std/mod.rs", "pub mod thread {\n    pub fn yield_now() {}\n}\n");
+    repo.write("src/cells.rs",
+               "use std::cell::Cell;\nuse std::fs::File as StdFile;\npub struct File;\nimpl File {\n"
+               "    pub fn open() -> File { File::from_std(StdFile::open()) }\n    fn from_std(f: StdFile) -> File { File }\n}\n"
+               "pub fn make() {\n    Cell::new();\n    std::thread::yield_now();\n    crate::time::timeout::<u8>();\n"
+               "    local::<u8>();\n}\nfn local<T>() {}\n");
+    repo.write("src/task.rs",
+               "use crate::z::coop;\n"
+               "pub fn spawn() {\n    crate::runtime::coop::budget(2);\n    Slab::<u8>::with_capacity(4);\n"
+               "    Display::fmt(&b);\n    Step::step(&b);\n    Vec::new();\n    String::from(\"x\");\n    std::mem::forget(1);\n"
+               "    std::io::Error::new();\n    <T as Trait>::new();\n    crate::time::timeout();\n}\n"
+               "pub fn fail() {\n    Error::new();\n}\n");
+}
+
+TEST(QualifiedCalls, RustPathsNameTypesModulesAndTheModuleTree) {
+    TempDir repo;
+    write_crate(repo);
+    const BuiltIndex b = build(repo);
+    const std::vector<CallCase> cases = {
+        {"module::f, self::f, Type::f, super::f, crate::f, module::inline::f", "src/runtime/mod.rs", "run",
+         {"src/runtime/coop.rs:budget", "src/runtime/mod.rs:helper", "src/runtime/coop.rs:new", "src/lib.rs:top",
+          "src/runtime/coop.rs:deep"}},
+        {"Self::f in an impl block", "src/runtime/coop.rs", "new", {"src/runtime/coop.rs:unlimited"}},
+        // Vec, String, std name nothing here: no edge, though new, from and
+        // forget are defined in the crate; io::Error::new under std neither.
+        {"self:: and super:: inside an inline module", "src/runtime/coop.rs", "check",
+         {"src/runtime/coop.rs:budget", "src/runtime/coop.rs:local", "src/runtime/coop.rs:new"}},
+        // time re-exports timeout from its submodule.
+        // Display::fmt and Step::step stand for whichever type b has: a
+        // trait names its own methods, not those of its implementations.
+        {"crate:: paths, a turbofish, a trait's method, a re-export; paths that name nothing", "src/task.rs",
+         "spawn",
+         {"src/runtime/coop.rs:budget", "src/runtime/coop.rs:with_capacity", "src/runtime/coop.rs:step",
+          "src/time/timeout.rs:timeout"}},
+        {"a type of the crate", "src/task.rs", "fail", {"src/error.rs:new"}},
+        // Cell::new is std's, and so is std::thread here; the turbofish calls resolve.
+        {"names of std, calls with a turbofish", "src/cells.rs", "make",
+         {"src/time/timeout.rs:timeout", "src/cells.rs:local"}},
+        {"a type of the file shadows std's renamed one", "src/cells.rs", "open", {"src/cells.rs:from_std"}},
+        {"a module named std", "src/loom/mod.rs", "lock", {"src/loom/std/mod.rs:yield_now"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+    }
+}
+
+TEST(QualifiedCalls, CppQualifiedCallsNameClassesAndNamespaces) {
+    TempDir repo;
+    repo.write("db/write_batch.h",
+               "#include <string>\nnamespace leveldb {\nclass WriteBatch;\nclass WriteBatchInternal {\n public:\n"
+               "  static int Count(const WriteBatch* b);\n};\ntemplate <class T> struct Box {\n"
+               "  static Box make() { return Box(); }\n};\nstruct Handle {\n  Handle(int x) {}\n  int Count() { return 1; }\n};\n}\n");
+    repo.write("db/write_batch.cc",
+               "namespace leveldb {\nint WriteBatchInternal::Count(const WriteBatch* b) { return 0; }\n"
+               "void WriteBatch::Append() {\n  WriteBatchInternal::Count(this);\n  Box<int>::make();\n"
+               "  leveldb::WriteBatchInternal::Count(this);\n  leveldb::Handle(1);\n}\n"
+               "int Total() {\n  return leveldb::Count();\n}\n}\n");
+    repo.write("util/ns.cc",
+               "namespace util {\nnamespace detail {\nint helper() { return 1; }\n}\nint move(int x) { return x; }\n"
+               "int run() {\n  return detail::helper() + util::detail::helper() + std::move(1) + ::util::run2() + "
+               "other::helper() + ::read(0) + ::checksum();\n}\nint run2() { return 2; }\n"
+               "struct Reader {\n  int read(int fd) { return fd; }\n};\n}\n");
+    repo.write("plain.c", "int helper(void) { return 0; }\nint main(void) { return helper(); }\n");
+    repo.write("sum.c", "int checksum(void) { return 0; }\n");
+    const BuiltIndex b = build(repo);
+    const std::vector<CallCase> cases = {
+        {"a class's static method, defined out of class; a template class; a constructor", "db/write_batch.cc",
+         "Append", {"db/write_batch.cc:Count", "db/write_batch.h:make", "db/write_batch.h:Handle"}},
+        // A namespace names no method of its classes.
+        {"a method is named by its class alone", "db/write_batch.cc", "Total", {}},
+        // std and other name no namespace here: no edge to util's move or
+        // helper; ::read is no method, ::checksum a C function.
+        {"nested namespaces, the global scope, unknown namespaces", "util/ns.cc", "run",
+         {"util/ns.cc:helper", "util/ns.cc:run2", "sum.c:checksum"}},
+        {"C keeps its plain calls", "plain.c", "main", {"plain.c:helper"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+    }
+}
+
+struct PathCase {
+    std::string_view callee;
+    std::optional<std::pair<std::string_view, std::vector<std::string_view>>> expected;
+};
+
+TEST(QualifiedCalls, CalleePaths) {
+    using Q = std::vector<std::string_view>;
+    const std::vector<PathCase> cases = {
+        {"coop::budget", {{"budget", Q{"coop"}}}},
+        {"crate::runtime::coop::budget", {{"budget", Q{"crate", "runtime", "coop"}}}},
+        {"Vec::<u8>::with_capacity", {{"with_capacity", Q{"Vec"}}}},
+        {"Box<T>::make", {{"make", Q{"Box"}}}},
+        {"std::vector<a::B>::size", {{"size", Q{"std", "vector"}}}},
+        {"ns::f<int>", {{"f", Q{"ns"}}}},
+        {"::f", {{"f", Q{}}}},
+        {"::testing::internal::Get", {{"Get", Q{"testing", "internal"}}}},
+        {"P::operator<", {{"operator<", Q{"P"}}}},
+        {"a :: b", {{"b", Q{"a"}}}},
+        {"<T as Trait>::new", std::nullopt},
+        {"decltype(x)::f", std::nullopt},
+        {"a::::b", std::nullopt},
+        {"a::", std::nullopt},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.callee);
+        const std::optional<CalleePath> path = callee_path(c.callee);
+        ASSERT_EQ(path.has_value(), c.expected.has_value());
+        if (!path) continue;
+        EXPECT_EQ(path->name, c.expected->first);
+        EXPECT_EQ(path->qualifiers, c.expected->second);
+    }
+}
+
+}  // namespace
