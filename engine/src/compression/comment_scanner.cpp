@@ -1,0 +1,136 @@
+#include "compression/comment_scanner.hpp"
+
+#include <utility>
+
+namespace tarvelline::compression::comments {
+
+void LineReader::take(std::size_t n) {
+    for (; n > 0 && at_ < line_.size(); --n, ++at_) {
+        if (!is_blank(line_[at_])) code_ = true;
+    }
+}
+
+void LineReader::skip(std::size_t n) { at_ = n < line_.size() - at_ ? at_ + n : line_.size(); }
+
+bool CommentScanner::holds_code(std::string_view line) {
+    LineReader r(line);
+    escape_at_end_ = false;
+    if (mode_ == Mode::LineComment) {
+        r.skip_to_end();  // a spliced line comment goes on
+    } else if (!read_whole_line(r)) {
+        while (!r.done()) {
+            switch (mode_) {
+                case Mode::Code:
+                    if (!read_hole_brace(r)) read_code(r);
+                    break;
+                case Mode::Quote: read_quote(r); break;
+                case Mode::Block: read_block(r); break;
+                case Mode::LineComment: r.skip_to_end(); break;
+            }
+        }
+    }
+    if (mode_ == Mode::LineComment) {
+        if (!(comment_splices_ && line.ends_with('\\'))) mode_ = Mode::Code;
+    } else if (mode_ == Mode::Quote && !quote_.multi_line) {
+        if (!(quote_.splices && escape_at_end_)) mode_ = Mode::Code;
+    }
+    end_line(line);
+    return r.holds_code();
+}
+
+void CommentScanner::open_quote(LineReader& r, Quote quote, std::size_t opener_size) {
+    r.take(opener_size);
+    quote_ = std::move(quote);
+    quote_depth_ = 0;
+    mode_ = Mode::Quote;
+}
+
+void CommentScanner::open_block(LineReader& r, std::string_view open, std::string_view close, bool nested) {
+    r.skip(open.size());
+    block_open_ = open;
+    block_close_ = close;
+    block_nested_ = nested;
+    block_depth_ = 1;
+    mode_ = Mode::Block;
+}
+
+void CommentScanner::line_comment(LineReader& r, bool splices) {
+    r.skip_to_end();
+    comment_splices_ = splices;
+    mode_ = Mode::LineComment;
+}
+
+void CommentScanner::read_quote(LineReader& r) {
+    const std::size_t close_size = quote_.close.size();
+    while (!r.done()) {
+        if (quote_.escapes && r.peek() == '\\') {
+            if (r.at() + 1 == r.line().size()) escape_at_end_ = true;
+            r.take(2);
+            continue;
+        }
+        if (!quote_.hole.empty() && r.looking_at(quote_.hole)) {
+            r.take(quote_.hole.size());
+            holes_.push_back(Hole{std::move(quote_), quote_depth_, 0});
+            mode_ = Mode::Code;
+            return;
+        }
+        if (quote_.nest_open != '\0' && r.peek() == quote_.nest_open) {
+            ++quote_depth_;
+            r.take();
+            continue;
+        }
+        if (close_size > 0 && r.looking_at(quote_.close)) {
+            if (quote_.doubled && r.rest().substr(close_size).starts_with(quote_.close)) {
+                r.take(2 * close_size);
+                continue;
+            }
+            r.take(close_size);
+            if (quote_depth_ > 0) {
+                --quote_depth_;
+                continue;
+            }
+            mode_ = Mode::Code;
+            return;
+        }
+        r.take();
+    }
+}
+
+void CommentScanner::read_block(LineReader& r) {
+    while (!r.done()) {
+        if (block_nested_ && r.looking_at(block_open_)) {
+            ++block_depth_;
+            r.skip(block_open_.size());
+        } else if (r.looking_at(block_close_)) {
+            r.skip(block_close_.size());
+            if (--block_depth_ == 0) {
+                mode_ = Mode::Code;
+                return;
+            }
+        } else {
+            r.skip();
+        }
+    }
+}
+
+bool CommentScanner::read_hole_brace(LineReader& r) {
+    if (holes_.empty()) return false;
+    const char c = r.peek();
+    Hole& hole = holes_.back();
+    if (c == '{') {
+        ++hole.braces;
+    } else if (c == '}' && hole.braces > 0) {
+        --hole.braces;
+    } else if (c == '}') {
+        quote_ = std::move(hole.quote);
+        quote_depth_ = hole.quote_depth;
+        holes_.pop_back();
+        mode_ = Mode::Quote;
+    } else {
+        return false;
+    }
+    r.take();
+    return true;
+}
+
+}  // namespace tarvelline::compression::comments

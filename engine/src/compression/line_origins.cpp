@@ -1,0 +1,67 @@
+#include "compression/line_origins.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+namespace tarvelline::compression {
+namespace {
+
+// Offsets at which the lines of `text` start (a final "\n" opens no line).
+std::vector<std::size_t> line_starts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        starts.push_back(at);
+        const std::size_t nl = text.find('\n', at);
+        if (nl == std::string_view::npos) break;
+        at = nl + 1;
+    }
+    return starts;
+}
+
+// End of the text of the line that starts at `start`: before its "\n" or
+// "\r\n", or the end of the text.
+std::size_t line_text_end(std::string_view text, std::size_t start) {
+    const std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) return text.size();
+    return nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> source_line_numbers(const text::CopiedText& built) {
+    const std::string_view source = built.source();
+    const std::string_view out = built.text();
+    const auto& runs = built.runs();
+    const std::vector<std::size_t> source_starts = line_starts(source);
+
+    std::vector<std::uint32_t> numbers;
+    std::size_t run = 0;  // first run that does not end before the current line
+    for (const std::size_t start : line_starts(out)) {
+        const std::size_t end = line_text_end(out, start);
+        // A run that ends where the line starts holds none of it, unless it
+        // is empty: then it may be the line itself, an empty one.
+        while (run < runs.size() && (runs[run].at + runs[run].size < start ||
+                                     (runs[run].at + runs[run].size == start && runs[run].size > 0)))
+            ++run;
+        std::uint32_t number = 0;
+        if (run < runs.size() && runs[run].at <= start && end <= runs[run].at + runs[run].size) {
+            const std::size_t from = runs[run].from + (start - runs[run].at);
+            const std::size_t to = from + (end - start);
+            const auto it = std::lower_bound(source_starts.begin(), source_starts.end(), from);
+            if (it != source_starts.end() && *it == from) {
+                // The copy may keep a lone "\r" that ends the source line's
+                // text, which this text's own split then drops.
+                const std::size_t source_end = line_text_end(source, from);
+                const bool whole = to == source_end || (to + 1 == source_end && source[to] == '\r');
+                const std::size_t index = static_cast<std::size_t>(it - source_starts.begin()) + 1;
+                if (whole && index <= std::numeric_limits<std::uint32_t>::max())
+                    number = static_cast<std::uint32_t>(index);
+            }
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+}  // namespace tarvelline::compression
