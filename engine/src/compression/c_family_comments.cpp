@@ -53,7 +53,7 @@ constexpr std::array<std::string_view, 14> kRegexKeywords = {
 
 class CFamilyScanner final : public CommentScanner {
 public:
-    explicit CFamilyScanner(D dialect) : d_(dialect) {}
+    explicit CFamilyScanner(D dialect) : d_(dialect) { backslash_joins_lines_ = dialect == D::CFamily; }
 
 private:
     void read_code(LineReader& r) override {
@@ -83,7 +83,7 @@ private:
             read_word(r);
             return;
         }
-        if (c == '/' && d_ == D::JavaScript && regex_may_start() && read_regex(r)) {
+        if (c == '/' && d_ == D::JavaScript && regex_may_start() && r.at() < regex_unclosed_from_ && read_regex(r)) {
             last_ = '"';
             return;
         }
@@ -125,12 +125,16 @@ private:
             while (r.peek(n) == '$') ++n;
             if (r.peek(n) == '@' && r.peek(n + 1) == '"') return open_verbatim(r, n + 1);
             if (r.peek(n) == '"') return read_double_quote(r, n);
-            return false;
+            r.take(n);  // all of them, so that a long run is counted once
+            return true;
         }
         if (c == '#' && d_ == D::Swift) {
             std::size_t hashes = 0;
             while (r.peek(hashes) == '#') ++hashes;
-            if (r.peek(hashes) != '"') return false;
+            if (r.peek(hashes) != '"') {
+                r.take(hashes);
+                return true;
+            }
             const std::string tail(hashes, '#');
             if (r.peek(hashes + 1) == '"' && r.peek(hashes + 2) == '"')
                 open_quote(r, raw_quote(joined("\"\"\"", tail), true), hashes + 3);
@@ -270,7 +274,9 @@ private:
     }
 
     // A regular expression closed on this line: '/' outside a class, after
-    // the body, then the flags. False (nothing read) when the line has none.
+    // the body, then the flags. False (nothing read) when the line has none;
+    // then no later '/' of the line is tried either, so that a line of
+    // unclosed ones costs one pass, not one pass each.
     bool read_regex(LineReader& r) {
         const std::string_view rest = r.rest();
         bool in_class = false;
@@ -288,12 +294,16 @@ private:
                 return true;
             }
         }
+        regex_unclosed_from_ = r.at();
         return false;
     }
+
+    void end_line(std::string_view) override { regex_unclosed_from_ = std::string_view::npos; }
 
     D d_;
     char last_ = '\0';  // the last token in code: 'a' a word, '0' a number, '"' a literal, else the byte
     std::string last_word_;
+    std::size_t regex_unclosed_from_ = std::string_view::npos;  // on this line
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ void LineReader::skip(std::size_t n) { at_ = n < line_.size() - at_ ? at_ + n : 
 bool CommentScanner::holds_code(std::string_view line) {
     LineReader r(line);
     escape_at_end_ = false;
+    if (joined_to_code_) r.mark_code();
     if (mode_ == Mode::LineComment) {
         r.skip_to_end();  // a spliced line comment goes on
     } else if (!read_whole_line(r)) {
@@ -29,6 +30,7 @@ bool CommentScanner::holds_code(std::string_view line) {
             }
         }
     }
+    joined_to_code_ = backslash_joins_lines_ && mode_ == Mode::Code && line.ends_with('\\');
     if (mode_ == Mode::LineComment) {
         if (!(comment_splices_ && line.ends_with('\\'))) mode_ = Mode::Code;
     } else if (mode_ == Mode::Quote && !quote_.multi_line) {

@@ -41,6 +41,8 @@ public:
 
     // Reads `n` bytes of code (white space among them is not code).
     void take(std::size_t n = 1);
+    // Counts the line as code whatever it holds.
+    void mark_code() { code_ = true; }
     // Reads `n` bytes of a comment.
     void skip(std::size_t n = 1);
     void skip_to_end() { at_ = line_.size(); }
@@ -93,6 +95,13 @@ protected:
     bool in_code() const { return mode_ == Mode::Code; }
     bool in_hole() const { return !holes_.empty(); }
 
+    // Set by dialects in which a backslash at the end of a line joins the
+    // next line to it (C's splices, the shell's continuation lines): a line
+    // so joined to code is part of that code's line and counts as code, also
+    // when it holds only a comment, since without it the line after would be
+    // joined instead (into a macro, into a command).
+    bool backslash_joins_lines_ = false;
+
 private:
     enum class Mode { Code, Quote, Block, LineComment };
 
@@ -117,6 +126,7 @@ private:
     int block_depth_ = 0;
     bool comment_splices_ = false;
     bool escape_at_end_ = false;  // the line's last byte was taken by a string escape
+    bool joined_to_code_ = false;  // the line before was code that ends in a backslash
 };
 
 std::unique_ptr<CommentScanner> make_c_family_scanner(CommentDialect dialect);

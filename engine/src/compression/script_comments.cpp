@@ -127,7 +127,14 @@ class PythonScanner final : public CommentScanner {
 };
 
 class ShellScanner final : public CommentScanner {
-    bool read_whole_line(LineReader& r) override { return heredocs_.read_body_line(r, "\t"); }
+public:
+    ShellScanner() { backslash_joins_lines_ = true; }
+
+private:
+    bool read_whole_line(LineReader& r) override {
+        arithmetic_from_ = r.line().find("((");
+        return heredocs_.read_body_line(r, "\t");
+    }
     void end_line(std::string_view) override { heredocs_.end_line(); }
 
     void read_code(LineReader& r) override {
@@ -144,8 +151,8 @@ class ShellScanner final : public CommentScanner {
             open_quote(r, quote_of(std::string(1, c), true, true), 1);
         } else if (r.looking_at("<<<")) {
             r.take(3);
-        } else if (r.looking_at("<<") && r.line().substr(0, r.at()).find("((") == std::string_view::npos) {
-            // Outside arithmetic, where "<<" shifts.
+        } else if (r.looking_at("<<") && r.at() < arithmetic_from_) {
+            // Not after "((" (arithmetic, where "<<" shifts).
             r.take(2);
             const bool indented = r.peek() == '-';
             if (indented) r.take();
@@ -158,6 +165,7 @@ class ShellScanner final : public CommentScanner {
     }
 
     HereDocs heredocs_;
+    std::size_t arithmetic_from_ = std::string_view::npos;  // where "((" first stands on the line
 };
 
 // Words after which a '/' or a '%' in Ruby starts a literal.
