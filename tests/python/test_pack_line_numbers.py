@@ -149,6 +149,12 @@ def test_numbered_lines_are_the_files_own_lines(repo, fmt, level):
             assert re.search(rf"\b(def|fn|struct) {name}\b", at[line]), (name, line, at[line])
 
 
+@pytest.mark.parametrize("level", ["balanced", "focused"])
+def test_the_method_numbers_lines_as_the_function_does(repo, level):
+    assert tarvelline.Tarvelline(str(repo)).pack(format="plain", compression=level) == \
+        tarvelline.pack(str(repo), format="plain", compression=level)
+
+
 def test_balanced_drops_only_blank_lines_and_comments(repo):
     shown = {path: [n for n, _ in block] for path, block in parts("plain", repo, "balanced")[0].items()}
     # Kept: the import, both signatures with their '*' lines, the code; dropped: blanks and comment lines.

@@ -12,19 +12,8 @@ using D = CommentDialect;
 
 bool nests_blocks(D d) { return d == D::Rust || d == D::Kotlin || d == D::Swift || d == D::Scala; }
 
-// Bytes of the UTF-8 character that starts with `lead` (1 for a stray byte).
-std::size_t char_size(char lead) {
-    const auto b = static_cast<unsigned char>(lead);
-    if (b >= 0xF0) return 4;
-    if (b >= 0xE0) return 3;
-    if (b >= 0xC0) return 2;
-    return 1;
-}
-
 Quote plain_quote(char c, bool multi_line, bool splices) {
-    Quote q;
-    q.close = std::string(1, c);
-    q.multi_line = multi_line;
+    Quote q = quote_of(std::string(1, c), true, multi_line);
     q.splices = splices;
     return q;
 }
@@ -38,13 +27,7 @@ std::string joined(std::string_view head, std::string_view tail) {
     return s;
 }
 
-Quote raw_quote(std::string close, bool multi_line) {
-    Quote q;
-    q.close = std::move(close);
-    q.escapes = false;
-    q.multi_line = multi_line;
-    return q;
-}
+Quote raw_quote(std::string close, bool multi_line) { return quote_of(std::move(close), false, multi_line); }
 
 // Words after which a '/' in JavaScript starts a regular expression.
 constexpr std::array<std::string_view, 14> kRegexKeywords = {
@@ -190,7 +173,7 @@ private:
                 // 'a' and '\n' are characters; 'a alone is a lifetime, a
                 // label or a symbol.
                 if (r.peek(1) != '\\') {
-                    const std::size_t size = char_size(r.peek(1));
+                    const std::size_t size = r.char_size(1);
                     if (r.peek(1) == '\0' || r.peek(1 + size) != '\'') {
                         r.take();
                         last_ = 'a';

@@ -2,12 +2,26 @@
 
 #include <utility>
 
+#include "text/utf8.hpp"
+
 namespace tarvelline::compression::comments {
 
 void LineReader::take(std::size_t n) {
     for (; n > 0 && at_ < line_.size(); --n, ++at_) {
         if (!is_blank(line_[at_])) code_ = true;
     }
+}
+
+std::size_t LineReader::char_size(std::size_t ahead) const {
+    return at_ + ahead < line_.size() ? text::unit_length(line_, at_ + ahead) : 0;
+}
+
+Quote quote_of(std::string close, bool escapes, bool multi_line) {
+    Quote q;
+    q.close = std::move(close);
+    q.escapes = escapes;
+    q.multi_line = multi_line;
+    return q;
 }
 
 void LineReader::skip(std::size_t n) { at_ = n < line_.size() - at_ ? at_ + n : line_.size(); }

@@ -35,6 +35,9 @@ public:
     // The byte before the read position, '\0' at the line's start.
     char previous() const { return at_ > 0 ? line_[at_ - 1] : '\0'; }
     bool looking_at(std::string_view s) const { return line_.substr(at_).starts_with(s); }
+    // Bytes of the character `ahead` bytes on (1 for a byte that starts
+    // none), 0 past the end of the line.
+    std::size_t char_size(std::size_t ahead) const;
     std::string_view rest() const { return line_.substr(at_); }
     // Whether code was met on the line.
     bool holds_code() const { return code_; }
@@ -63,6 +66,9 @@ struct Quote {
     char nest_open = '\0';        // an opening bracket that nests with `close` (Ruby's %w(...))
     std::string_view hole;        // opens code inside the string, closed by a '}' ("${", "#{")
 };
+
+// A string ending in `close`, without nesting or holes.
+Quote quote_of(std::string close, bool escapes, bool multi_line);
 
 class CommentScanner {
 public:

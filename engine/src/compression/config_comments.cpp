@@ -8,14 +8,6 @@
 namespace tarvelline::compression::comments {
 namespace {
 
-Quote quote_of(std::string close, bool escapes, bool multi_line) {
-    Quote q;
-    q.close = std::move(close);
-    q.escapes = escapes;
-    q.multi_line = multi_line;
-    return q;
-}
-
 class TomlScanner final : public CommentScanner {
     void read_code(LineReader& r) override {
         const char c = r.peek();

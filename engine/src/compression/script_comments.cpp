@@ -11,24 +11,10 @@ namespace {
 
 using D = CommentDialect;
 
-Quote quote_of(std::string close, bool escapes, bool multi_line) {
-    Quote q;
-    q.close = std::move(close);
-    q.escapes = escapes;
-    q.multi_line = multi_line;
-    return q;
-}
-
 Quote interpolated(std::string close) {
     Quote q = quote_of(std::move(close), true, true);
     q.hole = "#{";
     return q;
-}
-
-// Bytes of the UTF-8 character that starts with `lead` (1 for a stray byte).
-std::size_t char_size(char lead) {
-    const auto b = static_cast<unsigned char>(lead);
-    return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
 }
 
 // The closing bracket of an opening one, or the byte itself.
@@ -254,7 +240,7 @@ class RubyScanner final : public CommentScanner {
             r.take(3);
             return true;
         }
-        const std::size_t size = char_size(next);
+        const std::size_t size = r.char_size(1);
         if (is_word(r.peek(1 + size))) return false;
         r.take(1 + size);
         return true;
@@ -361,7 +347,7 @@ class ElixirScanner final : public CommentScanner {
                        r.looking_at(triple) ? 3 : 1);
         } else if (c == '?' && !is_word(r.previous()) && r.peek(1) != '\0') {
             // ?a is the code point of a, ?# that of #.
-            r.take(r.peek(1) == '\\' ? 3 : 1 + char_size(r.peek(1)));
+            r.take(r.peek(1) == '\\' ? 3 : 1 + r.char_size(1));
         } else if (c == '~' && is_ascii_alpha(r.peek(1))) {
             read_sigil(r);
         } else if (is_word(c)) {
