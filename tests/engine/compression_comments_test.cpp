@@ -8,6 +8,7 @@
 
 #include "compression/comment_dialect.hpp"
 #include "compression/comment_lines.hpp"
+#include "compression/lines.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ using D = CommentDialect;
 // The 1-based numbers of the lines that are whole-line comments.
 std::vector<int> comment_lines(D dialect, const std::string& text) {
     std::vector<int> out;
-    const auto flags = whole_line_comments(text, dialect);
+    const auto flags = whole_line_comments(tarvelline::compression::split_lines(text), dialect);
     for (std::size_t i = 0; i < flags.size(); ++i)
         if (flags[i]) out.push_back(static_cast<int>(i) + 1);
     return out;

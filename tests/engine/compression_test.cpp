@@ -178,7 +178,8 @@ TEST(CompressionFocused, SelectionLimitsAndFallbacks) {
     // Only methods and imports: the first 20 non-imports, whatever their visibility.
     std::vector<Symbol> methods{sym("os", SymbolKind::Import, 1, 1)};
     for (int i = 0; i < 25; ++i)
-        methods.push_back(sym(std::string("m").append(std::to_string(i)), SymbolKind::Method, 10 * i + 5, 10 * i + 5, Visibility::Private));
+        methods.push_back(sym(std::string("m").append(std::to_string(i)), SymbolKind::Method, 10 * i + 5, 10 * i + 5,
+                              Visibility::Private));
     const std::string outm = compress(text, CompressionLevel::Focused, methods);
     EXPECT_NE(outm.find("method: m19\n"), std::string::npos);
     EXPECT_EQ(outm.find("method: m20\n"), std::string::npos);

@@ -1,7 +1,6 @@
 #include "compression/comment_lines.hpp"
 
 #include "compression/comment_scanner.hpp"
-#include "compression/lines.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::compression {
@@ -22,9 +21,8 @@ std::unique_ptr<comments::CommentScanner> scanner_for(CommentDialect dialect) {
 
 }  // namespace
 
-std::vector<bool> whole_line_comments(std::string_view text, CommentDialect dialect) {
+std::vector<bool> whole_line_comments(const std::vector<std::string_view>& lines, CommentDialect dialect) {
     const auto scanner = scanner_for(dialect);
-    const auto lines = split_lines(text);
     std::vector<bool> comments(lines.size(), false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool code = scanner->holds_code(lines[i]);

@@ -6,12 +6,6 @@
 
 namespace tarvelline::compression::comments {
 
-void LineReader::take(std::size_t n) {
-    for (; n > 0 && at_ < line_.size(); --n, ++at_) {
-        if (!is_blank(line_[at_])) code_ = true;
-    }
-}
-
 std::size_t LineReader::char_size(std::size_t ahead) const {
     return at_ + ahead < line_.size() ? text::unit_length(line_, at_ + ahead) : 0;
 }
@@ -24,8 +18,6 @@ Quote quote_of(std::string close, bool escapes, bool multi_line) {
     return q;
 }
 
-void LineReader::skip(std::size_t n) { at_ = n < line_.size() - at_ ? at_ + n : line_.size(); }
-
 bool CommentScanner::holds_code(std::string_view line) {
     LineReader r(line);
     escape_at_end_ = false;
@@ -36,7 +28,7 @@ bool CommentScanner::holds_code(std::string_view line) {
         while (!r.done()) {
             switch (mode_) {
                 case Mode::Code:
-                    if (!read_hole_brace(r)) read_code(r);
+                    if (holes_.empty() || !read_hole_brace(r)) read_code(r);
                     break;
                 case Mode::Quote: read_quote(r); break;
                 case Mode::Block: read_block(r); break;

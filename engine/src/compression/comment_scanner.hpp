@@ -43,11 +43,15 @@ public:
     bool holds_code() const { return code_; }
 
     // Reads `n` bytes of code (white space among them is not code).
-    void take(std::size_t n = 1);
+    void take(std::size_t n = 1) {
+        for (; n > 0 && at_ < line_.size(); --n, ++at_) {
+            if (!is_blank(line_[at_])) code_ = true;
+        }
+    }
     // Counts the line as code whatever it holds.
     void mark_code() { code_ = true; }
     // Reads `n` bytes of a comment.
-    void skip(std::size_t n = 1);
+    void skip(std::size_t n = 1) { at_ = n < line_.size() - at_ ? at_ + n : line_.size(); }
     void skip_to_end() { at_ = line_.size(); }
 
 private:

@@ -19,10 +19,9 @@ std::vector<std::size_t> line_starts(std::string_view text) {
     return starts;
 }
 
-// End of the text of the line that starts at `start`: before its "\n" or
-// "\r\n", or the end of the text.
-std::size_t line_text_end(std::string_view text, std::size_t start) {
-    const std::size_t nl = text.find('\n', start);
+// End of the text of the line that starts at `start` and ends with the "\n"
+// at `nl` (npos for a last line without one): before its "\n" or "\r\n".
+std::size_t text_end(std::string_view text, std::size_t start, std::size_t nl) {
     if (nl == std::string_view::npos) return text.size();
     return nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;
 }
@@ -34,11 +33,17 @@ std::vector<std::uint32_t> source_line_numbers(const text::CopiedText& built) {
     const std::string_view out = built.text();
     const auto& runs = built.runs();
     const std::vector<std::size_t> source_starts = line_starts(source);
+    // The "\n" that ends source line `index` (0-based), npos for a last line without one.
+    const auto source_newline = [&](std::size_t index) {
+        if (index + 1 < source_starts.size()) return source_starts[index + 1] - 1;
+        return source.ends_with('\n') ? source.size() - 1 : std::string_view::npos;
+    };
 
     std::vector<std::uint32_t> numbers;
     std::size_t run = 0;  // first run that does not end before the current line
-    for (const std::size_t start : line_starts(out)) {
-        const std::size_t end = line_text_end(out, start);
+    for (std::size_t start = 0; start < out.size();) {
+        const std::size_t nl = out.find('\n', start);
+        const std::size_t end = text_end(out, start, nl);
         // A run that ends where the line starts holds none of it, unless it
         // is empty: then it may be the line itself, an empty one.
         while (run < runs.size() && (runs[run].at + runs[run].size < start ||
@@ -50,16 +55,18 @@ std::vector<std::uint32_t> source_line_numbers(const text::CopiedText& built) {
             const std::size_t to = from + (end - start);
             const auto it = std::lower_bound(source_starts.begin(), source_starts.end(), from);
             if (it != source_starts.end() && *it == from) {
+                const std::size_t index = static_cast<std::size_t>(it - source_starts.begin());
+                const std::size_t source_end = text_end(source, from, source_newline(index));
                 // The copy may keep a lone "\r" that ends the source line's
                 // text, which this text's own split then drops.
-                const std::size_t source_end = line_text_end(source, from);
                 const bool whole = to == source_end || (to + 1 == source_end && source[to] == '\r');
-                const std::size_t index = static_cast<std::size_t>(it - source_starts.begin()) + 1;
-                if (whole && index <= std::numeric_limits<std::uint32_t>::max())
-                    number = static_cast<std::uint32_t>(index);
+                if (whole && index < std::numeric_limits<std::uint32_t>::max())
+                    number = static_cast<std::uint32_t>(index + 1);
             }
         }
         numbers.push_back(number);
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
     }
     return numbers;
 }

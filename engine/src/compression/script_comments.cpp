@@ -272,8 +272,9 @@ class RubyScanner final : public CommentScanner {
         const std::size_t word_at = indented ? 3 : 2;
         const char first = r.peek(word_at);
         const bool quoted = first == '\'' || first == '"' || first == '`';
-        if (!quoted && !(indented ? (is_ascii_alpha(first) || first == '_') : ((first >= 'A' && first <= 'Z') || first == '_')))
-            return false;
+        // Without "~" or "-", only an upper-case word: "a <<b" appends.
+        const bool starts_word = first == '_' || (indented ? is_ascii_alpha(first) : first >= 'A' && first <= 'Z');
+        if (!quoted && !starts_word) return false;
         r.take(word_at);
         std::string word;
         if (quoted) {

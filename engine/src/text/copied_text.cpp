@@ -18,9 +18,12 @@ void CopiedText::copy(std::string_view piece) {
     text_.append(piece);
     // An empty piece still marks where it came from: an empty line of the
     // source, copied, is still that line.
-    if (!piece.empty() && !runs_.empty() && runs_.back().at + runs_.back().size == at && runs_.back().from + runs_.back().size == from) {
-        runs_.back().size += piece.size();
-        return;
+    if (!piece.empty() && !runs_.empty()) {
+        Run& last = runs_.back();
+        if (last.at + last.size == at && last.from + last.size == from) {
+            last.size += piece.size();
+            return;
+        }
     }
     runs_.push_back(Run{at, from, piece.size()});
 }
