@@ -53,6 +53,17 @@ void CommentScanner::open_quote(LineReader& r, Quote quote, std::size_t opener_s
     mode_ = Mode::Quote;
 }
 
+void CommentScanner::open_single_or_triple(LineReader& r, bool escapes, bool splices) {
+    const std::string triple(3, r.peek());
+    if (r.looking_at(triple)) {
+        open_quote(r, quote_of(triple, escapes, true), 3);
+        return;
+    }
+    Quote q = quote_of(triple.substr(0, 1), escapes, false);
+    q.splices = splices;
+    open_quote(r, std::move(q), 1);
+}
+
 void CommentScanner::open_block(LineReader& r, std::string_view open, std::string_view close, bool nested) {
     r.skip(open.size());
     block_open_ = open;

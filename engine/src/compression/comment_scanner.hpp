@@ -95,6 +95,10 @@ protected:
 
     // Takes the opener (`opener_size` bytes) and enters the string.
     void open_quote(LineReader& r, Quote quote, std::size_t opener_size);
+    // Takes the quote byte at the read position, tripled when it is, and
+    // enters its string: a tripled one may span lines, a single one ends
+    // with its line (with `splices`, unless that ends in a backslash).
+    void open_single_or_triple(LineReader& r, bool escapes, bool splices);
     // Skips the opener and enters a block comment ending in `close`; with
     // `nested`, each `open` inside it needs a `close` of its own.
     void open_block(LineReader& r, std::string_view open, std::string_view close, bool nested);

@@ -14,12 +14,8 @@ class TomlScanner final : public CommentScanner {
         if (c == '#') {
             line_comment(r, false);
         } else if (c == '"' || c == '\'') {
-            // Basic strings ("...") have escapes, literal ones ('...') none;
-            // tripled, either may span lines.
-            const std::string triple(3, c);
-            const bool multi_line = r.looking_at(triple);
-            open_quote(r, quote_of(multi_line ? triple : std::string(1, c), c == '"', multi_line),
-                       multi_line ? 3 : 1);
+            // Basic strings ("...") have escapes, literal ones ('...') none.
+            open_single_or_triple(r, c == '"', false);
         } else {
             r.take();
         }

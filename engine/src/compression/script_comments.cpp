@@ -98,14 +98,7 @@ class PythonScanner final : public CommentScanner {
         if (c == '#') {
             line_comment(r, false);
         } else if (c == '\'' || c == '"') {
-            const std::string triple(3, c);
-            if (r.looking_at(triple)) {
-                open_quote(r, quote_of(triple, true, true), 3);
-            } else {
-                Quote q = quote_of(std::string(1, c), true, false);
-                q.splices = true;
-                open_quote(r, std::move(q), 1);
-            }
+            open_single_or_triple(r, true, true);
         } else {
             r.take();
         }
