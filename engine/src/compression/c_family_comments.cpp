@@ -1,5 +1,6 @@
 // Comment scanners of the languages with "//" line comments and "/* */"
 // block comments, and of CSS, which has only the blocks.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -34,6 +35,10 @@ constexpr std::array<std::string_view, 14> kRegexKeywords = {
     "return", "typeof", "instanceof", "in", "of", "new", "delete", "void", "throw", "case", "do", "else",
     "yield", "await"};
 
+bool is_regex_keyword(std::string_view word) {
+    return std::find(kRegexKeywords.begin(), kRegexKeywords.end(), word) != kRegexKeywords.end();
+}
+
 class CFamilyScanner final : public CommentScanner {
 public:
     explicit CFamilyScanner(D dialect) : d_(dialect) { backslash_joins_lines_ = dialect == D::CFamily; }
@@ -42,7 +47,9 @@ private:
     void read_code(LineReader& r) override {
         const char c = r.peek();
         if (is_blank(c)) {
-            r.take();
+            std::size_t n = 1;
+            while (is_blank(r.peek(n))) ++n;
+            r.take(n);
             return;
         }
         if (c == '/' && r.peek(1) == '/' && d_ != D::Css) {
@@ -215,8 +222,7 @@ private:
         const std::size_t start = r.at();
         while (!r.done() && (is_word(r.peek()) || (r.peek() == '$' && d_ == D::JavaScript))) r.take();
         const std::string_view word = r.line().substr(start, r.at() - start);
-        last_ = 'a';
-        last_word_.assign(word);
+        last_ = d_ == D::JavaScript && is_regex_keyword(word) ? 'k' : 'a';
         if (d_ == D::CFamily && r.peek() == '"' &&
             (word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R")) {
             read_cpp_raw_string(r);
@@ -247,12 +253,8 @@ private:
     // After an operator, an opening bracket, a keyword or nothing at all, a
     // '/' begins a regular expression; after a value it divides.
     bool regex_may_start() const {
-        if (last_ == '\0') return true;
-        if (last_ == 'a') {
-            for (std::string_view k : kRegexKeywords)
-                if (k == last_word_) return true;
-            return false;
-        }
+        if (last_ == '\0' || last_ == 'k') return true;
+        if (last_ == 'a') return false;
         return std::string_view("(,=:[!&|?{};+-*%<>~^").find(last_) != std::string_view::npos;
     }
 
@@ -284,8 +286,9 @@ private:
     void end_line(std::string_view) override { regex_unclosed_from_ = std::string_view::npos; }
 
     D d_;
-    char last_ = '\0';  // the last token in code: 'a' a word, '0' a number, '"' a literal, else the byte
-    std::string last_word_;
+    // The last token in code: 'k' a word after which a regular expression may
+    // start, 'a' any other word, '0' a number, '"' a literal, else the byte.
+    char last_ = '\0';
     std::size_t regex_unclosed_from_ = std::string_view::npos;  // on this line
 };
 

@@ -81,7 +81,25 @@ void CommentScanner::line_comment(LineReader& r, bool splices) {
 
 void CommentScanner::read_quote(LineReader& r) {
     const std::size_t close_size = quote_.close.size();
+    // Only these bytes can end the string or open something inside it; the
+    // bytes between them are taken in one go. (A '\0' stands for none: a NUL
+    // in the text then goes the slow way below, which takes it as content.)
+    const char close_first = close_size > 0 ? quote_.close.front() : '\0';
+    const char escape = quote_.escapes ? '\\' : '\0';
+    const char hole_first = quote_.hole.empty() ? '\0' : quote_.hole.front();
+    const char nest_open = quote_.nest_open;
     while (!r.done()) {
+        const std::string_view rest = r.rest();
+        std::size_t plain = 0;
+        while (plain < rest.size()) {
+            const char c = rest[plain];
+            if (c == close_first || c == escape || c == hole_first || c == nest_open) break;
+            ++plain;
+        }
+        if (plain > 0) {
+            r.take(plain);
+            continue;
+        }
         if (quote_.escapes && r.peek() == '\\') {
             if (r.at() + 1 == r.line().size()) escape_at_end_ = true;
             r.take(2);
@@ -116,7 +134,17 @@ void CommentScanner::read_quote(LineReader& r) {
 }
 
 void CommentScanner::read_block(LineReader& r) {
+    // As in a string, the bytes that cannot open or close the block are skipped in one go.
+    const char close_first = block_close_.front();
+    const char open_first = block_nested_ ? block_open_.front() : close_first;
     while (!r.done()) {
+        const std::string_view rest = r.rest();
+        std::size_t plain = 0;
+        while (plain < rest.size() && rest[plain] != close_first && rest[plain] != open_first) ++plain;
+        if (plain > 0) {
+            r.skip(plain);
+            continue;
+        }
         if (block_nested_ && r.looking_at(block_open_)) {
             ++block_depth_;
             r.skip(block_open_.size());

@@ -44,9 +44,9 @@ public:
 
     // Reads `n` bytes of code (white space among them is not code).
     void take(std::size_t n = 1) {
-        for (; n > 0 && at_ < line_.size(); --n, ++at_) {
-            if (!is_blank(line_[at_])) code_ = true;
-        }
+        const std::size_t end = n < line_.size() - at_ ? at_ + n : line_.size();
+        for (; !code_ && at_ < end; ++at_) code_ = !is_blank(line_[at_]);
+        at_ = end;
     }
     // Counts the line as code whatever it holds.
     void mark_code() { code_ = true; }

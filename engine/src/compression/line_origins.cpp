@@ -40,7 +40,8 @@ std::vector<std::uint32_t> source_line_numbers(const text::CopiedText& built) {
     };
 
     std::vector<std::uint32_t> numbers;
-    std::size_t run = 0;  // first run that does not end before the current line
+    std::size_t run = 0;   // first run that does not end before the current line
+    std::size_t near = 0;  // index of the source line found last
     for (std::size_t start = 0; start < out.size();) {
         const std::size_t nl = out.find('\n', start);
         const std::size_t end = text_end(out, start, nl);
@@ -53,9 +54,14 @@ std::vector<std::uint32_t> source_line_numbers(const text::CopiedText& built) {
         if (run < runs.size() && runs[run].at <= start && end <= runs[run].at + runs[run].size) {
             const std::size_t from = runs[run].from + (start - runs[run].at);
             const std::size_t to = from + (end - start);
-            const auto it = std::lower_bound(source_starts.begin(), source_starts.end(), from);
-            if (it != source_starts.end() && *it == from) {
-                const std::size_t index = static_cast<std::size_t>(it - source_starts.begin());
+            // Copies mostly go forward through the source: look on from the
+            // line found last before searching the whole of it.
+            while (near < source_starts.size() && source_starts[near] < from) ++near;
+            if (near > 0 && source_starts[near - 1] >= from)
+                near = static_cast<std::size_t>(std::lower_bound(source_starts.begin(), source_starts.end(), from) -
+                                                source_starts.begin());
+            if (near < source_starts.size() && source_starts[near] == from) {
+                const std::size_t index = near;
                 const std::size_t source_end = text_end(source, from, source_newline(index));
                 // The copy may keep a lone "\r" that ends the source line's
                 // text, which this text's own split then drops.

@@ -100,7 +100,11 @@ class PythonScanner final : public CommentScanner {
         } else if (c == '\'' || c == '"') {
             open_single_or_triple(r, true, true);
         } else {
-            r.take();
+            // Up to the next byte that matters, in one go.
+            const std::string_view rest = r.rest();
+            std::size_t n = 1;
+            while (n < rest.size() && rest[n] != '#' && rest[n] != '\'' && rest[n] != '"') ++n;
+            r.take(n);
         }
     }
 };
