@@ -69,6 +69,7 @@ const std::vector<Case>& cases() {
          "#!/usr/bin/env python3\n# comment\ndef url_for(endpoint, *, method=None):\n    f(\n        *args,\n"
          "    )\n    x = 1  # trailing\n",
          {2}},
+        {"python continuation lines", D::Python, "x = 1 \\\n# ends the statement\n# c\n", {3}},
         {"python strings", D::Python,
          "s = \"\"\"\n# not a comment\n\"\"\"\nt = '#'\nu = '''\n# nor this\n'''\n    # indented comment\n", {8}},
         {"shell", D::Shell,
@@ -78,6 +79,8 @@ const std::vector<Case>& cases() {
         {"shell ansi-c quotes and arithmetic", D::Shell, "x=$'it\\'s'\ny=$((1 << n))\n# c\n", {3}},
         {"ruby", D::Ruby,
          "=begin\ndoc\n=end\nx = <<~SQL\n  # in heredoc\n  SQL\nw = %w(a b\n# in list)\nc = ?#\n# c\n", {1, 2, 3, 10}},
+        {"ruby continuation lines", D::Ruby, "=begin\nend \\\n=end\nx = 1 \\\n# ends the statement\n# c\n",
+         {1, 2, 3, 6}},
         {"ruby strings and regular expressions", D::Ruby, "s = \"a #{b} \n# in\"\nr = /#/\n# c\n", {4}},
         {"ruby data after __END__", D::Ruby, "x = 1\n__END__\n# data\n", {}},
         {"r", D::R, "# c\ns <- \"a\n# in\"\nr <- r\"(\n# in)\"\nx %in% y # t\n", {1}},

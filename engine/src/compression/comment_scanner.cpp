@@ -36,7 +36,7 @@ bool CommentScanner::holds_code(std::string_view line) {
             }
         }
     }
-    joined_to_code_ = backslash_joins_lines_ && mode_ == Mode::Code && line.ends_with('\\');
+    joined_to_code_ = backslash_joins_lines_ && mode_ == Mode::Code && r.holds_code() && line.ends_with('\\');
     if (mode_ == Mode::LineComment) {
         if (!(comment_splices_ && line.ends_with('\\'))) mode_ = Mode::Code;
     } else if (mode_ == Mode::Quote && !quote_.multi_line) {

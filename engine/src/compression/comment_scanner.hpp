@@ -110,10 +110,11 @@ protected:
     bool in_hole() const { return !holes_.empty(); }
 
     // Set by dialects in which a backslash at the end of a line joins the
-    // next line to it (C's splices, the shell's continuation lines): a line
-    // so joined to code is part of that code's line and counts as code, also
-    // when it holds only a comment, since without it the line after would be
-    // joined instead (into a macro, into a command).
+    // next line to it (C's splices, the continuation lines of the shell,
+    // Python and Ruby): a line so joined to code is part of that code's line
+    // and counts as code, also when it holds only a comment, since without it
+    // the line after would be joined instead (into a macro, a command, a
+    // statement).
     bool backslash_joins_lines_ = false;
 
 private:

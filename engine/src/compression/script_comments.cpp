@@ -93,6 +93,10 @@ std::string read_heredoc_word(LineReader& r, std::string_view stops) {
 }
 
 class PythonScanner final : public CommentScanner {
+public:
+    PythonScanner() { backslash_joins_lines_ = true; }
+
+private:
     void read_code(LineReader& r) override {
         const char c = r.peek();
         if (c == '#') {
@@ -156,6 +160,10 @@ constexpr std::array<std::string_view, 12> kRubyLiteralKeywords = {
     "if", "unless", "when", "and", "or", "not", "return", "while", "until", "elsif", "then", "in"};
 
 class RubyScanner final : public CommentScanner {
+public:
+    RubyScanner() { backslash_joins_lines_ = true; }
+
+private:
     bool read_whole_line(LineReader& r) override {
         const std::string_view line = r.line();
         if (in_doc_block_) {
