@@ -180,3 +180,24 @@ def test_balanced_keeps_code_that_looks_like_a_comment(tmp_path):
         "notes.txt": "# kept\n* kept",
         "ci.yml": "run: |\n  # kept: part of the script\n  make",
     }
+
+
+# A mask hides the quote that opens a secret's value; the lines after it are still told as the file reads.
+MASKED_SECRET_FILES = {
+    "deploy.sh": ('TOKEN="ghp_1234567890abcdefghijklmnopqrstuvwxyzAB"\n# a comment\necho "usage:\n'
+                  '# part of the message\n"\n', [1, 3, 4, 5]),
+    "app.rb": ('API_KEY = "sk_live_4eC39HqLyjWDarjtT1zdp7dc"\nMSG = "a\n# part of the string\n"\n# a comment\n',
+               [1, 2, 3, 4]),
+}
+
+
+@pytest.mark.parametrize("road", ["function", "method"])
+def test_balanced_tells_comments_on_the_text_before_its_secrets_are_masked(tmp_path, road):
+    for name, (text, _) in MASKED_SECRET_FILES.items():
+        (tmp_path / name).write_text(text)
+    document = tarvelline.pack(str(tmp_path), format="plain") if road == "function" else \
+        tarvelline.Tarvelline(str(tmp_path)).pack(format="plain")
+    assert "ghp_1234567890" not in document and "sk_live_4eC39" not in document
+    files, _ = plain_parts(document, tmp_path, "balanced")
+    assert {path: [n for n, _ in block] for path, block in files.items()} == \
+        {name: kept for name, (_, kept) in MASKED_SECRET_FILES.items()}

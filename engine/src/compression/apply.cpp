@@ -2,8 +2,10 @@
 
 #include <tbb/parallel_for.h>
 
+#include "compression/comment_lines.hpp"
 #include "compression/focused.hpp"
 #include "compression/line_filters.hpp"
+#include "compression/lines.hpp"
 #include "compression/line_origins.hpp"
 #include "compression/semantic_level.hpp"
 
@@ -11,12 +13,23 @@ namespace tarvelline::compression {
 
 namespace {
 
-text::CopiedText compressed(const model::RepoFile& file, CompressionLevel level) {
+std::optional<CommentDialect> dialect_of(const model::RepoFile& file) {
+    return comment_dialect(file.language, file.relative_path);
+}
+
+// `comments`: the file's comment lines as read, when known.
+text::CopiedText compressed(const model::RepoFile& file, CompressionLevel level, const std::vector<bool>* comments) {
     const std::string_view content = *file.content;
     switch (level) {
         case CompressionLevel::Minimal: return keep_non_blank_lines(content);
-        case CompressionLevel::Balanced:
-            return keep_code_lines(content, comment_dialect(file.language, file.relative_path));
+        case CompressionLevel::Balanced: {
+            const auto lines = split_lines(content);
+            if (comments != nullptr && comments->size() == lines.size())
+                return keep_code_lines(content, lines, *comments);
+            const auto dialect = dialect_of(file);
+            if (!dialect) return keep_non_blank_lines(content);
+            return keep_code_lines(content, lines, whole_line_comments(lines, *dialect));
+        }
         case CompressionLevel::Aggressive:
         case CompressionLevel::Extreme: return keep_declaration_lines(content);
         case CompressionLevel::Focused: return focused_content(content, file.symbols);
@@ -30,13 +43,24 @@ text::CopiedText compressed(const model::RepoFile& file, CompressionLevel level)
 
 }  // namespace
 
-void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level) {
+CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, CompressionLevel level) {
+    if (level != CompressionLevel::Balanced) return {};
+    CommentLines comments(files.size());
+    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+        const model::RepoFile& file = files[i];
+        if (!file.content) return;
+        if (const auto dialect = dialect_of(file)) comments[i] = whole_line_comments(split_lines(*file.content), *dialect);
+    });
+    return comments;
+}
+
+void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level, const CommentLines& comments) {
     if (level == CompressionLevel::None) return;
     // Each file is compressed on its own, on the pool.
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         model::RepoFile& file = files[i];
         if (!file.content) return;
-        text::CopiedText result = compressed(file, level);
+        text::CopiedText result = compressed(file, level, i < comments.size() ? &comments[i] : nullptr);
         // The numbers are read off the copies before the source text goes.
         file.line_numbers = source_line_numbers(result);
         file.content = result.take_text();

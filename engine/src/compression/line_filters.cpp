@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "compression/comment_lines.hpp"
 #include "compression/lines.hpp"
 #include "text/white_space.hpp"
 
@@ -41,10 +40,8 @@ text::CopiedText keep_non_blank_lines(std::string_view text) {
                         [](std::size_t, std::string_view line) { return !is_blank_line(line); });
 }
 
-text::CopiedText keep_code_lines(std::string_view text, std::optional<CommentDialect> dialect) {
-    if (!dialect) return keep_non_blank_lines(text);
-    const auto lines = split_lines(text);
-    const std::vector<bool> comments = whole_line_comments(lines, *dialect);
+text::CopiedText keep_code_lines(std::string_view text, const std::vector<std::string_view>& lines,
+                                 const std::vector<bool>& comments) {
     return filter_lines(text, lines, [&](std::size_t i, std::string_view line) {
         return !is_blank_line(line) && !comments[i];
     });

@@ -1,8 +1,7 @@
 #pragma once
-#include <optional>
 #include <string_view>
+#include <vector>
 
-#include "compression/comment_dialect.hpp"
 #include "text/copied_text.hpp"
 
 namespace tarvelline::compression {
@@ -14,9 +13,11 @@ namespace tarvelline::compression {
 // Minimal: the lines that are not blank.
 text::CopiedText keep_non_blank_lines(std::string_view text);
 
-// Balanced: the lines that are neither blank nor, in the file's comment
-// dialect, whole-line comments. Without a dialect only blank lines go.
-text::CopiedText keep_code_lines(std::string_view text, std::optional<CommentDialect> dialect);
+// Balanced: of `lines`, the lines of `text` as split_lines gives them, those
+// that are neither blank nor marked in `comments` (a flag for each line, as
+// whole_line_comments gives them).
+text::CopiedText keep_code_lines(std::string_view text, const std::vector<std::string_view>& lines,
+                                 const std::vector<bool>& comments);
 
 // Aggressive / extreme, and the focused level's fallback: the lines that start
 // with a declaration keyword such as "fn ", "def ", "class " or "export ".
