@@ -75,6 +75,8 @@ const std::vector<Case>& cases() {
         {"shell", D::Shell,
          "#!/bin/sh\n# c\necho $# ${#x} a#b\ncat <<EOF\n# body\nEOF\ncat <<-'END'\n\t# body\n\tEND\nx='a\n# in\n'\n# d\n",
          {2, 13}},
+        {"shell commands inside double quotes", D::Shell,
+         "m=\"$(gettext \"can't\")\"\n# c\nx=\"$(( (1) ))\" y='\n# in\n'\n", {2}},
         {"shell continuation lines", D::Shell, "run a \\\n# ends the command\n# c\n", {3}},
         {"shell ansi-c quotes and arithmetic", D::Shell, "x=$'it\\'s'\ny=$((1 << n))\n# c\n", {3}},
         {"ruby", D::Ruby,

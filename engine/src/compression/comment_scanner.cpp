@@ -28,7 +28,7 @@ bool CommentScanner::holds_code(std::string_view line) {
         while (!r.done()) {
             switch (mode_) {
                 case Mode::Code:
-                    if (holes_.empty() || !read_hole_brace(r)) read_code(r);
+                    if (holes_.empty() || !read_hole_bracket(r)) read_code(r);
                     break;
                 case Mode::Quote: read_quote(r); break;
                 case Mode::Block: read_block(r); break;
@@ -160,15 +160,17 @@ void CommentScanner::read_block(LineReader& r) {
     }
 }
 
-bool CommentScanner::read_hole_brace(LineReader& r) {
+bool CommentScanner::read_hole_bracket(LineReader& r) {
     if (holes_.empty()) return false;
     const char c = r.peek();
     Hole& hole = holes_.back();
-    if (c == '{') {
-        ++hole.braces;
-    } else if (c == '}' && hole.braces > 0) {
-        --hole.braces;
-    } else if (c == '}') {
+    const char open = hole.quote.hole.back();
+    const char close = open == '(' ? ')' : '}';
+    if (c == open) {
+        ++hole.brackets;
+    } else if (c == close && hole.brackets > 0) {
+        --hole.brackets;
+    } else if (c == close) {
         quote_ = std::move(hole.quote);
         quote_depth_ = hole.quote_depth;
         holes_.pop_back();

@@ -68,7 +68,8 @@ struct Quote {
     bool multi_line = false;      // may run on past the end of a line
     bool splices = false;         // a single-line one runs on past a line that ends in a backslash
     char nest_open = '\0';        // an opening bracket that nests with `close` (Ruby's %w(...))
-    std::string_view hole;        // opens code inside the string, closed by a '}' ("${", "#{")
+    std::string_view hole;        // opens code inside the string ("${", "#{", "$("), closed by the
+                                  // bracket that matches its last byte
 };
 
 // A string ending in `close`, without nesting or holes.
@@ -122,13 +123,13 @@ private:
 
     void read_quote(LineReader& r);
     void read_block(LineReader& r);
-    // Braces in code while a string's hole is open; true when the byte was one.
-    bool read_hole_brace(LineReader& r);
+    // Brackets in code while a string's hole is open; true when the byte was one.
+    bool read_hole_bracket(LineReader& r);
 
     struct Hole {
         Quote quote;          // the string to go back to
         int quote_depth = 0;  // its open nested brackets
-        int braces = 0;       // braces opened inside the hole and not closed
+        int brackets = 0;     // its brackets opened inside the hole and not closed
     };
 
     Mode mode_ = Mode::Code;

@@ -135,7 +135,9 @@ private:
         } else if (c == '\'') {
             open_quote(r, quote_of("'", before == '$', true), 1);  // $'...' has escapes
         } else if (c == '"' || c == '`') {
-            open_quote(r, quote_of(std::string(1, c), true, true), 1);
+            Quote q = quote_of(std::string(1, c), true, true);
+            if (c == '"') q.hole = "$(";  // a command inside: its quotes are its own
+            open_quote(r, std::move(q), 1);
         } else if (r.looking_at("<<<")) {
             r.take(3);
         } else if (r.looking_at("<<") && r.at() < arithmetic_from_) {
