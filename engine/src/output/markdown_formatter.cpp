@@ -123,12 +123,7 @@ void write_body(std::string& out, const model::RepoFile& file, bool show_line_nu
         return;
     }
     const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view text) {
-        if (number) {
-            append_padded(out, *number, 4);
-            out.push_back(' ');
-        } else {
-            out.append("     ");
-        }
+        append_number_column(out, number, " ");
         out.append(text);
         out.push_back('\n');
     };

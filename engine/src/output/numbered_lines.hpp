@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,11 @@
 // it. Content as read is numbered from 1, unless it arrives as "12:text" lines
 // (kept-number mode): then it keeps the numbers it carries.
 namespace tarvelline::output {
+
+// The number column of a numbered line in the XML, Markdown and plain
+// formats: `number` right-aligned in four places (four spaces for a line
+// without one), then `separator`.
+void append_number_column(std::string& out, std::optional<std::uint64_t> number, std::string_view separator);
 
 // `text` as an unsigned 32-bit decimal number: digits with at most one leading
 // '+'; empty text, a lone sign, a '-', any other character or overflow fail.

@@ -22,12 +22,7 @@ void write_content(std::string& out, const model::RepoFile& file, bool show_line
     // Plain text has no kept-number mode: content as read counts from 1. A
     // line without a number keeps the number's room blank.
     const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view line) {
-        if (number) {
-            append_padded(out, *number, 4);
-            out.push_back(' ');
-        } else {
-            out.append("     ");
-        }
+        append_number_column(out, number, " ");
         out.append(line);
         out.push_back('\n');
     };

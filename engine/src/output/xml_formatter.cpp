@@ -141,12 +141,7 @@ void write_file_index(std::string& out, const model::Repository& repo, model::To
 void write_numbered_content(std::string& out, const model::RepoFile& file) {
     out.append("      <content line_numbers=\"original\"><![CDATA[\n");
     const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view text) {
-        if (number) {
-            append_padded(out, *number, 4);
-            out.append(" | ");
-        } else {
-            out.append("     | ");
-        }
+        append_number_column(out, number, " | ");
         append_cdata_text(out, text);
         out.push_back('\n');
     };
