@@ -1,4 +1,4 @@
-// Driver for bench/balanced_comments.py: the whole-line comments of files by
+// Driver for bench/pack_lines.py: the whole-line comments of files by
 // their tree-sitter parse, the independent truth that the balanced level's
 // own comment rules are checked against.
 //
