@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "compression/apply.hpp"
 #include "compression/focused.hpp"
 #include "compression/line_filters.hpp"
+#include "compression/line_origins.hpp"
 #include "compression/lines.hpp"
 #include "semantic/semantic.hpp"
 #include "text/white_space.hpp"
@@ -20,12 +22,19 @@ using tarvelline::model::Visibility;
 using tarvelline::model::RepoFile;
 namespace cmp = tarvelline::compression;
 
-std::string compress(const std::string& content, CompressionLevel level, std::vector<Symbol> symbols = {}) {
+RepoFile compressed_file(const std::string& content, CompressionLevel level, std::vector<Symbol> symbols = {},
+                         std::optional<std::string> language = std::nullopt) {
     std::vector<RepoFile> files(1);
     files[0].content = content;
     files[0].symbols = std::move(symbols);
+    files[0].language = std::move(language);
+    files[0].relative_path = "f";
     cmp::apply_compression(files, level);
-    return *files[0].content;
+    return std::move(files[0]);
+}
+
+std::string compress(const std::string& content, CompressionLevel level, std::vector<Symbol> symbols = {}) {
+    return *compressed_file(content, level, std::move(symbols)).content;
 }
 
 // "line 1\nline 2\n...\nline n\n"
@@ -85,11 +94,21 @@ TEST(CompressionLevels, Minimal) {
     EXPECT_EQ(compress("\n\n", CompressionLevel::Minimal), "");
 }
 
-TEST(CompressionLevels, BalancedDropsCommentLikeLines) {
+TEST(CompressionLevels, BalancedDropsCommentsByTheFilesLanguage) {
     const std::string text =
-        "#include <x.h>\n# comment\n#[derive(Debug)]\n// note\n/* block\n   * middle\n* 2\n*ptr = 5;\n"
+        "#include <x.h>\n# comment\n#[derive(Debug)]\n// note\n/* block\n   * middle\n* 2 */\n*ptr = 5;\n"
         "x = 1 # note\n/\n\n  int y;\r\n";
-    EXPECT_EQ(compress(text, CompressionLevel::Balanced), "x = 1 # note\n/\n  int y;");
+    const auto balanced = [&](const char* language) {
+        return *compressed_file(text, CompressionLevel::Balanced, {}, std::string(language)).content;
+    };
+    // C: "//" lines and the lines of the block go; the preprocessor line, the
+    // stray "#" lines and the pointer statement stay.
+    EXPECT_EQ(balanced("c"), "#include <x.h>\n# comment\n#[derive(Debug)]\n*ptr = 5;\nx = 1 # note\n/\n  int y;");
+    // Python: "#" lines go, nothing else.
+    EXPECT_EQ(balanced("python"), "// note\n/* block\n   * middle\n* 2 */\n*ptr = 5;\nx = 1 # note\n/\n  int y;");
+    // Without known comments (Markdown, text, no language) only blank lines go.
+    EXPECT_EQ(balanced("markdown"), compress(text, CompressionLevel::Minimal));
+    EXPECT_EQ(compress(text, CompressionLevel::Balanced), compress(text, CompressionLevel::Minimal));
 }
 
 TEST(CompressionLevels, AggressiveAndExtremeKeepDeclarations) {
@@ -159,7 +178,8 @@ TEST(CompressionFocused, SelectionLimitsAndFallbacks) {
     // Only methods and imports: the first 20 non-imports, whatever their visibility.
     std::vector<Symbol> methods{sym("os", SymbolKind::Import, 1, 1)};
     for (int i = 0; i < 25; ++i)
-        methods.push_back(sym("m" + std::to_string(i), SymbolKind::Method, 10 * i + 5, 10 * i + 5, Visibility::Private));
+        methods.push_back(sym(std::string("m").append(std::to_string(i)), SymbolKind::Method, 10 * i + 5, 10 * i + 5,
+                              Visibility::Private));
     const std::string outm = compress(text, CompressionLevel::Focused, methods);
     EXPECT_NE(outm.find("method: m19\n"), std::string::npos);
     EXPECT_EQ(outm.find("method: m20\n"), std::string::npos);
@@ -215,6 +235,77 @@ TEST(CompressionLevels, SemanticUsesTheCompressorWithDefaults) {
     const std::string out = compress(text, CompressionLevel::Semantic);
     EXPECT_EQ(out, std::get<std::string>(direct));
     EXPECT_NE(out, text);
+}
+
+TEST(CompressionLineNumbers, EveryLevelNumbersTheLinesItKept) {
+    const std::string text =
+        "import os\n\n# note\n\ndef first():\n    return 1\n\ndef second():\n    return 2\n";
+    using N = std::vector<std::uint32_t>;
+    const auto numbers = [&](CompressionLevel level, std::vector<Symbol> symbols = {}) {
+        return compressed_file(text, level, std::move(symbols), std::string("python")).line_numbers;
+    };
+    EXPECT_FALSE(numbers(CompressionLevel::None).has_value());
+    EXPECT_EQ(numbers(CompressionLevel::Minimal), (N{1, 3, 5, 6, 8, 9}));
+    EXPECT_EQ(numbers(CompressionLevel::Balanced), (N{1, 5, 6, 8, 9}));
+    EXPECT_EQ(numbers(CompressionLevel::Aggressive), (N{5, 8}));
+    EXPECT_EQ(numbers(CompressionLevel::Extreme), (N{5, 8}));
+    // The header and the empty line after the block are the level's own.
+    EXPECT_EQ(numbers(CompressionLevel::Focused,
+                      {sym("first", SymbolKind::Function, 5, 6), sym("second", SymbolKind::Function, 8, 9)}),
+              (N{0, 3, 4, 5, 6, 7, 8, 9, 0}));
+    Symbol lost = sym("lost", SymbolKind::Function, 0, 0);
+    lost.signature = "def lost():";
+    EXPECT_EQ(numbers(CompressionLevel::Focused, {sym("first", SymbolKind::Function, 5, 5), lost}),
+              (N{0, 3, 4, 5, 6, 7, 0, 0, 0, 0}));
+    // Cut after line 5; the note that says so is the compressor's.
+    EXPECT_EQ(numbers(CompressionLevel::Semantic), (N{1, 2, 3, 4, 5, 0}));
+}
+
+TEST(CompressionLineNumbers, OnlyWholeCopiedLinesCarryANumber) {
+    using N = std::vector<std::uint32_t>;
+    const auto numbers = [](std::string_view source, auto build) {
+        tarvelline::text::CopiedText out(source);
+        build(out, source);
+        return cmp::source_line_numbers(out);
+    };
+    // Part of a line, a line begun by new text, a copy that starts mid-line.
+    EXPECT_EQ(numbers("abc\ndef\n", [](auto& o, std::string_view s) { o.copy(s.substr(0, 2)); }), N{0});
+    EXPECT_EQ(numbers("abc\ndef\n", [](auto& o, std::string_view s) { o.write("// "); o.copy(s.substr(0, 3)); }),
+              N{0});
+    EXPECT_EQ(numbers("abc\ndef\n", [](auto& o, std::string_view s) { o.copy(s.substr(1, 6)); }), (N{0, 2}));
+    // Whole lines, copied line by line or in one run, in any order.
+    EXPECT_EQ(numbers("abc\ndef\n", [](auto& o, std::string_view s) { o.copy(s); }), (N{1, 2}));
+    EXPECT_EQ(numbers("abc\ndef", [](auto& o, std::string_view s) {
+                  o.copy(s.substr(4));
+                  o.write('\n');
+                  o.copy(s.substr(0, 3));
+              }),
+              (N{2, 1}));
+    // Line ends: "\r\n" in the source, a lone "\r" kept by the copy; empty lines,
+    // copied or written.
+    EXPECT_EQ(numbers("a\r\n\r\nb\r\n", [](auto& o, std::string_view s) {
+                  o.copy(s.substr(0, 1));
+                  o.write('\n');
+                  o.copy(s.substr(3, 0));
+                  o.write('\n');
+                  o.copy(s.substr(5, 1));
+              }),
+              (N{1, 2, 3}));
+    EXPECT_EQ(numbers("a\n\nb", [](auto& o, std::string_view s) {
+                  o.copy(s.substr(0, 1));
+                  o.write("\n\n");
+                  o.copy(s.substr(3, 1));
+              }),
+              (N{1, 0, 3}));
+    EXPECT_EQ(numbers("x\r\r\ny\n\nz", [](auto& o, std::string_view s) {
+                  o.copy(s.substr(0, 2));
+                  o.write('\n');
+                  o.copy(s.substr(4));
+              }),
+              (N{1, 2, 3, 4}));
+    // A view that is not into the source counts as new text.
+    const std::string elsewhere = "abc";
+    EXPECT_EQ(numbers("abc", [&](auto& o, std::string_view) { o.copy(elsewhere); }), N{0});
 }
 
 }  // namespace

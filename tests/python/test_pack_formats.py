@@ -97,7 +97,7 @@ def test_xml_parses_and_carries_the_cdata_terminator_in_content(demo):
     assert root.tag == "repository" and root.get("name") == "demo"
     contents = {f.get("path"): f.find("content").text for f in root.find("files")}
     assert list(contents) == ["core/lib.rs", "src/main.py", "core/parse_util.rs", "go.mod"]
-    assert '   2 | END = "]]>"\n' in contents["src/main.py"]
+    assert '   3 | END = "]]>"\n' in contents["src/main.py"]
     index = [(f.get("path"), f.get("importance")) for f in root.find("file_index")]
     assert index == [("core/lib.rs", "critical"), ("src/main.py", "critical"), ("core/parse_util.rs", "high"),
                      ("src/legacy_helper.py", "normal"), ("go.mod", "normal")]

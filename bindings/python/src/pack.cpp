@@ -58,8 +58,10 @@ Ref pack_body(const Arguments& args) {
         if (skip_symbols) scanner::load_file_contents(repo.files);
         else scanner::extract_symbols_parallel(repo.files);
         importance::score_file_importance(repo.files);
+        // Comments are told from code before a mask can hide a quote.
+        const compression::CommentLines comments = compression::find_comment_lines(repo.files, level);
         if (redact_secrets) security::redact_repository(repo.files);
-        compression::apply_compression(repo.files, level);
+        compression::apply_compression(repo.files, level, comments);
         return render(repo, format, model, map_budget, max_symbols);
     });
     return py_text(document);
@@ -93,8 +95,9 @@ Ref tarvelline_pack(TarvellineState& state, const Arguments& args) {
         importance::score_file_importance(repo.files);
         // Secrets are masked as the function masks them by default: a document
         // meant for a language model never carries them in clear.
+        const compression::CommentLines comments = compression::find_comment_lines(repo.files, level);
         security::redact_repository(repo.files);
-        compression::apply_compression(repo.files, level);
+        compression::apply_compression(repo.files, level, comments);
         return render(repo, format, model, map_budget, max_symbols);
     });
     return py_text(document);

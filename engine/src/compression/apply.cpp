@@ -2,30 +2,68 @@
 
 #include <tbb/parallel_for.h>
 
+#include "compression/comment_lines.hpp"
 #include "compression/focused.hpp"
 #include "compression/line_filters.hpp"
+#include "compression/lines.hpp"
+#include "compression/line_origins.hpp"
 #include "compression/semantic_level.hpp"
 
 namespace tarvelline::compression {
 
-void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level) {
+namespace {
+
+std::optional<CommentDialect> dialect_of(const model::RepoFile& file) {
+    return comment_dialect(file.language, file.relative_path);
+}
+
+// `comments`: the file's comment lines as read, when known.
+text::CopiedText compressed(const model::RepoFile& file, CompressionLevel level, const std::vector<bool>* comments) {
+    const std::string_view content = *file.content;
+    switch (level) {
+        case CompressionLevel::Minimal: return keep_non_blank_lines(content);
+        case CompressionLevel::Balanced: {
+            const auto lines = split_lines(content);
+            if (comments != nullptr && comments->size() == lines.size())
+                return keep_code_lines(content, lines, *comments);
+            const auto dialect = dialect_of(file);
+            if (!dialect) return keep_non_blank_lines(content);
+            return keep_code_lines(content, lines, whole_line_comments(lines, *dialect));
+        }
+        case CompressionLevel::Aggressive:
+        case CompressionLevel::Extreme: return keep_declaration_lines(content);
+        case CompressionLevel::Focused: return focused_content(content, file.symbols);
+        case CompressionLevel::Semantic: return semantic_level_text(content);
+        case CompressionLevel::None: break;
+    }
+    text::CopiedText unchanged(content);
+    unchanged.copy(content);
+    return unchanged;
+}
+
+}  // namespace
+
+CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, CompressionLevel level) {
+    if (level != CompressionLevel::Balanced) return {};
+    CommentLines comments(files.size());
+    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+        const model::RepoFile& file = files[i];
+        if (!file.content) return;
+        if (const auto dialect = dialect_of(file)) comments[i] = whole_line_comments(split_lines(*file.content), *dialect);
+    });
+    return comments;
+}
+
+void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level, const CommentLines& comments) {
     if (level == CompressionLevel::None) return;
     // Each file is compressed on its own, on the pool.
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         model::RepoFile& file = files[i];
         if (!file.content) return;
-        std::string& content = *file.content;
-        switch (level) {
-            case CompressionLevel::None: break;
-            case CompressionLevel::Minimal: content = keep_non_blank_lines(content); break;
-            case CompressionLevel::Balanced: content = keep_code_lines(content); break;
-            case CompressionLevel::Aggressive:
-            case CompressionLevel::Extreme: content = keep_declaration_lines(content); break;
-            case CompressionLevel::Focused: content = focused_content(content, file.symbols); break;
-            case CompressionLevel::Semantic:
-                if (auto compressed = semantic_level_text(content)) content = std::move(*compressed);
-                break;
-        }
+        text::CopiedText result = compressed(file, level, i < comments.size() ? &comments[i] : nullptr);
+        // The numbers are read off the copies before the source text goes.
+        file.line_numbers = source_line_numbers(result);
+        file.content = result.take_text();
     });
 }
 

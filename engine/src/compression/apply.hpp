@@ -6,9 +6,27 @@
 
 namespace tarvelline::compression {
 
-// Rewrites the content of every file that has one for the level, in list
-// order on the calling thread; files without content are left alone. Token
+// For each file, in order, whether each line of its content is a whole-line
+// comment by its language (see whole_line_comments); empty for a file without
+// content or whose comments are not known.
+using CommentLines = std::vector<std::vector<bool>>;
+
+// The comment lines the level drops, for a level that drops them (Balanced;
+// nothing for the others). Told on the text as read, before secrets are
+// masked: a mask may hide the quote that opens a string, and the string's
+// lines would then read as code and its comments. Files in parallel.
+CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, CompressionLevel level);
+
+// Rewrites the content of every file that has one for the level (files in
+// parallel); files without content are left alone. At every level but None,
+// each rewritten file also gets the line numbers of its new content: the
+// file's own number of each line it kept, 0 for a line the level wrote. Token
 // counts and every other field stay as they are. Never fails.
-void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level);
+//
+// `comments`, when given, comes from find_comment_lines on the same files
+// before their secrets were masked (masking keeps every line break); a file
+// whose line count no longer matches is judged on its content as it is.
+void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level,
+                       const CommentLines& comments = {});
 
 }  // namespace tarvelline::compression

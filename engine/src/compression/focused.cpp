@@ -61,10 +61,10 @@ void sort_focus_ranges_by_start_line(std::vector<FocusRange>& ranges) {
                      [](const FocusRange& a, const FocusRange& b) { return a.start_line < b.start_line; });
 }
 
-std::string focused_content(std::string_view content, const std::vector<model::Symbol>& symbols) {
+text::CopiedText focused_content(std::string_view content, const std::vector<model::Symbol>& symbols) {
     if (symbols.empty()) return keep_declaration_lines(content);
     const auto lines = split_lines(content);
-    if (lines.empty()) return {};
+    if (lines.empty()) return text::CopiedText(content);
     // A file of more than 2^32-1 lines cannot be addressed by u32 line numbers;
     // clamping keeps every range inside the file.
     const std::uint32_t line_count = static_cast<std::uint32_t>(
@@ -90,23 +90,26 @@ std::string focused_content(std::string_view content, const std::vector<model::S
     if (ranges.empty() && additional.empty()) return keep_declaration_lines(content);
 
     sort_focus_ranges_by_start_line(ranges);
-    std::string out;
+    text::CopiedText out(content);
     for (const auto& block : merge_ranges(std::move(ranges))) {
-        out.append("// Focused symbols: ");
+        out.write("// Focused symbols: ");
         for (std::size_t i = 0; i < block.labels.size(); ++i) {
-            if (i) out.append(", ");
-            out.append(block.labels[i]);
+            if (i) out.write(", ");
+            out.write(block.labels[i]);
         }
-        out.push_back('\n');
+        out.write('\n');
         for (std::uint64_t ln = block.start_line; ln <= block.end_line; ++ln) {
-            if (ln != block.start_line) out.push_back('\n');
-            out.append(lines[ln - 1]);
+            if (ln != block.start_line) out.write('\n');
+            out.copy(lines[ln - 1]);
         }
-        out.append("\n\n");
+        out.write("\n\n");
     }
     if (!additional.empty()) {
-        out.append("// Additional signatures\n");
-        for (const auto& e : additional) out.append(e).push_back('\n');
+        out.write("// Additional signatures\n");
+        for (const auto& e : additional) {
+            out.write(e);
+            out.write('\n');
+        }
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/symbol.hpp"
+#include "text/copied_text.hpp"
 
 namespace tarvelline::compression {
 
@@ -23,7 +24,8 @@ void sort_focus_ranges_by_start_line(std::vector<FocusRange>& ranges);
 // functions and types, else its first non-import symbols), two lines of
 // context each, touching ranges merged under one "// Focused symbols:" header,
 // then the signatures of symbols without usable lines. Falls back to the
-// declaration lines when nothing can be shown.
-std::string focused_content(std::string_view content, const std::vector<model::Symbol>& symbols);
+// declaration lines when nothing can be shown. The headers, separators and
+// signatures are the level's own text; the code lines are copies of the file's.
+text::CopiedText focused_content(std::string_view content, const std::vector<model::Symbol>& symbols);
 
 }  // namespace tarvelline::compression

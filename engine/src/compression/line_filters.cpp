@@ -16,33 +16,43 @@ constexpr std::array<std::string_view, 15> kDeclarationPrefixes = {
     "impl ", "interface ", "function ", "export ", "const ", "type ",
 };
 
-constexpr std::array<std::string_view, 4> kCommentPrefixes = {"#", "//", "/*", "*"};
-
+// `keep(index, line)` decides for each of `lines`, the lines of `text`.
 template <class Keep>
-std::string filter_lines(std::string_view text, Keep keep) {
-    std::vector<std::string_view> kept;
-    for (auto line : split_lines(text)) {
-        if (keep(text::trim_white_space(line))) kept.push_back(line);
+text::CopiedText filter_lines(std::string_view text, const std::vector<std::string_view>& lines, Keep keep) {
+    text::CopiedText out(text);
+    out.reserve(text.size());
+    bool first = true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!keep(i, lines[i])) continue;
+        if (!first) out.write('\n');
+        out.copy(lines[i]);
+        first = false;
     }
-    return join_lines(kept);
+    return out;
 }
 
-bool starts_with_any(std::string_view s, const auto& prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return s.starts_with(p); });
-}
+bool is_blank_line(std::string_view line) { return text::is_all_white_space(line); }
 
 }  // namespace
 
-std::string keep_non_blank_lines(std::string_view text) {
-    return filter_lines(text, [](std::string_view t) { return !t.empty(); });
+text::CopiedText keep_non_blank_lines(std::string_view text) {
+    return filter_lines(text, split_lines(text),
+                        [](std::size_t, std::string_view line) { return !is_blank_line(line); });
 }
 
-std::string keep_code_lines(std::string_view text) {
-    return filter_lines(text, [](std::string_view t) { return !t.empty() && !starts_with_any(t, kCommentPrefixes); });
+text::CopiedText keep_code_lines(std::string_view text, const std::vector<std::string_view>& lines,
+                                 const std::vector<bool>& comments) {
+    return filter_lines(text, lines, [&](std::size_t i, std::string_view line) {
+        return !is_blank_line(line) && !comments[i];
+    });
 }
 
-std::string keep_declaration_lines(std::string_view text) {
-    return filter_lines(text, [](std::string_view t) { return starts_with_any(t, kDeclarationPrefixes); });
+text::CopiedText keep_declaration_lines(std::string_view text) {
+    return filter_lines(text, split_lines(text), [](std::size_t, std::string_view line) {
+        const std::string_view t = text::trim_white_space(line);
+        return std::any_of(kDeclarationPrefixes.begin(), kDeclarationPrefixes.end(),
+                           [&](std::string_view p) { return t.starts_with(p); });
+    });
 }
 
 }  // namespace tarvelline::compression

@@ -115,22 +115,19 @@ void write_structure(std::string& out, const model::Repository& repo) {
     out.append("\n\n");
 }
 
-void write_body(std::string& out, std::string_view content, bool show_line_numbers) {
+void write_body(std::string& out, const model::RepoFile& file, bool show_line_numbers) {
+    const std::string_view content = *file.content;
     if (!show_line_numbers) {
         out.append(content);
         out.append("\n");
         return;
     }
-    for_each_numbered_line(content, true, [&](std::optional<std::uint64_t> number, std::string_view text) {
-        if (number) {
-            append_padded(out, *number, 4);
-            out.push_back(' ');
-        } else {
-            out.append("     ");
-        }
+    const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view text) {
+        append_number_column(out, number, " ");
         out.append(text);
         out.push_back('\n');
-    });
+    };
+    for_each_numbered_line(content, file.line_numbers, true, write_line);
 }
 
 void write_files(std::string& out, const model::Repository& repo, model::TokenModel model, bool show_line_numbers) {
@@ -147,7 +144,7 @@ void write_files(std::string& out, const model::Repository& repo, model::TokenMo
         out.append(kFence);
         if (file.language) out.append(*file.language);
         out.append("\n");
-        write_body(out, *file.content, show_line_numbers);
+        write_body(out, file, show_line_numbers);
         out.append(kFence);
         out.append("\n\n");
     }

@@ -2,7 +2,15 @@
 
 #include <limits>
 
+#include "output/text_out.hpp"
+
 namespace tarvelline::output {
+
+void append_number_column(std::string& out, std::optional<std::uint64_t> number, std::string_view separator) {
+    if (number) append_padded(out, *number, 4);
+    else out.append(4, ' ');
+    out.append(separator);
+}
 
 std::optional<std::uint32_t> parse_line_number(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -12,19 +12,21 @@ void append_rule(std::string& out, char c, std::size_t width) {
     out.push_back('\n');
 }
 
-void write_content(std::string& out, std::string_view content, bool show_line_numbers) {
+void write_content(std::string& out, const model::RepoFile& file, bool show_line_numbers) {
+    const std::string_view content = *file.content;
     if (!show_line_numbers) {
         out.append(content);
         if (content.empty() || content.back() != '\n') out.push_back('\n');
         return;
     }
-    // Plain text always counts from 1: it has no kept-number mode.
-    for_each_numbered_line(content, false, [&](std::optional<std::uint64_t> number, std::string_view line) {
-        append_padded(out, *number, 4);
-        out.push_back(' ');
+    // Plain text has no kept-number mode: content as read counts from 1. A
+    // line without a number keeps the number's room blank.
+    const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view line) {
+        append_number_column(out, number, " ");
         out.append(line);
         out.push_back('\n');
-    });
+    };
+    for_each_numbered_line(content, file.line_numbers, false, write_line);
 }
 
 std::size_t reserve_estimate(const PlainFormatter& fmt, const model::Repository& repo, std::size_t map_size) {
@@ -73,7 +75,7 @@ std::string PlainFormatter::format_with_map(const model::Repository& repo, const
         append_decimal(out, file.token_count.get(model));
         out.append("\n");
         append_rule(out, '-', 40);
-        if (file.content) write_content(out, *file.content, show_line_numbers);
+        if (file.content) write_content(out, file, show_line_numbers);
         append_rule(out, '-', 40);
     }
     return out;
@@ -85,7 +87,7 @@ std::string PlainFormatter::format(const model::Repository& repo) const {
         out.append("=== ");
         out.append(file.relative_path);
         out.append(" ===\n");
-        if (file.content) write_content(out, *file.content, show_line_numbers);
+        if (file.content) write_content(out, file, show_line_numbers);
         out.append("\n");
     }
     return out;

@@ -169,7 +169,7 @@ void write_files(std::string& out, const model::Repository& repo, model::TokenMo
             append_block_lines(out, *file.content, "  ");
             continue;
         }
-        for_each_numbered_line(*file.content, true, [&](std::optional<std::uint64_t> number, std::string_view text) {
+        const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view text) {
             out.append("  ");
             if (number) {
                 append_decimal(out, *number);
@@ -177,7 +177,8 @@ void write_files(std::string& out, const model::Repository& repo, model::TokenMo
             }
             out.append(text);
             out.push_back('\n');
-        });
+        };
+        for_each_numbered_line(*file.content, file.line_numbers, true, write_line);
     }
 }
 

@@ -138,18 +138,14 @@ void write_file_index(std::string& out, const model::Repository& repo, model::To
     out.append("  </file_index>\n");
 }
 
-void write_numbered_content(std::string& out, std::string_view content) {
+void write_numbered_content(std::string& out, const model::RepoFile& file) {
     out.append("      <content line_numbers=\"original\"><![CDATA[\n");
-    for_each_numbered_line(content, true, [&](std::optional<std::uint64_t> number, std::string_view text) {
-        if (number) {
-            append_padded(out, *number, 4);
-            out.append(" | ");
-        } else {
-            out.append("     | ");
-        }
+    const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view text) {
+        append_number_column(out, number, " | ");
         append_cdata_text(out, text);
         out.push_back('\n');
-    });
+    };
+    for_each_numbered_line(*file.content, file.line_numbers, true, write_line);
     out.append("]]></content>\n");
 }
 
@@ -174,7 +170,7 @@ void write_files(const XmlFormatter& fmt, std::string& out, const model::Reposit
         out.append("\">\n");
         const std::string_view content = *file.content;
         if (fmt.show_line_numbers) {
-            write_numbered_content(out, content);
+            write_numbered_content(out, file);
         } else if (fmt.use_cdata) {
             out.append("      <content>");
             append_cdata(out, content);

@@ -92,14 +92,14 @@ LineCensus take_census(std::string_view text) {
     return census;
 }
 
-void append_repeat_note(std::string& out, std::uint64_t run) {
-    out += "\n/* ... above line repeated ";
-    out += std::to_string(run);
-    out += " times ... */";
+void append_repeat_note(text::CopiedText& out, std::uint64_t run) {
+    out.write("\n/* ... above line repeated ");
+    out.write(std::to_string(run));
+    out.write(" times ... */");
 }
 
-std::string fold_runs(std::string_view text, std::string_view repeated) {
-    std::string out;
+text::CopiedText fold_runs(std::string_view text, std::string_view repeated) {
+    text::CopiedText out(text);
     std::uint64_t run = 0;
     bool in_run = false;
     LineCursor cursor(text);
@@ -107,15 +107,15 @@ std::string fold_runs(std::string_view text, std::string_view repeated) {
         if (line == repeated) {
             ++run;
             if (in_run) continue;
-            if (!out.empty()) out += '\n';
-            out += line;
+            if (!out.text().empty()) out.write('\n');
+            out.copy(line);
             in_run = true;
             continue;
         }
         if (in_run && run >= 2) append_repeat_note(out, run);
         run = 0;
-        if (!out.empty()) out += '\n';
-        out += line;
+        if (!out.text().empty()) out.write('\n');
+        out.copy(line);
         in_run = false;
     }
     if (in_run && run >= 2) append_repeat_note(out, run);
@@ -124,15 +124,15 @@ std::string fold_runs(std::string_view text, std::string_view repeated) {
 
 }  // namespace
 
-std::optional<std::string> fold_repeated_line(std::string_view text) {
+std::optional<text::CopiedText> fold_repeated_line(std::string_view text) {
     if (text.size() < kMinFoldLength) return std::nullopt;
     const LineCensus census = take_census(text);
     if (census.lines < 3) return std::nullopt;
     const LineCount& top = census.top;
     if (top.count < kMinRepeats || !(to_f32(top.count) / to_f32(census.lines) >= kMinLineShare))
         return std::nullopt;
-    std::string folded = fold_runs(text, top.line);
-    if (folded.size() >= text.size() / 2) return std::nullopt;
+    text::CopiedText folded = fold_runs(text, top.line);
+    if (folded.text().size() >= text.size() / 2) return std::nullopt;
     return folded;
 }
 

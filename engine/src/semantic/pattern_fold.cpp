@@ -36,7 +36,7 @@ std::uint64_t copies_to_show(std::uint64_t copies, float budget_ratio) {
 
 }  // namespace
 
-std::optional<std::string> fold_repeated_pattern(std::string_view text, float budget_ratio) {
+std::optional<text::CopiedText> fold_repeated_pattern(std::string_view text, float budget_ratio) {
     const std::size_t len = text.size();
     if (len < kMinFoldLength) return std::nullopt;
     const std::size_t max_period = std::min(len / 3, kMaxPeriod);
@@ -49,18 +49,24 @@ std::optional<std::string> fold_repeated_pattern(std::string_view text, float bu
         if (copies < kMinCopies || !(to_f32(covered) / to_f32(len) >= kMinCoverage)) continue;
 
         const std::uint64_t shown = copies_to_show(copies, budget_ratio);
-        std::string head;
-        head.reserve(period * shown);
-        for (std::uint64_t i = 0; i < shown; ++i) head.append(pattern);
-        std::string result(text::trim_end_white_space(head));
-        result += "\n/* ... pattern repeated ";
-        result += std::to_string(copies);
-        result += " times (showing ";
-        result += std::to_string(shown);
-        result += ") ... */";
+        text::CopiedText result(text);
+        if (shown <= copies) {
+            // The copies shown are the text's own first bytes.
+            result.copy(text::trim_end_white_space(text.substr(0, period * shown)));
+        } else {
+            std::string head;
+            head.reserve(period * shown);
+            for (std::uint64_t i = 0; i < shown; ++i) head.append(pattern);
+            result.write(text::trim_end_white_space(head));
+        }
+        result.write("\n/* ... pattern repeated ");
+        result.write(std::to_string(copies));
+        result.write(" times (showing ");
+        result.write(std::to_string(shown));
+        result.write(") ... */");
         if (covered < len) {
-            result += '\n';
-            result += text::trim_white_space(text.substr(covered));
+            result.write('\n');
+            result.copy(text::trim_white_space(text.substr(covered)));
         }
         return result;
     }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "text/copied_text.hpp"
+
 namespace tarvelline::semantic {
 
 // Settings of the heuristic compressor. Callers fill the two sizes with 100 and
@@ -36,6 +38,11 @@ using SemanticResult = std::variant<std::string, SemanticError>;
 // cutting it at a natural break; every omission is stated in a note. Works on
 // bytes and never cuts inside a UTF-8 character. Never fails; keeps no state.
 SemanticResult semantic_compress_text(const SemanticConfig& config, std::string_view text);
+
+// The text semantic_compress_text gives, as copies of `text` (which must
+// outlive the result) and notes of the compressor's own, so that a caller can
+// tell which of its lines are lines of `text`.
+text::CopiedText semantic_compress_copied(const SemanticConfig& config, std::string_view text);
 
 // Where to cut `text` so that about `target` bytes remain: the last "\n", else
 // the last space, past target / 2 within the first `target` bytes, else

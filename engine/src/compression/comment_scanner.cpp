@@ -1,0 +1,185 @@
+#include "compression/comment_scanner.hpp"
+
+#include <utility>
+
+#include "text/utf8.hpp"
+
+namespace tarvelline::compression::comments {
+
+std::size_t LineReader::char_size(std::size_t ahead) const {
+    return at_ + ahead < line_.size() ? text::unit_length(line_, at_ + ahead) : 0;
+}
+
+Quote quote_of(std::string close, bool escapes, bool multi_line) {
+    Quote q;
+    q.close = std::move(close);
+    q.escapes = escapes;
+    q.multi_line = multi_line;
+    return q;
+}
+
+bool CommentScanner::holds_code(std::string_view line) {
+    LineReader r(line);
+    escape_at_end_ = false;
+    if (joined_to_code_) r.mark_code();
+    if (mode_ == Mode::LineComment) {
+        r.skip_to_end();  // a spliced line comment goes on
+    } else if (!read_whole_line(r)) {
+        while (!r.done()) {
+            switch (mode_) {
+                case Mode::Code:
+                    if (holes_.empty() || !read_hole_bracket(r)) read_code(r);
+                    break;
+                case Mode::Quote: read_quote(r); break;
+                case Mode::Block: read_block(r); break;
+                case Mode::LineComment: r.skip_to_end(); break;
+            }
+        }
+    }
+    joined_to_code_ = backslash_joins_lines_ && mode_ == Mode::Code && r.holds_code() && line.ends_with('\\');
+    if (mode_ == Mode::LineComment) {
+        if (!(comment_splices_ && line.ends_with('\\'))) mode_ = Mode::Code;
+    } else if (mode_ == Mode::Quote && !quote_.multi_line) {
+        if (!(quote_.splices && escape_at_end_)) mode_ = Mode::Code;
+    }
+    end_line(line);
+    return r.holds_code();
+}
+
+void CommentScanner::open_quote(LineReader& r, Quote quote, std::size_t opener_size) {
+    r.take(opener_size);
+    quote_ = std::move(quote);
+    quote_depth_ = 0;
+    mode_ = Mode::Quote;
+}
+
+void CommentScanner::open_single_or_triple(LineReader& r, bool escapes, bool splices) {
+    const std::string triple(3, r.peek());
+    if (r.looking_at(triple)) {
+        open_quote(r, quote_of(triple, escapes, true), 3);
+        return;
+    }
+    Quote q = quote_of(triple.substr(0, 1), escapes, false);
+    q.splices = splices;
+    open_quote(r, std::move(q), 1);
+}
+
+void CommentScanner::open_block(LineReader& r, std::string_view open, std::string_view close, bool nested) {
+    r.skip(open.size());
+    block_open_ = open;
+    block_close_ = close;
+    block_nested_ = nested;
+    block_depth_ = 1;
+    mode_ = Mode::Block;
+}
+
+void CommentScanner::line_comment(LineReader& r, bool splices) {
+    r.skip_to_end();
+    comment_splices_ = splices;
+    mode_ = Mode::LineComment;
+}
+
+void CommentScanner::read_quote(LineReader& r) {
+    const std::size_t close_size = quote_.close.size();
+    // Only these bytes can end the string or open something inside it; the
+    // bytes between them are taken in one go. (A '\0' stands for none: a NUL
+    // in the text then goes the slow way below, which takes it as content.)
+    const char close_first = close_size > 0 ? quote_.close.front() : '\0';
+    const char escape = quote_.escapes ? '\\' : '\0';
+    const char hole_first = quote_.hole.empty() ? '\0' : quote_.hole.front();
+    const char nest_open = quote_.nest_open;
+    while (!r.done()) {
+        const std::string_view rest = r.rest();
+        std::size_t plain = 0;
+        while (plain < rest.size()) {
+            const char c = rest[plain];
+            if (c == close_first || c == escape || c == hole_first || c == nest_open) break;
+            ++plain;
+        }
+        if (plain > 0) {
+            r.take(plain);
+            continue;
+        }
+        if (quote_.escapes && r.peek() == '\\') {
+            if (r.at() + 1 == r.line().size()) escape_at_end_ = true;
+            r.take(2);
+            continue;
+        }
+        if (!quote_.hole.empty() && r.looking_at(quote_.hole)) {
+            r.take(quote_.hole.size());
+            holes_.push_back(Hole{std::move(quote_), quote_depth_, 0});
+            mode_ = Mode::Code;
+            return;
+        }
+        if (quote_.nest_open != '\0' && r.peek() == quote_.nest_open) {
+            ++quote_depth_;
+            r.take();
+            continue;
+        }
+        if (close_size > 0 && r.looking_at(quote_.close)) {
+            if (quote_.doubled && r.rest().substr(close_size).starts_with(quote_.close)) {
+                r.take(2 * close_size);
+                continue;
+            }
+            r.take(close_size);
+            if (quote_depth_ > 0) {
+                --quote_depth_;
+                continue;
+            }
+            mode_ = Mode::Code;
+            return;
+        }
+        r.take();
+    }
+}
+
+void CommentScanner::read_block(LineReader& r) {
+    // As in a string, the bytes that cannot open or close the block are skipped in one go.
+    const char close_first = block_close_.front();
+    const char open_first = block_nested_ ? block_open_.front() : close_first;
+    while (!r.done()) {
+        const std::string_view rest = r.rest();
+        std::size_t plain = 0;
+        while (plain < rest.size() && rest[plain] != close_first && rest[plain] != open_first) ++plain;
+        if (plain > 0) {
+            r.skip(plain);
+            continue;
+        }
+        if (block_nested_ && r.looking_at(block_open_)) {
+            ++block_depth_;
+            r.skip(block_open_.size());
+        } else if (r.looking_at(block_close_)) {
+            r.skip(block_close_.size());
+            if (--block_depth_ == 0) {
+                mode_ = Mode::Code;
+                return;
+            }
+        } else {
+            r.skip();
+        }
+    }
+}
+
+bool CommentScanner::read_hole_bracket(LineReader& r) {
+    if (holes_.empty()) return false;
+    const char c = r.peek();
+    Hole& hole = holes_.back();
+    const char open = hole.quote.hole.back();
+    const char close = open == '(' ? ')' : '}';
+    if (c == open) {
+        ++hole.brackets;
+    } else if (c == close && hole.brackets > 0) {
+        --hole.brackets;
+    } else if (c == close) {
+        quote_ = std::move(hole.quote);
+        quote_depth_ = hole.quote_depth;
+        holes_.pop_back();
+        mode_ = Mode::Quote;
+    } else {
+        return false;
+    }
+    r.take();
+    return true;
+}
+
+}  // namespace tarvelline::compression::comments
