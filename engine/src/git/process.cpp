@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "system/unique_fd.hpp"
 
@@ -87,22 +91,45 @@ int find_on_path(std::string_view name, std::string& found) {
     return error;
 }
 
-// Reaps the child on every path out of run_captured, exceptions included. Our read
-// ends are closed first, so a child still writing gets SIGPIPE instead of blocking.
+using Clock = std::chrono::steady_clock;
+
+// The child and the process group it leads. On every path out of run_captured,
+// exceptions included, the group is ended and the child reaped, so that no hung
+// git is ever waited on without a deadline.
 class Child {
 public:
-    Child(pid_t pid, UniqueFd& out_read, UniqueFd& err_read) : pid_(pid), out_read_(out_read), err_read_(err_read) {}
+    explicit Child(pid_t pid) : pid_(pid) {}
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
+        if (pid_ <= 0) return;
+        end_group();
         int status = 0;
-        if (pid_ > 0) wait(status);
+        reap(status);
+    }
+
+    // Ends every process of the group. The group id stays reserved until the
+    // child is reaped, so this never reaches an unrelated process.
+    void end_group() const { ::kill(-pid_, SIGKILL); }
+
+    // Waits until the child has exited, without reaping it; false when it is
+    // still running at `until`.
+    bool exited_by(Clock::time_point until) const {
+        auto pause = std::chrono::microseconds(50);
+        while (true) {
+            siginfo_t info{};
+            const int r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == 0 && info.si_pid == pid_) return true;
+            if (r != 0 && errno != EINTR) return true;  // reap reports the error
+            const auto now = Clock::now();
+            if (now >= until) return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+            pause = std::min(pause * 2, std::chrono::microseconds(10000));
+        }
     }
 
     // waitpid's errno, or 0 with the status filled in.
-    int wait(int& status) {
-        out_read_.reset();
-        err_read_.reset();
+    int reap(int& status) {
         const pid_t pid = pid_;
         pid_ = -1;
         while (::waitpid(pid, &status, 0) < 0) {
@@ -113,20 +140,37 @@ public:
 
 private:
     pid_t pid_;
-    UniqueFd& out_read_;
-    UniqueFd& err_read_;
 };
 
+// Lowers the child's data limit to `limit` (never above what this process may
+// have: raising a hard limit takes a privilege).
+int limit_data(pid_t pid, std::uint64_t limit) {
+    struct rlimit own {};
+    if (::getrlimit(RLIMIT_DATA, &own) != 0) return errno;
+    const rlim_t wanted = static_cast<rlim_t>(limit);
+    const struct rlimit child {std::min(own.rlim_cur, wanted), std::min(own.rlim_max, wanted)};
+    if (::prlimit(pid, RLIMIT_DATA, &child, nullptr) != 0 && errno != ESRCH) return errno;
+    return 0;
+}
+
 // Reads both pipes to their end, whichever has data first, so that git never blocks on
-// a full pipe while we wait on the other one.
-int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err) {
+// a full pipe while we wait on the other one. Sets `timed_out` and stops when
+// `until` passes first.
+int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err, Clock::time_point until,
+          bool& timed_out) {
     std::array<pollfd, 2> polls{{{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}}};
     std::array<std::string*, 2> sinks{&out, &err};
     std::array<UniqueFd*, 2> owners{&out_fd, &err_fd};
     std::unique_ptr<char[]> buffer(new char[65536]);
     int open = 2;
     while (open > 0) {
-        if (::poll(polls.data(), polls.size(), -1) < 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) {
+            timed_out = true;
+            return 0;
+        }
+        const int ready = ::poll(polls.data(), polls.size(), static_cast<int>(std::min<long long>(left, 60000)));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
@@ -146,6 +190,23 @@ int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err
         }
     }
     return 0;
+}
+
+// The environment of the child: ours, with `overrides` ("NAME=value") in place of
+// the variables they name.
+std::vector<char*> child_environment(const std::vector<std::string>& overrides) {
+    std::vector<char*> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const std::string& o : overrides) replaced = replaced || (o.starts_with(name) && o.size() > name.size() &&
+                                                                       o[name.size()] == '=');
+        if (!replaced) env.push_back(*entry);
+    }
+    for (const std::string& o : overrides) env.push_back(const_cast<char*>(o.c_str()));
+    env.push_back(nullptr);
+    return env;
 }
 
 class SpawnSetup {
@@ -172,7 +233,10 @@ public:
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
         if (int e = ::posix_spawnattr_setsigdefault(&attr_, &defaults)) return e;
-        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF);
+        // A group of its own, which git's own children join, so that all of them
+        // can be ended together.
+        if (int e = ::posix_spawnattr_setpgroup(&attr_, 0)) return e;
+        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
 
     const posix_spawn_file_actions_t* actions() const { return &actions_; }
@@ -192,7 +256,8 @@ std::string os_error_text(int error_number) {
 }
 
 CapturedRun run_captured(std::string_view program, const std::vector<std::string>& args,
-                         const std::string& directory) {
+                         const std::string& directory, const ChildLimits& limits,
+                         const std::vector<std::string>& environment_overrides) {
     CapturedRun run;
     std::string executable;
     if ((run.error_number = find_on_path(program, executable)) != 0) return run;
@@ -210,20 +275,27 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     argv.push_back(const_cast<char*>(argv0.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> env = child_environment(environment_overrides);
 
+    const Clock::time_point until = Clock::now() + limits.deadline;
     pid_t pid = -1;
-    run.error_number = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+    run.error_number = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), env.data());
     if (run.error_number != 0) return run;
-    Child child(pid, out_read, err_read);
+    Child child(pid);
+    if ((run.error_number = limit_data(pid, limits.data_limit)) != 0) return run;
 
     // Our copies of the write ends must go, or the reads below never see end of file.
     out_write.reset();
     err_write.reset();
-    const int read_error = drain(out_read, err_read, run.output.out, run.output.err);
+    const int read_error = drain(out_read, err_read, run.output.out, run.output.err, until, run.timed_out);
+    if (read_error == 0 && !run.timed_out) run.timed_out = !child.exited_by(until);
+    child.end_group();
+    out_read.reset();
+    err_read.reset();
     int status = 0;
-    const int wait_error = child.wait(status);
-    if (read_error != 0 || wait_error != 0) {
-        run.error_number = read_error != 0 ? read_error : wait_error;
+    const int wait_error = child.reap(status);
+    if (run.timed_out || read_error != 0 || wait_error != 0) {
+        run.error_number = run.timed_out ? 0 : read_error != 0 ? read_error : wait_error;
         run.output = {};
         return run;
     }
