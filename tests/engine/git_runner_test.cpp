@@ -2,16 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "git/command.hpp"
 #include "git/configured_programs.hpp"
 #include "git/error.hpp"
+#include "git/git_child.hpp"
+#include "git/process.hpp"
 #include "git/repo.hpp"
 #include "git/runner.hpp"
 #include "git_test_support.hpp"
@@ -396,6 +400,97 @@ TEST_F(GitRunner, PathIsReadAtCallTime) {
     git_test::write_executable(second.path() / "git", "#!/bin/sh\necho second\n");
     git_test::PathOverride front(second.str());
     ASSERT_EQ(run(GitCommand("x")).value(), "second\n");
+}
+
+// --- the bounds of every child --------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+constexpr ChildLimits kRoomy{60s, std::uint64_t{4} << 30};
+
+// Whether `pid` is a process that still runs (not gone, not a zombie) a second
+// after the call: SIGKILL takes effect asynchronously.
+bool running(const std::string& pid) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string stat = git_test::read_file("/proc/" + pid + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string trimmed_file(const std::filesystem::path& file) {
+    std::string text = git_test::read_file(file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+TEST(ChildLimits, TheDeadlineEndsTheChildAndEverythingItStarted) {
+    TempDir dir;
+    const auto pid_file = dir.path() / "pid";
+    // The grandchild keeps the output pipes open: only ending the group ends the run.
+    const auto started = std::chrono::steady_clock::now();
+    const CapturedRun run = run_captured(
+        "sh", {"-c", "sleep 60 & echo $! > " + git_test::shell_quote(pid_file.string()) + "; echo partial; sleep 60"},
+        dir.str(), {300ms, std::uint64_t{4} << 30});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_TRUE(run.timed_out);
+    EXPECT_EQ(run.error_number, 0);
+    EXPECT_EQ(run.output.out, "");
+    EXPECT_FALSE(running(trimmed_file(pid_file)));
+}
+
+TEST(ChildLimits, NothingAChildStartedOutlivesIt) {
+    TempDir dir;
+    const auto pid_file = dir.path() / "pid";
+    const CapturedRun run = run_captured(
+        "sh", {"-c", "sleep 60 </dev/null >/dev/null 2>&1 & echo $! > " + git_test::shell_quote(pid_file.string())},
+        dir.str(), kRoomy);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_TRUE(run.output.succeeded);
+    EXPECT_FALSE(running(trimmed_file(pid_file)));
+}
+
+TEST(ChildLimits, EnvironmentOverridesReplaceTheCallersVariables) {
+    TempDir dir;
+    ::setenv("GIT_CEILING_DIRECTORIES", "/callers", 1);
+    const CapturedRun run = run_captured("sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES='; echo $GIT_CEILING_DIRECTORIES"},
+                                         dir.str(), kRoomy, {"GIT_CEILING_DIRECTORIES=/ours"});
+    ::unsetenv("GIT_CEILING_DIRECTORIES");
+    EXPECT_EQ(run.output.out, "1\n/ours\n");
+}
+
+class GitChildLimits : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { git_test::use_fixed_git_environment(); }
+    void SetUp() override {
+        repo_ = dir_.path() / "repo";
+        std::filesystem::create_directories(repo_);
+        git_test::sh(repo_, "git init -q -b main && mkdir sub && echo one > sub/a.txt && git add . && "
+                            "git commit -qm one && echo two > sub/a.txt");
+    }
+    TempDir dir_;
+    std::filesystem::path repo_;
+};
+
+TEST_F(GitChildLimits, AGitWaitingOnAFifoIsStoppedAtTheDeadline) {
+    // A FIFO planted below the root, where only the deadline finds it.
+    ASSERT_EQ(::mkfifo((repo_ / "sub/.gitignore").c_str(), 0600), 0);
+    const auto result = run_git_child(repo_.string(), {"status", "--porcelain"}, "status", pin_to_root(repo_.string()),
+                                      {2s, kGitDataLimit});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: git status was stopped: it did not finish within 2 seconds");
+}
+
+TEST_F(GitChildLimits, AGitReadingAnEndlessFileFailsAtTheDataLimit) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run_git_child(repo_.string(), {"-c", "diff.orderFile=/dev/zero", "diff", "HEAD"}, "diff",
+                                      pin_to_root(repo_.string()), {60s, std::uint64_t{256} << 20});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_FALSE(result.value().succeeded);
+    EXPECT_NE(result.value().err.find("Out of memory"), std::string::npos) << result.value().err;
 }
 
 // --- opening --------------------------------------------------------------------------

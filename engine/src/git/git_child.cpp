@@ -23,14 +23,15 @@ RootPinning pin_to_root(std::string_view directory) {
 }
 
 GitResult<CapturedOutput> run_git_child(std::string_view directory, const std::vector<std::string>& args,
-                                        std::string_view subcommand, const RootPinning& pinning) {
+                                        std::string_view subcommand, const RootPinning& pinning,
+                                        const ChildLimits& limits) {
     std::vector<std::string> full = pinning.options;
     full.insert(full.end(), args.begin(), args.end());
-    CapturedRun run = run_captured("git", full, std::string(directory), {kGitDeadline, kGitDataLimit},
-                                   pinning.environment);
+    CapturedRun run = run_captured("git", full, std::string(directory), limits, pinning.environment);
     if (run.timed_out)
-        return GitError::command_failed("git " + std::string(subcommand) + " was stopped: it did not finish within " +
-                                        std::to_string(kGitDeadline.count()) + " seconds");
+        return GitError::command_failed(
+            "git " + std::string(subcommand) + " was stopped: it did not finish within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits.deadline).count()) + " seconds");
     if (run.error_number != 0) return GitError::command_failed(os_error_text(run.error_number));
     return std::move(run.output);
 }

@@ -29,13 +29,14 @@ struct RootPinning {
 };
 RootPinning pin_to_root(std::string_view directory);
 
-// Runs git with `args` in `directory` within kGitDeadline and kGitDataLimit.
+// Runs git with `args` in `directory`, pinned by `pinning`, within `limits`.
 // `subcommand` names the command in the error of a run that was stopped. Failures:
 //   - git cannot be started, read or waited for: CommandFailed "<reason> (os error N)";
 //   - git did not finish in time: CommandFailed "git <subcommand> was stopped: it did
-//     not finish within 100 seconds".
+//     not finish within <N> seconds" (100 under kGitDeadline).
 // Any other ending, a non-zero exit included, is the caller's to read.
 GitResult<CapturedOutput> run_git_child(std::string_view directory, const std::vector<std::string>& args,
-                                        std::string_view subcommand, const RootPinning& pinning);
+                                        std::string_view subcommand, const RootPinning& pinning,
+                                        const ChildLimits& limits = {kGitDeadline, kGitDataLimit});
 
 }  // namespace tarvelline::git
