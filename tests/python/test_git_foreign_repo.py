@@ -315,6 +315,43 @@ def test_programs_named_by_a_submodule_do_not_run(tmp_path):
     assert ran.count("program.sh") >= 2 and "a.py" in ran
 
 
+def test_a_nested_submodule_is_guarded_and_its_special_files_refused(tmp_path):
+    inner = new_repo(tmp_path / "inner", {"i.txt": b"i\n", ".gitattributes": b"*.txt filter=deep\n"})
+    sub = new_repo(tmp_path / "sub", {"a.txt": b"a\n"})
+    git(sub, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(inner), "inner")
+    git(sub, "commit", "-q", "-m", "inner")
+    top = new_repo(tmp_path / "top", {"t.txt": b"t\n"})
+    git(top, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(sub), "sub")
+    git(top, "commit", "-q", "-m", "sub")
+    git(top, "-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init", "--recursive")
+    marker = tmp_path / "ran"
+    program = tmp_path / "program.sh"
+    program.write_text(f"#!/bin/sh\necho ran >> '{marker}'\ncat\n")
+    program.chmod(0o755)
+    deep = top / "sub" / "inner"
+    git(deep, "config", "filter.deep.clean", str(program))
+    restamp(deep / "i.txt", 1_000_000)
+    handle = GitRepo(str(top))
+    assert handle.status() == []
+    assert handle.uncommitted_hunks() == []
+    assert not marker.exists()
+    # A submodule's special file would keep the git run inside it waiting.
+    call = f"import tarvelline\ntry:\n    print(tarvelline.GitRepo({str(top)!r}).{{}})\n" \
+           f"except tarvelline.TarvellineError as e:\n    print(e)"
+    os.mkfifo(top / "sub" / ".gitignore")
+    assert "sub/.gitignore' is not a regular file" in run_isolated(call.format("status()"))
+    os.unlink(top / "sub" / ".gitignore")
+    os.mkfifo(tmp_path / "fifo")
+    git(top / "sub", "config", "core.excludesFile", str(tmp_path / "fifo"))
+    refused = run_isolated(call.format("all_uncommitted_diffs()"))
+    assert "in the configuration of submodule" in refused and "core.excludesFile names" in refused, refused
+    assert handle.log(1)[0]["message"] == "sub"  # commands that do not look into submodules run
+    # The filter is live: git itself runs it.
+    git(top / "sub", "config", "--unset", "core.excludesFile")
+    subprocess.run(["git", "status"], cwd=top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    assert marker.exists()
+
+
 # --- the work tree is the directory the caller named -------------------------------------
 
 def test_the_work_tree_is_the_named_root_whatever_core_worktree_says(tmp_path):
