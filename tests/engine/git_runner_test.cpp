@@ -17,6 +17,7 @@
 #include "git/git_child.hpp"
 #include "git/process.hpp"
 #include "git/repo.hpp"
+#include "git/submodules.hpp"
 #include "git/runner.hpp"
 #include "git_test_support.hpp"
 
@@ -491,6 +492,29 @@ TEST_F(GitChildLimits, AGitReadingAnEndlessFileFailsAtTheDataLimit) {
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_FALSE(result.value().succeeded);
     EXPECT_NE(result.value().err.find("Out of memory"), std::string::npos) << result.value().err;
+}
+
+// --- what status looks into ----------------------------------------------------------
+
+TEST_F(GitChildLimits, OnlyAnIndexThatMayListAGitlinkIsListed) {
+    const std::string git_dir = (repo_ / ".git").string();
+    EXPECT_FALSE(index_may_list_gitlinks(git_dir));
+    // A gitlink of a populated submodule, added without .gitmodules.
+    git_test::sh(repo_, "git init -q -b main nested && cd nested && echo n > n.txt && git add . && "
+                        "git commit -qm n && cd .. && git add nested 2>/dev/null");
+    EXPECT_TRUE(index_may_list_gitlinks(git_dir));
+    SubmoduleWalk walk;
+    walk.add(repo_.string(), git_test::sh_output(repo_, "git ls-files -z --stage"));
+    EXPECT_EQ(walk.next(), repo_.string() + "/nested");
+    EXPECT_EQ(walk.next(), std::nullopt);
+
+    git_test::sh(repo_, "git rm -q -f --cached nested && git update-index --split-index");
+    EXPECT_TRUE(index_may_list_gitlinks(git_dir));  // entries kept in a shared index are not looked at
+    git_test::sh(repo_, "git update-index --no-split-index && rm .git/index");
+    EXPECT_FALSE(index_may_list_gitlinks(git_dir));
+    ASSERT_EQ(::mkfifo((repo_ / ".git/index").c_str(), 0600), 0);
+    EXPECT_TRUE(index_may_list_gitlinks(git_dir));  // not read, and no wait
+    EXPECT_TRUE(index_may_list_gitlinks(""));
 }
 
 // --- opening --------------------------------------------------------------------------

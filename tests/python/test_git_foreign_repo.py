@@ -389,10 +389,14 @@ def test_a_broken_dot_git_never_falls_through_to_an_enclosing_repository(tmp_pat
     repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
     inner = repo / "inner"
     (inner / ".git").mkdir(parents=True)
+    (inner / "a.txt").write_bytes(b"inner\n")
+    handle = GitRepo(str(inner))
+    for call in (handle.all_uncommitted_diffs, handle.status, handle.log, handle.uncommitted_hunks):
+        with pytest.raises(TarvellineError) as raised:
+            call()
+        assert "one" not in str(raised.value), call
     with pytest.raises(TarvellineError, match="not a git repository"):
-        GitRepo(str(inner)).all_uncommitted_diffs()
-    with pytest.raises(TarvellineError, match="not a git repository"):
-        GitRepo(str(inner)).log()
+        handle.log()
 
 
 # --- files that would keep git waiting or reading for ever -------------------------------------

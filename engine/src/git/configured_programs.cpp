@@ -64,12 +64,13 @@ const std::vector<std::string>& static_guard() {
     return options;
 }
 
-// Refuses the repository's planted special files and special includes: git would
-// wait on them before doing anything else.
-std::optional<GitError> refuse_special_files(std::string_view directory) {
+// Refuses the repository's planted special files and special includes, on which
+// git would wait before doing anything else; otherwise its git directory.
+GitResult<std::string> refuse_special_files(std::string_view directory) {
     auto files = check_planted_files(directory);
     if (!files) return files.error();
-    return refuse_special_includes(directory, files.value().config_files);
+    if (auto refused = refuse_special_includes(directory, files.value().config_files)) return *std::move(refused);
+    return std::move(files.value().git_dir);
 }
 
 GitResult<ConfiguredNames> read_names(std::string_view directory, const RootPinning& pinning) {
@@ -82,6 +83,7 @@ GitResult<ConfiguredNames> read_names(std::string_view directory, const RootPinn
     return configured_names(run.value().out, directory);
 }
 
+// The index as `ls-files --stage` lists it.
 GitResult<std::string> list_index(std::string_view directory, const RootPinning& pinning) {
     std::vector<std::string> args = static_guard();
     args.insert(args.end(), {"ls-files", "-z", "--stage"});
@@ -100,7 +102,8 @@ std::optional<GitError> merge_submodule_names(std::string_view directory, const 
     walk.add(directory, index);
     while (auto next = walk.next()) {
         const std::string& sub = *next;
-        if (auto refused = refuse_special_files(sub)) return refused;
+        auto git_dir = refuse_special_files(sub);
+        if (!git_dir) return git_dir.error();
         const RootPinning pinning = pin_to_root(sub);
         auto own = read_names(sub, pinning);
         if (!own) return own.error();
@@ -109,7 +112,9 @@ std::optional<GitError> merge_submodule_names(std::string_view directory, const 
             return special_setting_refused(own.value().special_settings.front(), "in the configuration of submodule '" + sub + "', ");
         names.filters.merge(own.value().filters);
         names.protocols.merge(own.value().protocols);
-        auto nested = list_index(sub, pinning);
+        // No git process for an index that surely lists no gitlink.
+        auto nested = index_may_list_gitlinks(git_dir.value()) ? list_index(sub, pinning)
+                                                               : GitResult<std::string>(std::string());
         if (!nested) return nested.error();
         walk.add(sub, nested.value());
     }
@@ -174,13 +179,16 @@ std::vector<std::string> program_guard_options(const ConfiguredNames& names) {
 }
 
 GitResult<ProgramGuard> read_program_guard(std::string_view directory, bool submodules) {
-    if (auto refused = refuse_special_files(directory)) return *refused;
+    auto git_dir = refuse_special_files(directory);
+    if (!git_dir) return git_dir.error();
     const RootPinning pinning = pin_to_root(directory);
-    // The index listing needs nothing from the configuration: it runs meanwhile.
+    // The index listing needs nothing from the configuration: it runs meanwhile,
+    // unless the index surely lists no gitlink.
     std::future<GitResult<std::string>> index;
-    if (submodules) index = std::async(std::launch::async, [&] { return list_index(directory, pinning); });
+    if (submodules && index_may_list_gitlinks(git_dir.value()))
+        index = std::async(std::launch::async, [&] { return list_index(directory, pinning); });
     auto names = read_names(directory, pinning);
-    auto listed = submodules ? index.get() : GitResult<std::string>(std::string());
+    auto listed = index.valid() ? index.get() : GitResult<std::string>(std::string());
     if (!names) return names.error();
     for (const SpecialSetting& setting : names.value().special_settings) {
         if (!setting.overridable) return special_setting_refused(setting, "");

@@ -66,6 +66,7 @@ GitResult<RepositoryFiles> check_planted_files(std::string_view directory) {
           common + "/info/exclude", common + "/info/attributes", common + "/objects/info/alternates"}) {
         if (is_special_file(path, true)) return not_a_regular_file(path);
     }
+    files.git_dir = dirs->git_dir;
     for (const std::string& path : {common + "/config", dirs->git_dir + "/config.worktree"}) {
         if (exists(path)) files.config_files.push_back(path);
     }

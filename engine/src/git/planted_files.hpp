@@ -20,10 +20,12 @@ bool is_special_file(const std::string& path, bool follow);
 // ("%(prefix)/").
 std::optional<std::string> setting_file(std::string_view value, std::string_view base);
 
-// The configuration files that the repository in `directory` keeps for itself:
-// the common directory's config and the git directory's config.worktree, those
-// that exist. Nothing when `directory`/.git does not lead to a git directory.
+// What check_planted_files found of the repository in `directory`: its git
+// directory, and the configuration files it keeps for itself (the common
+// directory's config and the git directory's config.worktree, those that exist).
+// Both empty when `directory`/.git does not lead to a git directory.
 struct RepositoryFiles {
+    std::string git_dir;
     std::vector<std::string> config_files;
 };
 

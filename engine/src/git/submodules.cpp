@@ -1,6 +1,15 @@
 #include "git/submodules.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "system/unique_fd.hpp"
 
 namespace tarvelline::git {
 namespace {
@@ -19,7 +28,29 @@ std::optional<struct stat> real_directory(std::string_view directory, std::strin
     return st;
 }
 
+bool holds(const void* bytes, std::size_t size, std::string_view pattern) {
+    return ::memmem(bytes, size, pattern.data(), pattern.size()) != nullptr;
+}
+
 }  // namespace
+
+bool index_may_list_gitlinks(const std::string& git_dir) {
+    if (git_dir.empty() || std::getenv("GIT_INDEX_FILE")) return true;
+    const std::string index = git_dir + "/index";
+    // Non-blocking: a FIFO planted as the index must not hang this look.
+    system::UniqueFd fd(::open(index.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return errno != ENOENT;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    if (st.st_size == 0) return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (bytes == MAP_FAILED) return true;
+    using namespace std::string_view_literals;
+    const bool may = holds(bytes, size, "\0\0\xE0\0"sv) || holds(bytes, size, "link"sv);
+    ::munmap(bytes, size);
+    return may;
+}
 
 void SubmoduleWalk::add(std::string_view directory, std::string_view index) {
     // One entry per stage: "<mode> <object> <stage>\t<path>".

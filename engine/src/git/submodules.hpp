@@ -10,6 +10,14 @@
 
 namespace tarvelline::git {
 
+// Whether the index of the git directory `git_dir` may list a gitlink, the entry
+// of a submodule: true unless the index is missing, or is a regular file whose
+// bytes nowhere hold the mode of a gitlink as every index version stores it (a
+// 32-bit big-endian 0160000) and that keeps no entries in a shared index (no
+// "link"). A no is certain; a yes only asks for the listing of the index. With
+// GIT_INDEX_FILE set, or no git directory known (`git_dir` empty), always true.
+bool index_may_list_gitlinks(const std::string& git_dir);
+
 // The populated submodules of a repository, nested ones included, each once: the
 // gitlinks of an index whose directory (a real one, reached through no symbolic
 // link, as git requires) holds a .git entry. Git's status and its diffs of the
