@@ -456,8 +456,9 @@ TEST(ChildLimits, NothingAChildStartedOutlivesIt) {
 TEST(ChildLimits, EnvironmentOverridesReplaceTheCallersVariables) {
     TempDir dir;
     ::setenv("GIT_CEILING_DIRECTORIES", "/callers", 1);
-    const CapturedRun run = run_captured("sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES='; echo $GIT_CEILING_DIRECTORIES"},
-                                         dir.str(), kRoomy, {"GIT_CEILING_DIRECTORIES=/ours"});
+    const CapturedRun run =
+        run_captured("sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES='; echo $GIT_CEILING_DIRECTORIES"},
+                     dir.str(), kRoomy, {"GIT_CEILING_DIRECTORIES=/ours"});
     ::unsetenv("GIT_CEILING_DIRECTORIES");
     EXPECT_EQ(run.output.out, "1\n/ours\n");
 }
@@ -481,7 +482,8 @@ TEST_F(GitChildLimits, AGitWaitingOnAFifoIsStoppedAtTheDeadline) {
     const auto result = run_git_child(repo_.string(), {"status", "--porcelain"}, "status", pin_to_root(repo_.string()),
                                       {2s, kGitDataLimit});
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message(), "Git command failed: git status was stopped: it did not finish within 2 seconds");
+    EXPECT_EQ(result.error().message(),
+              "Git command failed: git status was stopped: it did not finish within 2 seconds");
 }
 
 TEST_F(GitChildLimits, AGitReadingAnEndlessFileFailsAtTheDataLimit) {

@@ -7,6 +7,7 @@
 
 #include "git/git_child.hpp"
 #include "git/planted_files.hpp"
+#include "git/text.hpp"
 #include "scanner/git_excludes.hpp"
 #include "text/utf8.hpp"
 
@@ -43,13 +44,11 @@ GitResult<std::vector<std::string>> includes_named_by(std::string_view directory
     if (run.value().exit_code == 1) return std::vector<std::string>{};  // no such key
     if (!run.value().succeeded) return GitError::command_failed(text::utf8_lossy(run.value().err));
     std::vector<std::string> paths;
-    const std::string& out = run.value().out;
-    for (std::size_t pos = 0; pos < out.size();) {
-        std::size_t end = out.find('\0', pos);
-        if (end == std::string::npos) end = out.size();
-        const std::size_t newline = out.find('\n', pos);
-        if (newline < end) paths.push_back(out.substr(newline + 1, end - newline - 1));
-        pos = end + 1;
+    NulEntryReader entries(run.value().out);
+    for (std::string_view entry; entries.next(entry);) {
+        // "<key>\n<value>"; a key without a value names no file.
+        const std::size_t newline = entry.find('\n');
+        if (newline != std::string_view::npos) paths.emplace_back(entry.substr(newline + 1));
     }
     return paths;
 }
@@ -69,8 +68,8 @@ std::optional<GitError> check(std::string_view directory, const std::string& fil
         const auto included = setting_file(value, directory_of(file));
         if (!included) continue;
         if (is_special_file(*included, true))
-            return GitError::command_failed("refusing to run git: the configuration includes '" + *included +
-                                            "', which is not a regular file");
+            return GitError::command_failed("refusing to run git: the configuration includes '" +
+                                            text::utf8_lossy(*included) + "', which is not a regular file");
         if (auto refused = check(directory, *included, depth + 1, seen)) return refused;
     }
     return std::nullopt;

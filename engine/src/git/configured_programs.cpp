@@ -7,6 +7,7 @@
 #include "git/git_child.hpp"
 #include "git/planted_files.hpp"
 #include "git/submodules.hpp"
+#include "git/text.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::git {
@@ -55,8 +56,8 @@ void find_special_files(const PathSetting& setting, const std::vector<std::strin
 }
 
 GitError special_setting_refused(const SpecialSetting& setting, std::string_view where) {
-    return GitError::command_failed("refusing to run git: " + std::string(where) + setting.key + " names '" +
-                                    setting.value + "', which is not a regular file");
+    return GitError::command_failed("refusing to run git: " + text::utf8_lossy(where) + setting.key + " names '" +
+                                    text::utf8_lossy(setting.value) + "', which is not a regular file");
 }
 
 const std::vector<std::string>& static_guard() {
@@ -109,7 +110,8 @@ std::optional<GitError> merge_submodule_names(std::string_view directory, const 
         if (!own) return own.error();
         // An override would reach the top repository and every other submodule.
         if (!own.value().special_settings.empty())
-            return special_setting_refused(own.value().special_settings.front(), "in the configuration of submodule '" + sub + "', ");
+            return special_setting_refused(own.value().special_settings.front(),
+                                           "in the configuration of submodule '" + sub + "', ");
         names.filters.merge(own.value().filters);
         names.protocols.merge(own.value().protocols);
         // No git process for an index that surely lists no gitlink.
@@ -127,11 +129,8 @@ GitResult<ConfiguredNames> configured_names(std::string_view config_output, std:
     ConfiguredNames names;
     std::vector<std::string> path_values[std::size(kPathSettings)];
     std::string name;
-    for (std::size_t pos = 0; pos < config_output.size();) {
-        std::size_t end = config_output.find('\0', pos);
-        if (end == std::string_view::npos) end = config_output.size();
-        const std::string_view entry = config_output.substr(pos, end - pos);
-        pos = end + 1;
+    NulEntryReader entries(config_output);
+    for (std::string_view entry; entries.next(entry);) {
         const std::size_t newline = entry.find('\n');
         const std::string_view key = entry.substr(0, newline);
         for (std::size_t i = 0; i < std::size(kPathSettings); ++i) {
@@ -170,7 +169,8 @@ std::vector<std::string> program_guard_options(const ConfiguredNames& names) {
         add_override(options, prefix + "required", "false");
     }
     // A protocol's own setting outranks protocol.allow.
-    for (const std::string& protocol : names.protocols) add_override(options, "protocol." + protocol + ".allow", "never");
+    for (const std::string& protocol : names.protocols)
+        add_override(options, "protocol." + protocol + ".allow", "never");
     for (const SpecialSetting& setting : names.special_settings) {
         if (setting.overridable) add_override(options, setting.key, "/dev/null");
     }

@@ -17,8 +17,10 @@ RootPinning pin_to_root(std::string_view directory) {
     const std::string root(real.get());
     pinning.options.push_back("--work-tree=" + root);
     const std::size_t slash = root.rfind('/');
-    if (slash != std::string::npos && root.size() > 1)
-        pinning.environment.push_back("GIT_CEILING_DIRECTORIES=" + (slash == 0 ? std::string("/") : root.substr(0, slash)));
+    if (slash != std::string::npos && root.size() > 1) {
+        const std::string parent = slash == 0 ? std::string("/") : root.substr(0, slash);
+        pinning.environment.push_back("GIT_CEILING_DIRECTORIES=" + parent);
+    }
     return pinning;
 }
 

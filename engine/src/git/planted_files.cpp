@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "scanner/git_excludes.hpp"
+#include "text/utf8.hpp"
 
 namespace tarvelline::git {
 
@@ -31,7 +32,8 @@ std::optional<std::string> setting_file(std::string_view value, std::string_view
         struct passwd entry {};
         struct passwd* found = nullptr;
         std::string buffer(16384, '\0');
-        if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
+        if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+            return std::nullopt;
         return std::string(found->pw_dir).append(rest);
     }
     if (value.starts_with("/")) return std::string(value);
@@ -41,7 +43,7 @@ std::optional<std::string> setting_file(std::string_view value, std::string_view
 namespace {
 
 GitError not_a_regular_file(const std::string& path) {
-    return GitError::command_failed("refusing to run git: '" + path + "' is not a regular file");
+    return GitError::command_failed("refusing to run git: '" + text::utf8_lossy(path) + "' is not a regular file");
 }
 
 bool exists(const std::string& path) {

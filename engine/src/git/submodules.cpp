@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "git/text.hpp"
 #include "system/unique_fd.hpp"
 
 namespace tarvelline::git {
@@ -54,11 +55,8 @@ bool index_may_list_gitlinks(const std::string& git_dir) {
 
 void SubmoduleWalk::add(std::string_view directory, std::string_view index) {
     // One entry per stage: "<mode> <object> <stage>\t<path>".
-    for (std::size_t pos = 0; pos < index.size();) {
-        std::size_t end = index.find('\0', pos);
-        if (end == std::string_view::npos) end = index.size();
-        const std::string_view entry = index.substr(pos, end - pos);
-        pos = end + 1;
+    NulEntryReader entries(index);
+    for (std::string_view entry; entries.next(entry);) {
         const std::size_t tab = entry.find('\t');
         if (!entry.starts_with("160000 ") || tab == std::string_view::npos) continue;
         const std::string_view path = entry.substr(tab + 1);
