@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # How far ordinary work on a large history stays from the bounds of every git
-# child (a deadline of 100 seconds, a data limit of 4 GiB). The history: binutils
+# child (ended after 60 seconds without processor time or after 20 minutes, a
+# data limit of 4 GiB). The history: binutils
 # (gas and libiberty, 13,000 files, 160 MB) committed, then GIT_HISTORY_COMMITS
 # commits (20,000 by default, an hour apart) that each edit one to four files as
 # a developer would: a quarter touch the 15,000-line gas/config/tc-i386.c, a tenth
 # add an entry at the top of libiberty/ChangeLog, every 400th renames a C file.
 # Each GitRepo call runs in a Python of its own, which prints its wall time and
-# the peak resident size of the git processes it waited for; for the heaviest
+# the peak resident size of the git processes it waited for (pages of the pack
+# files that git maps read-only included, which the data limit leaves out); for
+# the heaviest
 # commands the smallest data limit git still succeeds under is then found by
 # halving (prlimit --data). Run by `make bench` with BUILD_DIR set.
 set -euo pipefail
@@ -98,23 +101,27 @@ import tarvelline
 repo, expression = sys.argv[1], sys.argv[2]
 r = tarvelline.GitRepo(repo)
 start = time.perf_counter()
-result = eval(expression)
+try:
+    result = eval(expression)
+    size = f"{len(result) if hasattr(result, '__len__') else result} items"
+except tarvelline.TarvellineError as e:
+    size = str(e)[:70]
 took = time.perf_counter() - start
-size = len(result) if hasattr(result, "__len__") else result
 peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-print(f"{expression:58} {took:7.2f} s  git peak {peak:6.0f} MiB  ({size} items)")
+print(f"{expression[:62]:62} {took:7.2f} s  git peak RSS {peak:6.0f} MiB  ({size})")
 PY
 }
 first=$(git rev-list --max-parents=0 HEAD)
 call "r.log(10)"
 call "r.log(100000)"
 call "r.file_log('gas/config/tc-i386.c', 10)"
-call "r.file_change_frequency('gas/config/tc-i386.c', 100000)"
-call "r.file_change_frequency('$renamed', 100000)"
+call "r.file_change_frequency('gas/config/tc-i386.c', 10000)"
+call "r.file_change_frequency('$renamed', 10000)"
 call "r.blame('gas/config/tc-i386.c')"
 call "r.blame('libiberty/ChangeLog')"
 call "r.diff_files('$first', 'HEAD')"
 call "r.diff_hunks('$first', 'HEAD')"
+call "r.diff_hunks('$first', 'HEAD', 'gas/config/tc-i386.c')"
 call "r.diff_content('$first', 'HEAD', 'gas/config/tc-i386.c')"
 call "r.status()"
 call "r.all_uncommitted_diffs()"

@@ -105,10 +105,10 @@ except OSError: pass"
 planted_index
 
 # Git calls on repositories whose settings name, or that hold, a FIFO where git
-# reads a file, or an endless or huge file: each must end within git's deadline
-# of 100 seconds (the FIFO below the root, which only the deadline finds) or at
-# once, with its result or the error printed after the figures, and within git's
-# data limit of 4 GiB.
+# reads a file, or an endless or huge file: each must end at once, or once git
+# has used no processor time for 60 seconds (the FIFO below the root, which only
+# that limit finds), with its result or the error printed after the figures, and
+# within git's data limit of 4 GiB.
 git_fifos() {
   export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Bench GIT_AUTHOR_EMAIL=b@example.com \
     GIT_COMMITTER_NAME=Bench GIT_COMMITTER_EMAIL=b@example.com

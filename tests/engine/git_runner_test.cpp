@@ -407,7 +407,7 @@ TEST_F(GitRunner, PathIsReadAtCallTime) {
 
 using namespace std::chrono_literals;
 
-constexpr ChildLimits kRoomy{60s, std::uint64_t{4} << 30};
+constexpr ChildLimits kRoomy{60s, 60s, std::uint64_t{4} << 30};
 
 // Whether `pid` is a process that still runs (not gone, not a zombie) a second
 // after the call: SIGKILL takes effect asynchronously.
@@ -427,18 +427,44 @@ std::string trimmed_file(const std::filesystem::path& file) {
     return text;
 }
 
-TEST(ChildLimits, TheDeadlineEndsTheChildAndEverythingItStarted) {
-    TempDir dir;
+// A grandchild that keeps the output pipes open and sleeps: only ending the group
+// ends the run.
+CapturedRun run_sleeping_group(const TempDir& dir, const ChildLimits& limits, std::string& grandchild) {
     const auto pid_file = dir.path() / "pid";
-    // The grandchild keeps the output pipes open: only ending the group ends the run.
-    const auto started = std::chrono::steady_clock::now();
     const CapturedRun run = run_captured(
-        "sh", {"-c", "sleep 60 & echo $! > " + git_test::shell_quote(pid_file.string()) + "; echo partial; sleep 60"},
-        dir.str(), {300ms, std::uint64_t{4} << 30});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-    EXPECT_TRUE(run.timed_out);
+        "sh", {"-c", "sleep 60 & echo $! > " + git_test::shell_quote(pid_file.string()) + "; echo partial; wait"},
+        dir.str(), limits);
+    grandchild = trimmed_file(pid_file);
+    return run;
+}
+
+TEST(ChildLimits, AGroupThatUsesNoProcessorTimeIsEndedAtTheIdleLimit) {
+    TempDir dir;
+    std::string grandchild;
+    const auto started = std::chrono::steady_clock::now();
+    const CapturedRun run = run_sleeping_group(dir, {60s, 1s, std::uint64_t{4} << 30}, grandchild);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 20s);
+    EXPECT_EQ(run.stopped, Stopped::Idle);
     EXPECT_EQ(run.error_number, 0);
     EXPECT_EQ(run.output.out, "");
+    EXPECT_FALSE(running(grandchild));
+}
+
+TEST(ChildLimits, TheDeadlineEndsAGroupAtWork) {
+    TempDir dir;
+    std::string grandchild;
+    // A grandchild at work keeps the whole group from counting as idle.
+    const auto pid_file = dir.path() / "pid";
+    const auto started = std::chrono::steady_clock::now();
+    const CapturedRun run = run_captured(
+        "sh", {"-c", "sh -c 'while :; do :; done' & echo $! > " + git_test::shell_quote(pid_file.string()) + "; wait"},
+        dir.str(), {3s, 1s, std::uint64_t{4} << 30});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 3s);
+    EXPECT_LT(took, 20s);
+    EXPECT_EQ(run.stopped, Stopped::AtDeadline);
     EXPECT_FALSE(running(trimmed_file(pid_file)));
 }
 
@@ -448,7 +474,7 @@ TEST(ChildLimits, NothingAChildStartedOutlivesIt) {
     const CapturedRun run = run_captured(
         "sh", {"-c", "sleep 60 </dev/null >/dev/null 2>&1 & echo $! > " + git_test::shell_quote(pid_file.string())},
         dir.str(), kRoomy);
-    ASSERT_FALSE(run.timed_out);
+    ASSERT_EQ(run.stopped, Stopped::No);
     EXPECT_TRUE(run.output.succeeded);
     EXPECT_FALSE(running(trimmed_file(pid_file)));
 }
@@ -476,11 +502,17 @@ protected:
     std::filesystem::path repo_;
 };
 
-TEST_F(GitChildLimits, AGitWaitingOnAFifoIsStoppedAtTheDeadline) {
-    // A FIFO planted below the root, where only the deadline finds it.
+TEST_F(GitChildLimits, AGitWaitingOnAFifoIsStoppedWhenIdleAndAtTheDeadline) {
+    // A FIFO planted below the root, where only the limits find it.
     ASSERT_EQ(::mkfifo((repo_ / "sub/.gitignore").c_str(), 0600), 0);
-    const auto result = run_git_child(repo_.string(), {"status", "--porcelain"}, "status", pin_to_root(repo_.string()),
-                                      {2s, kGitDataLimit});
+    const auto status = [&](const ChildLimits& limits) {
+        return run_git_child(repo_.string(), {"status", "--porcelain"}, "status", pin_to_root(repo_.string()), limits);
+    };
+    auto result = status({60s, 2s, kGitDataLimit});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(),
+              "Git command failed: git status was stopped: it used no processor time for 2 seconds");
+    result = status({2s, 60s, kGitDataLimit});
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(),
               "Git command failed: git status was stopped: it did not finish within 2 seconds");
@@ -489,7 +521,7 @@ TEST_F(GitChildLimits, AGitWaitingOnAFifoIsStoppedAtTheDeadline) {
 TEST_F(GitChildLimits, AGitReadingAnEndlessFileFailsAtTheDataLimit) {
     const auto started = std::chrono::steady_clock::now();
     const auto result = run_git_child(repo_.string(), {"-c", "diff.orderFile=/dev/zero", "diff", "HEAD"}, "diff",
-                                      pin_to_root(repo_.string()), {60s, std::uint64_t{256} << 20});
+                                      pin_to_root(repo_.string()), {60s, 60s, std::uint64_t{256} << 20});
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_FALSE(result.value().succeeded);

@@ -30,10 +30,15 @@ GitResult<CapturedOutput> run_git_child(std::string_view directory, const std::v
     std::vector<std::string> full = pinning.options;
     full.insert(full.end(), args.begin(), args.end());
     CapturedRun run = run_captured("git", full, std::string(directory), limits, pinning.environment);
-    if (run.timed_out)
-        return GitError::command_failed(
-            "git " + std::string(subcommand) + " was stopped: it did not finish within " +
-            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits.deadline).count()) + " seconds");
+    const auto seconds = [](std::chrono::milliseconds span) {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count());
+    };
+    const std::string stopped = "git " + std::string(subcommand) + " was stopped: ";
+    if (run.stopped == Stopped::Idle)
+        return GitError::command_failed(stopped + "it used no processor time for " + seconds(limits.idle_limit) +
+                                        " seconds");
+    if (run.stopped == Stopped::AtDeadline)
+        return GitError::command_failed(stopped + "it did not finish within " + seconds(limits.deadline) + " seconds");
     if (run.error_number != 0) return GitError::command_failed(os_error_text(run.error_number));
     return std::move(run.output);
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "system/unique_fd.hpp"
@@ -153,23 +155,102 @@ int limit_data(pid_t pid, std::uint64_t limit) {
     return 0;
 }
 
+// The processor time, in clock ticks, that the processes of group `group` have
+// used, with what the children they reaped used; nothing when /proc cannot be
+// read.
+std::optional<std::uint64_t> group_cpu_ticks(pid_t group) {
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, CloseDir> proc(::opendir("/proc"));
+    if (!proc) return std::nullopt;
+    std::uint64_t total = 0;
+    char text[1024];
+    while (const dirent* entry = ::readdir(proc.get())) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid()) continue;
+        const ssize_t n = ::read(fd.get(), text, sizeof text - 1);
+        if (n <= 0) continue;
+        // "pid (name) state ppid pgrp ...": the name may hold anything, up to the last ')'.
+        const std::string_view stat(text, static_cast<std::size_t>(n));
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string_view::npos) continue;
+        std::uint64_t fields[15] = {};  // fields 3 to 17: state ... utime stime cutime cstime
+        std::size_t count = 0;
+        for (std::size_t pos = close + 2; pos < stat.size() && count < 15; ++count) {
+            std::size_t end = stat.find(' ', pos);
+            if (end == std::string_view::npos) end = stat.size();
+            for (std::size_t i = pos; i < end && count > 0; ++i) {
+                if (stat[i] >= '0' && stat[i] <= '9') fields[count] = fields[count] * 10 + (stat[i] - '0');
+            }
+            pos = end + 1;
+        }
+        if (count == 15 && fields[2] == static_cast<std::uint64_t>(group))
+            total += fields[11] + fields[12] + fields[13] + fields[14];
+    }
+    return total;
+}
+
+// When a run must stop: at its deadline, or once its group has been idle for
+// the idle limit.
+class Watch {
+public:
+    Watch(pid_t group, const ChildLimits& limits, Clock::time_point started)
+        : group_(group),
+          deadline_(started + limits.deadline),
+          idle_limit_(limits.idle_limit),
+          interval_(std::min<Clock::duration>(limits.idle_limit / 2, std::chrono::seconds(2))),
+          last_work_(started),
+          next_look_(started + interval_) {}
+
+    Clock::time_point deadline() const { return deadline_; }
+
+    // Milliseconds until the next look, for poll.
+    int wait_ms() const {
+        const auto until = std::min(deadline_, next_look_);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+    }
+
+    // Whether the run must stop now, and why.
+    Stopped look() {
+        const auto now = Clock::now();
+        if (now >= deadline_) return Stopped::AtDeadline;
+        if (now < next_look_) return Stopped::No;
+        next_look_ = now + interval_;
+        const auto ticks = group_cpu_ticks(group_);
+        if (ticks && *ticks != last_ticks_) {
+            last_ticks_ = *ticks;
+            last_work_ = now;
+        }
+        return now - last_work_ >= idle_limit_ ? Stopped::Idle : Stopped::No;
+    }
+
+private:
+    pid_t group_;
+    Clock::time_point deadline_;
+    Clock::duration idle_limit_;
+    Clock::duration interval_;
+    Clock::time_point last_work_;
+    Clock::time_point next_look_;
+    std::uint64_t last_ticks_ = ~std::uint64_t{0};  // none read yet
+};
+
 // Reads both pipes to their end, whichever has data first, so that git never blocks on
-// a full pipe while we wait on the other one. Sets `timed_out` and stops when
-// `until` passes first.
-int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err, Clock::time_point until,
-          bool& timed_out) {
+// a full pipe while we wait on the other one. Stops when `watch` says so, with the
+// reason in `stopped`.
+int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err, Watch& watch,
+          Stopped& stopped) {
     std::array<pollfd, 2> polls{{{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}}};
     std::array<std::string*, 2> sinks{&out, &err};
     std::array<UniqueFd*, 2> owners{&out_fd, &err_fd};
     std::unique_ptr<char[]> buffer(new char[65536]);
     int open = 2;
     while (open > 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) {
-            timed_out = true;
-            return 0;
-        }
-        const int ready = ::poll(polls.data(), polls.size(), static_cast<int>(std::min<long long>(left, 60000)));
+        if ((stopped = watch.look()) != Stopped::No) return 0;
+        const int ready = ::poll(polls.data(), polls.size(), watch.wait_ms());
         if (ready < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -277,7 +358,7 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     argv.push_back(nullptr);
     std::vector<char*> env = child_environment(environment_overrides);
 
-    const Clock::time_point until = Clock::now() + limits.deadline;
+    const Clock::time_point started = Clock::now();
     pid_t pid = -1;
     run.error_number = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), env.data());
     if (run.error_number != 0) return run;
@@ -287,15 +368,17 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     // Our copies of the write ends must go, or the reads below never see end of file.
     out_write.reset();
     err_write.reset();
-    const int read_error = drain(out_read, err_read, run.output.out, run.output.err, until, run.timed_out);
-    if (read_error == 0 && !run.timed_out) run.timed_out = !child.exited_by(until);
+    Watch watch(pid, limits, started);
+    const int read_error = drain(out_read, err_read, run.output.out, run.output.err, watch, run.stopped);
+    if (read_error == 0 && run.stopped == Stopped::No && !child.exited_by(watch.deadline()))
+        run.stopped = Stopped::AtDeadline;
     child.end_group();
     out_read.reset();
     err_read.reset();
     int status = 0;
     const int wait_error = child.reap(status);
-    if (run.timed_out || read_error != 0 || wait_error != 0) {
-        run.error_number = run.timed_out ? 0 : read_error != 0 ? read_error : wait_error;
+    if (run.stopped != Stopped::No || read_error != 0 || wait_error != 0) {
+        run.error_number = run.stopped != Stopped::No ? 0 : read_error != 0 ? read_error : wait_error;
         run.output = {};
         return run;
     }

@@ -17,8 +17,8 @@ namespace tarvelline::git {
 // that they name or plant: read_program_guard reads the configuration first, every
 // command then gets its options before the subcommand, diff, log and show get
 // `--no-ext-diff --no-textconv --submodule=short` (no diff runs inside a
-// submodule), blame gets `--no-textconv`. Git runs within kGitDeadline and
-// kGitDataLimit. Failures:
+// submodule), blame gets `--no-textconv`. Git runs within kGitIdleLimit,
+// kGitDeadline and kGitDataLimit. Failures:
 //   - a NUL byte in the directory or an argument: CommandFailed "nul byte found in
 //     provided data", and no process starts;
 //   - a refused revision (see GitCommand): CommandFailed, and no process starts;
@@ -27,9 +27,11 @@ namespace tarvelline::git {
 //     overridden, or the repository holds or includes a special file where git
 //     reads text: CommandFailed (git's standard error, or the refusal), and the
 //     command does not run;
-//   - git did not finish within kGitDeadline: CommandFailed "git <subcommand> was
-//     stopped: it did not finish within 100 seconds", and everything it started
-//     is ended;
+//   - git, with all it started, used no processor time for kGitIdleLimit:
+//     CommandFailed "git <subcommand> was stopped: it used no processor time for 60
+//     seconds"; or it did not finish within kGitDeadline: CommandFailed "git
+//     <subcommand> was stopped: it did not finish within 1200 seconds"; either way
+//     everything it started is ended;
 //   - git exits non-zero or is killed: CommandFailed with its whole standard error
 //     (invalid UTF-8 replaced by U+FFFD, not trimmed); its output is discarded. Git
 //     reaching kGitDataLimit fails this way, with its own "Out of memory" message;
