@@ -10,8 +10,9 @@
 # the peak resident size of the git processes it waited for (pages of the pack
 # files that git maps read-only included, which the data limit leaves out); for
 # the heaviest
-# commands the smallest data limit git still succeeds under is then found by
-# halving (prlimit --data). Run by `make bench` with BUILD_DIR set.
+# commands the peak address space is read from /proc, and the smallest data limit
+# git still succeeds under is found by halving (prlimit --data). Run by
+# `make bench` with BUILD_DIR set.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
 PYTHON=${PYTHON:-/usr/bin/python3}
@@ -137,6 +138,22 @@ least_data() {
   done
   echo "$(( high >> 20 )) MiB"
 }
+# The peak address space (VmPeak) of a git command: what an address-space limit
+# would have to allow, pack files mapped included.
+peak_address_space() {
+  "$@" >/dev/null 2>&1 &
+  local pid=$! peak=0 now
+  while kill -0 "$pid" 2>/dev/null; do
+    now=$(awk '/^VmPeak/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$now" ] && [ "$now" -gt "$peak" ] && peak=$now
+    sleep 0.1
+  done
+  wait "$pid" || true
+  echo "$(( peak >> 10 )) MiB"
+}
+echo "peak address space:"
+echo "  blame tc-i386.c:              $(peak_address_space git blame --porcelain -- gas/config/tc-i386.c)"
+echo "  log -100000 (whole history):  $(peak_address_space git log -100000 --format=%H%n%an%n%s)"
 echo "smallest data limit git succeeds under:"
 echo "  blame tc-i386.c:              $(least_data git blame --porcelain -- gas/config/tc-i386.c)"
 echo "  log --follow tc-i386.c:       $(least_data git log --oneline --follow -- gas/config/tc-i386.c)"

@@ -138,7 +138,8 @@ TEST(ProgramGuard, PathSettingsNamingASpecialFileReadTheNullDevice) {
         {"mailmap.file\n~/fifo", {"mailmap.file=/dev/null"}},
         // Missing files, directories and settings without a value are no special files.
         {"core.excludesfile\nmissing\0diff.orderfile\n"s + dir.str() + "\0mailmap.file"s, {}},
-        {"core.excludesfile\n/dev/null", {"core.excludesFile=/dev/null"}},
+        // The null device reads as empty at once; any other device is special.
+        {"core.excludesfile\n/dev/null", {}},
     };
     for (const Case& c : cases) {
         const auto names = configured_names(c.output, dir.str());

@@ -315,7 +315,7 @@ def test_programs_named_by_a_submodule_do_not_run(tmp_path):
     assert ran.count("program.sh") >= 2 and "a.py" in ran
 
 
-def test_a_nested_submodule_is_guarded_and_its_special_files_refused(tmp_path):
+def test_a_nested_submodule_is_guarded_and_its_special_files_refused(tmp_path, monkeypatch):
     inner = new_repo(tmp_path / "inner", {"i.txt": b"i\n", ".gitattributes": b"*.txt filter=deep\n"})
     sub = new_repo(tmp_path / "sub", {"a.txt": b"a\n"})
     git(sub, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(inner), "inner")
@@ -346,8 +346,13 @@ def test_a_nested_submodule_is_guarded_and_its_special_files_refused(tmp_path):
     refused = run_isolated(call.format("all_uncommitted_diffs()"))
     assert "in the configuration of submodule" in refused and "core.excludesFile names" in refused, refused
     assert handle.log(1)[0]["message"] == "sub"  # commands that do not look into submodules run
-    # The filter is live: git itself runs it.
+    # A setting that the top repository's runs override is overridden in its submodules too.
     git(top / "sub", "config", "--unset", "core.excludesFile")
+    (tmp_path / "global").write_text(f"[core]\n\texcludesFile = {tmp_path / 'fifo'}\n")
+    with monkeypatch.context() as m:
+        m.setenv("GIT_CONFIG_GLOBAL", str(tmp_path / "global"))
+        assert run_isolated(call.format("status()")).strip() == "[]"
+    # The filter is live: git itself runs it.
     subprocess.run(["git", "status"], cwd=top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     assert marker.exists()
 

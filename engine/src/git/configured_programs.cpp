@@ -60,6 +60,14 @@ GitError special_setting_refused(const SpecialSetting& setting, std::string_view
                                     text::utf8_lossy(setting.value) + "', which is not a regular file");
 }
 
+// Whether the guard of `names` reads `key` from /dev/null.
+bool overridden(const ConfiguredNames& names, std::string_view key) {
+    for (const SpecialSetting& setting : names.special_settings) {
+        if (setting.overridable && setting.key == key) return true;
+    }
+    return false;
+}
+
 const std::vector<std::string>& static_guard() {
     static const std::vector<std::string> options = program_guard_options(ConfiguredNames{});
     return options;
@@ -108,10 +116,12 @@ std::optional<GitError> merge_submodule_names(std::string_view directory, const 
         const RootPinning pinning = pin_to_root(sub);
         auto own = read_names(sub, pinning);
         if (!own) return own.error();
-        // An override would reach the top repository and every other submodule.
-        if (!own.value().special_settings.empty())
-            return special_setting_refused(own.value().special_settings.front(),
-                                           "in the configuration of submodule '" + sub + "', ");
+        // The top's overrides hold in the submodule too; one of its own would
+        // reach the top repository and every other submodule.
+        for (const SpecialSetting& setting : own.value().special_settings) {
+            if (!overridden(names, setting.key))
+                return special_setting_refused(setting, "in the configuration of submodule '" + sub + "', ");
+        }
         names.filters.merge(own.value().filters);
         names.protocols.merge(own.value().protocols);
         // No git process for an index that surely lists no gitlink.

@@ -14,7 +14,11 @@ namespace tarvelline::git {
 bool is_special_file(const std::string& path, bool follow) {
     struct stat st {};
     if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
-    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode);
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return false;
+    // The null device reads as empty at once: a setting may well name it.
+    struct stat null_device {};
+    return !(S_ISCHR(st.st_mode) && ::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+             st.st_rdev == null_device.st_rdev);
 }
 
 std::optional<std::string> setting_file(std::string_view value, std::string_view base) {

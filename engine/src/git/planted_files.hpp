@@ -8,10 +8,11 @@
 
 namespace tarvelline::git {
 
-// True when `path` names a FIFO, a device or a socket, which git would wait on
-// for ever or read without end where it expects a text file (links followed when
-// `follow`). A regular file, a directory, a link not followed and a missing path
-// are not special: git reads the first, and fails on or skips the others at once.
+// True when `path` names a FIFO, a device other than the null device, or a
+// socket, which git would wait on for ever or read without end where it expects
+// a text file (links followed when `follow`). A regular file, a directory, a link
+// not followed, the null device and a missing path are not special: git reads the
+// first, and fails on, skips or reads nothing from the others at once.
 bool is_special_file(const std::string& path, bool follow);
 
 // The file that a path-valued setting names, as git finds it: "~/" and "~user/"
