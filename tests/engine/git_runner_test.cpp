@@ -550,6 +550,18 @@ TEST_F(GitChildLimits, OnlyAnIndexThatMayListAGitlinkIsListed) {
     ASSERT_EQ(::mkfifo((repo_ / ".git/index").c_str(), 0600), 0);
     EXPECT_TRUE(index_may_list_gitlinks(git_dir));  // not read, and no wait
     EXPECT_TRUE(index_may_list_gitlinks(""));
+
+    // The index is read in pieces of 64 KiB: a mode or a "link" across two is seen.
+    TempDir other;
+    const auto index = other.path() / "index";
+    for (std::size_t before : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535}, std::size_t{131070}}) {
+        git_test::write_file(index, std::string(before, 'x') + "\0\0\xE0\0"s + std::string(100, 'x'));
+        EXPECT_TRUE(index_may_list_gitlinks(other.str())) << before;
+        git_test::write_file(index, std::string(before, 'x') + "link" + std::string(100, 'x'));
+        EXPECT_TRUE(index_may_list_gitlinks(other.str())) << before;
+        git_test::write_file(index, std::string(before, 'x') + "\0\0\xE0x"s + "x\0\xE0\0lin"s);
+        EXPECT_FALSE(index_may_list_gitlinks(other.str())) << before;
+    }
 }
 
 // --- opening --------------------------------------------------------------------------

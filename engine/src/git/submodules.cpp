@@ -1,13 +1,14 @@
 #include "git/submodules.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "git/text.hpp"
 #include "system/unique_fd.hpp"
@@ -29,8 +30,14 @@ std::optional<struct stat> real_directory(std::string_view directory, std::strin
     return st;
 }
 
-bool holds(const void* bytes, std::size_t size, std::string_view pattern) {
-    return ::memmem(bytes, size, pattern.data(), pattern.size()) != nullptr;
+// Whether `text` holds the mode of a gitlink as an index stores it, 00 00 E0 00:
+// found by its rare byte, where a search for the whole would stop at every NUL.
+bool holds_gitlink_mode(std::string_view text) {
+    for (std::size_t at = text.find('\xE0', 2); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('\xE0', at + 1)) {
+        if (text[at - 2] == '\0' && text[at - 1] == '\0' && text[at + 1] == '\0') return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -43,14 +50,24 @@ bool index_may_list_gitlinks(const std::string& git_dir) {
     if (!fd.valid()) return errno != ENOENT;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    if (st.st_size == 0) return false;
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (bytes == MAP_FAILED) return true;
-    using namespace std::string_view_literals;
-    const bool may = holds(bytes, size, "\0\0\xE0\0"sv) || holds(bytes, size, "link"sv);
-    ::munmap(bytes, size);
-    return may;
+    // Read in pieces, each behind the last three bytes of the one before, so that
+    // a pattern across two pieces is seen. Read into a small buffer, not mapped:
+    // unmapping would stop every thread of this process to flush its address
+    // translations.
+    constexpr std::size_t kCarry = 3;
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    std::unique_ptr<char[]> buffer(new char[kCarry + kPiece]);
+    std::size_t kept = 0;
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buffer.get() + kept, kPiece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return true;
+        if (n == 0) return false;
+        const std::string_view piece(buffer.get(), kept + static_cast<std::size_t>(n));
+        if (holds_gitlink_mode(piece) || piece.find("link") != std::string_view::npos) return true;
+        kept = std::min(kCarry, piece.size());
+        std::memmove(buffer.get(), piece.data() + piece.size() - kept, kept);
+    }
 }
 
 void SubmoduleWalk::add(std::string_view directory, std::string_view index) {
