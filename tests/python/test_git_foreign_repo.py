@@ -388,6 +388,12 @@ def test_a_dot_git_file_still_finds_its_repository(tmp_path):
     assert "+linked" in GitRepo(str(linked)).uncommitted_diff("a.txt")
     assert [c["path"] for c in GitRepo(str(linked)).status()] == ["a.txt"]
     assert GitRepo(str(repo)).status() == []
+    # A submodule's checkout, whose .git file leads to the top repository's modules.
+    top = new_repo(tmp_path / "top", {"t.txt": b"t\n"})
+    git(top, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(repo), "sub")
+    (top / "sub" / "a.txt").write_bytes(b"in submodule\n")
+    assert "+in submodule" in GitRepo(str(top / "sub")).uncommitted_diff("a.txt")
+    assert [c["path"] for c in GitRepo(str(top / "sub")).status()] == ["a.txt"]
 
 
 def test_a_broken_dot_git_never_falls_through_to_an_enclosing_repository(tmp_path):
