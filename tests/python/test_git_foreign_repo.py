@@ -412,11 +412,11 @@ def test_a_broken_dot_git_never_falls_through_to_an_enclosing_repository(tmp_pat
 
 # --- files that would keep git waiting or reading for ever -------------------------------------
 
-def run_isolated(code, timeout=60):
-    """Runs `code` in a Python of its own and gives its output; a run that outlives
-    `timeout` is ended with everything it started and gives "HUNG"."""
+def run_isolated(code, timeout=60, cwd=None):
+    """Runs `code` in a Python of its own (in `cwd`) and gives its output; a run that
+    outlives `timeout` is ended with everything it started and gives "HUNG"."""
     child = subprocess.Popen([sys.executable, "-c", f"import sys; sys.path[:0] = {sys.path!r}\n{code}"],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True, cwd=cwd)
     try:
         return child.communicate(timeout=timeout)[0].decode()
     except subprocess.TimeoutExpired:
@@ -462,3 +462,12 @@ def test_a_special_file_never_keeps_a_call_waiting(tmp_path, what, how, call, ex
     out = run_isolated(f"import tarvelline\ntry:\n    print(repr(tarvelline.GitRepo({str(repo)!r}).{call}))\n"
                        f"except tarvelline.TarvellineError as e:\n    print(e)")
     assert expected in out, out
+
+
+def test_an_include_is_found_from_a_relative_repository_path(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    os.mkfifo(tmp_path / "fifo")
+    git(repo, "config", "include.path", "../../fifo")
+    out = run_isolated("import tarvelline\ntry:\n    print(tarvelline.GitRepo('repo').current_branch())\n"
+                       "except tarvelline.TarvellineError as e:\n    print(e)", timeout=30, cwd=tmp_path)
+    assert "the configuration includes 'repo/.git/../../fifo'" in out, out

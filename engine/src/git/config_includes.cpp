@@ -35,11 +35,12 @@ bool mentions_include(const std::string& path) {
 }
 
 // The include paths that `file` names, as written, read by git outside any
-// repository (so that nothing is included while reading).
-GitResult<std::vector<std::string>> includes_named_by(std::string_view directory, const std::string& file) {
+// repository (so that nothing is included while reading), in this process's
+// working directory, from which a relative `file` is named.
+GitResult<std::vector<std::string>> includes_named_by(const std::string& file) {
     const std::vector<std::string> args{"--git-dir=/dev/null", "config", "--file", file, "--no-includes", "-z",
                                         "--get-regexp", "^include\\.path$|^includeif\\..+\\.path$"};
-    auto run = run_git_child(directory, args, "config", RootPinning{});
+    auto run = run_git_child(".", args, "config", RootPinning{});
     if (!run) return run.error();
     if (run.value().exit_code == 1) return std::vector<std::string>{};  // no such key
     if (!run.value().succeeded) return GitError::command_failed(text::utf8_lossy(run.value().err));
@@ -59,10 +60,9 @@ std::string directory_of(const std::string& file) {
     return slash == 0 ? std::string("/") : file.substr(0, slash);
 }
 
-std::optional<GitError> check(std::string_view directory, const std::string& file, int depth,
-                              std::set<std::string>& seen) {
+std::optional<GitError> check(const std::string& file, int depth, std::set<std::string>& seen) {
     if (depth > kIncludeDepth || !seen.insert(file).second || !mentions_include(file)) return std::nullopt;
-    auto paths = includes_named_by(directory, file);
+    auto paths = includes_named_by(file);
     if (!paths) return paths.error();
     for (const std::string& value : paths.value()) {
         const auto included = setting_file(value, directory_of(file));
@@ -70,18 +70,17 @@ std::optional<GitError> check(std::string_view directory, const std::string& fil
         if (is_special_file(*included, true))
             return GitError::command_failed("refusing to run git: the configuration includes '" +
                                             text::utf8_lossy(*included) + "', which is not a regular file");
-        if (auto refused = check(directory, *included, depth + 1, seen)) return refused;
+        if (auto refused = check(*included, depth + 1, seen)) return refused;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<GitError> refuse_special_includes(std::string_view directory,
-                                                const std::vector<std::string>& config_files) {
+std::optional<GitError> refuse_special_includes(const std::vector<std::string>& config_files) {
     std::set<std::string> seen;
     for (const std::string& file : config_files) {
-        if (auto refused = check(directory, file, 0, seen)) return refused;
+        if (auto refused = check(file, 0, seen)) return refused;
     }
     return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "git/error.hpp"
@@ -19,7 +18,6 @@ namespace tarvelline::git {
 // A configuration file whose text never says "include" (in any case) includes
 // nothing and costs no git process; one that does is read by git outside any
 // repository, where nothing is included.
-std::optional<GitError> refuse_special_includes(std::string_view directory,
-                                                const std::vector<std::string>& config_files);
+std::optional<GitError> refuse_special_includes(const std::vector<std::string>& config_files);
 
 }  // namespace tarvelline::git

@@ -78,7 +78,7 @@ const std::vector<std::string>& static_guard() {
 GitResult<std::string> refuse_special_files(std::string_view directory) {
     auto files = check_planted_files(directory);
     if (!files) return files.error();
-    if (auto refused = refuse_special_includes(directory, files.value().config_files)) return *std::move(refused);
+    if (auto refused = refuse_special_includes(files.value().config_files)) return *std::move(refused);
     return std::move(files.value().git_dir);
 }
 
