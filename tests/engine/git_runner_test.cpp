@@ -550,6 +550,15 @@ TEST_F(GitChildLimits, OnlyAnIndexThatMayListAGitlinkIsListed) {
     ASSERT_EQ(::mkfifo((repo_ / ".git/index").c_str(), 0600), 0);
     EXPECT_TRUE(index_may_list_gitlinks(git_dir));  // not read, and no wait
     EXPECT_TRUE(index_may_list_gitlinks(""));
+    // Git reads the index that the caller's environment names.
+    ASSERT_EQ(::unlink((repo_ / ".git/index").c_str()), 0);
+    git_test::sh(repo_, "git read-tree HEAD");
+    ASSERT_FALSE(index_may_list_gitlinks(git_dir));
+    for (const char* name : {"GIT_INDEX_FILE", "GIT_DIR"}) {
+        ::setenv(name, "/elsewhere", 1);
+        EXPECT_TRUE(index_may_list_gitlinks(git_dir)) << name;
+        ::unsetenv(name);
+    }
 
     // The index is read in pieces of 64 KiB: a mode or a "link" across two is seen.
     TempDir other;

@@ -43,7 +43,8 @@ bool holds_gitlink_mode(std::string_view text) {
 }  // namespace
 
 bool index_may_list_gitlinks(const std::string& git_dir) {
-    if (git_dir.empty() || std::getenv("GIT_INDEX_FILE")) return true;
+    // Git reads some other index when the caller's environment names one.
+    if (git_dir.empty() || std::getenv("GIT_INDEX_FILE") || std::getenv("GIT_DIR")) return true;
     const std::string index = git_dir + "/index";
     // Non-blocking: a FIFO planted as the index must not hang this look.
     system::UniqueFd fd(::open(index.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

@@ -15,7 +15,8 @@ namespace tarvelline::git {
 // bytes nowhere hold the mode of a gitlink as every index version stores it (a
 // 32-bit big-endian 0160000) and that keeps no entries in a shared index (no
 // "link"). A no is certain; a yes only asks for the listing of the index. With
-// GIT_INDEX_FILE set, or no git directory known (`git_dir` empty), always true.
+// GIT_INDEX_FILE or GIT_DIR set, or no git directory known (`git_dir` empty),
+// always true.
 bool index_may_list_gitlinks(const std::string& git_dir);
 
 // The populated submodules of a repository, nested ones included, each once: the
