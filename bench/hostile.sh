@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Hostile repositories at full size: nesting 100,000 deep in several languages,
 # eight 10 MB minified JavaScript files, a 15 MB ignore file of 406,000 rules
-# beside 3,000 long names, and a planted 64 MiB index.bin. Prints each call's
+# beside 3,000 long names, a planted 64 MiB index.bin, and git repositories whose
+# settings name or that hold FIFOs and endless or huge files. Prints each call's
 # time and peak memory; every call must finish (no crash) within its budget.
 # Run by `make bench`.
 set -euo pipefail
@@ -102,3 +103,54 @@ except OSError: pass"
   done
 }
 planted_index
+
+# Git calls on repositories whose settings name, or that hold, a FIFO where git
+# reads a file, or an endless or huge file: each must end at once, or once git
+# has used no processor time for 60 seconds (the FIFO below the root, which only
+# that limit finds), with its result or the error printed after the figures, and
+# within git's data limit of 4 GiB.
+git_fifos() {
+  export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=Bench GIT_AUTHOR_EMAIL=b@example.com \
+    GIT_COMMITTER_NAME=Bench GIT_COMMITTER_EMAIL=b@example.com
+  local n=0 what how call repo key value
+  while IFS='|' read -r what how call; do
+    n=$((n + 1))
+    repo="$WORK/git-$n"
+    mkdir -p "$repo/sub"
+    (cd "$repo" && git init -q -b main && echo one > a.txt && echo one > sub/b.txt && git add -A &&
+      git commit -qm first && echo two > a.txt)
+    case "$how" in
+      setting)
+        key=${what%%=*}
+        value=${what#*=}
+        [ "$value" = "$what" ] && { value="$WORK/fifo-$n"; mkfifo "$value"; }
+        case "$value" in sparse) value="$WORK/sparse-$n"; truncate -s 16G "$value" ;; esac
+        git -C "$repo" config "$key" "$value" ;;
+      plant)
+        rm -f "$repo/$what"
+        mkfifo "$repo/$what" ;;
+    esac
+    /usr/bin/time -o "$WORK/time" -f '%e %M' timeout 300 "$PYTHON" -c "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline
+try: print(repr(tarvelline.GitRepo('$repo').$call)[:60])
+except tarvelline.TarvellineError as e: print(str(e)[:150])" > "$WORK/out" 2>&1 || true
+    read -r secs kib < "$WORK/time"
+    printf '%-34s %8.2f s %8d MiB  %s: %s\n' "git $what" "$secs" $((kib / 1024)) "$call" "$(tr '\n' ' ' < "$WORK/out")"
+  done <<'CASES'
+core.excludesFile|setting|status()
+core.attributesFile|setting|all_uncommitted_diffs()
+diff.orderFile|setting|all_uncommitted_diffs()
+diff.orderFile=/dev/zero|setting|uncommitted_hunks()
+diff.orderFile=sparse|setting|uncommitted_hunks()
+mailmap.file|setting|log()
+blame.ignoreRevsFile|setting|blame('a.txt')
+include.path|setting|current_branch()
+.git/info/exclude|plant|status()
+.git/info/attributes|plant|all_uncommitted_diffs()
+.git/objects/info/alternates|plant|current_commit()
+.gitattributes|plant|all_uncommitted_diffs()
+.gitignore|plant|status()
+.mailmap|plant|log()
+sub/.gitignore|plant|status()
+CASES
+}
+git_fifos

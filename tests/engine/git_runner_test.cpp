@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "git/command.hpp"
 #include "git/configured_programs.hpp"
 #include "git/error.hpp"
+#include "git/git_child.hpp"
+#include "git/process.hpp"
 #include "git/repo.hpp"
+#include "git/submodules.hpp"
 #include "git/runner.hpp"
 #include "git_test_support.hpp"
 
@@ -66,14 +75,22 @@ const std::vector<std::string> kGuard{"-c", "core.fsmonitor=false",     "-c", "c
                                       "-c", "log.showSignature=false", "-c", "protocol.allow=never",
                                       "--no-optional-locks"};
 
+std::vector<std::string> guard_of(std::string_view config_output, std::string_view directory = "/") {
+    const auto names = configured_names(config_output, directory);
+    EXPECT_TRUE(names.ok()) << names.error().message();
+    return names.ok() ? program_guard_options(names.value()) : std::vector<std::string>{};
+}
+
 TEST(ProgramGuard, OverridesEveryConfiguredFilterDriverAndProtocol) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(program_guard_options("").value(), kGuard);
-    // Keys as `git config -z --name-only` prints them: section and name in lower case,
-    // the subsection as written (dots, spaces, quotes, empty); each driver once, sorted.
-    const std::string keys = "filter.lfs.clean\0filter.lfs.process\0filter.a.b c\".required\0"
-                             "filter..smudge\0protocol.file.allow\0protocol.version\0filter.clean\0"
-                             "core.fsmonitor\0filterx.y.clean\0protocol.ext::x.allow"s;
+    EXPECT_EQ(guard_of(""), kGuard);
+    // Entries as `git config -z --get-regexp` prints them: section and name in lower
+    // case, the subsection as written (dots, spaces, quotes, empty), a newline and the
+    // value unless there is none; each driver once, sorted.
+    const std::string output = "filter.lfs.clean\ngit-lfs clean -- %f\0filter.lfs.process\ngit-lfs\0"
+                               "filter.a.b c\".required\0filter..smudge\nx\0protocol.file.allow\nalways\0"
+                               "protocol.version\n2\0filter.clean\nx\0core.fsmonitor\nx\0filterx.y.clean\nx\0"
+                               "protocol.ext::x.allow\nuser\0"s;
     V expected(kGuard.begin(), kGuard.end() - 1);
     for (const char* driver : {"", "a.b c\"", "lfs"}) {
         const std::string prefix = std::string("filter.") + driver + ".";
@@ -82,17 +99,67 @@ TEST(ProgramGuard, OverridesEveryConfiguredFilterDriverAndProtocol) {
     }
     expected.insert(expected.end(), {"-c", "protocol.ext::x.allow=never", "-c", "protocol.file.allow=never",
                                      "--no-optional-locks"});
-    EXPECT_EQ(program_guard_options(keys).value(), expected);
+    EXPECT_EQ(guard_of(output), expected);
 }
 
 TEST(ProgramGuard, RefusesANameTheCommandLineCannotCarry) {
     // `-c filter.a=b.clean=` would set the key "filter.a" and leave the driver as it is.
-    for (const std::string& keys : {"filter.x.clean\0filter.a=b.clean"s, "protocol.=.allow"s}) {
-        const auto options = program_guard_options(keys);
-        ASSERT_FALSE(options.ok()) << keys;
-        EXPECT_EQ(options.error().kind, GitError::Kind::CommandFailed);
-        EXPECT_NE(options.error().message().find("cannot be overridden"), std::string::npos);
+    for (const std::string& output : {"filter.x.clean\nx\0filter.a=b.clean\nx"s, "protocol.=.allow\nalways"s}) {
+        const auto names = configured_names(output, "/");
+        ASSERT_FALSE(names.ok()) << output;
+        EXPECT_EQ(names.error().kind, GitError::Kind::CommandFailed);
+        EXPECT_NE(names.error().message().find("cannot be overridden"), std::string::npos);
     }
+}
+
+TEST(ProgramGuard, PathSettingsNamingASpecialFileReadTheNullDevice) {
+    TempDir dir;
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    git_test::write_file(dir.path() / "regular", "x\n");
+    ASSERT_EQ(::mkfifo((dir.path() / "relative-fifo").c_str(), 0600), 0);
+    const char* home = std::getenv("HOME");
+    const std::optional<std::string> old_home = home ? std::optional<std::string>(home) : std::nullopt;
+    ::setenv("HOME", dir.str().c_str(), 1);
+    struct Case {
+        std::string output;
+        std::vector<std::string> overrides;
+    };
+    const Case cases[] = {
+        {"core.excludesfile\n" + fifo, {"core.excludesFile=/dev/null"}},
+        {"core.attributesfile\n" + fifo, {"core.attributesFile=/dev/null"}},
+        {"diff.orderfile\n/dev/zero", {"diff.orderFile=/dev/null"}},
+        {"mailmap.file\n" + fifo, {"mailmap.file=/dev/null"}},
+        // A relative path is the work tree's; the last value is the one git reads.
+        {"core.excludesfile\nrelative-fifo", {"core.excludesFile=/dev/null"}},
+        {"core.excludesfile\n" + fifo + "\0core.excludesfile\nregular"s, {}},
+        {"core.excludesfile\nregular\0core.excludesfile\n"s + fifo, {"core.excludesFile=/dev/null"}},
+        // "~/" is the home directory, as git expands it.
+        {"mailmap.file\n~/fifo", {"mailmap.file=/dev/null"}},
+        // Missing files, directories and settings without a value are no special files.
+        {"core.excludesfile\nmissing\0diff.orderfile\n"s + dir.str() + "\0mailmap.file"s, {}},
+        // The null device reads as empty at once; any other device is special.
+        {"core.excludesfile\n/dev/null", {}},
+    };
+    for (const Case& c : cases) {
+        const auto names = configured_names(c.output, dir.str());
+        if (!names.ok()) {
+            ADD_FAILURE() << c.output;
+            continue;
+        }
+        std::vector<std::string> expected(kGuard.begin(), kGuard.end() - 1);
+        for (const std::string& o : c.overrides) expected.insert(expected.end(), {"-c", o});
+        expected.push_back("--no-optional-locks");
+        EXPECT_EQ(program_guard_options(names.value()), expected) << c.output;
+    }
+    if (old_home) ::setenv("HOME", old_home->c_str(), 1);
+    else ::unsetenv("HOME");
+    // Blame reads every file blame.ignoreRevsFile names: no override can leave one out.
+    const auto names = configured_names("blame.ignorerevsfile\nregular\0blame.ignorerevsfile\n\0"
+                                        "blame.ignorerevsfile\n"s + fifo, dir.str());
+    ASSERT_EQ(names.value().special_settings.size(), 1u);
+    EXPECT_FALSE(names.value().special_settings[0].overridable);
+    EXPECT_EQ(names.value().special_settings[0].key, "blame.ignoreRevsFile");
 }
 
 // --- running a fake git --------------------------------------------------------------
@@ -117,17 +184,25 @@ protected:
     }
     void TearDown() override { path_.reset(); }
 
-    // The configuration read that precedes every command finds no key.
+    // The configuration read that precedes every command finds no key, and the
+    // index listing before a command that looks into submodules finds none.
     void set_script(const std::string& body) {
-        git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) +
-                                                     "\n[ \"$1\" = config ] && exit 1\n" + body);
+        git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) + "\n" +
+                                                     kQuietReads + body);
     }
+    static constexpr const char* kQuietReads =
+        "case \" $* \" in *\" config -z --get-regexp \"*) exit 1;; *\" ls-files -z --stage \"*) exit 0;; esac\n";
     void respond(std::string_view out, std::string_view err, int code) {
         git_test::write_file(dir_.path() / "out", out);
         git_test::write_file(dir_.path() / "err", err);
         git_test::write_file(dir_.path() / "code", std::to_string(code));
     }
     GitResult<std::string> run(const GitCommand& command) { return run_git(repo_.string(), command); }
+    // The options that pin every run to the repository's root, then `args`.
+    std::vector<std::string> pinned(std::vector<std::string> args) {
+        args.insert(args.begin(), "--work-tree=" + std::filesystem::canonical(repo_).string());
+        return args;
+    }
     std::vector<std::string> recorded_args() {
         const std::string raw = git_test::read_file(dir_.path() / "args");
         std::vector<std::string> args;
@@ -150,8 +225,9 @@ TEST_F(GitRunner, PassesArgumentsVerbatimInTheRepositoryWithNullStdin) {
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_EQ(result.value(), "out \xC3\xA9\r\nline2\n");  // unchanged, warnings dropped
     std::vector<std::string> expected = kGuard;
-    expected.insert(expected.end(), {"log", "--no-ext-diff", "--no-textconv", "a b", "'q'", "$HOME", "*", ""});
-    EXPECT_EQ(recorded_args(), expected);
+    expected.insert(expected.end(),
+                    {"log", "--no-ext-diff", "--no-textconv", "--submodule=short", "a b", "'q'", "$HOME", "*", ""});
+    EXPECT_EQ(recorded_args(), pinned(expected));
     EXPECT_EQ(git_test::read_file(dir_.path() / "cwd"), repo_.string() + "\n");
     EXPECT_EQ(git_test::read_file(dir_.path() / "stdin"), "/dev/null\n");
 }
@@ -160,18 +236,18 @@ TEST_F(GitRunner, ConfiguredDriversAreOverriddenAndAFailedReadRunsNothing) {
     // The fake answers the configuration read from the files "config-out" and "config-code"
     // and logs each run as "config" or "command".
     git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) + "\n" +
-                                                 "if [ \"$1\" = config ]; then echo config >> \"$D/log\"; "
+                                                 "if [ \"$2\" = config ]; then echo config >> \"$D/log\"; "
                                                  "cat \"$D/config-out\"; echo 'fatal: bad config' >&2; "
                                                  "exit $(cat \"$D/config-code\"); fi\n"
                                                  "echo command >> \"$D/log\"\n"
                                                  "printf '%s\\0' \"$@\" > \"$D/args\"\n");
-    git_test::write_file(dir_.path() / "config-out", "filter.lfs.process\0"s);
+    git_test::write_file(dir_.path() / "config-out", "filter.lfs.process\ngit-lfs filter-process\0"s);
     git_test::write_file(dir_.path() / "config-code", "0");
-    ASSERT_TRUE(run(GitCommand("status")).ok());
+    ASSERT_TRUE(run(GitCommand("ls-files")).ok());
     std::vector<std::string> expected(kGuard.begin(), kGuard.end() - 1);
     expected.insert(expected.end(), {"-c", "filter.lfs.clean=", "-c", "filter.lfs.smudge=", "-c", "filter.lfs.process=",
-                                     "-c", "filter.lfs.required=false", "--no-optional-locks", "status"});
-    EXPECT_EQ(recorded_args(), expected);
+                                     "-c", "filter.lfs.required=false", "--no-optional-locks", "ls-files"});
+    EXPECT_EQ(recorded_args(), pinned(expected));
 
     // One operation of several commands reads the configuration once.
     std::filesystem::create_directories(repo_ / ".git");
@@ -181,7 +257,7 @@ TEST_F(GitRunner, ConfiguredDriversAreOverriddenAndAFailedReadRunsNothing) {
 
     std::filesystem::remove(dir_.path() / "log");
     git_test::write_file(dir_.path() / "config-code", "128");
-    const auto result = run(GitCommand("status"));
+    const auto result = run(GitCommand("ls-files"));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message(), "Git command failed: fatal: bad config\n");
     EXPECT_EQ(git_test::read_file(dir_.path() / "log"), "config\n");
@@ -326,6 +402,175 @@ TEST_F(GitRunner, PathIsReadAtCallTime) {
     git_test::write_executable(second.path() / "git", "#!/bin/sh\necho second\n");
     git_test::PathOverride front(second.str());
     ASSERT_EQ(run(GitCommand("x")).value(), "second\n");
+}
+
+// --- the bounds of every child --------------------------------------------------------
+
+using namespace std::chrono_literals;
+
+constexpr ChildLimits kRoomy{60s, 60s, std::uint64_t{4} << 30};
+
+// Whether `pid` is a process that still runs (not gone, not a zombie) a second
+// after the call: SIGKILL takes effect asynchronously.
+bool running(const std::string& pid) {
+    for (int i = 0; i < 100; ++i) {
+        const std::string stat = git_test::read_file("/proc/" + pid + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string trimmed_file(const std::filesystem::path& file) {
+    std::string text = git_test::read_file(file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// A grandchild that keeps the output pipes open and sleeps: only ending the group
+// ends the run.
+CapturedRun run_sleeping_group(const TempDir& dir, const ChildLimits& limits, std::string& grandchild) {
+    const auto pid_file = dir.path() / "pid";
+    const CapturedRun run = run_captured(
+        "sh", {"-c", "sleep 60 & echo $! > " + git_test::shell_quote(pid_file.string()) + "; echo partial; wait"},
+        dir.str(), limits);
+    grandchild = trimmed_file(pid_file);
+    return run;
+}
+
+TEST(ChildLimits, AGroupThatUsesNoProcessorTimeIsEndedAtTheIdleLimit) {
+    TempDir dir;
+    std::string grandchild;
+    const auto started = std::chrono::steady_clock::now();
+    const CapturedRun run = run_sleeping_group(dir, {60s, 1s, std::uint64_t{4} << 30}, grandchild);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 20s);
+    EXPECT_EQ(run.stopped, Stopped::Idle);
+    EXPECT_EQ(run.error_number, 0);
+    EXPECT_EQ(run.output.out, "");
+    EXPECT_FALSE(running(grandchild));
+}
+
+TEST(ChildLimits, TheDeadlineEndsAGroupAtWork) {
+    TempDir dir;
+    std::string grandchild;
+    // A grandchild at work keeps the whole group from counting as idle.
+    const auto pid_file = dir.path() / "pid";
+    const auto started = std::chrono::steady_clock::now();
+    const CapturedRun run = run_captured(
+        "sh", {"-c", "sh -c 'while :; do :; done' & echo $! > " + git_test::shell_quote(pid_file.string()) + "; wait"},
+        dir.str(), {3s, 1s, std::uint64_t{4} << 30});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, 3s);
+    EXPECT_LT(took, 20s);
+    EXPECT_EQ(run.stopped, Stopped::AtDeadline);
+    EXPECT_FALSE(running(trimmed_file(pid_file)));
+}
+
+TEST(ChildLimits, NothingAChildStartedOutlivesIt) {
+    TempDir dir;
+    const auto pid_file = dir.path() / "pid";
+    const CapturedRun run = run_captured(
+        "sh", {"-c", "sleep 60 </dev/null >/dev/null 2>&1 & echo $! > " + git_test::shell_quote(pid_file.string())},
+        dir.str(), kRoomy);
+    ASSERT_EQ(run.stopped, Stopped::No);
+    EXPECT_TRUE(run.output.succeeded);
+    EXPECT_FALSE(running(trimmed_file(pid_file)));
+}
+
+TEST(ChildLimits, EnvironmentOverridesReplaceTheCallersVariables) {
+    TempDir dir;
+    ::setenv("GIT_CEILING_DIRECTORIES", "/callers", 1);
+    const CapturedRun run =
+        run_captured("sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES='; echo $GIT_CEILING_DIRECTORIES"},
+                     dir.str(), kRoomy, {"GIT_CEILING_DIRECTORIES=/ours"});
+    ::unsetenv("GIT_CEILING_DIRECTORIES");
+    EXPECT_EQ(run.output.out, "1\n/ours\n");
+}
+
+class GitChildLimits : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { git_test::use_fixed_git_environment(); }
+    void SetUp() override {
+        repo_ = dir_.path() / "repo";
+        std::filesystem::create_directories(repo_);
+        git_test::sh(repo_, "git init -q -b main && mkdir sub && echo one > sub/a.txt && git add . && "
+                            "git commit -qm one && echo two > sub/a.txt");
+    }
+    TempDir dir_;
+    std::filesystem::path repo_;
+};
+
+TEST_F(GitChildLimits, AGitWaitingOnAFifoIsStoppedWhenIdleAndAtTheDeadline) {
+    // A FIFO planted below the root, where only the limits find it.
+    ASSERT_EQ(::mkfifo((repo_ / "sub/.gitignore").c_str(), 0600), 0);
+    const auto status = [&](const ChildLimits& limits) {
+        return run_git_child(repo_.string(), {"status", "--porcelain"}, "status", pin_to_root(repo_.string()), limits);
+    };
+    auto result = status({60s, 2s, kGitDataLimit});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(),
+              "Git command failed: git status was stopped: it used no processor time for 2 seconds");
+    result = status({2s, 60s, kGitDataLimit});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(),
+              "Git command failed: git status was stopped: it did not finish within 2 seconds");
+}
+
+TEST_F(GitChildLimits, AGitReadingAnEndlessFileFailsAtTheDataLimit) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = run_git_child(repo_.string(), {"-c", "diff.orderFile=/dev/zero", "diff", "HEAD"}, "diff",
+                                      pin_to_root(repo_.string()), {60s, 60s, std::uint64_t{256} << 20});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_FALSE(result.value().succeeded);
+    EXPECT_NE(result.value().err.find("Out of memory"), std::string::npos) << result.value().err;
+}
+
+// --- what status looks into ----------------------------------------------------------
+
+TEST_F(GitChildLimits, OnlyAnIndexThatMayListAGitlinkIsListed) {
+    const std::string git_dir = (repo_ / ".git").string();
+    EXPECT_FALSE(index_may_list_gitlinks(git_dir));
+    // A gitlink of a populated submodule, added without .gitmodules.
+    git_test::sh(repo_, "git init -q -b main nested && cd nested && echo n > n.txt && git add . && "
+                        "git commit -qm n && cd .. && git add nested 2>/dev/null");
+    EXPECT_TRUE(index_may_list_gitlinks(git_dir));
+    SubmoduleWalk walk;
+    walk.add(repo_.string(), git_test::sh_output(repo_, "git ls-files -z --stage"));
+    EXPECT_EQ(walk.next(), repo_.string() + "/nested");
+    EXPECT_EQ(walk.next(), std::nullopt);
+
+    git_test::sh(repo_, "git rm -q -f --cached nested && git update-index --split-index");
+    EXPECT_TRUE(index_may_list_gitlinks(git_dir));  // entries kept in a shared index are not looked at
+    git_test::sh(repo_, "git update-index --no-split-index && rm .git/index");
+    EXPECT_FALSE(index_may_list_gitlinks(git_dir));
+    ASSERT_EQ(::mkfifo((repo_ / ".git/index").c_str(), 0600), 0);
+    EXPECT_TRUE(index_may_list_gitlinks(git_dir));  // not read, and no wait
+    EXPECT_TRUE(index_may_list_gitlinks(""));
+    // Git reads the index that the caller's environment names.
+    ASSERT_EQ(::unlink((repo_ / ".git/index").c_str()), 0);
+    git_test::sh(repo_, "git read-tree HEAD");
+    ASSERT_FALSE(index_may_list_gitlinks(git_dir));
+    for (const char* name : {"GIT_INDEX_FILE", "GIT_DIR"}) {
+        ::setenv(name, "/elsewhere", 1);
+        EXPECT_TRUE(index_may_list_gitlinks(git_dir)) << name;
+        ::unsetenv(name);
+    }
+
+    // The index is read in pieces of 64 KiB: a mode or a "link" across two is seen.
+    TempDir other;
+    const auto index = other.path() / "index";
+    for (std::size_t before : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535}, std::size_t{131070}}) {
+        git_test::write_file(index, std::string(before, 'x') + "\0\0\xE0\0"s + std::string(100, 'x'));
+        EXPECT_TRUE(index_may_list_gitlinks(other.str())) << before;
+        git_test::write_file(index, std::string(before, 'x') + "link" + std::string(100, 'x'));
+        EXPECT_TRUE(index_may_list_gitlinks(other.str())) << before;
+        git_test::write_file(index, std::string(before, 'x') + "\0\0\xE0x"s + "x\0\xE0\0lin"s);
+        EXPECT_FALSE(index_may_list_gitlinks(other.str())) << before;
+    }
 }
 
 // --- opening --------------------------------------------------------------------------

@@ -70,6 +70,21 @@ TEST(GitText, LinesEndAtLineFeedAndDropOneCarriageReturn) {
     EXPECT_EQ(count_lines(""), 0u);
 }
 
+TEST(GitText, NulEntriesEndAtEachNul) {
+    using V = std::vector<std::string>;
+    const auto entries_of = [](std::string_view text) {
+        V out;
+        NulEntryReader reader(text);
+        for (std::string_view entry; reader.next(entry);) out.emplace_back(entry);
+        return out;
+    };
+    using namespace std::string_view_literals;
+    EXPECT_EQ(entries_of(""), V{});
+    EXPECT_EQ(entries_of("\0"sv), V{""});
+    EXPECT_EQ(entries_of("a\nb\0c\0"sv), (V{"a\nb", "c"}));
+    EXPECT_EQ(entries_of("a\0\0last"sv), (V{"a", "", "last"}));
+}
+
 TEST(GitText, TrimsAndSplitsAtUnicodeWhiteSpace) {
     EXPECT_EQ(tarvelline::text::trim_white_space(" \t\nmain\r\n"), "main");
     EXPECT_EQ(tarvelline::text::trim_white_space("\xC2\xA0\xE3\x80\x80x y\xE2\x80\xA8\xC2\x85"), "x y");

@@ -3,7 +3,9 @@ program, a file named like a revision changes nothing, and every path comes back
 as the file's real name."""
 import os
 import shutil
+import signal
 import subprocess
+import sys
 
 import pytest
 
@@ -250,3 +252,222 @@ def test_status_leaves_the_index_file_as_it_is(tmp_path):
     # Plain git refreshes the stat data it keeps for the file.
     subprocess.run(["git", "status"], cwd=repo, check=True, stdout=subprocess.DEVNULL)
     assert index.read_bytes() != before
+
+
+# --- programs named by a submodule's configuration ----------------------------------------
+
+def submodule_with_programs(tmp_path, program):
+    """A repository whose submodule's own configuration names an external diff, a text
+    conversion and a clean filter for its files, the top asking for submodule diffs; the
+    submodule moved between the two commits and its file changed since (mtime moved so
+    that git must read it)."""
+    sub = new_repo(tmp_path / "sub", {"a.py": b"def f():\n    return 1\n", ".gitattributes": b"*.py filter=spy diff=spy\n"})
+    top = new_repo(tmp_path / "top", {"t.py": b"def g():\n    return 2\n"})
+    git(top, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(sub), "sub")
+    git(top, "commit", "-q", "-m", "submodule")
+    inner = top / "sub"
+    for key in ["filter.spy.clean", "diff.spy.textconv", "diff.external"]:
+        git(inner, "config", key, str(program))
+    (inner / "a.py").write_bytes(b"def f():\n    return 3\n")
+    git(inner, "commit", "-q", "-am", "inner")
+    git(top, "commit", "-q", "-am", "moved")
+    git(top, "config", "diff.submodule", "diff")
+    (inner / "a.py").write_bytes(b"def f():\n    return 4\n")
+    restamp(inner / "a.py", 1_000_000)
+    return top
+
+
+SUBMODULE_CALLS = {
+    "status": lambda top, r: r.status(),
+    "has_changes": lambda top, r: r.has_changes("sub"),
+    "all_uncommitted_diffs": lambda top, r: r.all_uncommitted_diffs(),
+    "uncommitted_diff": lambda top, r: r.uncommitted_diff("sub"),
+    "uncommitted_hunks": lambda top, r: r.uncommitted_hunks(),
+    "diff_hunks": lambda top, r: r.diff_hunks("HEAD~1", "HEAD"),
+    "diff_content": lambda top, r: r.diff_content("HEAD~1", "HEAD", "sub"),
+    "get_diff_context working tree": lambda top, r: tarvelline.get_diff_context(str(top), "", "", include_diff=True),
+    "get_diff_context revisions": lambda top, r: tarvelline.get_diff_context(str(top), "HEAD~1", "HEAD",
+                                                                              include_diff=True),
+    "get_changed_symbols_filtered": lambda top, r: tarvelline.get_changed_symbols_filtered(str(top), "HEAD~1", "HEAD"),
+}
+
+
+def test_programs_named_by_a_submodule_do_not_run(tmp_path):
+    marker = tmp_path / "ran"
+    program = tmp_path / "program.sh"
+    program.write_text(f"#!/bin/sh\necho \"$0 $*\" >> '{marker}'\ncat \"$1\" 2>/dev/null\n")
+    program.chmod(0o755)
+    top = submodule_with_programs(tmp_path, program)
+    tarvelline.build_index(str(top))
+    marker.unlink(missing_ok=True)  # the commits made above ran the filter
+    handle = GitRepo(str(top))
+    for name, call in SUBMODULE_CALLS.items():
+        result = call(top, handle)
+        assert not marker.exists(), f"{name} ran {marker.read_text()}"
+        if name in ("diff_hunks", "uncommitted_hunks"):
+            # A submodule's change is its two commit names, as git shows it by default.
+            assert [line["content"][:17] for h in result for line in h["lines"]] == ["Subproject commit"] * 2, name
+    assert GitRepo(str(top)).has_changes("sub")
+    # The programs are live: git itself runs each of them when not told otherwise.
+    for plain in (["status"], ["diff", "HEAD~1", "HEAD"]):
+        subprocess.run(["git", *plain], cwd=top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    ran = marker.read_text()
+    assert ran.count("program.sh") >= 2 and "a.py" in ran
+
+
+def test_a_nested_submodule_is_guarded_and_its_special_files_refused(tmp_path, monkeypatch):
+    inner = new_repo(tmp_path / "inner", {"i.txt": b"i\n", ".gitattributes": b"*.txt filter=deep\n"})
+    sub = new_repo(tmp_path / "sub", {"a.txt": b"a\n"})
+    git(sub, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(inner), "inner")
+    git(sub, "commit", "-q", "-m", "inner")
+    top = new_repo(tmp_path / "top", {"t.txt": b"t\n"})
+    git(top, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(sub), "sub")
+    git(top, "commit", "-q", "-m", "sub")
+    git(top, "-c", "protocol.file.allow=always", "submodule", "update", "-q", "--init", "--recursive")
+    marker = tmp_path / "ran"
+    program = tmp_path / "program.sh"
+    program.write_text(f"#!/bin/sh\necho ran >> '{marker}'\ncat\n")
+    program.chmod(0o755)
+    deep = top / "sub" / "inner"
+    git(deep, "config", "filter.deep.clean", str(program))
+    restamp(deep / "i.txt", 1_000_000)
+    handle = GitRepo(str(top))
+    assert handle.status() == []
+    assert handle.uncommitted_hunks() == []
+    assert not marker.exists()
+    # A submodule's special file would keep the git run inside it waiting.
+    call = f"import tarvelline\ntry:\n    print(tarvelline.GitRepo({str(top)!r}).{{}})\n" \
+           f"except tarvelline.TarvellineError as e:\n    print(e)"
+    os.mkfifo(top / "sub" / ".gitignore")
+    assert "sub/.gitignore' is not a regular file" in run_isolated(call.format("status()"))
+    os.unlink(top / "sub" / ".gitignore")
+    os.mkfifo(tmp_path / "fifo")
+    git(top / "sub", "config", "core.excludesFile", str(tmp_path / "fifo"))
+    refused = run_isolated(call.format("all_uncommitted_diffs()"))
+    assert "in the configuration of submodule" in refused and "core.excludesFile names" in refused, refused
+    assert handle.log(1)[0]["message"] == "sub"  # commands that do not look into submodules run
+    # A setting that the top repository's runs override is overridden in its submodules too.
+    git(top / "sub", "config", "--unset", "core.excludesFile")
+    (tmp_path / "global").write_text(f"[core]\n\texcludesFile = {tmp_path / 'fifo'}\n")
+    with monkeypatch.context() as m:
+        m.setenv("GIT_CONFIG_GLOBAL", str(tmp_path / "global"))
+        assert run_isolated(call.format("status()")).strip() == "[]"
+    # The filter is live: git itself runs it.
+    subprocess.run(["git", "status"], cwd=top, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    assert marker.exists()
+
+
+# --- the work tree is the directory the caller named -------------------------------------
+
+def test_the_work_tree_is_the_named_root_whatever_core_worktree_says(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    other = tmp_path / "other"
+    other.mkdir()
+    (other / "a.txt").write_bytes(b"SECRET\n")
+    (other / "b.txt").write_bytes(b"SECRET\n")
+    git(repo, "config", "core.worktree", str(other))
+    handle = GitRepo(str(repo))
+    assert handle.all_uncommitted_diffs() == ""
+    assert handle.uncommitted_diff("a.txt") == ""
+    assert handle.uncommitted_hunks() == []
+    assert handle.status() == []
+    assert tarvelline.get_diff_context(str(repo), "", "", include_diff=True)["changed_files"] == []
+    (repo / "a.txt").write_bytes(b"two\n")
+    assert "+two" in handle.all_uncommitted_diffs() and "SECRET" not in handle.all_uncommitted_diffs()
+    assert [c["path"] for c in handle.status()] == ["a.txt"]
+    # Plain git follows the setting.
+    plain = subprocess.run(["git", "diff", "HEAD"], cwd=repo, capture_output=True, check=True).stdout
+    assert b"SECRET" in plain
+
+
+def test_a_dot_git_file_still_finds_its_repository(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    git(repo, "worktree", "add", "-q", str(tmp_path / "linked"))
+    linked = tmp_path / "linked"
+    (linked / "a.txt").write_bytes(b"linked\n")
+    assert "+linked" in GitRepo(str(linked)).uncommitted_diff("a.txt")
+    assert [c["path"] for c in GitRepo(str(linked)).status()] == ["a.txt"]
+    assert GitRepo(str(repo)).status() == []
+    # A submodule's checkout, whose .git file leads to the top repository's modules.
+    top = new_repo(tmp_path / "top", {"t.txt": b"t\n"})
+    git(top, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(repo), "sub")
+    (top / "sub" / "a.txt").write_bytes(b"in submodule\n")
+    assert "+in submodule" in GitRepo(str(top / "sub")).uncommitted_diff("a.txt")
+    assert [c["path"] for c in GitRepo(str(top / "sub")).status()] == ["a.txt"]
+
+
+def test_a_broken_dot_git_never_falls_through_to_an_enclosing_repository(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    inner = repo / "inner"
+    (inner / ".git").mkdir(parents=True)
+    (inner / "a.txt").write_bytes(b"inner\n")
+    handle = GitRepo(str(inner))
+    for call in (handle.all_uncommitted_diffs, handle.status, handle.log, handle.uncommitted_hunks):
+        with pytest.raises(TarvellineError) as raised:
+            call()
+        assert "one" not in str(raised.value), call
+    with pytest.raises(TarvellineError, match="not a git repository"):
+        handle.log()
+
+
+# --- files that would keep git waiting or reading for ever -------------------------------------
+
+def run_isolated(code, timeout=60, cwd=None):
+    """Runs `code` in a Python of its own (in `cwd`) and gives its output; a run that
+    outlives `timeout` is ended with everything it started and gives "HUNG"."""
+    child = subprocess.Popen([sys.executable, "-c", f"import sys; sys.path[:0] = {sys.path!r}\n{code}"],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True, cwd=cwd)
+    try:
+        return child.communicate(timeout=timeout)[0].decode()
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)
+        child.communicate()
+        return "HUNG"
+
+
+# (name, how the special file gets in, the call, what the call gives: an error text or a
+# text its result shows)
+SPECIAL_FILES = [
+    ("core.excludesFile", "setting", "status()", "'a.txt'"),
+    ("core.attributesFile", "setting", "all_uncommitted_diffs()", "+two"),
+    ("diff.orderFile", "setting", "all_uncommitted_diffs()", "+two"),
+    ("diff.orderFile=/dev/zero", "setting", "uncommitted_hunks()", "'two'"),
+    ("mailmap.file", "setting", "log()", "'first'"),
+    ("blame.ignoreRevsFile", "setting", "blame('a.txt')", "blame.ignoreRevsFile names"),
+    ("include.path", "setting", "current_branch()", "the configuration includes"),
+    (".git/info/exclude", "plant", "status()", "not a regular file"),
+    (".git/info/attributes", "plant", "all_uncommitted_diffs()", "not a regular file"),
+    (".git/objects/info/alternates", "plant", "current_commit()", "not a regular file"),
+    (".gitattributes", "plant", "all_uncommitted_diffs()", "not a regular file"),
+    (".gitignore", "plant", "status()", "not a regular file"),
+    (".mailmap", "plant", "log()", "not a regular file"),
+]
+
+
+@pytest.mark.parametrize("what,how,call,expected", SPECIAL_FILES, ids=[c[0] for c in SPECIAL_FILES])
+def test_a_special_file_never_keeps_a_call_waiting(tmp_path, what, how, call, expected):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    (repo / "a.txt").write_bytes(b"two\n")
+    if how == "setting":
+        key, _, value = what.partition("=")
+        if not value:
+            value = str(tmp_path / "fifo")
+            os.mkfifo(value)
+        git(repo, "config", key, value)
+    else:
+        planted = repo / what
+        planted.parent.mkdir(parents=True, exist_ok=True)
+        planted.unlink(missing_ok=True)
+        os.mkfifo(planted)
+    out = run_isolated(f"import tarvelline\ntry:\n    print(repr(tarvelline.GitRepo({str(repo)!r}).{call}))\n"
+                       f"except tarvelline.TarvellineError as e:\n    print(e)")
+    assert expected in out, out
+
+
+def test_an_include_is_found_from_a_relative_repository_path(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    os.mkfifo(tmp_path / "fifo")
+    git(repo, "config", "include.path", "../../fifo")
+    out = run_isolated("import tarvelline\ntry:\n    print(tarvelline.GitRepo('repo').current_branch())\n"
+                       "except tarvelline.TarvellineError as e:\n    print(e)", timeout=30, cwd=tmp_path)
+    assert "the configuration includes 'repo/.git/../../fifo'" in out, out

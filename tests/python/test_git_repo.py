@@ -452,7 +452,8 @@ def test_methods_refuse_a_foreign_receiver(history):
 
 class FakeGit:
     """A `git` first on PATH that answers the configuration read before each command
-    with "no such key", records each other invocation's arguments, then writes the
+    with "no such key" and the index listing before a look into submodules with an
+    empty index, records each other invocation's arguments, then writes the
     files "err" and "out" byte for byte (standard error first, so that a reader that waits
     on standard output alone would block) and exits with the code in "code"."""
 
@@ -466,7 +467,7 @@ class FakeGit:
         script.write_text(
             "#!/bin/sh\n"
             f"D='{self.dir}'\n"
-            '[ "$1" = config ] && exit 1\n'
+            'case " $* " in *" config -z --get-regexp "*) exit 1;; *" ls-files -z --stage "*) exit 0;; esac\n'
             'printf \'%s\\0\' "$@" >> "$D/calls"\n'
             'printf \'\\n\' >> "$D/calls"\n'
             'cat "$D/err" >&2\n'
@@ -502,10 +503,11 @@ LOG_FORMAT = "--format=%H%n%h%n%an%n%ae%n%ad%n%s%n---COMMIT---"
 
 # What each method passes to git: defaults, keyword forms, None paths, and the separators
 # that keep caller values from acting as options (HEAD included, which a file may be named).
-# Every run turns off the programs a repository's configuration could name.
-SAFE = ["-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
+# Every run has the repository's root for its work tree and turns off the programs
+# a repository's configuration could name.
+SAFE = ["--work-tree=<repo>", "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
         "-c", "protocol.allow=never", "--no-optional-locks"]
-NO_PROGRAMS = ["--no-ext-diff", "--no-textconv"]
+NO_PROGRAMS = ["--no-ext-diff", "--no-textconv", "--submodule=short"]
 # The hunk readers pin what the configuration could change in the diff they parse.
 HUNKS = ["-U3", "--no-color", "--src-prefix=a/", "--dst-prefix=b/"]
 
@@ -553,7 +555,8 @@ def test_git_arguments(fake_git, method, args, kwargs, expected):
             getattr(repo, method)(*args, **kwargs)
     else:
         getattr(repo, method)(*args, **kwargs)
-    assert fake_git.calls() == expected
+    work_tree = "--work-tree=" + os.path.realpath(fake_git.repo)
+    assert fake_git.calls() == [[work_tree if a == "--work-tree=<repo>" else a for a in call] for call in expected]
 
 
 def test_diff_files_stops_after_the_first_failure(fake_git):

@@ -21,4 +21,14 @@ GitResult<std::vector<std::string>> GitCommand::arguments() const {
     return args;
 }
 
+bool GitCommand::looks_into_submodules() const {
+    const std::string& sub = fixed_.front();
+    if (sub == "status") return true;
+    if (sub != "diff" || revisions_.size() >= 2) return false;
+    for (const std::string& a : fixed_) {
+        if (a == "--staged" || a == "--cached") return false;
+    }
+    return true;
+}
+
 }  // namespace tarvelline::git

@@ -40,6 +40,11 @@ public:
     // The arguments to pass after the program name, or the refusal of a revision.
     GitResult<std::vector<std::string>> arguments() const;
 
+    // Whether git looks into the work trees of submodules for this command:
+    // status, and a diff with the work tree on one side (fewer than two
+    // revisions, without --staged or --cached).
+    bool looks_into_submodules() const;
+
 private:
     std::vector<std::string> fixed_;
     std::vector<std::string> revisions_;

@@ -4,15 +4,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "system/unique_fd.hpp"
 
@@ -87,22 +93,45 @@ int find_on_path(std::string_view name, std::string& found) {
     return error;
 }
 
-// Reaps the child on every path out of run_captured, exceptions included. Our read
-// ends are closed first, so a child still writing gets SIGPIPE instead of blocking.
+using Clock = std::chrono::steady_clock;
+
+// The child and the process group it leads. On every path out of run_captured,
+// exceptions included, the group is ended and the child reaped, so that no hung
+// git is ever waited on without a deadline.
 class Child {
 public:
-    Child(pid_t pid, UniqueFd& out_read, UniqueFd& err_read) : pid_(pid), out_read_(out_read), err_read_(err_read) {}
+    explicit Child(pid_t pid) : pid_(pid) {}
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     ~Child() {
+        if (pid_ <= 0) return;
+        end_group();
         int status = 0;
-        if (pid_ > 0) wait(status);
+        reap(status);
+    }
+
+    // Ends every process of the group. The group id stays reserved until the
+    // child is reaped, so this never reaches an unrelated process.
+    void end_group() const { ::kill(-pid_, SIGKILL); }
+
+    // Waits until the child has exited, without reaping it; false when it is
+    // still running at `until`.
+    bool exited_by(Clock::time_point until) const {
+        auto pause = std::chrono::microseconds(50);
+        while (true) {
+            siginfo_t info{};
+            const int r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (r == 0 && info.si_pid == pid_) return true;
+            if (r != 0 && errno != EINTR) return true;  // reap reports the error
+            const auto now = Clock::now();
+            if (now >= until) return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+            pause = std::min(pause * 2, std::chrono::microseconds(10000));
+        }
     }
 
     // waitpid's errno, or 0 with the status filled in.
-    int wait(int& status) {
-        out_read_.reset();
-        err_read_.reset();
+    int reap(int& status) {
         const pid_t pid = pid_;
         pid_ = -1;
         while (::waitpid(pid, &status, 0) < 0) {
@@ -113,20 +142,116 @@ public:
 
 private:
     pid_t pid_;
-    UniqueFd& out_read_;
-    UniqueFd& err_read_;
+};
+
+// Lowers the child's data limit to `limit` (never above what this process may
+// have: raising a hard limit takes a privilege).
+int limit_data(pid_t pid, std::uint64_t limit) {
+    struct rlimit own {};
+    if (::getrlimit(RLIMIT_DATA, &own) != 0) return errno;
+    const rlim_t wanted = static_cast<rlim_t>(limit);
+    const struct rlimit child {std::min(own.rlim_cur, wanted), std::min(own.rlim_max, wanted)};
+    if (::prlimit(pid, RLIMIT_DATA, &child, nullptr) != 0 && errno != ESRCH) return errno;
+    return 0;
+}
+
+// The processor time, in clock ticks, that the processes of group `group` have
+// used, with what the children they reaped used; nothing when /proc cannot be
+// read.
+std::optional<std::uint64_t> group_cpu_ticks(pid_t group) {
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, CloseDir> proc(::opendir("/proc"));
+    if (!proc) return std::nullopt;
+    std::uint64_t total = 0;
+    char text[1024];
+    while (const dirent* entry = ::readdir(proc.get())) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid()) continue;
+        const ssize_t n = ::read(fd.get(), text, sizeof text - 1);
+        if (n <= 0) continue;
+        // "pid (name) state ppid pgrp ...": the name may hold anything, up to the last ')'.
+        const std::string_view stat(text, static_cast<std::size_t>(n));
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string_view::npos) continue;
+        std::uint64_t fields[15] = {};  // fields 3 to 17: state ... utime stime cutime cstime
+        std::size_t count = 0;
+        for (std::size_t pos = close + 2; pos < stat.size() && count < 15; ++count) {
+            std::size_t end = stat.find(' ', pos);
+            if (end == std::string_view::npos) end = stat.size();
+            for (std::size_t i = pos; i < end && count > 0; ++i) {
+                if (stat[i] >= '0' && stat[i] <= '9') fields[count] = fields[count] * 10 + (stat[i] - '0');
+            }
+            pos = end + 1;
+        }
+        if (count == 15 && fields[2] == static_cast<std::uint64_t>(group))
+            total += fields[11] + fields[12] + fields[13] + fields[14];
+    }
+    return total;
+}
+
+// When a run must stop: at its deadline, or once its group has been idle for
+// the idle limit.
+class Watch {
+public:
+    Watch(pid_t group, const ChildLimits& limits, Clock::time_point started)
+        : group_(group),
+          deadline_(started + limits.deadline),
+          idle_limit_(limits.idle_limit),
+          interval_(std::min<Clock::duration>(limits.idle_limit / 2, std::chrono::seconds(2))),
+          last_work_(started),
+          next_look_(started + interval_) {}
+
+    Clock::time_point deadline() const { return deadline_; }
+
+    // Milliseconds until the next look, for poll.
+    int wait_ms() const {
+        const auto until = std::min(deadline_, next_look_);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+    }
+
+    // Whether the run must stop now, and why.
+    Stopped look() {
+        const auto now = Clock::now();
+        if (now >= deadline_) return Stopped::AtDeadline;
+        if (now < next_look_) return Stopped::No;
+        next_look_ = now + interval_;
+        const auto ticks = group_cpu_ticks(group_);
+        if (ticks && *ticks != last_ticks_) {
+            last_ticks_ = *ticks;
+            last_work_ = now;
+        }
+        return now - last_work_ >= idle_limit_ ? Stopped::Idle : Stopped::No;
+    }
+
+private:
+    pid_t group_;
+    Clock::time_point deadline_;
+    Clock::duration idle_limit_;
+    Clock::duration interval_;
+    Clock::time_point last_work_;
+    Clock::time_point next_look_;
+    std::uint64_t last_ticks_ = ~std::uint64_t{0};  // none read yet
 };
 
 // Reads both pipes to their end, whichever has data first, so that git never blocks on
-// a full pipe while we wait on the other one.
-int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err) {
+// a full pipe while we wait on the other one. Stops when `watch` says so, with the
+// reason in `stopped`.
+int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err, Watch& watch,
+          Stopped& stopped) {
     std::array<pollfd, 2> polls{{{out_fd.get(), POLLIN, 0}, {err_fd.get(), POLLIN, 0}}};
     std::array<std::string*, 2> sinks{&out, &err};
     std::array<UniqueFd*, 2> owners{&out_fd, &err_fd};
     std::unique_ptr<char[]> buffer(new char[65536]);
     int open = 2;
     while (open > 0) {
-        if (::poll(polls.data(), polls.size(), -1) < 0) {
+        if ((stopped = watch.look()) != Stopped::No) return 0;
+        const int ready = ::poll(polls.data(), polls.size(), watch.wait_ms());
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
@@ -146,6 +271,23 @@ int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err
         }
     }
     return 0;
+}
+
+// The environment of the child: ours, with `overrides` ("NAME=value") in place of
+// the variables they name.
+std::vector<char*> child_environment(const std::vector<std::string>& overrides) {
+    std::vector<char*> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const std::string& o : overrides) replaced = replaced || (o.starts_with(name) && o.size() > name.size() &&
+                                                                       o[name.size()] == '=');
+        if (!replaced) env.push_back(*entry);
+    }
+    for (const std::string& o : overrides) env.push_back(const_cast<char*>(o.c_str()));
+    env.push_back(nullptr);
+    return env;
 }
 
 class SpawnSetup {
@@ -172,7 +314,10 @@ public:
         sigemptyset(&defaults);
         sigaddset(&defaults, SIGPIPE);
         if (int e = ::posix_spawnattr_setsigdefault(&attr_, &defaults)) return e;
-        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF);
+        // A group of its own, which git's own children join, so that all of them
+        // can be ended together.
+        if (int e = ::posix_spawnattr_setpgroup(&attr_, 0)) return e;
+        return ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     }
 
     const posix_spawn_file_actions_t* actions() const { return &actions_; }
@@ -192,7 +337,8 @@ std::string os_error_text(int error_number) {
 }
 
 CapturedRun run_captured(std::string_view program, const std::vector<std::string>& args,
-                         const std::string& directory) {
+                         const std::string& directory, const ChildLimits& limits,
+                         const std::vector<std::string>& environment_overrides) {
     CapturedRun run;
     std::string executable;
     if ((run.error_number = find_on_path(program, executable)) != 0) return run;
@@ -210,20 +356,29 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     argv.push_back(const_cast<char*>(argv0.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> env = child_environment(environment_overrides);
 
+    const Clock::time_point started = Clock::now();
     pid_t pid = -1;
-    run.error_number = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+    run.error_number = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), env.data());
     if (run.error_number != 0) return run;
-    Child child(pid, out_read, err_read);
+    Child child(pid);
+    if ((run.error_number = limit_data(pid, limits.data_limit)) != 0) return run;
 
     // Our copies of the write ends must go, or the reads below never see end of file.
     out_write.reset();
     err_write.reset();
-    const int read_error = drain(out_read, err_read, run.output.out, run.output.err);
+    Watch watch(pid, limits, started);
+    const int read_error = drain(out_read, err_read, run.output.out, run.output.err, watch, run.stopped);
+    if (read_error == 0 && run.stopped == Stopped::No && !child.exited_by(watch.deadline()))
+        run.stopped = Stopped::AtDeadline;
+    child.end_group();
+    out_read.reset();
+    err_read.reset();
     int status = 0;
-    const int wait_error = child.wait(status);
-    if (read_error != 0 || wait_error != 0) {
-        run.error_number = read_error != 0 ? read_error : wait_error;
+    const int wait_error = child.reap(status);
+    if (run.stopped != Stopped::No || read_error != 0 || wait_error != 0) {
+        run.error_number = run.stopped != Stopped::No ? 0 : read_error != 0 ? read_error : wait_error;
         run.output = {};
         return run;
     }

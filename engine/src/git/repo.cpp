@@ -26,11 +26,12 @@ GitResult<std::string> GitRepo::run(const GitCommand& command) const {
     return guard_ ? run_git(path_, command, *guard_) : run_git(path_, command);
 }
 
-GitRepo GitRepo::sharing_one_configuration_read() const {
+GitRepo GitRepo::sharing_one_configuration_read(bool submodules) const {
     GitRepo shared = *this;
-    if (shared.guard_ || path_.find('\0') != std::string::npos) return shared;
-    if (auto guard = read_program_guard(path_))
-        shared.guard_ = std::make_shared<const std::vector<std::string>>(std::move(guard).value());
+    if ((shared.guard_ && (shared.guard_->covers_submodules || !submodules)) || path_.find('\0') != std::string::npos)
+        return shared;
+    if (auto guard = read_program_guard(path_, submodules))
+        shared.guard_ = std::make_shared<const ProgramGuard>(std::move(guard).value());
     return shared;
 }
 

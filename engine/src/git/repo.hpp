@@ -8,6 +8,7 @@
 
 #include "git/changes.hpp"
 #include "git/command.hpp"
+#include "git/configured_programs.hpp"
 #include "git/error.hpp"
 #include "git/history.hpp"
 #include "git/unified_diff.hpp"
@@ -29,10 +30,12 @@ public:
     GitResult<std::string> run(const GitCommand& command) const;
 
     // A handle on the same directory whose runs share one reading of the
-    // configuration (see read_program_guard): for the several git commands of one
-    // operation. When that reading fails, the handle reads again at each run, so
-    // that the failure comes from the run that would have reported it anyway.
-    GitRepo sharing_one_configuration_read() const;
+    // configuration (see read_program_guard), of its submodules' too when
+    // `submodules` (for commands that look into them): for the several git
+    // commands of one operation. When that reading fails, the handle reads again
+    // at each run, so that the failure comes from the run that would have
+    // reported it anyway.
+    GitRepo sharing_one_configuration_read(bool submodules = false) const;
 
     // The output of `rev-parse --abbrev-ref HEAD`, trimmed ("HEAD" when detached).
     GitResult<std::string> current_branch() const;
@@ -79,7 +82,7 @@ private:
     explicit GitRepo(std::string path) : path_(std::move(path)) {}
 
     std::string path_;
-    std::shared_ptr<const std::vector<std::string>> guard_;  // null: read at each run
+    std::shared_ptr<const ProgramGuard> guard_;  // null: read at each run
 };
 
 // Opens `path` when `path`/.git (a directory or a file, links followed) can be

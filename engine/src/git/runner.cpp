@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "git/configured_programs.hpp"
-#include "git/process.hpp"
+#include "git/git_child.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::git {
@@ -12,11 +11,14 @@ namespace {
 // A repository's own configuration may name programs for git to run. The
 // repository may not be the caller's, so none of them runs: `guard` (see
 // read_program_guard) goes before the subcommand, and diff, log, show and blame
-// are told to use no external diff driver and no text conversion filter. None of
-// this changes what git reports.
-std::vector<std::string> without_configured_programs(std::vector<std::string> guard, std::vector<std::string> args) {
-    std::vector<std::string> out = std::move(guard);
-    out.reserve(out.size() + args.size() + 2);
+// are told to use no external diff driver and no text conversion filter, and the
+// first three to show a submodule's change as two commit names rather than by a
+// diff run inside it (the default). None of this changes what git reports under
+// its default settings.
+std::vector<std::string> without_configured_programs(const std::vector<std::string>& guard,
+                                                     std::vector<std::string> args) {
+    std::vector<std::string> out = guard;
+    out.reserve(out.size() + args.size() + 3);
     if (args.empty()) return out;
     const std::string& sub = args.front();
     const bool diffs = sub == "diff" || sub == "log" || sub == "show";
@@ -24,6 +26,7 @@ std::vector<std::string> without_configured_programs(std::vector<std::string> gu
     out.push_back(std::move(args.front()));
     if (diffs) out.emplace_back("--no-ext-diff");
     if (diffs || blames) out.emplace_back("--no-textconv");
+    if (diffs) out.emplace_back("--submodule=short");
     out.insert(out.end(), std::make_move_iterator(args.begin() + 1), std::make_move_iterator(args.end()));
     return out;
 }
@@ -40,14 +43,15 @@ GitResult<std::vector<std::string>> checked_arguments(std::string_view directory
     return built;
 }
 
-GitResult<std::string> run_guarded(std::string_view directory, std::vector<std::string> guard,
+GitResult<std::string> run_guarded(std::string_view directory, const ProgramGuard& guard,
                                    std::vector<std::string> command) {
-    const std::vector<std::string> args = without_configured_programs(std::move(guard), std::move(command));
-    CapturedRun run = run_captured("git", args, std::string(directory));
-    if (run.error_number != 0) return GitError::command_failed(os_error_text(run.error_number));
-    if (!run.output.succeeded) return GitError::command_failed(text::utf8_lossy(run.output.err));
-    if (auto bad = text::utf8_error(run.output.out)) return GitError::parse(std::move(*bad));
-    return std::move(run.output.out);
+    const std::string subcommand = command.empty() ? std::string() : command.front();
+    const std::vector<std::string> args = without_configured_programs(guard.options, std::move(command));
+    auto run = run_git_child(directory, args, subcommand, pin_to_root(directory));
+    if (!run) return run.error();
+    if (!run.value().succeeded) return GitError::command_failed(text::utf8_lossy(run.value().err));
+    if (auto bad = text::utf8_error(run.value().out)) return GitError::parse(std::move(*bad));
+    return std::move(run.value().out);
 }
 
 }  // namespace
@@ -55,16 +59,16 @@ GitResult<std::string> run_guarded(std::string_view directory, std::vector<std::
 GitResult<std::string> run_git(std::string_view directory, const GitCommand& command) {
     auto args = checked_arguments(directory, command);
     if (!args) return args.error();
-    auto guard = read_program_guard(directory);
+    auto guard = read_program_guard(directory, command.looks_into_submodules());
     if (!guard) return guard.error();
-    return run_guarded(directory, std::move(guard.value()), std::move(args.value()));
+    return run_guarded(directory, guard.value(), std::move(args.value()));
 }
 
-GitResult<std::string> run_git(std::string_view directory, const GitCommand& command,
-                               std::vector<std::string> guard) {
+GitResult<std::string> run_git(std::string_view directory, const GitCommand& command, const ProgramGuard& guard) {
+    if (command.looks_into_submodules() && !guard.covers_submodules) return run_git(directory, command);
     auto args = checked_arguments(directory, command);
     if (!args) return args.error();
-    return run_guarded(directory, std::move(guard), std::move(args.value()));
+    return run_guarded(directory, guard, std::move(args.value()));
 }
 
 }  // namespace tarvelline::git

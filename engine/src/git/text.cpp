@@ -21,6 +21,14 @@ bool LineReader::next(std::string_view& line) noexcept {
     return true;
 }
 
+bool NulEntryReader::next(std::string_view& entry) noexcept {
+    if (rest_.empty()) return false;
+    const std::size_t end = std::min(rest_.find('\0'), rest_.size());
+    entry = rest_.substr(0, end);
+    rest_.remove_prefix(std::min(end + 1, rest_.size()));
+    return true;
+}
+
 std::size_t count_lines(std::string_view text) noexcept {
     LineReader reader(text);
     std::size_t n = 0;

@@ -23,6 +23,19 @@ private:
     bool done_ = false;
 };
 
+// Walks the entries of git's NUL-terminated output (-z): each NUL ends an entry;
+// text after the last NUL is a last entry.
+class NulEntryReader {
+public:
+    explicit NulEntryReader(std::string_view text) noexcept : rest_(text) {}
+
+    // The next entry, or false at the end of the text.
+    bool next(std::string_view& entry) noexcept;
+
+private:
+    std::string_view rest_;
+};
+
 // Number of lines LineReader yields for `text`.
 std::size_t count_lines(std::string_view text) noexcept;
 

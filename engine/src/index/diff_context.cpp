@@ -149,7 +149,7 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     // of the configuration, made while the index loads.
     const std::string state_dir = state_dir_of(repo_path);
     auto index_load = std::async(std::launch::async, [&] { return stored_index_and_graph(state_dir); });
-    const git::GitRepo git_repo = repo.value().sharing_one_configuration_read();
+    const git::GitRepo git_repo = repo.value().sharing_one_configuration_read(working_tree);
     auto hunks_run = std::async(std::launch::async, [&] {
         return working_tree ? git_repo.uncommitted_hunks() : git_repo.diff_hunks(from, to);
     });
