@@ -376,6 +376,34 @@ TEST(IndexStorage, GitignoreIsWrittenOnceAndAnEditedOneSurvives) {
     EXPECT_EQ(read_file(fs::path(state) / ".gitignore"), "*.tmp\n*.lock\n");
 }
 
+// meta.json is rewritten with the permission bits it had, as a rewrite in
+// place would keep them; a link there is replaced and its target's bits not taken.
+TEST(IndexStorage, MetaRewritesKeepThePermissionBitsOfTheFileTheyReplace) {
+    TempDir repo;
+    const std::string state = state_dir_of(repo.str());
+    const fs::path meta = fs::path(state) / "meta.json";
+    const auto mode_of = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(meta.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(save_index_meta(state, IndexMeta{}));
+    EXPECT_EQ(mode_of(), 0644u);  // a new file: 0666 less the umask
+    for (const mode_t mode : {0600u, 0640u, 0444u}) {
+        ASSERT_EQ(::chmod(meta.c_str(), mode), 0);
+        ASSERT_TRUE(save_index_meta(state, IndexMeta{}));
+        EXPECT_EQ(mode_of(), mode);
+    }
+    const fs::path target = repo.write("target", "x");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    fs::remove(meta);
+    fs::create_symlink(target, meta);
+    ASSERT_TRUE(save_index_meta(state, IndexMeta{}));
+    EXPECT_EQ(mode_of(), 0644u);
+    ::umask(mask);
+}
+
 TEST(IndexStorage, SavingFailuresAreIoErrors) {
     TempDir repo;
     repo.write("file", "x");

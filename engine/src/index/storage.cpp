@@ -255,13 +255,18 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
     if (!dir) return dir.error();
     const std::string text = index_meta_json(meta);
     std::optional<IndexStoreError> reported;
-    const auto failure = system::publish_file(dir.value().get(), kMetaFileName, [&](int fd) {
-        if (const auto err = system::write_all(fd, text)) {
-            reported = IndexStoreError::io_errno(*err);
-            return false;
-        }
-        return true;
-    });
+    // Kept as a rewrite in place would keep them: meta.json is the one state
+    // file a user may have narrowed.
+    const auto failure = system::publish_file(
+        dir.value().get(), kMetaFileName,
+        [&](int fd) {
+            if (const auto err = system::write_all(fd, text)) {
+                reported = IndexStoreError::io_errno(*err);
+                return false;
+            }
+            return true;
+        },
+        /*replace_existing=*/true, /*keep_mode=*/true);
     if (failure) return publish_error(*failure, reported);
     return Stored{};
 }

@@ -64,8 +64,8 @@ IndexStoreStatus save_state_file(const std::string& state_dir, std::string_view 
 IndexStoreStatus load_state_file(const std::string& state_dir, std::string_view name,
                                  const std::function<void(codec::Reader&)>& decode);
 
-// ensure_state_dir, then meta.json (see meta_json.hpp) published the same way.
-// Failures: Io.
+// ensure_state_dir, then meta.json (see meta_json.hpp) published the same way,
+// with the permission bits of the regular file it replaces. Failures: Io.
 IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& meta);
 
 // Reads index.bin: NotFound "<state dir>/index.bin" when its metadata cannot
