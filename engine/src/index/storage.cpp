@@ -154,18 +154,18 @@ auto symbol_index_decoder(IndexLoadOptions options) {
     return options.keep_docstrings ? decode_symbol_index : decode_symbol_index_without_docstrings;
 }
 
-// Opens the lock file in the open state directory `dir` (no link followed,
-// no FIFO waited on) and takes the lock; an unlocked StateLock when either
-// fails or the entry is not a regular file.
-StateLock take_lock(int dir, int access, int operation) {
+// Locks the open state directory `dir`, with the lock file in it when that
+// is a regular file of its own (opened without following a link or waiting on
+// a FIFO, and created when `create` is set); unlocked when the directory
+// cannot be locked.
+StateLock take_lock(UniqueFd dir, int operation, bool create) {
     const std::string name(kLockFileName);
-    UniqueFd fd(::openat(dir, name.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    const int access = create ? O_RDWR | O_CREAT : O_RDONLY;
+    UniqueFd file(::openat(dir.get(), name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return StateLock();
-    StateLock lock(std::move(fd));
-    while (::flock(lock.fd(), operation) != 0) {
-        if (errno != EINTR) return StateLock();
-    }
+    if (file.valid() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) file.reset();
+    StateLock lock(std::move(dir), std::move(file));
+    if (!lock.acquire(operation)) return StateLock();
     return lock;
 }
 
@@ -193,9 +193,9 @@ IndexStoreResult<OpenedStoredFile> open_regular_state_file(const std::string& st
 
 StateLock lock_state_for_reading(const std::string& state_dir) {
     if (system::has_nul(state_dir)) return StateLock();
-    const UniqueFd dir(::open(state_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(::open(state_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.valid()) return StateLock();
-    return take_lock(dir.get(), O_RDONLY, LOCK_SH);
+    return take_lock(std::move(dir), LOCK_SH, /*create=*/false);
 }
 
 IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_dir) {
@@ -206,10 +206,10 @@ IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_d
     struct stat entry;
     if (::fstatat(dir_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
         // Replaced by a file of our own, never followed; should that fail the
-        // build goes on unlocked.
+        // directory is locked alone.
         system::publish_file(dir_fd, name, [](int) { return true; });
     }
-    return take_lock(dir_fd, O_RDWR, LOCK_EX);
+    return take_lock(std::move(dir).value(), LOCK_EX, /*create=*/true);
 }
 
 std::string join_path(std::string_view base, std::string_view name) {
