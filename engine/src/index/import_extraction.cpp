@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "index/patterns.hpp"
+#include "system/fork_guard.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
@@ -364,7 +365,7 @@ private:
 
     // Imports spread over several lines; the line is the one where the source starts.
     void whole_text_pass() {
-        static const LinePattern multiline{JS_IMPORT_MULTILINE(), true};
+        const LinePattern multiline{JS_IMPORT_MULTILINE(), true};
         re2::StringPiece input(text_.data(), text_.size());
         re2::StringPiece source;
         std::size_t counted = 0;
@@ -389,38 +390,34 @@ private:
     std::vector<Import> records_;
 };
 
+// Every language's plan, built once (inside a ForkGuard: system/fork_guard.hpp)
+// when the first file with imports is read. Built in place: the plans point at
+// the patterns beside them.
+struct LanguagePlans {
+    LinePattern rust_use{RUST_USE(), false};
+    LinePattern python_import{PYTHON_IMPORT(), false};
+    LinePattern python_from{PYTHON_FROM_IMPORT(), false};
+    LinePattern js_import{JS_IMPORT(), true};
+    LinePattern js_require{JS_REQUIRE(), true};
+    LinePattern go_import{GO_IMPORT(), true};
+    LinePattern java_import{JAVA_IMPORT(), false};
+    LanguagePlan rust{{&rust_use, nullptr}, {"use", {}}, false, Statements::Rust};
+    LanguagePlan python{{&python_import, &python_from}, {"import", {}}, false, Statements::Python};
+    LanguagePlan javascript{{&js_import, &js_require}, {"import", "require"}, true, Statements::OneLine};
+    LanguagePlan go{{&go_import, nullptr}, {"import", {}}, false, Statements::Go};
+    LanguagePlan java{{&java_import, nullptr}, {"import", {}}, false, Statements::OneLine};
+};
+
 const LanguagePlan* plan_for(IndexLanguage language) {
+    static system::ProcessValue<LanguagePlans> value;
     switch (language) {
-        case IndexLanguage::Rust: {
-            static const LinePattern use{RUST_USE(), false};
-            static const LanguagePlan plan{{&use, nullptr}, {"use", {}}, false, Statements::Rust};
-            return &plan;
-        }
-        case IndexLanguage::Python: {
-            static const LinePattern import{PYTHON_IMPORT(), false};
-            static const LinePattern from{PYTHON_FROM_IMPORT(), false};
-            static const LanguagePlan plan{{&import, &from}, {"import", {}}, false, Statements::Python};
-            return &plan;
-        }
+        case IndexLanguage::Rust: return &value.get([] { return LanguagePlans(); }).rust;
+        case IndexLanguage::Python: return &value.get([] { return LanguagePlans(); }).python;
         case IndexLanguage::JavaScript:
-        case IndexLanguage::TypeScript: {
-            static const LinePattern import{JS_IMPORT(), true};
-            static const LinePattern require{JS_REQUIRE(), true};
-            static const LanguagePlan plan{{&import, &require}, {"import", "require"}, true, Statements::OneLine};
-            return &plan;
-        }
-        case IndexLanguage::Go: {
-            static const LinePattern import{GO_IMPORT(), true};
-            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false, Statements::Go};
-            return &plan;
-        }
-        case IndexLanguage::Java: {
-            static const LinePattern import{JAVA_IMPORT(), false};
-            static const LanguagePlan plan{{&import, nullptr}, {"import", {}}, false, Statements::OneLine};
-            return &plan;
-        }
-        default:
-            return nullptr;
+        case IndexLanguage::TypeScript: return &value.get([] { return LanguagePlans(); }).javascript;
+        case IndexLanguage::Go: return &value.get([] { return LanguagePlans(); }).go;
+        case IndexLanguage::Java: return &value.get([] { return LanguagePlans(); }).java;
+        default: return nullptr;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "index/record_codec.hpp"
 
+#include "system/fork_guard.hpp"
+
 namespace tarvelline::index {
 namespace {
 
@@ -86,8 +88,8 @@ std::size_t smallest_encoding<float>() {
 // allocated.
 template <class T>
 std::uint64_t list_count(Reader& in, bool kept = true) {
-    static const std::size_t smallest = smallest_encoding<T>();
-    return in.list_count(smallest, kept);
+    static system::ProcessValue<std::size_t> smallest;
+    return in.list_count(smallest.get(smallest_encoding<T>), kept);
 }
 
 // Decodes a list with `element`. Its count has passed list_count, so the

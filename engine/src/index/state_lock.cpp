@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/storage.hpp"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -53,16 +54,16 @@ private:
     std::vector<int> fds_;
 };
 
-HeldLockFds* held_lock_fds = nullptr;  // set once, before the fork handlers that use it
+HeldLockFds* held_lock_fds = nullptr;  // set once, before the fork hooks that use it
 
 HeldLockFds& held_locks() {
-    static HeldLockFds* const instance = [] {
+    static system::ProcessValue<HeldLockFds*> instance;
+    return *instance.get([] {
         held_lock_fds = new HeldLockFds();  // never destroyed: threads may outlive exit
-        ::pthread_atfork([] { held_lock_fds->before_fork(); }, [] { held_lock_fds->after_fork_in_parent(); },
-                         [] { held_lock_fds->after_fork_in_child(); });
+        system::add_fork_hooks({[] { held_lock_fds->before_fork(); }, [] { held_lock_fds->after_fork_in_parent(); },
+                                [] { held_lock_fds->after_fork_in_child(); }});
         return held_lock_fds;
-    }();
-    return *instance;
+    });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "index/lookups.hpp"
 #include "index/meta_json.hpp"
 #include "index/record_codec.hpp"
+#include "system/fork_guard.hpp"
 #include "system/safe_publish.hpp"
 #include "system/unique_fd.hpp"
 #include "text/utf8.hpp"
@@ -154,17 +155,25 @@ auto symbol_index_decoder(IndexLoadOptions options) {
     return options.keep_docstrings ? decode_symbol_index : decode_symbol_index_without_docstrings;
 }
 
-// Locks the open state directory `dir`, with the lock file in it when that
+// Locks the state directory open as `dir`, with the lock file in it when that
 // is a regular file of its own (opened without following a link or waiting on
 // a FIFO, and created when `create` is set); unlocked when the directory
-// cannot be locked.
-StateLock take_lock(UniqueFd dir, int operation, bool create) {
-    const std::string name(kLockFileName);
-    const int access = create ? O_RDWR | O_CREAT : O_RDONLY;
-    UniqueFd file(::openat(dir.get(), name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    struct stat st;
-    if (file.valid() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) file.reset();
-    StateLock lock(std::move(dir), std::move(file));
+// cannot be locked. The descriptors locked are opened here, inside a
+// ForkGuard, and listed by the StateLock before it is left: a fork in between
+// would give the child a copy that keeps the lock, once taken, alive for the
+// child's whole life.
+StateLock take_lock(int dir, int operation, bool create) {
+    StateLock lock;
+    {
+        const system::ForkGuard guard;
+        UniqueFd directory(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::string name(kLockFileName);
+        const int access = create ? O_RDWR | O_CREAT : O_RDONLY;
+        UniqueFd file(::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        struct stat st;
+        if (file.valid() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) file.reset();
+        lock = StateLock(std::move(directory), std::move(file));
+    }
     if (!lock.acquire(operation)) return StateLock();
     return lock;
 }
@@ -193,9 +202,9 @@ IndexStoreResult<OpenedStoredFile> open_regular_state_file(const std::string& st
 
 StateLock lock_state_for_reading(const std::string& state_dir) {
     if (system::has_nul(state_dir)) return StateLock();
-    UniqueFd dir(::open(state_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd dir(::open(state_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.valid()) return StateLock();
-    return take_lock(std::move(dir), LOCK_SH, /*create=*/false);
+    return take_lock(dir.get(), LOCK_SH, /*create=*/false);
 }
 
 IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_dir) {
@@ -209,7 +218,7 @@ IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_d
         // directory is locked alone.
         system::publish_file(dir_fd, name, [](int) { return true; });
     }
-    return take_lock(std::move(dir).value(), LOCK_EX, /*create=*/true);
+    return take_lock(dir_fd, LOCK_EX, /*create=*/true);
 }
 
 std::string join_path(std::string_view base, std::string_view name) {

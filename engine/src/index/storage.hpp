@@ -160,7 +160,8 @@ public:
     StateLock() = default;
     // Takes the open state directory and lock file (invalid when there is none
     // to lock) before they are locked, so that a fork from then on leaves the
-    // child without them.
+    // child without them; the caller keeps forks out from their opening to
+    // here (system/fork_guard.hpp).
     StateLock(system::UniqueFd directory, system::UniqueFd lock_file);
     StateLock(StateLock&& other) noexcept = default;
     StateLock& operator=(StateLock&& other) noexcept;
