@@ -51,6 +51,17 @@ TEST(ForkGuard, AForkWaitsForAValueBeingBuiltAndTheChildHasIt) {
     builder.join();
 }
 
+// A child keeps the values built before the fork, but builds its own copy of
+// those whose use locks inside them (regular expressions).
+TEST(ForkGuard, AChildRebuildsOnlyTheValuesMarkedSo) {
+    static ProcessValue<int> kept;
+    static ProcessValue<int, tarvelline::system::InChild::Rebuilt> rebuilt;
+    ASSERT_EQ(kept.get([] { return 1; }), 1);
+    ASSERT_EQ(rebuilt.get([] { return 1; }), 1);
+    EXPECT_TRUE(child_succeeds([] { return kept.get([] { return 2; }) == 1 && rebuilt.get([] { return 2; }) == 2; }));
+    EXPECT_EQ(rebuilt.get([] { return 3; }), 1);  // the parent's stays
+}
+
 // Large texts that other threads were parsing at the fork hold no share of
 // the allowance in the child.
 TEST(ForkGuard, LargeTextsOfOtherThreadsHoldNothingBackInTheChild) {

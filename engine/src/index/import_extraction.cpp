@@ -409,7 +409,7 @@ struct LanguagePlans {
 };
 
 const LanguagePlan* plan_for(IndexLanguage language) {
-    static system::ProcessValue<LanguagePlans> value;
+    static system::ProcessValue<LanguagePlans, system::InChild::Rebuilt> value;  // it points at the patterns
     switch (language) {
         case IndexLanguage::Rust: return &value.get([] { return LanguagePlans(); }).rust;
         case IndexLanguage::Python: return &value.get([] { return LanguagePlans(); }).python;

@@ -106,10 +106,10 @@ std::unique_ptr<const re2::RE2> compile(const char* name, const char* text) {
 
 }  // namespace
 
-#define TARVELLINE_IMPORT_PATTERN(NAME, TEXT)                                       \
-    const re2::RE2& NAME() {                                                        \
-        static system::ProcessValue<std::unique_ptr<const re2::RE2>> regex;         \
-        return *regex.get([] { return compile(#NAME, TEXT); });                     \
+#define TARVELLINE_IMPORT_PATTERN(NAME, TEXT)                                                    \
+    const re2::RE2& NAME() {                                                                     \
+        static system::ProcessValue<std::unique_ptr<const re2::RE2>, system::InChild::Rebuilt> regex; \
+        return *regex.get([] { return compile(#NAME, TEXT); });                                  \
     }
 
 TARVELLINE_IMPORT_PATTERN(RUST_USE, R"(^\s*(?:pub(?:\s*\([^)]*\))?\s+)?use\s+(\S))")

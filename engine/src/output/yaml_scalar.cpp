@@ -14,7 +14,7 @@ namespace {
 // and NaN. YAML 1.1, as widely deployed readers still apply it: yes/no/on/off,
 // integers and floats with "_", binary, sexagesimal, dates, "<<" and "=".
 const re2::RE2& non_string_pattern() {
-    static system::ProcessValue<re2::RE2> pattern;
+    static system::ProcessValue<re2::RE2, system::InChild::Rebuilt> pattern;
     return pattern.get([] {
         return re2::RE2(
         "~|null|Null|NULL"

@@ -102,7 +102,7 @@ struct CompiledRules {
 }  // namespace
 
 const std::array<SecretRule, kBuiltinRuleCount>& builtin_secret_rules() {
-    static system::ProcessValue<CompiledRules> compiled;
+    static system::ProcessValue<CompiledRules, system::InChild::Rebuilt> compiled;
     return compiled.get([] { return CompiledRules(); }).rules;
 }
 
@@ -111,7 +111,7 @@ std::string_view builtin_rule_name(std::size_t index) {
 }
 
 const re2::RE2& example_word_pattern() {
-    static system::ProcessValue<std::unique_ptr<re2::RE2>> pattern;
+    static system::ProcessValue<std::unique_ptr<re2::RE2>, system::InChild::Rebuilt> pattern;
     return *pattern.get([] { return compile("RE_EXAMPLE_WORD", "(?i)(?:^|[^a-zA-Z0-9.])example(?:[^a-zA-Z0-9.]|$)"); });
 }
 

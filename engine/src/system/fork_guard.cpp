@@ -40,6 +40,7 @@ void after_fork_in_parent() {
 // afresh. A plain mutex is unlocked by the thread that locked it, which the
 // child's one thread is.
 void after_fork_in_child() {
+    detail::fork_generation.fetch_add(1, std::memory_order_relaxed);
     for (auto it = g_hooks->rbegin(); it != g_hooks->rend(); ++it) it->child();
     g_forking = false;
     g_inside = t_depth > 0 ? 1 : 0;

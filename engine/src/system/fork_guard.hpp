@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <type_traits>
 
@@ -35,12 +36,26 @@ struct ForkHooks {
 };
 void add_fork_hooks(const ForkHooks& hooks);
 
+namespace detail {
+inline constinit std::atomic<std::uint64_t> fork_generation{0};  // raised in each forked child
+}
+
+// Counts the forks this process descends from; 0 in a process that was not
+// forked since it loaded the library.
+inline std::uint64_t fork_generation() { return detail::fork_generation.load(std::memory_order_relaxed); }
+
+// What a forked child does with a process value built before the fork: keep
+// it, or build its own on first use. A value whose use locks inside it (a
+// regular expression's cache of states, which a parent thread may have been
+// using at the fork) is rebuilt; the parent's copy is left to the parent.
+enum class InChild : bool { Kept, Rebuilt };
+
 // A value built on first use and kept for the life of the process (never
 // destroyed: worker threads may outlive exit), as a function-local static
 // would be, but built inside a ForkGuard. Declare it as a function-local
 // static: it is constant-initialized and has nothing to destroy, so it needs
 // no guard of its own.
-template <class T>
+template <class T, InChild kInChild = InChild::Kept>
 class ProcessValue {
 public:
     constexpr ProcessValue() = default;
@@ -49,20 +64,31 @@ public:
     // callers wait for that one build. `build` may use other process values.
     template <class Build>
     T& get(Build&& build) {
-        if (T* ready = value_.load(std::memory_order_acquire)) return *ready;
+        if (T* ready = current()) return *ready;
         const ForkGuard guard;
         const std::lock_guard lock(mutex_);
-        if (T* ready = value_.load(std::memory_order_acquire)) return *ready;
+        if (T* ready = current()) return *ready;
         T* built = new T(build());
+        built_in_.store(fork_generation(), std::memory_order_relaxed);
         value_.store(built, std::memory_order_release);
         return *built;
     }
 
 private:
+    T* current() const {
+        T* ready = value_.load(std::memory_order_acquire);
+        if constexpr (kInChild == InChild::Rebuilt) {
+            if (ready && built_in_.load(std::memory_order_relaxed) != fork_generation()) return nullptr;
+        }
+        return ready;
+    }
+
     std::mutex mutex_;
     std::atomic<T*> value_{nullptr};
+    std::atomic<std::uint64_t> built_in_{0};  // the fork generation it was built in
 };
 
 static_assert(std::is_trivially_destructible_v<ProcessValue<int>>);
+static_assert(std::is_trivially_destructible_v<ProcessValue<int, InChild::Rebuilt>>);
 
 }  // namespace tarvelline::system
