@@ -2,8 +2,11 @@
 complete. The first parse of each language compiles its queries and builds process-wide tables,
 and a child forked meanwhile used to wait for the parent's half-finished work for ever. Each run
 starts a fresh interpreter, so that nothing is compiled yet when the forks come."""
+import os
 import subprocess
 import sys
+
+import pytest
 
 SOURCES = {
     "a.c": "int g(int y) { return y; }\nint f(int x) { return g(x); }\n",
@@ -57,6 +60,10 @@ print(sum(os.waitpid(pid, 0)[1] != 0 for pid in children))
 """
 
 
+# The address sanitizer's allocator (GCC 12) does not take its locks around a fork: one that another
+# thread held at the fork stays held in the child, which then waits for ever in its next allocation
+# (seen once in ten runs), so there the test would try the sanitizer rather than this code.
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""), reason="the sanitizer's allocator is not fork-safe")
 def test_children_forked_while_threads_parse_finish_their_own_calls(package_root, tmp_path):
     repo = tmp_path / "repo"
     for part in range(15):
