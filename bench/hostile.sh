@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Hostile repositories at full size: nesting 100,000 deep in several languages,
 # eight 10 MB minified JavaScript files, a 15 MB ignore file of 406,000 rules
-# beside 3,000 long names, a planted 64 MiB index.bin, and git repositories whose
-# settings name or that hold FIFOs and endless or huge files. Prints each call's
-# time and peak memory; every call must finish (no crash) within its budget.
+# beside 3,000 long names, a planted 64 MiB index.bin, a Go import block of
+# 5,000 to 80,000 paths, and git repositories whose settings name or that hold
+# FIFOs and endless or huge files. Prints each call's time and peak memory;
+# every call must finish (no crash) within its budget.
 # Run by `make bench`.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build}
@@ -80,7 +81,8 @@ long_lines
 # A repository that commits its own .tarvelline: index.bin is a header and
 # 64 MiB of zeros, with a huge count of files in front, or with a count of
 # empty symbols (12 zero bytes each) that the zeros hold exactly. Every query
-# loads it; each must stay within 4 times the file plus 64 MiB.
+# loads it; the huge count fails where the zeros end, the empty symbols (a file
+# the writer could have written) load, and each stays within 32 times the file.
 planted_index() {
   local repo
   for shape in huge-count minimal-symbols; do
@@ -154,3 +156,21 @@ sub/.gitignore|plant|status()
 CASES
 }
 git_fifos
+
+# One Go file whose import block holds 5,000 to 80,000 paths (80,000: 1.8 MB),
+# embedded with its imports: the block is cut into parts, and time and memory
+# must grow with the block, not with the block once per part.
+go_import_block() {
+  local dir
+  for n in 5000 10000 20000 40000 80000; do
+    dir="$WORK/go-imports-$n"
+    mkdir -p "$dir"
+    "$PYTHON" - "$dir/main.go" "$n" <<'PY'
+import sys
+paths = "".join(f'\t"example.com/pkg{i}"\n' for i in range(int(sys.argv[2])))
+open(sys.argv[1], "w").write("package main\n\nimport (\n" + paths + ")\n\nfunc main() {}\n")
+PY
+    run "embed Go import block $n" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.embed('$dir', manifest_path='$WORK/go-imports-$n.bin')"
+  done
+}
+go_import_block

@@ -221,42 +221,36 @@ TEST(CodecReader, BudgetIsFourTimesTheFileSizeBetweenOneMebibyteAndOneGibibyte) 
 }
 
 // A list's count is held against the bytes that remain, at its elements'
-// smallest encoding, and against the memory budget, before any element is
-// read: a planted count costs no more than the bytes behind it.
-TEST(CodecReader, ListCountsAreBoundedByTheBytesLeftAndTheMemoryBudget) {
+// smallest encoding, before any element is read: a planted count costs no
+// more than the bytes behind it.
+TEST(CodecReader, ListCountsAreBoundedByTheBytesLeft) {
     struct Case {
         std::uint64_t count;
         std::size_t after;  // zero bytes that follow the count
-        std::size_t min_bytes, memory;
-        std::uint64_t decoded;  // elements to decode; 0 with a size-limit failure
+        std::size_t min_bytes;
+        bool kept;
+        std::uint64_t decoded;
     };
     const Case cases[] = {
-        {3, 6, 2, 8, 3},
-        {0, 0, 2, 8, 0},
-        {4, 6, 2, 8, 4},                              // the fourth pair cannot be whole
-        {kMax64, 1000, 1, 0, 1001},                   // a planted count, for a list read and dropped
-        {kMax64, 1000, 3, 8, 334},
-        {1u << 20, 1u << 20, 1, 64, 1u << 20},        // 64 MiB of records: within 64 MiB plus the bytes
-        {4u << 20, 4u << 20, 1, 160, 0},              // 640 MiB of records from 4 MiB of input
-        {kMax64, 1u << 20, 1, 160, 0},
-        {1, 1, 1, std::size_t{1} << 40, 0},
+        {3, 6, 2, true, 3},
+        {0, 0, 2, true, 0},
+        {4, 6, 2, true, 4},                     // the fourth pair cannot be whole
+        {kMax64, 1000, 1, false, 1001},         // a planted count, for a list read and dropped
+        {kMax64, 1000, 3, true, 334},
+        {4u << 20, 4u << 20, 1, true, 4u << 20},  // as many elements as the input holds
+        {kMax64, 4u << 20, 1, true, (4u << 20) + 1},
     };
     for (const Case& c : cases) {
         Writer w;
         w.uint(c.count);
         const std::string input = w.pending() + std::string(c.after, '\0');
         Reader slice(input);
-        EXPECT_EQ(slice.list_count(c.min_bytes, c.memory), c.decoded) << c.count;
+        EXPECT_EQ(slice.list_count(c.min_bytes, c.kept), c.decoded) << c.count;
+        EXPECT_TRUE(slice.ok()) << c.count;
         const auto [from_file, file_error] =
-            read_from_file(input, [&](Reader& r) { return r.list_count(c.min_bytes, c.memory); });
+            read_from_file(input, [&](Reader& r) { return r.list_count(c.min_bytes, c.kept); });
         EXPECT_EQ(from_file, c.decoded) << c.count;
-        const bool refused = c.decoded == 0 && c.count != 0;
-        EXPECT_EQ(slice.ok(), !refused) << c.count;
-        EXPECT_EQ(!file_error, !refused) << c.count;
-        if (refused) {
-            EXPECT_EQ(slice.error()->text, "the size limit has been reached");
-            EXPECT_EQ(file_error->text, "the size limit has been reached");
-        }
+        EXPECT_FALSE(file_error) << c.count;
     }
 
     // Decoding one element more than fit meets the end of the input, as the
@@ -265,24 +259,69 @@ TEST(CodecReader, ListCountsAreBoundedByTheBytesLeftAndTheMemoryBudget) {
     pairs.uint(1000);
     for (int i = 0; i < 3; ++i) pairs.uint(7), pairs.uint(300);  // 4 bytes each
     Reader r(pairs.pending());
-    const std::uint64_t n = r.list_count(2, 8);
+    const std::uint64_t n = r.list_count(2, true);
     EXPECT_EQ(n, 7u);
     for (std::uint64_t i = 0; i < n && r.ok(); ++i) r.uint(), r.uint();
     ASSERT_TRUE(r.error());
     EXPECT_EQ(r.error()->text, "io error: unexpected end of file");
 }
 
-TEST(CodecReader, TheMemoryBudgetIsSpentByEveryListOfOneInput) {
-    constexpr std::size_t kMiB = 1u << 20;
-    Writer w;
-    w.uint(1);
-    const std::string one = w.pending();
-    const std::string input = one + one + one + one;
-    Reader r(input);
-    EXPECT_EQ(r.list_count(1, 40 * kMiB), 1u);
-    EXPECT_EQ(r.list_count(1, 40 * kMiB), 0u);
-    ASSERT_TRUE(r.error());
-    EXPECT_EQ(r.error()->text, "the size limit has been reached");
+// The bytes of an input are promised once: kept lists, nested or in a row,
+// and kept texts share its size (and a 64 KiB slack), so a planted count
+// cannot make every level of a nested record claim the same bytes again. A
+// list read and dropped promises nothing.
+TEST(CodecReader, KeptListsAndTextsShareOnePromiseOfTheInputSize) {
+    constexpr std::uint64_t kMiB = 1u << 20;
+    Writer counts;
+    counts.uint(kMiB);
+    counts.uint(kMiB);
+    const std::string nested = counts.pending() + std::string(kMiB, '\0');
+    for (const bool second_kept : {true, false}) {
+        const auto read = [&](Reader& r) {
+            const std::uint64_t outer = r.list_count(1, true);
+            return std::make_pair(outer, r.list_count(1, second_kept));
+        };
+        Reader slice(nested);
+        const auto [outer, inner] = read(slice);
+        EXPECT_EQ(outer, kMiB);
+        EXPECT_EQ(inner, second_kept ? 0 : kMiB);
+        EXPECT_EQ(slice.ok(), !second_kept);
+        const auto [counts_from_file, file_error] = read_from_file(nested, read);
+        EXPECT_EQ(counts_from_file, std::make_pair(outer, inner));
+        EXPECT_EQ(!file_error, !second_kept);
+        if (second_kept && !slice.ok() && file_error) {
+            EXPECT_EQ(slice.error()->text, "the size limit has been reached");
+            EXPECT_EQ(file_error->text, "the size limit has been reached");
+        }
+    }
+
+    // Within the slack a second claim passes: a count beyond the bytes left
+    // then fails where the input ends, as it always did.
+    Writer small;
+    small.uint(1000);
+    small.uint(1000);
+    const std::string small_input = small.pending() + std::string(1000, '\0');
+    Reader within(small_input);
+    EXPECT_EQ(within.list_count(1, true), 1000u);
+    EXPECT_EQ(within.list_count(1, true), 1000u);
+    EXPECT_TRUE(within.ok());
+
+    // A kept text promises its length once it is read; a skipped one nothing.
+    Writer count_then_text;
+    count_then_text.uint(kMiB);
+    count_then_text.text(std::string(kMiB, 'a'));
+    for (const bool kept : {true, false}) {
+        Reader r(count_then_text.pending());
+        EXPECT_EQ(r.list_count(1, true), kMiB);
+        if (kept) {
+            EXPECT_EQ(r.text(), "");
+            ASSERT_TRUE(r.error());
+            EXPECT_EQ(r.error()->text, "the size limit has been reached");
+        } else {
+            r.skip_text();
+            EXPECT_TRUE(r.ok());
+        }
+    }
 }
 
 TEST(CodecReader, FileReadsCrossTheBufferBoundary) {

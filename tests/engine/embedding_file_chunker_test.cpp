@@ -224,6 +224,26 @@ TEST(EmbeddingFileChunker, LargeSymbolsBecomeNumberedPartsOfTheirWindow) {
     EXPECT_EQ(small[0].source.symbol, "f");
 }
 
+// Parts carry the first line of their symbol's name: an import statement's
+// name is its whole text, which every part would otherwise repeat.
+TEST(EmbeddingFileChunker, PartsOfAStatementSpanningLinesCarryItsFirstLine) {
+    const std::string text = numbered_lines(60);
+    const std::pair<const char*, const char*> names[] = {
+        {"import (\n\t\"a\"\n\t\"b\"\n)", "import ("},
+        {"from m import (\r\n    a,\r\n)", "from m import ("},
+        {"big", "big"},
+    };
+    for (const auto& [name, carried] : names) {
+        const auto chunks =
+            chunk_source_text(chunker_with(100, 1, 0), kInput, text, {symbol(name, 1, 60, SymbolKind::Import)});
+        ASSERT_GT(chunks.size(), 1u) << name;
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            EXPECT_EQ(chunks[i].source.symbol, carried + std::string("_part") + std::to_string(i + 1));
+            EXPECT_EQ(chunks[i].source.parent, carried);
+        }
+    }
+}
+
 TEST(EmbeddingFileChunker, PartsBelowMinTokensAreDroppedAndNotCounted) {
     // Sixty long lines, then forty short ones: the short tail parts fall below min_tokens.
     std::string text = numbered_lines(60);
@@ -329,6 +349,27 @@ TEST_F(EmbeddingFileLimits, SizeAndLineLengthAtTheirBoundaries) {
     EXPECT_TRUE(message_of("line_long.py").starts_with("Line too long in file: " + dir_.str() +
                                                         "/line_long.py (10001 chars, max: 10000)"));
     EXPECT_TRUE(message_of("line_wide.py").find("(10206 chars, max: 10000)") != std::string::npos);
+}
+
+// A Go import block of 20,000 paths (450 KB) is cut into some 160 parts;
+// what they carry grows with the block, not with the block once per part.
+TEST_F(EmbeddingFileLimits, AGoImportBlockCostsInProportionToItsSize) {
+    std::string text = "package main\n\nimport (\n";
+    for (int i = 0; i < 20000; ++i) text += "\t\"example.com/pkg" + std::to_string(i) + "\"\n";
+    text += ")\n\nfunc main() {}\n";
+    dir_.write("main.go", text);
+    const auto chunks = chunk("main.go");
+    ASSERT_TRUE(chunks) << chunks.error().message();
+    std::size_t parts = 0;
+    std::size_t carried = 0;
+    for (const EmbedChunk& c : chunks.value()) {
+        carried += c.content.size() + c.source.symbol.size() + c.source.parent.value_or("").size();
+        if (c.kind != EmbedChunkKind::FunctionPart) continue;
+        ++parts;
+        EXPECT_EQ(c.source.symbol, "import (_part" + std::to_string(parts));
+    }
+    EXPECT_GT(parts, 100u);
+    EXPECT_LT(carried, 2 * text.size());
 }
 
 TEST_F(EmbeddingFileLimits, UnreadableTextAndLinksOutOfTheRoot) {

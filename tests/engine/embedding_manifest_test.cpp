@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "codec/reader.hpp"
 #include "embedding/manifest.hpp"
 #include "embedding/manifest_checksum.hpp"
 #include "embedding/manifest_codec.hpp"
@@ -259,11 +261,11 @@ TEST(ManifestChecks, HugeCountsInShortInputFailWithoutExhaustingMemory) {
     EXPECT_TRUE(error_text(parse_embed_manifest(bytes, "m")).starts_with("Deserialization error: io error: "));
 }
 
-// Entries take six bytes at least and a tree node of some 150 once decoded:
-// a count that the bytes could hold but memory should not is refused before
-// any entry is decoded, so neither a planted count nor a file of minimal
-// entries makes the decoder allocate many times its size.
-TEST(ManifestChecks, EntryCountsAreHeldToTheMemoryBudget) {
+// Entries take six bytes at least and a tree node of some 150 once decoded: a
+// count decodes no more entries than the bytes behind it hold, and a
+// manifest the writer produced loads however small its entries, each within
+// the share of the input that bounds a planted file's memory.
+TEST(ManifestChecks, EntryCountsCostNoMoreThanTheBytesBehindThem) {
     const std::string settings_and_all = encode_embed_manifest(new_embed_manifest("/r", EmbedSettings{}));
     const std::string head = settings_and_all.substr(0, settings_and_all.size() - 2);  // without count and checksum
     const auto with_entries = [&](std::uint32_t count, std::size_t entry_bytes) {
@@ -271,18 +273,42 @@ TEST(ManifestChecks, EntryCountsAreHeldToTheMemoryBudget) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
         return bytes + std::string(count * entry_bytes, '\0') + std::string(1, '\0');
     };
-    const std::uint32_t many = 1'000'000;
-    EXPECT_TRUE(error_text(parse_embed_manifest(with_entries(many, 6), "m"))
-                    .starts_with("Deserialization error: the size limit has been reached\n"));
-    EXPECT_TRUE(error_text(parse_embed_manifest(with_entries(many, 5), "m"))
-                    .starts_with("Deserialization error: the size limit has been reached\n"));
-    // Fewer bytes than the count needs, within the budget: the end of the input.
-    EXPECT_TRUE(error_text(parse_embed_manifest(with_entries(10'000, 5), "m"))
+    // Fewer bytes than the count needs: the end of the input.
+    EXPECT_TRUE(error_text(parse_embed_manifest(with_entries(1'000'000, 5), "m"))
                     .starts_with("Deserialization error: io error: unexpected end of file\n"));
-    // Ten thousand such entries are read as usual (all under one empty key).
-    const auto few = parse_embed_manifest(with_entries(10'000, 6), "m");
-    ASSERT_TRUE(few.ok()) << error_text(few);
-    EXPECT_EQ(few.value().chunks.size(), 1u);
+    // A million such entries are read as usual (all under one empty key).
+    const auto many = parse_embed_manifest(with_entries(1'000'000, 6), "m");
+    ASSERT_TRUE(many.ok()) << error_text(many);
+    EXPECT_EQ(many.value().chunks.size(), 1u);
+
+    EmbedManifest one_entry;
+    one_entry.chunks[""] = ManifestEntry{};
+    const std::size_t smallest_entry =
+        encode_embed_manifest(one_entry).size() - encode_embed_manifest(EmbedManifest{}).size();
+    EXPECT_EQ(smallest_entry, 6u);
+    EXPECT_LE(sizeof(std::pair<const std::string, ManifestEntry>) + 4 * sizeof(void*),
+              codec::kMemoryPerStoredByte * smallest_entry);
+}
+
+// 800,000 entries of distinct keys and empty ids, 13 bytes each, once needed
+// eleven times their bytes in memory and were refused beyond three times and
+// 64 MiB.
+TEST(ManifestFile, ManifestsTheWriterProducesLoadWhateverTheirEntriesCost) {
+    TempDir dir;
+    const std::string path = (dir.path() / "m.bin").string();
+    {
+        EmbedManifest m = new_embed_manifest("/r", EmbedSettings{});
+        for (std::uint32_t i = 0; i < 800'000; ++i) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%07u", i);
+            m.chunks.emplace_hint(m.chunks.end(), key, ManifestEntry{});
+        }
+        ASSERT_FALSE(write_embed_manifest(m, path).has_value());
+    }
+    const auto read = read_embed_manifest(path);
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    ASSERT_TRUE(read.value().has_value());
+    EXPECT_EQ(read.value()->chunks.size(), 800'000u);
 }
 
 // Every cut and every changed byte is either refused or decodes to a

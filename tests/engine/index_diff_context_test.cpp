@@ -218,9 +218,9 @@ TEST_F(ChangeAnalysisFixture, DiffContextDefaultsAndWorkingTree) {
     git_test::write_file(root_ / "src/lib.py", filler(30, 2, "changed = True"));
     git_test::write_file(root_ / "untracked.py", "u = 1\n");
     const DiffContextReport tree = context_of(repo(), {"", "", 1, 50000, true});
-    // The state directory is itself untracked: its .gitignore covers only temporary files.
-    EXPECT_EQ(file_lines(tree),
-              (Names{"src/lib.py Modified +0 -0 diff", ".tarvelline/ Added +0 -0", "untracked.py Added +0 -0"}));
+    // The state directory, untracked too (its .gitignore covers only temporary
+    // files), is the index's own and is left out.
+    EXPECT_EQ(file_lines(tree), (Names{"src/lib.py Modified +0 -0 diff", "untracked.py Added +0 -0"}));
     // Against HEAD, line 2 changes and line 15 goes back: two hunks.
     EXPECT_EQ(context_lines(tree), (Names{"src/lib.py ends_before: directly modified",
                                           "src/lib.py ends_at_first: type definition changed (0 usages)",

@@ -219,6 +219,37 @@ TEST(IndexIncremental, CacheCodecRefusesStaleDamagedAndPlantedFiles) {
     }
 }
 
+// A cache the writer produced loads whatever its records cost in memory: three
+// million one-letter reference words (2 bytes stored, a std::string each
+// decoded) were once refused as beyond four times the file and 64 MiB. The
+// memory of every cached record stays within the share of the input that
+// bounds a planted file.
+TEST(IndexIncremental, CachesTheWriterProducesLoadWhateverTheirRecordsCost) {
+    TempDir repo;
+    const std::string state = state_dir_of(repo.str());
+    {
+        SymbolIndex index;
+        index.files.emplace_back();
+        std::vector<FileDerivations> derived(1);
+        derived[0].references.words.assign(3'000'000, "w");
+        const std::vector<std::optional<ContentHash>> digests{ContentHash{}};
+        ASSERT_TRUE(save_file_cache(state, index, digests, derived).ok());
+    }
+    const auto cache = load_file_cache(state);
+    ASSERT_TRUE(cache);
+    ASSERT_EQ(cache->size(), 1u);
+    EXPECT_EQ(cache->front().derived.references.words.size(), 3'000'000u);
+
+    using tarvelline::codec::kMemoryPerStoredByte;
+    const std::pair<std::size_t, std::size_t> memory_and_smallest[] = {
+        {sizeof(CachedFile), 32 + 1 + 32 + 3},
+        {sizeof(SymbolCalls), 2},
+        {sizeof(std::string), 1},
+        {sizeof(std::pair<std::uint32_t, std::uint32_t>), 2},
+    };
+    for (const auto& [memory, smallest] : memory_and_smallest) EXPECT_LE(memory, kMemoryPerStoredByte * smallest);
+}
+
 TEST(IndexIncremental, BuildIdentityIsFixedHex) {
     const std::string& identity = tarvelline::system::build_identity();
     ASSERT_FALSE(identity.empty());

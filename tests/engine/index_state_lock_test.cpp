@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "index/storage.hpp"
@@ -20,6 +21,15 @@ StateLock take(const std::string& state, bool exclusive) {
     if (!exclusive) return lock_state_for_reading(state);
     auto lock = lock_state_for_publishing(state);
     return lock ? std::move(lock).value() : StateLock();
+}
+
+// Whether another open file description could take `operation` on `path` now.
+bool free_for(const std::string& path, int operation) {
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(other, 0) << path;
+    const bool free = ::flock(other, operation | LOCK_NB) == 0;
+    ::close(other);
+    return free;
 }
 
 }  // namespace
@@ -59,10 +69,8 @@ TEST(StateLockAcrossFork, AForkedChildDoesNotHoldTheLockBack) {
         ::close(from_child[0]);
         held = StateLock();  // the parent lets go
 
-        const int other = ::open((state + "/" + std::string(kLockFileName)).c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(other, 0);
-        EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
-        ::close(other);
+        EXPECT_TRUE(free_for(state, LOCK_EX)) << std::strerror(errno);
+        EXPECT_TRUE(free_for(state + "/" + std::string(kLockFileName), LOCK_EX)) << std::strerror(errno);
 
         ::close(to_child[1]);
         int status = 0;
@@ -80,10 +88,30 @@ TEST(StateLockAcrossFork, MovesKeepTheLockAndTheLastHolderReleasesIt) {
     StateLock moved(std::move(first));
     EXPECT_FALSE(first.held());
     EXPECT_TRUE(moved.held());
-    const int other = ::open((state + "/" + std::string(kLockFileName)).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);  // still held, exclusively
+    EXPECT_FALSE(free_for(state, LOCK_SH));  // still held, exclusively
     moved = StateLock();
-    EXPECT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
-    ::close(other);
+    EXPECT_TRUE(free_for(state, LOCK_SH));
+}
+
+// The state directory itself is what is locked, so no entry a repository plants
+// inside it turns the lock off; the lock file is locked too wherever it is a
+// regular file, for the earlier releases that lock only that.
+TEST(StateLockAcrossFork, TheStateDirectoryIsLockedWhateverIsPlantedInIt) {
+    const std::string lock_file = std::string(kLockFileName);
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a directory at the lock file's name" : "the lock file");
+        TempDir repo;
+        const std::string state = state_dir_of(repo.str());
+        if (planted) std::filesystem::create_directories(state + "/" + lock_file + "/x");
+        for (const bool exclusive : {true, false}) {
+            StateLock held = take(state, exclusive);
+            ASSERT_TRUE(held.held());
+            EXPECT_FALSE(free_for(state, exclusive ? LOCK_SH : LOCK_EX));
+            EXPECT_EQ(free_for(state, LOCK_SH), !exclusive);
+            if (!planted) {
+                EXPECT_FALSE(free_for(state + "/" + lock_file, exclusive ? LOCK_SH : LOCK_EX));
+            }
+        }
+        EXPECT_EQ(std::filesystem::is_directory(state + "/" + lock_file), planted);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -192,25 +193,23 @@ TEST(IndexStorage, DamagedIndexFilesFailWithExactMessages) {
 }
 
 // A repository may commit its own state directory: a header with a huge count
-// followed by zeros, or just enough zeros for the count, is refused before its
-// records are allocated. Zero bytes decode as empty records: 12 bytes make a
+// followed by zeros fails where the zeros end, having allocated no more
+// records than they hold. Zero bytes decode as empty records: 12 bytes make a
 // symbol, 2 an edge.
-TEST(IndexStorage, PlantedCountsAreRefusedBeforeTheirRecordsAreAllocated) {
+TEST(IndexStorage, PlantedCountsCostNoMoreThanTheBytesBehindThem) {
     const auto count_then_zeros = [](std::uint64_t count, std::size_t zeros) {
         Writer w;
         w.uint(count);
         return w.pending() + std::string(zeros, '\0');
     };
-    const std::uint64_t symbols = 1'000'000;  // 12 MB stored, 160 MB decoded
+    const std::uint64_t symbols = 100'000;
+    const std::string eof = "Serialization error: io error: failed to fill whole buffer";
     const std::string no_files = index_with(bytes({0x00}));
     const std::pair<std::string, std::string> index_cases[] = {
-        {index_with(count_then_zeros(std::uint64_t{1} << 40, 4096)),  // files of 40 bytes
-         "Serialization error: io error: failed to fill whole buffer"},
-        {no_files + count_then_zeros(std::uint64_t{1} << 40, 4096), "Serialization error: io error: failed to fill whole buffer"},
-        {no_files + count_then_zeros(symbols + 1, symbols * 12), "Serialization error: the size limit has been reached"},
-        {no_files + count_then_zeros(1001, 1000 * 12), "Serialization error: io error: failed to fill whole buffer"},
-        {no_files + count_then_zeros(symbols, symbols * 12), "Serialization error: the size limit has been reached"},
-        {no_files + count_then_zeros(1000, 1000 * 12), ""},  // a small one is still read
+        {index_with(count_then_zeros(std::uint64_t{1} << 40, 4096)), eof},  // files of 40 bytes
+        {no_files + count_then_zeros(std::uint64_t{1} << 40, 4096), eof},
+        {no_files + count_then_zeros(symbols + 1, symbols * 12), eof},
+        {no_files + count_then_zeros(symbols, symbols * 12), ""},  // as many as the zeros hold
     };
     for (const auto& [stored, expected] : index_cases) {
         TempDir repo;
@@ -218,9 +217,11 @@ TEST(IndexStorage, PlantedCountsAreRefusedBeforeTheirRecordsAreAllocated) {
         repo.write(".tarvelline/index.bin", stored);
         const auto loaded = load_symbol_index(state);
         EXPECT_EQ(loaded ? std::string() : loaded.error().message(), expected) << stored.size();
+        if (loaded) {
+            EXPECT_EQ(loaded.value().symbols.size(), symbols);
+        }
     }
 
-    // Eight bytes decoded for every two stored stays within the budget.
     TempDir repo;
     const std::string state = state_dir_of(repo.str());
     const std::uint64_t edges = 4'000'000;
@@ -229,7 +230,84 @@ TEST(IndexStorage, PlantedCountsAreRefusedBeforeTheirRecordsAreAllocated) {
     ASSERT_TRUE(graph) << graph.error().message();
     EXPECT_EQ(graph.value().file_imports.size(), edges);
     repo.write(".tarvelline/graph.bin", count_then_zeros(edges + 1, edges * 2 + 7));
-    EXPECT_EQ(load_dep_graph(state).error().message(), "Serialization error: io error: failed to fill whole buffer");
+    EXPECT_EQ(load_dep_graph(state).error().message(), eof);
+}
+
+// A nested count cannot claim the bytes its enclosing list has claimed: a
+// file of one import whose items list claims every byte left is refused,
+// where each list alone would fit.
+TEST(IndexStorage, NestedCountsCannotClaimTheSameBytesTwice) {
+    const std::size_t zeros = 4u << 20;
+    Writer w;
+    w.uint(1);  // one file: id 0, path "a", Rust, zero hash, symbols 0 to 0
+    w.uint(0);
+    w.text("a");
+    w.uint(0);
+    w.raw(std::string(32, '\0'));
+    w.uint(0);
+    w.uint(0);
+    w.uint(zeros / 8);  // imports of 8 bytes each ...
+    w.text("");
+    w.tag(false);
+    w.uint(zeros);      // ... the first of which claims every byte as an item
+    TempDir repo;
+    const std::string state = state_dir_of(repo.str());
+    repo.write(".tarvelline/index.bin", index_with(w.pending() + std::string(zeros, '\0')));
+    EXPECT_EQ(load_symbol_index(state).error().message(), "Serialization error: the size limit has been reached");
+}
+
+// Whatever its records cost in memory, a file the writer produced loads: each
+// record is promised only its smallest encoding, which it really occupies.
+// Imports and symbols of that encoding once needed up to thirteen times their
+// bytes in memory and were refused beyond four times and 64 MiB.
+TEST(IndexStorage, FilesTheWriterProducesLoadWhateverTheirRecordsCost) {
+    const std::function<SymbolIndex()> dense_indexes[] = {
+        [] {  // one file of 1.5 million empty imports, 8 bytes each
+            SymbolIndex index = empty_index();
+            index.files.emplace_back();
+            index.files[0].path = "m.py";
+            index.files[0].imports.resize(1'500'000);
+            return index;
+        },
+        [] {  // a million symbols of one file, nameless, numbered in order
+            SymbolIndex index = empty_index();
+            index.files.emplace_back();
+            index.files[0].symbols_end = 1'000'000;
+            index.symbols.resize(1'000'000);
+            for (std::uint32_t i = 0; i < index.symbols.size(); ++i) index.symbols[i].id = i;
+            return index;
+        },
+    };
+    for (const auto& dense : dense_indexes) {
+        TempDir repo;
+        const std::string state = state_dir_of(repo.str());
+        ASSERT_TRUE(save_symbol_index(state, dense()));
+        const auto loaded = load_symbol_index(state, {.rebuild_lookups = false});
+        ASSERT_TRUE(loaded) << loaded.error().message();
+        EXPECT_TRUE(encoded(loaded.value()) == read_file(fs::path(state) / "index.bin"));
+    }
+}
+
+// What bounds a planted file's memory: no decoded record takes more than
+// kMemoryPerStoredByte bytes for each byte of its smallest encoding (the most
+// is an empty text in a list of texts: a whole std::string for one byte). A
+// kept text's heap bytes are promised one for one.
+TEST(IndexStorage, NoRecordTakesMoreMemoryThanItsShareOfTheInputBound) {
+    using tarvelline::codec::encoded_size_of;
+    using tarvelline::codec::kMemoryPerStoredByte;
+    SymbolIndex one_file = empty_index();
+    one_file.files.emplace_back();
+    const std::pair<std::size_t, std::size_t> memory_and_smallest[] = {
+        {sizeof(IndexFile), encoded(one_file).size() - encoded(empty_index()).size()},
+        {sizeof(Import), encoded_size_of([](Writer& w) { encode_import(w, Import{}); })},
+        {sizeof(IndexSymbol), encoded_size_of([](Writer& w) { encode_symbol(w, IndexSymbol{}); })},
+        {sizeof(std::string), encoded_size_of([](Writer& w) { w.text(""); })},
+        {sizeof(Edge), encoded_size_of([](Writer& w) { w.uint(0), w.uint(0); })},
+        {sizeof(float), encoded_size_of([](Writer& w) { w.f32(0); })},
+    };
+    for (const auto& [memory, smallest] : memory_and_smallest) {
+        EXPECT_LE(memory, kMemoryPerStoredByte * smallest) << memory << " / " << smallest;
+    }
 }
 
 TEST(IndexStorage, EveryCutOfAValidFileFailsAtTheEnd) {
@@ -296,6 +374,34 @@ TEST(IndexStorage, GitignoreIsWrittenOnceAndAnEditedOneSurvives) {
     fs::remove(fs::path(state) / ".gitignore");
     ASSERT_TRUE(save_dep_graph(state, DepGraph{}));
     EXPECT_EQ(read_file(fs::path(state) / ".gitignore"), "*.tmp\n*.lock\n");
+}
+
+// meta.json is rewritten with the permission bits it had, as a rewrite in
+// place would keep them; a link there is replaced and its target's bits not taken.
+TEST(IndexStorage, MetaRewritesKeepThePermissionBitsOfTheFileTheyReplace) {
+    TempDir repo;
+    const std::string state = state_dir_of(repo.str());
+    const fs::path meta = fs::path(state) / "meta.json";
+    const auto mode_of = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(meta.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(save_index_meta(state, IndexMeta{}));
+    EXPECT_EQ(mode_of(), 0644u);  // a new file: 0666 less the umask
+    for (const mode_t mode : {0600u, 0640u, 0444u}) {
+        ASSERT_EQ(::chmod(meta.c_str(), mode), 0);
+        ASSERT_TRUE(save_index_meta(state, IndexMeta{}));
+        EXPECT_EQ(mode_of(), mode);
+    }
+    const fs::path target = repo.write("target", "x");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    fs::remove(meta);
+    fs::create_symlink(target, meta);
+    ASSERT_TRUE(save_index_meta(state, IndexMeta{}));
+    EXPECT_EQ(mode_of(), 0644u);
+    ::umask(mask);
 }
 
 TEST(IndexStorage, SavingFailuresAreIoErrors) {

@@ -1,6 +1,6 @@
 // The reader of file_cache.bin over arbitrary bytes, stamped with a fixed
 // build identity. Checks, beyond the sanitizers (which also catch any
-// allocation past the reader's memory budget through -rss_limit_mb):
+// allocation past the reader's memory bound through -rss_limit_mb):
 //   - the reader over memory and the reader over a file agree on success and
 //     on every entry;
 //   - every failure has a message (what was decoded before it is dropped by

@@ -244,3 +244,19 @@ def test_a_fifo_or_link_at_the_cache_name(tmp_path):
     tarvelline.build_index(str(repo), incremental=True)
     assert victim.read_bytes() == b"keep" and cache.is_file() and not cache.is_symlink()
     assert state_bytes(repo) == forced_state(repo)
+
+
+def test_an_import_dense_index_loads_like_any_other(tmp_path):
+    # A million one-line imports: a 40 MB index.bin whose records take some six times that in memory
+    # once decoded. The status finds it, queries answer from it, and a build without force takes
+    # every file from it instead of parsing them all again.
+    repo = tmp_path / "repo"
+    repo.mkdir()
+    for part in range(100):
+        (repo / f"m{part}.py").write_text("import a\n" * 10_000)
+    (repo / "calls.py").write_text("def helper():\n    return 1\n\n\ndef caller():\n    return helper()\n")
+    tarvelline.build_index(str(repo))
+    status = tarvelline.index_status(str(repo))
+    assert (status["exists"], status["file_count"], status["symbol_count"]) == (True, 101, 1_000_002)
+    assert [c["name"] for c in tarvelline.get_callers(str(repo), "helper")] == ["caller"]
+    assert tarvelline.build_index(str(repo), incremental=True)["files_updated"] == 0

@@ -105,6 +105,22 @@ def test_working_tree_lists_untracked_files_as_added(indexed):
     assert got["total_tokens"] == tarvelline.count_tokens(files["src/core.py"]["diff"], "claude")
 
 
+@pytest.mark.parametrize("state", ["untracked", "untracked, every file listed", "committed"])
+def test_working_tree_leaves_the_state_directory_out(indexed, state):
+    if state == "untracked, every file listed":
+        git(indexed, "config", "status.showUntrackedFiles", "all")
+    if state == "committed":
+        git(indexed, "add", "-f", ".tarvelline")
+        git(indexed, "commit", "-qm", "state")
+    write_source(indexed, "src/core.py", CORE_V1)
+    write_source(indexed, "src/fresh.py", "def fresh():\n    pass\n")
+    tarvelline.build_index(str(indexed), force=True, include_tests=True)  # rewrites every state file
+    got = tarvelline.get_diff_context(str(indexed), "", "", include_diff=True)
+    assert sorted(f["path"] for f in got["changed_files"]) == ["src/core.py", "src/fresh.py"]
+    assert got["total_tokens"] == tarvelline.count_tokens(
+        next(f["diff"] for f in got["changed_files"] if f["path"] == "src/core.py"), "claude")
+
+
 def test_without_an_index_the_diff_still_comes(repo):
     got = tarvelline.get_diff_context(str(repo), "v1", "v2", include_diff=True)
     assert got["context_symbols"] == [] and got["related_tests"] == []

@@ -1,6 +1,7 @@
 """A query reads index.bin and graph.bin of one build, never a new index beside an old graph:
-build_index publishes under an exclusive lock on .tarvelline/index.lock and readers of more than
-one state file hold a shared one. The lock holder here stands in for the other process."""
+build_index publishes under an exclusive lock on the state directory .tarvelline and readers of
+more than one state file hold a shared one; the lock file .tarvelline/index.lock, which earlier
+releases lock instead, is locked as well. The lock holder here stands in for the other process."""
 import fcntl
 import os
 import threading
@@ -22,14 +23,19 @@ def repo(tmp_path):
 
 
 class Held:
-    """The lock file locked with `operation` until the block ends."""
+    """The state directory, or the lock file an earlier release locks, locked with `operation`
+    until the block ends."""
 
-    def __init__(self, repo, operation):
-        self.path = repo / ".tarvelline" / "index.lock"
+    def __init__(self, repo, operation, target="directory"):
+        state = repo / ".tarvelline"
+        self.path = state if target == "directory" else state / "index.lock"
         self.operation = operation
 
     def __enter__(self):
-        self.fd = os.open(self.path, os.O_RDWR | os.O_CREAT, 0o666)
+        if self.path.is_dir():
+            self.fd = os.open(self.path, os.O_RDONLY | os.O_DIRECTORY)
+        else:
+            self.fd = os.open(self.path, os.O_RDWR | os.O_CREAT, 0o666)
         fcntl.flock(self.fd, self.operation)
         return self
 
@@ -60,10 +66,24 @@ READERS = {
 }
 
 
+# Who holds the lock: this release (the state directory), with or without a directory a repository
+# planted at the lock file's name, or an earlier release (the lock file).
+HOLDERS = ["state directory", "state directory, index.lock planted as a directory", "index.lock"]
+
+
+def held_by(repo, holder, operation):
+    if "planted" in holder:
+        lock = repo / ".tarvelline" / "index.lock"
+        lock.unlink()
+        (lock / "x").mkdir(parents=True)
+    return Held(repo, operation, "file" if holder == "index.lock" else "directory")
+
+
+@pytest.mark.parametrize("holder", HOLDERS)
 @pytest.mark.parametrize("reader", READERS)
-def test_readers_of_both_files_wait_while_a_build_publishes(repo, reader):
+def test_readers_of_both_files_wait_while_a_build_publishes(repo, reader, holder):
     expected = READERS[reader](str(repo))
-    with Held(repo, fcntl.LOCK_EX):
+    with held_by(repo, holder, fcntl.LOCK_EX):
         thread, outcome = in_thread(lambda: READERS[reader](str(repo)))
         thread.join(0.5)
         assert thread.is_alive(), "the reader did not wait for the publishing build"
@@ -71,11 +91,12 @@ def test_readers_of_both_files_wait_while_a_build_publishes(repo, reader):
     assert outcome == {"value": expected}
 
 
-def test_a_build_publishes_only_once_readers_are_done(repo):
+@pytest.mark.parametrize("holder", HOLDERS)
+def test_a_build_publishes_only_once_readers_are_done(repo, holder):
     state = repo / ".tarvelline"
     before = {name: (state / name).read_bytes() for name in ("index.bin", "graph.bin")}
     (repo / "app.py").write_text(SOURCE + "\n\ndef third():\n    return caller()\n")
-    with Held(repo, fcntl.LOCK_SH):
+    with held_by(repo, holder, fcntl.LOCK_SH):
         thread, outcome = in_thread(lambda: tarvelline.build_index(str(repo), force=True))
         thread.join(0.5)
         assert thread.is_alive(), "the build published while a reader held the lock"

@@ -1,7 +1,9 @@
 """Stored files planted by a repository (a committed .tarvelline, a manifest) cost memory in
-proportion to their size when loaded: zeros compress well, so a file of minimal records or a huge
-count must be refused before its records are allocated, and a manifest larger than any manifest
-can be is refused before it is read. Peak memory is measured in a child process."""
+proportion to their size when loaded: zeros compress well, so a huge count must not allocate more
+records than the bytes behind it hold, a file of minimal records costs at most 32 bytes of memory
+for each byte (a std::string for each one-byte empty text, the most any record takes), and a
+manifest larger than any manifest can be is refused before it is read. Peak memory is measured in
+a child process."""
 import json
 import subprocess
 import sys
@@ -9,6 +11,9 @@ import sys
 import pytest
 
 MIB = 1 << 20
+# Decoded bytes for each stored byte at most, and what the interpreter itself may add to a call.
+MEMORY_PER_STORED_BYTE = 32
+CALL_SLACK = 64 * MIB
 
 
 def peak_growth(package_root, call):
@@ -59,6 +64,9 @@ PLANTED_BODIES = {
     "minimal symbols": lambda: b"\x00" + uint((16 * MIB) // 12) + bytes(16 * MIB),
     # A huge count of files in front of 16 MiB of zeros.
     "huge count": lambda: uint(1 << 40) + bytes(16 * MIB),
+    # One file with one import whose items are 4 MiB of empty texts, one byte each.
+    "empty items": lambda: b"\x01\x00\x01a\x01" + bytes(32) + b"\x00\x00\x01\x00\x00"
+    + uint(4 * MIB) + bytes(4 * MIB) + bytes(5) + b"\x00\x00\x00",
 }
 
 
@@ -69,11 +77,11 @@ def test_a_planted_index_costs_memory_in_proportion_to_its_size(package_root, tm
     stored = len(body) + 5
     for call in (f"tv.index_status({str(repo)!r})", f"tv.find_symbol({str(repo)!r}, 'f')"):
         growth, outcome = peak_growth(package_root, call)
-        assert growth < 4 * stored + 64 * MIB, (name, call, growth // MIB)
-        assert outcome != "ok" or "index_status" in call
+        assert growth < MEMORY_PER_STORED_BYTE * stored + CALL_SLACK, (name, call, growth // MIB)
+        assert outcome == "ok" or "Serialization error" in outcome, outcome
 
 
-def test_a_manifest_of_minimal_entries_is_refused_before_they_are_allocated(package_root, tmp_path):
+def test_a_manifest_of_minimal_entries_costs_memory_in_proportion_to_its_size(package_root, tmp_path):
     # A new manifest's header (version 2, the default settings), then a million entries with
     # distinct seven-digit keys and empty ids and hashes: 13 bytes stored, a tree node decoded.
     settings = b"\xfb\xe8\x03\x32\x64\x05\x01\x01\x06claude\x01\x01\x00\x01\x00\x00\x00\x00\x02"
@@ -83,9 +91,11 @@ def test_a_manifest_of_minimal_entries_is_refused_before_they_are_allocated(pack
     manifest.write_bytes(b"\x02\x01r\x00\x00" + settings + uint(count) + entries + b"\x00")
     stored = manifest.stat().st_size
 
-    growth, outcome = peak_growth(package_root, f"tv.load_embed_manifest({str(manifest)!r})")
-    assert growth < 4 * stored + 64 * MIB, growth // MIB
-    assert outcome.startswith("Deserialization error: the size limit has been reached\n"), outcome
+    growth, outcome = peak_growth(
+        package_root, f"assert tv.load_embed_manifest({str(manifest)!r})['chunk_count'] == {count}"
+    )
+    assert growth < MEMORY_PER_STORED_BYTE * stored + CALL_SLACK, growth // MIB
+    assert outcome == "ok", outcome
 
 
 def test_a_manifest_larger_than_any_manifest_is_refused_before_it_is_read(package_root, tmp_path):

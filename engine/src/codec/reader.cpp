@@ -17,8 +17,6 @@ constexpr std::size_t kBufferSize = 8192;
 constexpr std::uint64_t kMinBudget = 1u << 20;
 constexpr std::uint64_t kMaxBudget = kMaxFileBytes;
 constexpr std::size_t kMaxReserveBytes = 1u << 20;
-constexpr std::uint64_t kMemorySlack = 64u << 20;
-constexpr std::uint64_t kInlineText = 15;  // the longest text a std::string holds without the heap
 
 constexpr std::string_view kSliceEof = "io error: unexpected end of file";
 constexpr std::string_view kSliceShortText = "io error: ";
@@ -29,11 +27,11 @@ std::uint64_t budget_for(std::uint64_t file_size) {
     return std::clamp(four_times, kMinBudget, kMaxBudget);
 }
 
-// `times` × `size` + 64 MiB, saturating.
-std::uint64_t memory_budget_for(std::uint64_t size, std::uint64_t times) {
+// What an input of `size` bytes can promise to its elements: its size and the
+// slack, saturating.
+std::uint64_t promisable(std::uint64_t size) {
     constexpr std::uint64_t kMax = ~std::uint64_t{0};
-    if (size > (kMax - kMemorySlack) / times) return kMax;
-    return size * times + kMemorySlack;
+    return size > kMax - kPromiseSlack ? kMax : size + kPromiseSlack;
 }
 
 std::string out_of_range(std::string_view type, std::uint64_t value) {
@@ -45,14 +43,14 @@ std::string out_of_range(std::string_view type, std::uint64_t value) {
 Reader::Reader(std::string_view bytes)
     : next_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
       end_(next_ + bytes.size()),
-      memory_left_(memory_budget_for(bytes.size(), 3)) {}
+      unpromised_(promisable(bytes.size())) {}
 
 Reader::Reader(int fd, std::uint64_t file_size)
     : fd_(fd),
       budget_(budget_for(file_size)),
       initial_budget_(budget_),
       file_size_(file_size),
-      memory_left_(memory_budget_for(file_size, 4)),
+      unpromised_(promisable(file_size)),
       buffer_(kBufferSize) {
     next_ = end_ = buffer_.data();
 }
@@ -71,12 +69,12 @@ bool Reader::charge(std::uint64_t size) {
     return true;
 }
 
-bool Reader::charge_memory(std::uint64_t size) {
-    if (size > memory_left_) {
+bool Reader::promise(std::uint64_t size) {
+    if (size > unpromised_) {
         fail("the size limit has been reached");
         return false;
     }
-    memory_left_ -= size;
+    unpromised_ -= size;
     return true;
 }
 
@@ -87,16 +85,16 @@ std::uint64_t Reader::bytes_left() const {
     return file_size_ > consumed ? file_size_ - consumed : 0;
 }
 
-std::uint64_t Reader::list_count(std::size_t min_element_bytes, std::size_t element_memory) {
+std::uint64_t Reader::list_count(std::size_t min_element_bytes, bool kept) {
     const std::uint64_t declared = uint();
     if (!ok() || declared == 0) return 0;
+    const std::uint64_t min_bytes = std::max<std::size_t>(min_element_bytes, 1);
     // No more elements than the bytes left can hold are decoded, and one more,
     // which cannot be whole: it fails the way it would have failed anyway (the
     // end of the input, or whatever damage comes first), so a planted count
     // costs no more than the bytes behind it.
-    const std::uint64_t fit = bytes_left() / std::max<std::size_t>(min_element_bytes, 1);
-    const std::uint64_t count = std::min(declared, fit + 1);
-    if (element_memory != 0 && (count > memory_left_ / element_memory || !charge_memory(count * element_memory))) {
+    const std::uint64_t count = std::min(declared, bytes_left() / min_bytes + 1);
+    if (kept && (count > unpromised_ / min_bytes || !promise(count * min_bytes))) {
         fail("the size limit has been reached");
         return 0;
     }
@@ -252,19 +250,15 @@ void Reader::read_text(std::string& out, bool kept) {
     out.clear();
     const std::uint64_t length = uint();
     if (!ok()) return;
-    // A kept text's heap bytes count against the memory budget (a short one
-    // lives inside the string, which its record already paid for).
-    const bool charged = kept && length > kInlineText;
     if (fd_ < 0) {
         if (length > static_cast<std::uint64_t>(end_ - next_)) {
             fail(std::string(kSliceShortText));
             return;
         }
-        if (charged && !charge_memory(length)) return;
         out.assign(reinterpret_cast<const char*>(next_), length);
         next_ += length;
     } else {
-        if (!charge(length) || (charged && !charge_memory(length))) return;
+        if (!charge(length)) return;
         // The budget bounds the length; the text still grows only with bytes read.
         out.reserve(std::min<std::uint64_t>(length, kMaxReserveBytes));
         std::uint64_t left = length;
@@ -278,6 +272,12 @@ void Reader::read_text(std::string& out, bool kept) {
             next_ += n;
             left -= n;
         }
+    }
+    // Promised once read, so that a length the input cannot hold fails at its
+    // end, as any value cut short does.
+    if (kept && !promise(length)) {
+        out.clear();
+        return;
     }
     // The quick check passes almost every text; the error's wording is only
     // worked out for a text that fails it.

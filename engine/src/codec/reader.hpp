@@ -23,12 +23,20 @@ inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 // decoders may read a whole record and check `ok()` once, provided their loops
 // also stop on failure.
 //
-// Decoded memory stays within a small multiple of the input: every list count
-// is checked against the bytes that remain and against a memory budget before
-// any element is decoded (list_count), so a planted count, or a file of
-// minimal records, is refused instead of being allocated. The budget is four
-// times a file's size plus 64 MiB; for bytes in memory, which the caller
-// already holds, three times their size plus 64 MiB.
+// Decoded memory stays within a fixed multiple of the input, by construction:
+// before a list's elements are decoded, its count is held against the bytes
+// that remain and the whole list is promised its elements' smallest encoding
+// (list_count); a kept text promises its length once read. Promises are taken
+// from the input's size (plus kPromiseSlack): every element of a file the
+// writer produced really occupies at least its smallest encoding, and no two
+// elements share a byte, so such a file never runs out. A planted file can
+// claim no more elements than its size holds at their smallest, and no decoded
+// record takes more than kMemoryPerStoredByte bytes of memory for each byte of
+// its smallest encoding (the decoders' tests check every record type), so its
+// decoded records take at most kMemoryPerStoredByte × (size + kPromiseSlack).
+inline constexpr std::uint64_t kPromiseSlack = 64u << 10;
+inline constexpr std::size_t kMemoryPerStoredByte = 32;  // a std::string element per 1-byte empty text
+
 class Reader {
 public:
     // Over `bytes`, which must outlive the reader. A text longer than the bytes
@@ -82,16 +90,16 @@ public:
     std::uint32_t variant(std::uint32_t count);
     // How many elements of a list to decode: its count, read here, for a list
     // whose elements take at least `min_element_bytes` each in the input (a
-    // true lower bound, at least 1) and `element_memory` bytes each once
-    // decoded (0 for a list that is read and dropped). Decided before anything
-    // is allocated, so a caller may reserve all of them:
+    // true lower bound, at least 1). Decided before anything is allocated, so a
+    // caller may reserve all of them:
     //   a count larger than the bytes left can hold gives one element more
     //     than fit: that one cannot be whole, so decoding fails as it would
     //     have (the input ends inside it, or earlier damage is met first);
-    //   elements that would take more than the memory budget left fail with
-    //     "the size limit has been reached".
-    // The elements' memory is charged here; 0 after a failure.
-    std::uint64_t list_count(std::size_t min_element_bytes, std::size_t element_memory);
+    //   a `kept` list promises count × min_element_bytes of the input, and
+    //     fails with "the size limit has been reached" when the input has not
+    //     that much left unpromised (a list read and dropped promises nothing).
+    // 0 after a failure.
+    std::uint64_t list_count(std::size_t min_element_bytes, bool kept);
 
     // For bytes in memory: fails with "Slice had bytes remaining after
     // deserialization" when any byte follows the last value read.
@@ -108,12 +116,12 @@ private:
     std::uint8_t byte_slow();
     bool take(void* out, std::size_t size);
     bool charge(std::uint64_t size);
-    bool charge_memory(std::uint64_t size);
+    bool promise(std::uint64_t size);
     std::uint64_t bytes_left() const;
     bool refill();
     std::uint64_t fixed_le(std::size_t bytes);
     // Reads a text into `out` (its capacity reused) and checks it; a kept
-    // text's length is charged to the memory budget.
+    // text promises its length.
     void read_text(std::string& out, bool kept);
 
     const std::uint8_t* next_ = nullptr;  // unread bytes of the slice or the buffer
@@ -122,7 +130,7 @@ private:
     std::uint64_t budget_ = 0;
     std::uint64_t initial_budget_ = 0;  // budget_ less this is what a file has consumed
     std::uint64_t file_size_ = 0;
-    std::uint64_t memory_left_ = 0;
+    std::uint64_t unpromised_ = 0;  // input bytes, and the slack, not yet promised
     std::vector<std::uint8_t> buffer_;
     std::string scratch_;  // holds skipped texts
     std::optional<CodecError> error_;

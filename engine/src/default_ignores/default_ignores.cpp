@@ -6,6 +6,7 @@
 
 #include "glob/glob.hpp"
 #include "glob/glob_set.hpp"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::default_ignores {
 
@@ -53,7 +54,8 @@ bool matches_any(std::string_view path, std::span<const Text> patterns) {
 }
 
 const glob::GlobSet& compiled_tables() {
-    static const glob::GlobSet globs = [] {
+    static system::ProcessValue<glob::GlobSet> globs;
+    return globs.get([] {
         glob::GlobSet out;
         for (std::string_view p : kDefaultIgnores) {
             if (auto g = glob::Glob::compile(p)) out.add(std::move(*g));
@@ -62,8 +64,7 @@ const glob::GlobSet& compiled_tables() {
             if (auto g = glob::Glob::compile(p)) out.add(std::move(*g));
         }
         return out;
-    }();
-    return globs;
+    });
 }
 
 // Keeps, in order, the files for which `keep` holds; decides in parallel for

@@ -119,6 +119,18 @@ EmbedChunk new_chunk(CutText text, std::uint32_t cut_tokens, EmbedChunkKind kind
     return new_chunk(std::move(text).take_shown(), tokens, kind, input);
 }
 
+// The name that every part of a symbol carries: the symbol's name up to its
+// first line break. A name is one line but for an import statement, whose
+// name is its whole text; repeated in each of its parts, a long statement
+// (a Go import block) would cost its size once per part.
+std::string_view part_name(std::string_view name) {
+    const std::size_t feed = name.find('\n');
+    if (feed == std::string_view::npos) return name;
+    name = name.substr(0, feed);
+    if (name.ends_with('\r')) name.remove_suffix(1);
+    return name;
+}
+
 // Cuts the parts of one symbol text (lines `from`..`from + N` of the file).
 // `shown` is the symbol with its texts as the chunks show them.
 void append_parts(const EmbedChunker& chunker, model::TokenModel model, const FileChunkInput& input,
@@ -131,6 +143,7 @@ void append_parts(const EmbedChunker& chunker, model::TokenModel model, const Fi
         symbol_text.masked ? split_chunk_lines(*symbol_text.masked) : std::vector<std::string_view>{};
     const PartPlan plan = plan_symbol_parts(lines.size(), symbol_tokens, s.max_tokens, s.overlap_tokens);
     const std::string parent_id = hash_chunk_content(symbol_text.shown()).id;
+    const std::string_view name = part_name(shown.name);
     const std::size_t first = out.size();
     std::uint32_t kept = 0;
     for_each_symbol_part(plan, lines.size(), [&](std::uint64_t start, std::uint64_t end) {
@@ -145,8 +158,8 @@ void append_parts(const EmbedChunker& chunker, model::TokenModel model, const Fi
         EmbedChunk chunk =
             new_chunk(std::move(text), tokens, EmbedChunkKind::FunctionPart, input, model, chunker.tokenizer);
         chunk.source.lines = {static_cast<std::uint32_t>(from + start + 1), static_cast<std::uint32_t>(from + end)};
-        chunk.source.symbol = shown.name + "_part" + std::to_string(kept);
-        chunk.source.parent = shown.name;
+        chunk.source.symbol = std::string(name) + "_part" + std::to_string(kept);
+        chunk.source.parent = std::string(name);
         chunk.source.visibility = shown.visibility;
         chunk.context.docstring = shown.docstring;
         chunk.context.signature = shown.signature;

@@ -2,6 +2,7 @@
 
 #include "codec/reader.hpp"
 #include "codec/writer.hpp"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::embedding {
 namespace {
@@ -67,8 +68,9 @@ void write_entry(codec::Writer& w, const ManifestEntry& e) {
 }
 
 std::vector<std::string> read_texts(codec::Reader& r) {
-    static const std::size_t smallest = codec::encoded_size_of([](codec::Writer& w) { w.text(""); });
-    const std::uint64_t count = r.list_count(smallest, sizeof(std::string));
+    static system::ProcessValue<std::size_t> smallest;
+    const std::uint64_t count = r.list_count(
+        smallest.get([] { return codec::encoded_size_of([](codec::Writer& w) { w.text(""); }); }), /*kept=*/true);
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count && r.ok(); ++i) texts.push_back(r.text());
@@ -131,13 +133,13 @@ EmbedManifest decode_embed_manifest(std::string_view bytes, std::optional<codec:
     m.commit_hash = read_optional_text(r);
     if (r.tag()) m.updated_at = r.uint();
     m.settings = read_settings(r);
-    // An entry costs its key, its record and a tree node's links and colour.
-    static const std::size_t smallest_entry = codec::encoded_size_of([](codec::Writer& w) {
-        w.text("");
-        write_entry(w, ManifestEntry{});
-    });
-    const std::uint64_t count =
-        r.list_count(smallest_entry, sizeof(std::pair<const std::string, ManifestEntry>) + 4 * sizeof(void*));
+    static system::ProcessValue<std::size_t> smallest_entry;
+    const std::uint64_t count = r.list_count(smallest_entry.get([] {
+        return codec::encoded_size_of([](codec::Writer& w) {
+            w.text("");
+            write_entry(w, ManifestEntry{});
+        });
+    }), /*kept=*/true);
     // Keys usually arrive in order, so each insert is tried at the end first;
     // a key listed again replaces the earlier entry.
     for (std::uint64_t i = 0; i < count && r.ok(); ++i) {

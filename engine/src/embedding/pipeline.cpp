@@ -138,10 +138,10 @@ void fill_called_by(std::vector<EmbedChunk>& chunks) {
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
     }
-    static const std::vector<std::string_view> kNone;
+    const std::vector<std::string_view> none;
     auto callers_of = [&](std::string_view name) -> const std::vector<std::string_view>& {
         const auto it = callers.find(name);
-        return it == callers.end() ? kNone : it->second;
+        return it == callers.end() ? none : it->second;
     };
     // Each chunk writes only its own list, against the finished index: safe on the pool.
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks.size(), 256), [&](const auto& range) {

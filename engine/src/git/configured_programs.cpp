@@ -8,6 +8,7 @@
 #include "git/planted_files.hpp"
 #include "git/submodules.hpp"
 #include "git/text.hpp"
+#include "system/fork_guard.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::git {
@@ -68,9 +69,11 @@ bool overridden(const ConfiguredNames& names, std::string_view key) {
     return false;
 }
 
+// Built inside a ForkGuard, so a child forked while another thread builds it
+// does not find its guard held.
 const std::vector<std::string>& static_guard() {
-    static const std::vector<std::string> options = program_guard_options(ConfiguredNames{});
-    return options;
+    static system::ProcessValue<const std::vector<std::string>> options;
+    return options.get([] { return program_guard_options(ConfiguredNames{}); });
 }
 
 // Refuses the repository's planted special files and special includes, on which

@@ -121,6 +121,12 @@ std::uint32_t diff_tokens(const std::vector<ChangedFileReport>& changed) {
     return tokenizer::count_tokens_for_model(exact_cached, joined, model::TokenModel::Claude);
 }
 
+// True for a path git reports inside the state directory, whose files every
+// build rewrites: they are the index's own, not the repository's changes.
+bool in_state_dir(std::string_view path) {
+    return path.size() > kStateDirName.size() && path.starts_with(kStateDirName) && path[kStateDirName.size()] == '/';
+}
+
 }  // namespace
 
 LineRanges changed_lines_without_hunks(const SymbolIndex& index, std::string_view path, git::ChangeType status) {
@@ -164,6 +170,7 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     report.changed_files.reserve(files.value().size());
     std::vector<const LineRanges*> hunk_ranges;
     for (git::FileChange& change : files.value()) {
+        if (working_tree && in_state_dir(change.path)) continue;
         const auto found = by_path.find(change.path);
         FileHunks* h = found == by_path.end() ? nullptr : &found->second;
         hunk_ranges.push_back(h && !h->ranges.empty() ? &h->ranges : nullptr);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "index/patterns.hpp"
+#include "system/fork_guard.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
@@ -196,10 +197,8 @@ public:
     std::vector<Import> run() {
         line_pass();
         if (plan_.javascript) {
-            static const LinePattern imports{JS_IMPORT_MULTILINE(), true};
-            static const LinePattern exports{JS_EXPORT_FROM(), true};
-            whole_text_pass(imports);
-            whole_text_pass(exports);
+            whole_text_pass(LinePattern{JS_IMPORT_MULTILINE(), true});
+            whole_text_pass(LinePattern{JS_EXPORT_FROM(), true});
         }
         return std::move(records_);
     }
@@ -396,46 +395,42 @@ private:
     std::vector<Import> records_;
 };
 
+// Every language's plan, built once (inside a ForkGuard: system/fork_guard.hpp)
+// when the first file with imports is read. Built in place: the plans point at
+// the patterns beside them.
+struct LanguagePlans {
+    LinePattern rust_use{RUST_USE(), false};
+    LinePattern python_import{PYTHON_IMPORT(), false};
+    LinePattern python_from{PYTHON_FROM_IMPORT(), false};
+    LinePattern js_import{JS_IMPORT(), true};
+    LinePattern js_require{JS_REQUIRE(), true};
+    LinePattern js_reexport{JS_EXPORT_FROM(), true};
+    LinePattern js_bare{JS_IMPORT_BARE(), true};
+    LinePattern js_dynamic{JS_IMPORT_DYNAMIC(), true};
+    LinePattern go_import{GO_IMPORT(), true};
+    LinePattern java_import{JAVA_IMPORT(), false};
+    LinePattern java_member{JAVA_IMPORT_STATIC(), false};
+    LinePattern java_package{JAVA_IMPORT_PACKAGE(), false};
+    LanguagePlan rust{{&rust_use}, {"use"}, false, Statements::Rust};
+    LanguagePlan python{{&python_import, &python_from}, {"import"}, false, Statements::Python};
+    LanguagePlan javascript{{&js_import, &js_require, &js_reexport, &js_bare, &js_dynamic},
+                            {"import", "require", "export"},
+                            true,
+                            Statements::OneLine};
+    LanguagePlan go{{&go_import}, {"import"}, false, Statements::Go};
+    LanguagePlan java{{&java_import, &java_member, &java_package}, {"import"}, false, Statements::OneLine};
+};
+
 const LanguagePlan* plan_for(IndexLanguage language) {
+    static system::ProcessValue<LanguagePlans, system::InChild::Rebuilt> value;  // it points at the patterns
     switch (language) {
-        case IndexLanguage::Rust: {
-            static const LinePattern use{RUST_USE(), false};
-            static const LanguagePlan plan{{&use}, {"use"}, false, Statements::Rust};
-            return &plan;
-        }
-        case IndexLanguage::Python: {
-            static const LinePattern import{PYTHON_IMPORT(), false};
-            static const LinePattern from{PYTHON_FROM_IMPORT(), false};
-            static const LanguagePlan plan{{&import, &from}, {"import"}, false, Statements::Python};
-            return &plan;
-        }
+        case IndexLanguage::Rust: return &value.get([] { return LanguagePlans(); }).rust;
+        case IndexLanguage::Python: return &value.get([] { return LanguagePlans(); }).python;
         case IndexLanguage::JavaScript:
-        case IndexLanguage::TypeScript: {
-            static const LinePattern import{JS_IMPORT(), true};
-            static const LinePattern require{JS_REQUIRE(), true};
-            static const LinePattern reexport{JS_EXPORT_FROM(), true};
-            static const LinePattern bare{JS_IMPORT_BARE(), true};
-            static const LinePattern dynamic{JS_IMPORT_DYNAMIC(), true};
-            static const LanguagePlan plan{{&import, &require, &reexport, &bare, &dynamic},
-                                           {"import", "require", "export"},
-                                           true,
-                                           Statements::OneLine};
-            return &plan;
-        }
-        case IndexLanguage::Go: {
-            static const LinePattern import{GO_IMPORT(), true};
-            static const LanguagePlan plan{{&import}, {"import"}, false, Statements::Go};
-            return &plan;
-        }
-        case IndexLanguage::Java: {
-            static const LinePattern import{JAVA_IMPORT(), false};
-            static const LinePattern member{JAVA_IMPORT_STATIC(), false};
-            static const LinePattern package{JAVA_IMPORT_PACKAGE(), false};
-            static const LanguagePlan plan{{&import, &member, &package}, {"import"}, false, Statements::OneLine};
-            return &plan;
-        }
-        default:
-            return nullptr;
+        case IndexLanguage::TypeScript: return &value.get([] { return LanguagePlans(); }).javascript;
+        case IndexLanguage::Go: return &value.get([] { return LanguagePlans(); }).go;
+        case IndexLanguage::Java: return &value.get([] { return LanguagePlans(); }).java;
+        default: return nullptr;
     }
 }
 

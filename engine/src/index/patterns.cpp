@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "system/fork_guard.hpp"
+
 namespace tarvelline::index {
 namespace {
 
@@ -25,8 +27,9 @@ void append_code_point(std::string& out, UChar32 c) {
 // The ranges of the Unicode word characters (\w: Alphabetic, marks, decimal
 // digits, connector punctuation and the two joiners), read from ICU's tables
 // once and written as the inside of a character class.
-std::string word_chars() {
-    static const std::string chars = [] {
+const std::string& word_chars() {
+    static system::ProcessValue<std::string> chars;
+    return chars.get([] {
         UErrorCode status = U_ZERO_ERROR;
         static const UChar kPattern[] = u"[[:Alphabetic:][:M:][:Nd:][:Pc:][:Join_Control:]]";
         USet* set = uset_openPattern(kPattern, -1, &status);
@@ -46,8 +49,7 @@ std::string word_chars() {
         }
         uset_close(set);
         return out;
-    }();
-    return chars;
+    });
 }
 
 // Replaces the escapes \s, \S and \w of a pattern text by the Unicode classes:
@@ -104,10 +106,10 @@ std::unique_ptr<const re2::RE2> compile(const char* name, const char* text) {
 
 }  // namespace
 
-#define TARVELLINE_IMPORT_PATTERN(NAME, TEXT)                                       \
-    const re2::RE2& NAME() {                                                        \
-        static const std::unique_ptr<const re2::RE2> regex = compile(#NAME, TEXT); \
-        return *regex;                                                              \
+#define TARVELLINE_IMPORT_PATTERN(NAME, TEXT)                                                    \
+    const re2::RE2& NAME() {                                                                     \
+        static system::ProcessValue<std::unique_ptr<const re2::RE2>, system::InChild::Rebuilt> regex; \
+        return *regex.get([] { return compile(#NAME, TEXT); });                                  \
     }
 
 TARVELLINE_IMPORT_PATTERN(RUST_USE, R"(^\s*(?:pub(?:\s*\([^)]*\))?\s+)?use\s+(\S))")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "index/storage.hpp"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -137,20 +138,20 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Set once, before the fork handlers below that use it are registered.
+// Set once, before the fork hooks below that use it are added.
 LoadedIndexCache* the_cache = nullptr;
 
 LoadedIndexCache& cache() {
-    static LoadedIndexCache* const instance = [] {
+    static system::ProcessValue<LoadedIndexCache*> instance;
+    return *instance.get([] {
         the_cache = new LoadedIndexCache();  // never destroyed: threads may outlive exit
         // A fork waits until no thread holds the cache's lock: the child has
         // only the forking thread, and a lock held by any other would never
         // be let go there. What the child inherits stays valid (its files are
         // open in the child too).
-        ::pthread_atfork([] { the_cache->lock(); }, [] { the_cache->unlock(); }, [] { the_cache->unlock(); });
+        system::add_fork_hooks({[] { the_cache->lock(); }, [] { the_cache->unlock(); }, [] { the_cache->unlock(); }});
         return the_cache;
-    }();
-    return *instance;
+    });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "index/record_codec.hpp"
 
+#include "system/fork_guard.hpp"
+
 namespace tarvelline::index {
 namespace {
 
@@ -81,13 +83,13 @@ std::size_t smallest_encoding<float>() {
     return codec::encoded_size_of([](Writer& out) { out.f32(0); });
 }
 
-// The element count of a list of T, checked against the bytes left and the
-// memory budget (kept: T's size charged per element) before anything is
+// The element count of a list of T, checked against the bytes left and, for a
+// kept list, promised T's smallest encoding per element, before anything is
 // allocated.
 template <class T>
 std::uint64_t list_count(Reader& in, bool kept = true) {
-    static const std::size_t smallest = smallest_encoding<T>();
-    return in.list_count(smallest, kept ? sizeof(T) : 0);
+    static system::ProcessValue<std::size_t> smallest;
+    return in.list_count(smallest.get(smallest_encoding<T>), kept);
 }
 
 // Decodes a list with `element`. Its count has passed list_count, so the

@@ -1,4 +1,6 @@
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "index/storage.hpp"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -51,36 +54,57 @@ private:
     std::vector<int> fds_;
 };
 
-HeldLockFds* held_lock_fds = nullptr;  // set once, before the fork handlers that use it
+HeldLockFds* held_lock_fds = nullptr;  // set once, before the fork hooks that use it
 
 HeldLockFds& held_locks() {
-    static HeldLockFds* const instance = [] {
+    static system::ProcessValue<HeldLockFds*> instance;
+    return *instance.get([] {
         held_lock_fds = new HeldLockFds();  // never destroyed: threads may outlive exit
-        ::pthread_atfork([] { held_lock_fds->before_fork(); }, [] { held_lock_fds->after_fork_in_parent(); },
-                         [] { held_lock_fds->after_fork_in_child(); });
+        system::add_fork_hooks({[] { held_lock_fds->before_fork(); }, [] { held_lock_fds->after_fork_in_parent(); },
+                                [] { held_lock_fds->after_fork_in_child(); }});
         return held_lock_fds;
-    }();
-    return *instance;
+    });
 }
 
 }  // namespace
 
-StateLock::StateLock(system::UniqueFd fd) : fd_(std::move(fd)) {
-    if (fd_.valid()) held_locks().add(fd_.get());
+StateLock::StateLock(system::UniqueFd directory, system::UniqueFd lock_file)
+    : directory_(std::move(directory)), lock_file_(std::move(lock_file)) {
+    for (const system::UniqueFd* fd : {&directory_, &lock_file_}) {
+        if (fd->valid()) held_locks().add(fd->get());
+    }
 }
 
 StateLock& StateLock::operator=(StateLock&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = std::move(other.fd_);
+        directory_ = std::move(other.directory_);
+        lock_file_ = std::move(other.lock_file_);
     }
     return *this;
 }
 
 StateLock::~StateLock() { release(); }
 
+bool StateLock::acquire(int operation) {
+    const auto lock = [operation](const system::UniqueFd& fd) {
+        while (::flock(fd.get(), operation) != 0) {
+            if (errno != EINTR) return false;
+        }
+        return true;
+    };
+    if (!directory_.valid() || !lock(directory_)) {
+        release();
+        return false;
+    }
+    if (lock_file_.valid()) lock(lock_file_);
+    return true;
+}
+
 void StateLock::release() noexcept {
-    if (fd_.valid()) held_locks().close(fd_.release());
+    for (system::UniqueFd* fd : {&lock_file_, &directory_}) {
+        if (fd->valid()) held_locks().close(fd->release());
+    }
 }
 
 }  // namespace tarvelline::index

@@ -15,6 +15,7 @@
 #include "index/lookups.hpp"
 #include "index/meta_json.hpp"
 #include "index/record_codec.hpp"
+#include "system/fork_guard.hpp"
 #include "system/safe_publish.hpp"
 #include "system/unique_fd.hpp"
 #include "text/utf8.hpp"
@@ -154,18 +155,26 @@ auto symbol_index_decoder(IndexLoadOptions options) {
     return options.keep_docstrings ? decode_symbol_index : decode_symbol_index_without_docstrings;
 }
 
-// Opens the lock file in the open state directory `dir` (no link followed,
-// no FIFO waited on) and takes the lock; an unlocked StateLock when either
-// fails or the entry is not a regular file.
-StateLock take_lock(int dir, int access, int operation) {
-    const std::string name(kLockFileName);
-    UniqueFd fd(::openat(dir, name.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return StateLock();
-    StateLock lock(std::move(fd));
-    while (::flock(lock.fd(), operation) != 0) {
-        if (errno != EINTR) return StateLock();
+// Locks the state directory open as `dir`, with the lock file in it when that
+// is a regular file of its own (opened without following a link or waiting on
+// a FIFO, and created when `create` is set); unlocked when the directory
+// cannot be locked. The descriptors locked are opened here, inside a
+// ForkGuard, and listed by the StateLock before it is left: a fork in between
+// would give the child a copy that keeps the lock, once taken, alive for the
+// child's whole life.
+StateLock take_lock(int dir, int operation, bool create) {
+    StateLock lock;
+    {
+        const system::ForkGuard guard;
+        UniqueFd directory(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::string name(kLockFileName);
+        const int access = create ? O_RDWR | O_CREAT : O_RDONLY;
+        UniqueFd file(::openat(dir, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        struct stat st;
+        if (file.valid() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) file.reset();
+        lock = StateLock(std::move(directory), std::move(file));
     }
+    if (!lock.acquire(operation)) return StateLock();
     return lock;
 }
 
@@ -195,7 +204,7 @@ StateLock lock_state_for_reading(const std::string& state_dir) {
     if (system::has_nul(state_dir)) return StateLock();
     const UniqueFd dir(::open(state_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.valid()) return StateLock();
-    return take_lock(dir.get(), O_RDONLY, LOCK_SH);
+    return take_lock(dir.get(), LOCK_SH, /*create=*/false);
 }
 
 IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_dir) {
@@ -206,10 +215,10 @@ IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_d
     struct stat entry;
     if (::fstatat(dir_fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
         // Replaced by a file of our own, never followed; should that fail the
-        // build goes on unlocked.
+        // directory is locked alone.
         system::publish_file(dir_fd, name, [](int) { return true; });
     }
-    return take_lock(dir_fd, O_RDWR, LOCK_EX);
+    return take_lock(dir_fd, LOCK_EX, /*create=*/true);
 }
 
 std::string join_path(std::string_view base, std::string_view name) {
@@ -255,13 +264,18 @@ IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& 
     if (!dir) return dir.error();
     const std::string text = index_meta_json(meta);
     std::optional<IndexStoreError> reported;
-    const auto failure = system::publish_file(dir.value().get(), kMetaFileName, [&](int fd) {
-        if (const auto err = system::write_all(fd, text)) {
-            reported = IndexStoreError::io_errno(*err);
-            return false;
-        }
-        return true;
-    });
+    // Kept as a rewrite in place would keep them: meta.json is the one state
+    // file a user may have narrowed.
+    const auto failure = system::publish_file(
+        dir.value().get(), kMetaFileName,
+        [&](int fd) {
+            if (const auto err = system::write_all(fd, text)) {
+                reported = IndexStoreError::io_errno(*err);
+                return false;
+            }
+            return true;
+        },
+        /*replace_existing=*/true, /*keep_mode=*/true);
     if (failure) return publish_error(*failure, reported);
     return Stored{};
 }

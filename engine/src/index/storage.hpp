@@ -13,8 +13,8 @@
 // The state directory `.tarvelline` inside a repository: index.bin (the
 // SymbolIndex), graph.bin (the DepGraph), meta.json (the IndexMeta) and a
 // .gitignore. Every load here reads afresh (the queries keep what they load in
-// query_inputs.hpp, checked against the stamp below). A lock file,
-// index.lock, keeps the files of one build together for readers (below).
+// query_inputs.hpp, checked against the stamp below). A lock on the state
+// directory keeps the files of one build together for readers (below).
 //
 // A repository may be hostile and may commit its own `.tarvelline` with
 // symbolic links in it, so saving never writes through a link: a state
@@ -64,8 +64,8 @@ IndexStoreStatus save_state_file(const std::string& state_dir, std::string_view 
 IndexStoreStatus load_state_file(const std::string& state_dir, std::string_view name,
                                  const std::function<void(codec::Reader&)>& decode);
 
-// ensure_state_dir, then meta.json (see meta_json.hpp) published the same way.
-// Failures: Io.
+// ensure_state_dir, then meta.json (see meta_json.hpp) published the same way,
+// with the permission bits of the regular file it replaces. Failures: Io.
 IndexStoreStatus save_index_meta(const std::string& state_dir, const IndexMeta& meta);
 
 // Reads index.bin: NotFound "<state dir>/index.bin" when its metadata cannot
@@ -133,22 +133,23 @@ IndexStoreResult<IndexMeta> load_index_meta(const std::string& state_dir);
 // Failures: Io.
 IndexStoreResult<std::uint64_t> stored_index_size(const std::string& state_dir);
 
-// A lock on <state dir>/index.lock, released when it goes out of scope.
+// A lock on the state directory, released when it goes out of scope.
 // build_index publishes index.bin, graph.bin and meta.json under an exclusive
 // one; whoever reads more than one of them holds a shared one meanwhile, so a
 // reader sees the files of one build, never an old graph beside a new index.
 //
-// The lock file is opened relative to the state directory, itself opened
-// without following a link, and without following a link at the lock file's
-// name or blocking on a FIFO there; it is created when missing (mode 0666 less
-// the umask; the .gitignore covers it) and never removed. A lock that cannot
-// be had leaves the call unlocked rather than failing it: a query in a state
-// directory it may not write to (no lock file yet), or one holding a directory
-// or FIFO at that name, still answers. A builder can always create the file
-// where it publishes, and does so before publishing anything, so from its
-// first build on readers find the file and open it without writing.
+// What is locked (flock) is the state directory itself, opened without
+// following a link: a repository that commits its own .tarvelline can put
+// anything inside it, but not something else in its place. The lock file
+// index.lock inside it, which this library's earlier releases lock instead, is
+// locked as well, after the directory, whenever it is a regular file of its own
+// (no link followed, no FIFO waited on), so that a process of such a release
+// and one of this keep out of each other; a builder creates it when missing
+// (mode 0666 less the umask; the .gitignore covers it), a reader never. A lock
+// that cannot be had leaves the call unlocked rather than failing it: a query
+// of a state directory that is a link still answers.
 //
-// A forked child inherits the lock's descriptor, and with it a share of the
+// A forked child inherits the lock's descriptors, and with them a share of the
 // lock that the child would keep until it exits: a child forked while
 // another thread queried would hold a build in the parent back for its whole
 // life. So every descriptor a StateLock holds is known, and in a forked child
@@ -157,22 +158,30 @@ IndexStoreResult<std::uint64_t> stored_index_size(const std::string& state_dir);
 class StateLock {
 public:
     StateLock() = default;
-    // Takes `fd` before it is locked, so that a fork from then on leaves the
-    // child without it.
-    explicit StateLock(system::UniqueFd fd);
+    // Takes the open state directory and lock file (invalid when there is none
+    // to lock) before they are locked, so that a fork from then on leaves the
+    // child without them; the caller keeps forks out from their opening to
+    // here (system/fork_guard.hpp).
+    StateLock(system::UniqueFd directory, system::UniqueFd lock_file);
     StateLock(StateLock&& other) noexcept = default;
     StateLock& operator=(StateLock&& other) noexcept;
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
     ~StateLock();
 
-    bool held() const { return fd_.valid(); }
-    int fd() const { return fd_.get(); }
+    // Locks the directory, then the lock file, with flock `operation`, waiting
+    // as long as it takes. False, and nothing held, when the directory cannot
+    // be locked; a lock file that cannot be is let be.
+    bool acquire(int operation);
+
+    bool held() const { return directory_.valid(); }
 
 private:
     void release() noexcept;
 
-    system::UniqueFd fd_;  // closing it releases the lock
+    // Closing them releases the lock.
+    system::UniqueFd directory_;
+    system::UniqueFd lock_file_;
 };
 
 // The shared lock of a reader; waits while a build publishes. Creates nothing
@@ -181,7 +190,8 @@ StateLock lock_state_for_reading(const std::string& state_dir);
 
 // The exclusive lock of a build about to publish; waits for readers to
 // finish. Creates the state directory as ensure_state_dir does (with its
-// failures); a link planted at the lock file's name is replaced by a file.
+// failures) and the lock file; a link planted at the lock file's name is
+// replaced by a file.
 IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_dir);
 
 }  // namespace tarvelline::index

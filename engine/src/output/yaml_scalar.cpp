@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "system/fork_guard.hpp"
+
 namespace tarvelline::output {
 namespace {
 
@@ -12,7 +14,9 @@ namespace {
 // and NaN. YAML 1.1, as widely deployed readers still apply it: yes/no/on/off,
 // integers and floats with "_", binary, sexagesimal, dates, "<<" and "=".
 const re2::RE2& non_string_pattern() {
-    static const re2::RE2 pattern(
+    static system::ProcessValue<re2::RE2, system::InChild::Rebuilt> pattern;
+    return pattern.get([] {
+        return re2::RE2(
         "~|null|Null|NULL"
         "|true|True|TRUE|false|False|FALSE|yes|Yes|YES|no|No|NO|on|On|ON|off|Off|OFF"
         "|[-+]?[0-9]+|0o[0-7]+|0x[0-9a-fA-F]+"
@@ -26,7 +30,7 @@ const re2::RE2& non_string_pattern() {
         "|[0-9][0-9][0-9][0-9]-[0-9][0-9]?-[0-9][0-9]?(?:[Tt]|[ \\t]+)[0-9][0-9]?:[0-9][0-9]:[0-9][0-9]"
         "(?:\\.[0-9]*)?(?:[ \\t]*(?:Z|[-+][0-9][0-9]?(?::[0-9][0-9])?))?"
         "|<<|=");
-    return pattern;
+    });
 }
 
 bool is_indicator(char c) {

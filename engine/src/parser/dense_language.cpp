@@ -9,6 +9,7 @@
 
 // The runtime's own definition of the language record.
 #include "parser.h"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -66,14 +67,20 @@ struct Slot {
 };
 
 // Never destroyed: parsers on worker threads may outlive static destruction.
+std::mutex slots_lock;
+std::vector<std::unique_ptr<Slot>>* const all_slots = new std::vector<std::unique_ptr<Slot>>;
+
+// A fork waits until no thread holds the lock, which the child could never
+// have again otherwise. A table being built then stays "building" in the
+// child, which parses with the grammar itself.
 std::mutex& slots_mutex() {
-    static auto* mutex = new std::mutex;
-    return *mutex;
+    static system::ProcessValue<std::mutex*> mutex;
+    return *mutex.get([] {
+        system::add_fork_hooks({[] { slots_lock.lock(); }, [] { slots_lock.unlock(); }, [] { slots_lock.unlock(); }});
+        return &slots_lock;
+    });
 }
-std::vector<std::unique_ptr<Slot>>& slots() {
-    static auto* all = new std::vector<std::unique_ptr<Slot>>;
-    return *all;
-}
+std::vector<std::unique_ptr<Slot>>& slots() { return *all_slots; }
 
 }  // namespace
 

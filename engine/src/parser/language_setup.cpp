@@ -6,6 +6,7 @@
 
 #include "parser/grammars.hpp"
 #include "parser/query_texts.hpp"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -21,8 +22,9 @@ struct QuerySlot {
 };
 
 QuerySlot& query_slot(Language language, QueryKind kind) {
-    static std::array<QuerySlot, kLanguageCount * 2> slots;
-    return slots[static_cast<std::size_t>(language) * 2 + static_cast<std::size_t>(kind)];
+    static system::ProcessValue<std::array<QuerySlot, kLanguageCount * 2>> slots;
+    auto& all = slots.get([] { return std::array<QuerySlot, kLanguageCount * 2>{}; });
+    return all[static_cast<std::size_t>(language) * 2 + static_cast<std::size_t>(kind)];
 }
 
 ParseResult<std::shared_ptr<const CompiledQuery>> shared_query(Language language, QueryKind kind) {
@@ -31,8 +33,11 @@ ParseResult<std::shared_ptr<const CompiledQuery>> shared_query(Language language
     if (!texts || grammar == nullptr) {
         return ParseError{ParseError::Kind::QueryFailed, std::string(display_name(language)) + " has no grammar"};
     }
+    // The slot's lock is held while compiling so threads that ask at the same
+    // time wait for one result; inside a ForkGuard, so that a fork waits for
+    // the compile instead of leaving its child a slot locked for ever.
+    const system::ForkGuard guard;
     QuerySlot& slot = query_slot(language, kind);
-    // Held while compiling so threads that ask at the same time wait for one result.
     std::lock_guard lock(slot.mutex);
     if (slot.query) return slot.query;
     auto compiled = compile_query(grammar, kind == QueryKind::Symbols ? texts->symbols : texts->super);
@@ -75,6 +80,7 @@ ParseResult<TsParserPtr> create_language_parser(Language language) {
 bool queries_compiled(Language language) {
     if (static_cast<std::size_t>(language) >= kLanguageCount) return false;
     for (const QueryKind kind : {QueryKind::Symbols, QueryKind::Super}) {
+        const system::ForkGuard guard;
         QuerySlot& slot = query_slot(language, kind);
         std::lock_guard lock(slot.mutex);
         if (!slot.query) return false;

@@ -1,12 +1,14 @@
 #include "parser/work_budget.hpp"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 namespace tarvelline::parser {
 namespace {
@@ -17,6 +19,21 @@ std::atomic<std::int64_t> g_per_byte_ns{kFileTimePerByte.count()};
 std::mutex g_mutex;
 std::condition_variable g_freed;
 std::size_t g_in_flight = 0;
+thread_local std::size_t t_held = 0;  // of g_in_flight, what this thread's admissions hold
+
+// Around a fork: the child has only the forking thread, so only that
+// thread's admissions are still in flight there (the others' would never be
+// let go, and a large text would wait for them for ever), nobody waits for
+// one, and the lock, held meanwhile by the forking thread, is free.
+[[maybe_unused]] const bool g_fork_handlers = [] {
+    ::pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
+                     [] {
+                         g_in_flight = t_held;
+                         new (&g_freed) std::condition_variable();
+                         g_mutex.unlock();
+                     });
+    return true;
+}();
 
 std::chrono::nanoseconds thread_time() {
     timespec now{};
@@ -60,6 +77,7 @@ LargeTextAdmission::LargeTextAdmission(std::size_t text_bytes) {
     std::unique_lock lock(g_mutex);
     g_freed.wait(lock, [&] { return g_in_flight == 0 || g_in_flight + share <= kLargeTextsInFlight; });
     g_in_flight += share;
+    t_held += share;
     held_ = share;
 }
 
@@ -72,6 +90,7 @@ LargeTextAdmission::~LargeTextAdmission() {
     {
         std::lock_guard lock(g_mutex);
         g_in_flight -= held_;
+        t_held -= held_;
     }
     g_freed.notify_all();
 }

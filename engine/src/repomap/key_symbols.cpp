@@ -6,6 +6,7 @@
 
 #include "importance/stable_order.hpp"
 #include "repomap/kind_word.hpp"
+#include "system/fork_guard.hpp"
 #include "text/unicode_case.hpp"
 #include "text/white_space.hpp"
 
@@ -62,9 +63,10 @@ constexpr std::array<std::string_view, 17> kEntryPointSymbolNames = {
 };
 
 const std::unordered_set<std::string_view>& trivial_names() {
-    static const std::unordered_set<std::string_view> set(std::begin(kTrivialSymbolNames),
-                                                          std::end(kTrivialSymbolNames));
-    return set;
+    static system::ProcessValue<std::unordered_set<std::string_view>> set;
+    return set.get([] {
+        return std::unordered_set<std::string_view>(std::begin(kTrivialSymbolNames), std::end(kTrivialSymbolNames));
+    });
 }
 
 // Prefix of `line` holding its first `max_chars` UTF-8 characters, and

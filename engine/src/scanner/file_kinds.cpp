@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "system/fork_guard.hpp"
 #include "text/unicode_case.hpp"
 #include "text/utf8.hpp"
 
@@ -22,7 +23,8 @@ constexpr std::array<std::string_view, 60> kBinaryExtensions = {
 };
 
 const NameMap& special_file_languages() {
-    static const NameMap table = [] {
+    static system::ProcessValue<NameMap> table;
+    return table.get([] {
         NameMap m;
         auto add = [&](std::string_view language, std::initializer_list<std::string_view> names) {
             for (std::string_view n : names) m.emplace(n, language);
@@ -38,12 +40,12 @@ const NameMap& special_file_languages() {
         add("shell", {".bashrc", ".zshrc", ".profile", ".bash_profile", ".bash_aliases", ".zprofile"});
         add("gitignore", {".gitignore", ".gitattributes", ".gitmodules"});
         return m;
-    }();
-    return table;
+    });
 }
 
 const NameMap& extension_languages() {
-    static const NameMap table = [] {
+    static system::ProcessValue<NameMap> table;
+    return table.get([] {
         NameMap m;
         auto add = [&](std::string_view language, std::initializer_list<std::string_view> exts) {
             for (std::string_view e : exts) m.emplace(e, language);
@@ -106,8 +108,7 @@ const NameMap& extension_languages() {
         add("zig", {"zig"});
         add("zsh", {"zsh"});
         return m;
-    }();
-    return table;
+    });
 }
 
 // Lower-cases with the full Unicode mapping; ASCII stays on the stack-free fast path.

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "system/fork_guard.hpp"
+
 namespace tarvelline::security {
 
 namespace {
@@ -100,8 +102,8 @@ struct CompiledRules {
 }  // namespace
 
 const std::array<SecretRule, kBuiltinRuleCount>& builtin_secret_rules() {
-    static const CompiledRules compiled;
-    return compiled.rules;
+    static system::ProcessValue<CompiledRules, system::InChild::Rebuilt> compiled;
+    return compiled.get([] { return CompiledRules(); }).rules;
 }
 
 std::string_view builtin_rule_name(std::size_t index) {
@@ -109,9 +111,8 @@ std::string_view builtin_rule_name(std::size_t index) {
 }
 
 const re2::RE2& example_word_pattern() {
-    static const std::unique_ptr<re2::RE2> pattern =
-        compile("RE_EXAMPLE_WORD", "(?i)(?:^|[^a-zA-Z0-9.])example(?:[^a-zA-Z0-9.]|$)");
-    return *pattern;
+    static system::ProcessValue<std::unique_ptr<re2::RE2>, system::InChild::Rebuilt> pattern;
+    return *pattern.get([] { return compile("RE_EXAMPLE_WORD", "(?i)(?:^|[^a-zA-Z0-9.])example(?:[^a-zA-Z0-9.]|$)"); });
 }
 
 }  // namespace tarvelline::security

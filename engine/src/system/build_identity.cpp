@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "system/fork_guard.hpp"
+
 namespace tarvelline::system {
 namespace {
 
@@ -70,8 +72,8 @@ std::string find_build_identity() {
 }  // namespace
 
 const std::string& build_identity() {
-    static const std::string identity = find_build_identity();
-    return identity;
+    static ProcessValue<std::string> identity;
+    return identity.get(find_build_identity);
 }
 
 }  // namespace tarvelline::system

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include "system/fork_guard.hpp"
+
 namespace tarvelline::text {
 
 namespace {
@@ -14,12 +16,12 @@ struct Keys {
 };
 
 const Keys& process_keys() {
-    static const Keys keys = [] {
+    static system::ProcessValue<Keys> keys;
+    return keys.get([] {
         std::random_device rd;
         auto word = [&] { return (std::uint64_t{rd()} << 32) ^ rd(); };
         return Keys{word(), word()};
-    }();
-    return keys;
+    });
 }
 
 std::uint64_t load_le(const unsigned char* p, std::size_t n) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/fork_guard.hpp"
+
 // Emitted by the build (tokenizer.cmake): the vocabulary tables and their sizes.
 extern "C" {
 extern const std::uint8_t tarvelline_vocab_o200k_base[];
@@ -32,13 +34,13 @@ std::unique_ptr<BytePairEncoder> build_encoder(Encoding e) {
 }
 
 const BytePairEncoder& o200k_encoder() {
-    static const std::unique_ptr<BytePairEncoder> enc = build_encoder(Encoding::O200kBase);
-    return *enc;
+    static system::ProcessValue<std::unique_ptr<BytePairEncoder>> enc;
+    return *enc.get([] { return build_encoder(Encoding::O200kBase); });
 }
 
 const BytePairEncoder& cl100k_encoder() {
-    static const std::unique_ptr<BytePairEncoder> enc = build_encoder(Encoding::Cl100kBase);
-    return *enc;
+    static system::ProcessValue<std::unique_ptr<BytePairEncoder>> enc;
+    return *enc.get([] { return build_encoder(Encoding::Cl100kBase); });
 }
 
 const BytePairEncoder& encoder_for(Encoding e) {

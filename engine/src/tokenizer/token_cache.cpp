@@ -2,9 +2,11 @@
 
 #include <array>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "system/fork_guard.hpp"
 #include "tokenizer/siphash.hpp"
 
 namespace tarvelline::tokenizer {
@@ -54,6 +56,19 @@ public:
         s.map.insert_or_assign(k, count);
     }
 
+    // Around a fork only (cache()). In the child the locks are made afresh
+    // rather than unlocked: a reader-writer lock knows its writer by thread
+    // id, which the child's one thread does not share with the parent's.
+    void lock_all() {
+        for (Shard& s : shards_) s.lock.lock();
+    }
+    void unlock_all() {
+        for (Shard& s : shards_) s.lock.unlock();
+    }
+    void renew_locks() {
+        for (Shard& s : shards_) new (&s.lock) std::shared_mutex();
+    }
+
     std::size_t size() const {
         std::size_t total = 0;
         for (const Shard& s : shards_) {
@@ -80,9 +95,18 @@ private:
     std::array<Shard, kShards> shards_;
 };
 
+TokenCache* the_cache = nullptr;  // set once, before the fork hooks that use it
+
 TokenCache& cache() {
-    static TokenCache instance;
-    return instance;
+    static system::ProcessValue<TokenCache*> instance;
+    return *instance.get([] {
+        the_cache = new TokenCache();  // never destroyed: worker threads may outlive exit
+        // A fork waits until no thread holds a shard: the child has only the
+        // forking thread, and a shard held by any other would never be let go there.
+        system::add_fork_hooks({[] { the_cache->lock_all(); }, [] { the_cache->unlock_all(); },
+                                [] { the_cache->renew_locks(); }});
+        return the_cache;
+    });
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string_view hash_bytes(const ContentHash& hash) {
 // Decodes a list whose elements take at least `min_bytes` each, reserving it whole once its count has passed.
 template <class T, class Element>
 std::vector<T> decode_list(Reader& in, std::size_t min_bytes, Element element) {
-    const std::uint64_t count = in.list_count(min_bytes, sizeof(T));
+    const std::uint64_t count = in.list_count(min_bytes, /*kept=*/true);
     std::vector<T> out;
     out.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count && in.ok(); ++i) out.push_back(element(in));

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "parser/grammars.hpp"
+#include "system/fork_guard.hpp"
 
 namespace tarvelline::parser::details {
 namespace {
@@ -83,13 +84,14 @@ NodeTypes NodeTypes::build(const TSLanguage* grammar) {
 }
 
 const NodeTypes& node_types(Language language) {
-    static const std::array<NodeTypes, kLanguageCount> tables = [] {
-        std::array<NodeTypes, kLanguageCount> built;
-        for (std::size_t i = 0; i < kLanguageCount; ++i) built[i] = NodeTypes::build(grammar_for(static_cast<Language>(i)));
-        return built;
-    }();
+    static system::ProcessValue<std::array<NodeTypes, kLanguageCount>> tables;
+    const auto& built = tables.get([] {
+        std::array<NodeTypes, kLanguageCount> out;
+        for (std::size_t i = 0; i < kLanguageCount; ++i) out[i] = NodeTypes::build(grammar_for(static_cast<Language>(i)));
+        return out;
+    });
     const auto index = static_cast<std::size_t>(language);
-    return tables[index < kLanguageCount ? index : static_cast<std::size_t>(Language::FSharp)];
+    return built[index < kLanguageCount ? index : static_cast<std::size_t>(Language::FSharp)];
 }
 
 }  // namespace tarvelline::parser::details
