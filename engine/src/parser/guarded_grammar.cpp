@@ -44,7 +44,8 @@ struct Guards {
     }
     // Restoring a state may take time in proportion to all the scanner has
     // seen (bash keeps every heredoc it met); once the scanner is refused, the
-    // state it would scan with no longer matters.
+    // state it would scan with no longer matters. The deadline never comes
+    // back, so a state left out is never scanned with.
     static void deserialize(void* payload, const char* buffer, unsigned length) {
         if (!thread_deadline_passed()) generated->external_scanner.deserialize(payload, buffer, length);
     }
@@ -54,7 +55,7 @@ struct Guards {
         // Never destroyed: parsers on worker threads may outlive static destruction.
         auto* copy = new TSLanguage;
         copy_language_record(*grammar, *copy);
-        copy->lex_fn = &lex;
+        if (grammar->lex_fn != nullptr) copy->lex_fn = &lex;
         if (grammar->external_scanner.scan != nullptr) copy->external_scanner.scan = &scan;
         if (grammar->external_scanner.serialize != nullptr) copy->external_scanner.serialize = &serialize;
         if (grammar->external_scanner.deserialize != nullptr) copy->external_scanner.deserialize = &deserialize;
