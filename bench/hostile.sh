@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Hostile repositories at full size: nesting 100,000 deep in several languages,
+# one-line files of 2 MB that grammars' scanners cannot bound on their own,
 # eight 10 MB minified JavaScript files, a 15 MB ignore file of 406,000 rules
 # beside 3,000 long names, a planted 64 MiB index.bin, a Go import block of
 # 5,000 to 80,000 paths, and git repositories whose settings name or that hold
@@ -24,6 +25,18 @@ shapes = {
 }
 for rel, text in shapes.items():
     p = work / "nesting" / rel; p.parent.mkdir(parents=True, exist_ok=True); p.write_text(text)
+# One line of 2 MB each: open heredocs whose scanner state outgrows the
+# runtime's buffer (bash, Ruby), comments nested a million deep (OCaml), and
+# runs that a scanner reads to their end at every byte (Swift, Scala). Each
+# file's symbols are cut at its deadline, 2 s plus 4 s a megabyte of
+# processor time.
+lines = {
+    "bash_heredocs/a.sh": "$((1)) <<a ", "ruby_heredocs/a.rb": "x <<AAAAAAA ", "ocaml_comments/a.ml": "(*",
+    "swift_hashes/a.swift": "#", "scala_backticks/a.scala": "`",
+}
+for rel, piece in lines.items():
+    p = work / "lines" / rel; p.parent.mkdir(parents=True, exist_ok=True)
+    p.write_text(piece * (2 * 1024 * 1024 // len(piece)) + "\n")
 minified = work / "minified"; minified.mkdir()
 for k in range(8):
     parts, size, i = [], 0, 0
@@ -47,6 +60,10 @@ run() {
 echo "hostile bench on $(nproc) cores"
 for d in "$WORK"/nesting/*; do
   run "pack nesting $(basename "$d")" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$d')"
+done
+for d in "$WORK"/lines/*; do
+  run "pack line $(basename "$d")" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$d')"
+  run "build_index line $(basename "$d")" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.build_index('$d')"
 done
 run "pack 8 x 10 MB minified" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$WORK/minified')"
 run "scan 406,000 ignore rules" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.scan('$WORK/ignore')"

@@ -1,7 +1,9 @@
 // Hostile sources: deep nesting in every language neither crashes the process
 // nor runs past the file's time budget; a file over budget has no symbols.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -75,6 +77,95 @@ TEST(ParserHostile, ManyPendingMatchesFailInsteadOfCrashing) {
     ASSERT_TRUE(after.ok());
     ASSERT_EQ(after.value().size(), 1u);
     EXPECT_EQ(after.value()[0].name, "g");
+}
+
+// Runs `body` in a forked child, which must exit with 0 within `seconds`: a
+// crash or a runaway fails the test instead of ending or stalling the test
+// binary. Every language's queries are compiled in the parent first, so that
+// the child needs no task pool.
+template <class Body>
+void expect_child_succeeds(const std::string& what, unsigned seconds, Body body) {
+    SymbolParser warm;
+    for (std::size_t l = 0; l < kLanguageCount; ++l) (void)warm.parse_symbols("x\n", static_cast<Language>(l));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(seconds);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << what << ": killed by signal " << WTERMSIG(status)
+                      << (WTERMSIG(status) == SIGALRM ? " (ran past its time)" : "");
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << what;
+    }
+}
+
+struct HostileLine {
+    Language language;
+    std::string piece;
+    std::size_t count;
+};
+
+std::string label(const HostileLine& line) {
+    return std::string(display_name(line.language)) + ": " + line.piece + " x " + std::to_string(line.count);
+}
+
+TEST(ParserHostile, ScannerStatesLongerThanTheRuntimeBufferDoNotCrash) {
+    // The bash and Ruby scanners check the size of their state a few bytes
+    // too late: many open heredocs overran the runtime's buffer into the
+    // parser's own pointers.
+    for (const HostileLine& line : {HostileLine{Language::Bash, "$((1)) <<a ", 3000},
+                                    HostileLine{Language::Ruby, "x <<AAAAAAA ", 3000},
+                                    HostileLine{Language::Ruby, "x <<" + std::string(27, 'A') + " ", 1500}}) {
+        expect_child_succeeds(label(line), 120, [&] {
+            SymbolParser parser;
+            (void)parser.parse_symbols(repeat(line.piece, line.count) + "\n", line.language);
+            return parser.parse_symbols("def f\nend\n", Language::Ruby).ok();
+        });
+    }
+}
+
+TEST(ParserHostile, LexerRunawaysStopAtTheDeadline) {
+    // Within one request for a token, the runtime retries the lexer at every
+    // byte of a run it cannot read; scanners that read to the end of the run
+    // each time, or restore a state as long as the text before, made that one
+    // request quadratic, out of reach of the progress callbacks.
+    for (const HostileLine& line : {HostileLine{Language::Swift, "#", 200000},
+                                    HostileLine{Language::Scala, "`", 200000},
+                                    HostileLine{Language::Bash, "$((1)) <<a ", 100000}}) {
+        expect_child_succeeds(label(line), 60, [&] {
+            const ScopedFileTimeBudgetForTesting budget(150ms, 0ns);
+            SymbolParser parser;
+            const std::string text = repeat(line.piece, line.count) + "\n";
+            const double start = thread_seconds();
+            const auto result = parser.parse_symbols(text, line.language);
+            const double took = thread_seconds() - start;
+            return !result.ok() && result.error().kind == ParseError::Kind::ParseFailed && took < 1.0;
+        });
+    }
+}
+
+TEST(ParserHostile, DeeplyNestedCommentsGetTheStackTheirScannerNeeds) {
+    // OCaml's scanner calls itself for each nested comment: a million levels
+    // overflowed the stack. Such a text is parsed on a stack that fits it,
+    // with the same symbols as any other.
+    expect_child_succeeds("OCaml: (* x 1,000,000", 120, [] {
+        SymbolParser parser;
+        const auto deep = parser.parse_symbols(repeat("(*", 1000000) + "\n", Language::OCaml);
+        const auto closed = parser.parse_symbols(
+            repeat("(*", 30000) + repeat("*)", 30000) + "\nlet answer x = x + 42\n", Language::OCaml);
+        return deep.ok() && deep.value().empty() && closed.ok() && closed.value().size() == 1 &&
+               closed.value()[0].name == "answer";
+    });
+    // A text that would need more stack than the bound is refused at once.
+    SymbolParser parser;
+    const auto refused =
+        parser.parse_symbols(repeat("(*", kScannerStackLimit / kScannerStackPerOpener + 1), Language::OCaml);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ParseError::Kind::ParseFailed);
 }
 
 TEST(ParserHostile, OrdinarySourceIsUntouchedByTheBudget) {

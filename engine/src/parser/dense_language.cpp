@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "parser/language_record.hpp"
+
 // The runtime's own definition of the language record.
 #include "parser.h"
 #include "system/fork_guard.hpp"
@@ -19,18 +21,9 @@ struct DenseLanguage {
     std::vector<std::uint16_t> table;
 };
 
-// The bytes of the record that a grammar of this ABI version defines; the
-// runtime reads no field past them for such a grammar.
-std::size_t record_bytes(std::uint32_t abi) {
-    if (abi >= 15) return sizeof(TSLanguage);
-    if (abi == 14) return offsetof(TSLanguage, name);
-    return offsetof(TSLanguage, primary_state_ids);
-}
-
 std::unique_ptr<DenseLanguage> build_dense(const TSLanguage* grammar) {
     auto dense = std::make_unique<DenseLanguage>();
-    std::memset(static_cast<void*>(&dense->language), 0, sizeof(TSLanguage));
-    std::memcpy(static_cast<void*>(&dense->language), grammar, record_bytes(grammar->abi_version));
+    copy_language_record(*grammar, dense->language);
     const std::size_t symbols = grammar->symbol_count;
     const std::size_t states = grammar->state_count;
     const std::size_t large = grammar->large_state_count;

@@ -2,6 +2,8 @@
 
 #include <tree_sitter/api.h>
 
+#include "parser/guarded_grammar.hpp"
+
 extern "C" {
 const TSLanguage* tree_sitter_python(void);
 const TSLanguage* tree_sitter_javascript(void);
@@ -27,8 +29,9 @@ const TSLanguage* tree_sitter_r(void);
 }
 
 namespace tarvelline::parser {
+namespace {
 
-const TSLanguage* grammar_for(Language language) {
+const TSLanguage* generated_grammar(Language language) {
     switch (language) {
         case Language::Python: return tree_sitter_python();
         case Language::JavaScript: return tree_sitter_javascript();  // with JSX
@@ -55,5 +58,9 @@ const TSLanguage* grammar_for(Language language) {
     }
     return nullptr;
 }
+
+}  // namespace
+
+const TSLanguage* grammar_for(Language language) { return guarded_grammar(language, generated_grammar(language)); }
 
 }  // namespace tarvelline::parser

@@ -5,7 +5,8 @@ struct TSLanguage;
 
 namespace tarvelline::parser {
 
-// The linked tree-sitter grammar of a language; null for F#, which has none.
+// The tree-sitter grammar of a language, as linked and guarded for hostile
+// text (see guarded_grammar.hpp); null for F#, which has none.
 const TSLanguage* grammar_for(Language language);
 
 }  // namespace tarvelline::parser

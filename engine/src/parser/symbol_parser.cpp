@@ -18,8 +18,10 @@
 #include "parser/details/declared_function.hpp"
 #include "parser/details/node_types.hpp"
 #include "parser/language_setup.hpp"
+#include "parser/scanner_stack.hpp"
 #include "parser/source_text.hpp"
 #include "parser/work_budget.hpp"
+#include "system/thread_with_stack.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
@@ -302,11 +304,24 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
     }
     auto entry = entry_for(language);
     if (!entry) return entry.error();
-    LanguageEntry& lang = *entry.value();
 
     // The library addresses text with 32-bit offsets; a longer text would be
     // parsed cut short, so it is refused instead.
     if (text.size() > UINT32_MAX) return failed_to_parse();
+    // A scanner that recurses as deep as the text nests gets a thread whose
+    // stack fits the nesting.
+    const std::size_t scanner_stack = scanner_stack_bytes(text, language);
+    if (scanner_stack == 0) return parse_with_entry(*entry.value(), text, language, detail);
+    if (scanner_stack > kScannerStackLimit) return failed_to_parse();
+    std::optional<ParseResult<std::vector<model::Symbol>>> result;
+    const bool ran = system::run_with_stack(
+        scanner_stack, [&] { result.emplace(parse_with_entry(*entry.value(), text, language, detail)); });
+    if (!ran) return failed_to_parse();
+    return std::move(*result);
+}
+
+ParseResult<std::vector<model::Symbol>> SymbolParser::parse_with_entry(LanguageEntry& lang, std::string_view text,
+                                                                       Language language, model::SymbolDetail detail) {
     // The tree of a large text may take a hundred times its size: only a few
     // are parsed at once. The deadline starts once the text is admitted.
     const LargeTextAdmission admission(text.size());
@@ -320,6 +335,8 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
         }
     } const release{*this, lang, language, text.size() >= kLargeTextBytes};
     FileDeadline deadline(text.size());
+    // The grammar's guarded lexer and scanner ask it too (guarded_grammar.hpp).
+    const ThreadDeadlineScope deadline_scope(deadline);
     DeadlineWatch watch{&deadline};
     WholeText whole{text};
     const TSInput input{&whole, read_whole_text, TSInputEncodingUTF8, nullptr};

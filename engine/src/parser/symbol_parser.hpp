@@ -43,6 +43,11 @@ private:
     // The entry of `language`, set up on first use; stored only when all three parts succeed.
     ParseResult<LanguageEntry*> entry_for(Language language);
 
+    // parse_symbols once the entry is in place, on the thread that is to do
+    // the work, which has the stack the text needs.
+    ParseResult<std::vector<model::Symbol>> parse_with_entry(LanguageEntry& entry, std::string_view text,
+                                                             Language language, model::SymbolDetail detail);
+
     // A parser and a query cursor keep the buffers that their largest text
     // needed; after a large text both are replaced by fresh ones, so that no
     // thread holds hundreds of megabytes once the text is done.

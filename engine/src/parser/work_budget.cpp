@@ -16,6 +16,18 @@ namespace {
 std::atomic<std::int64_t> g_floor_ns{std::chrono::nanoseconds(kFileTimeFloor).count()};
 std::atomic<std::int64_t> g_per_byte_ns{kFileTimePerByte.count()};
 
+// The deadline that thread_deadline_passed() asks, and how often it was asked.
+struct ThreadDeadline {
+    FileDeadline* deadline = nullptr;
+    std::uint32_t asked = 0;
+};
+thread_local ThreadDeadline t_deadline;
+
+// The guards ask once per token, which costs a clock read each time: the
+// clock is read on every 16th request only. Even the slowest request seen
+// (a scanner reading megabytes ahead) is over in milliseconds.
+constexpr std::uint32_t kRequestsPerClockRead = 16;
+
 std::mutex g_mutex;
 std::condition_variable g_freed;
 std::size_t g_in_flight = 0;
@@ -51,14 +63,31 @@ FileDeadline::FileDeadline(std::size_t text_bytes) {
 }
 
 bool FileDeadline::passed() {
+    if (passed_) return true;
     // Read first, so the processor time spent from here on shortens the next
     // wait instead of being missed.
     const auto now = std::chrono::steady_clock::now();
     if (now < recheck_at_) return false;
     const auto used = thread_time();
-    if (used >= end_) return true;
+    if (used >= end_) {
+        passed_ = true;
+        return true;
+    }
     recheck_at_ = now + (end_ - used);
     return false;
+}
+
+ThreadDeadlineScope::ThreadDeadlineScope(FileDeadline& deadline) : saved_(t_deadline.deadline) {
+    t_deadline.deadline = &deadline;
+}
+
+ThreadDeadlineScope::~ThreadDeadlineScope() { t_deadline.deadline = saved_; }
+
+bool thread_deadline_passed() {
+    FileDeadline* deadline = t_deadline.deadline;
+    if (deadline == nullptr) return false;
+    if (++t_deadline.asked % kRequestsPerClockRead != 0) return deadline->passed_already();
+    return deadline->passed();
 }
 
 ScopedFileTimeBudgetForTesting::ScopedFileTimeBudgetForTesting(std::chrono::nanoseconds floor,

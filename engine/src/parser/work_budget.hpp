@@ -28,6 +28,17 @@ inline constexpr std::chrono::nanoseconds kFileTimePerByte{4000};
 // counts as a file whose symbols cannot be parsed.
 inline constexpr std::uint32_t kQueryMatchLimit = 8192;
 
+// Stack: OCaml's scanner reads a comment by calling itself for each comment
+// nested in it, some fifty bytes of stack a level, so that a line of `(*` a
+// megabyte long nests far deeper than any thread's stack allows. A text that
+// holds more than kScannerNestingInline comment openers is parsed on a thread
+// of its own, with kScannerStackPerOpener bytes of stack for each opener; a
+// text that would need more than kScannerStackLimit counts as a file whose
+// symbols cannot be parsed.
+inline constexpr std::size_t kScannerNestingInline = 10000;
+inline constexpr std::size_t kScannerStackPerOpener = 128;
+inline constexpr std::size_t kScannerStackLimit = std::size_t{1} << 30;
+
 // Memory: a syntax tree takes up to about a hundred times the bytes of its
 // text, so the texts of files from kLargeTextBytes on are parsed at once only
 // while their sizes add up to at most kLargeTextsInFlight (one file alone is
@@ -57,18 +68,43 @@ class FileDeadline {
 public:
     explicit FileDeadline(std::size_t text_bytes);
 
-    // Whether the thread has used up the budget. Cheap enough for the parse's
-    // and the query's progress callbacks, which come every few microseconds:
-    // reading the thread's processor clock is a system call, so it is read
-    // only once the steady clock (read in user space) shows that enough time
-    // has gone by for the rest of the budget to be spent, since a thread
-    // cannot use more processor time than passes.
+    // Whether the thread has used up the budget; once it has, always. Cheap
+    // enough for the parse's and the query's progress callbacks, which come
+    // every few microseconds, and for the lexer's guards: reading the thread's
+    // processor clock is a system call, so it is read only once the steady
+    // clock (read in user space) shows that enough time has gone by for the
+    // rest of the budget to be spent, since a thread cannot use more processor
+    // time than passes.
     bool passed();
+
+    // Whether passed() has said so already; reads no clock.
+    bool passed_already() const { return passed_; }
 
 private:
     std::chrono::nanoseconds end_;                     // thread processor time
     std::chrono::steady_clock::time_point recheck_at_;  // not passed before then
+    bool passed_ = false;
 };
+
+// Makes `deadline` the one that thread_deadline_passed() asks on this thread
+// for as long as the scope lives. Scopes nest; the deadline must outlive it.
+class ThreadDeadlineScope {
+public:
+    explicit ThreadDeadlineScope(FileDeadline& deadline);
+    ~ThreadDeadlineScope();
+    ThreadDeadlineScope(const ThreadDeadlineScope&) = delete;
+    ThreadDeadlineScope& operator=(const ThreadDeadlineScope&) = delete;
+
+private:
+    FileDeadline* saved_;
+};
+
+// Whether the deadline of this thread's innermost ThreadDeadlineScope has
+// passed; false when there is none. For the guards around a grammar's lexer
+// and scanner (guarded_grammar.hpp), which the runtime calls with nothing
+// that leads back to the parse, once per token: it reads the clock on a
+// fraction of the requests only, so it may say so a few requests late.
+bool thread_deadline_passed();
 
 // Replaces the time budget for as long as it lives, so that tests can show the
 // cut-off on small inputs quickly. Not for production use; not thread-safe
