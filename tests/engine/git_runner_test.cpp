@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -488,6 +490,31 @@ TEST(ChildLimits, EnvironmentOverridesReplaceTheCallersVariables) {
                      dir.str(), kRoomy, {"GIT_CEILING_DIRECTORIES=/ours"});
     ::unsetenv("GIT_CEILING_DIRECTORIES");
     EXPECT_EQ(run.output.out, "1\n/ours\n");
+}
+
+TEST(ChildLimits, AChildThatPreloadsASanitizerKeepsOurDataLimit) {
+    // A sanitizer's runtime reserves its shadow memory as the child starts,
+    // which any data limit refuses; every other child gets the limit.
+    TempDir dir;
+    struct rlimit own {};
+    ASSERT_EQ(::getrlimit(RLIMIT_DATA, &own), 0);
+    const std::string ours = own.rlim_cur == RLIM_INFINITY ? "unlimited" : std::to_string(own.rlim_cur / 1024);
+    const std::uint64_t limit = std::uint64_t{1} << 30;
+    const std::string limited = std::to_string(std::min<std::uint64_t>(limit, own.rlim_cur) / 1024);
+    const struct {
+        std::vector<std::string> environment;
+        std::string expected;
+    } cases[] = {
+        {{}, limited},
+        {{"LD_PRELOAD=/nowhere/libc-extra.so"}, limited},
+        {{"LD_PRELOAD=/nowhere/libasan.so.8 /nowhere/libubsan.so.1"}, ours},
+    };
+    for (const auto& c : cases) {
+        // The limit is set just after the child starts: it reads it a moment later.
+        const CapturedRun run =
+            run_captured("sh", {"-c", "sleep 0.3; ulimit -d"}, dir.str(), {60s, 30s, limit}, c.environment);
+        EXPECT_EQ(run.output.out, c.expected + "\n") << (c.environment.empty() ? "" : c.environment[0]);
+    }
 }
 
 class GitChildLimits : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "system/unique_fd.hpp"
@@ -153,6 +154,24 @@ int limit_data(pid_t pid, std::uint64_t limit) {
     const struct rlimit child {std::min(own.rlim_cur, wanted), std::min(own.rlim_max, wanted)};
     if (::prlimit(pid, RLIMIT_DATA, &child, nullptr) != 0 && errno != ESRCH) return errno;
     return 0;
+}
+
+// Whether `env` preloads a sanitizer's runtime (as a sanitized build's test runs
+// do): that runtime reserves terabytes of shadow address space as the child
+// starts, which any data limit refuses, so such a child keeps our own limit.
+bool preloads_sanitizer(const std::vector<char*>& env) {
+    constexpr std::string_view kPreload = "LD_PRELOAD=";
+    for (const char* entry : env) {
+        if (entry == nullptr) break;
+        const std::string_view text(entry);
+        if (!text.starts_with(kPreload)) continue;
+        const std::string_view libraries = text.substr(kPreload.size());
+        for (const std::string_view runtime : {"libasan", "libhwasan", "libmsan", "libtsan"}) {
+            if (libraries.find(runtime) != std::string_view::npos) return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 // The processor time, in clock ticks, that the processes of group `group` have
@@ -363,7 +382,7 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     run.error_number = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), env.data());
     if (run.error_number != 0) return run;
     Child child(pid);
-    if ((run.error_number = limit_data(pid, limits.data_limit)) != 0) return run;
+    if (!preloads_sanitizer(env) && (run.error_number = limit_data(pid, limits.data_limit)) != 0) return run;
 
     // Our copies of the write ends must go, or the reads below never see end of file.
     out_write.reset();
