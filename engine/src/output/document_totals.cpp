@@ -5,6 +5,7 @@
 #include <tbb/parallel_for.h>
 
 #include "tokenizer/core.hpp"
+#include "tokenizer/encoders.hpp"
 
 namespace tarvelline::output {
 namespace {
@@ -22,6 +23,26 @@ std::uint32_t model::TokenCounts::*const kFields[] = {
 };
 
 }  // namespace
+
+EncoderWarmup::EncoderWarmup(std::optional<model::TokenModel> model) {
+    // The families with exact counts read the o200k and cl100k fields.
+    const auto field = model ? model::TokenCounts::field(*model) : nullptr;
+    if (!model || field == &model::TokenCounts::o200k) group_.run([] { tokenizer::o200k_encoder(); });
+    if (!model || field == &model::TokenCounts::cl100k) group_.run([] { tokenizer::cl100k_encoder(); });
+}
+
+EncoderWarmup::~EncoderWarmup() {
+    if (joined_) return;
+    try {
+        group_.wait();
+    } catch (...) {
+    }
+}
+
+void EncoderWarmup::wait() {
+    joined_ = true;
+    group_.wait();
+}
 
 void describe_packed_files(model::Repository& repo, const std::vector<std::uint64_t>& lines,
                            std::optional<model::TokenModel> model) {

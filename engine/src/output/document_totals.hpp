@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include <tbb/task_group.h>
+
 #include "model/repository.hpp"
 #include "model/token_model.hpp"
 
@@ -22,5 +24,23 @@ namespace tarvelline::output {
 // left as they are.
 void describe_packed_files(model::Repository& repo, const std::vector<std::uint64_t>& lines,
                            std::optional<model::TokenModel> model);
+
+// Builds on the pool, while the rest of the packing road runs, the exact
+// encoders that describe_packed_files will count with for `model` (both when
+// it is empty): the first pack of a process would otherwise wait for them
+// after compression. wait() joins the build and passes on its fault; the
+// destructor joins it too, dropping any fault (the count then meets it again).
+class EncoderWarmup {
+public:
+    explicit EncoderWarmup(std::optional<model::TokenModel> model);
+    ~EncoderWarmup();
+    EncoderWarmup(const EncoderWarmup&) = delete;
+    EncoderWarmup& operator=(const EncoderWarmup&) = delete;
+    void wait();
+
+private:
+    tbb::task_group group_;
+    bool joined_ = false;
+};
 
 }  // namespace tarvelline::output
