@@ -244,7 +244,9 @@ TEST(CompressionLineNumbers, EveryLevelNumbersTheLinesItKept) {
     const auto numbers = [&](CompressionLevel level, std::vector<Symbol> symbols = {}) {
         return compressed_file(text, level, std::move(symbols), std::string("python")).line_numbers;
     };
-    EXPECT_FALSE(numbers(CompressionLevel::None).has_value());
+    // Unchanged content is numbered too: no format then reads a line's own
+    // text as its number.
+    EXPECT_EQ(numbers(CompressionLevel::None), (N{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(numbers(CompressionLevel::Minimal), (N{1, 3, 5, 6, 8, 9}));
     EXPECT_EQ(numbers(CompressionLevel::Balanced), (N{1, 5, 6, 8, 9}));
     EXPECT_EQ(numbers(CompressionLevel::Aggressive), (N{5, 8}));

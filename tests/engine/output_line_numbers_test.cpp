@@ -33,7 +33,7 @@ TEST(OutputLineNumbers, CompressedContentShowsTheFilesNumbers) {
     const Row rows[] = {
         {OutputFormat::Xml, "   3 | 12:z\n     | \n   8 | b\n10000 | c\n", "  12 | z\n     | \n     | b\n     | c\n"},
         {OutputFormat::Markdown, "   3 12:z\n     \n   8 b\n10000 c\n", "  12 z\n     \n     b\n     c\n"},
-        {OutputFormat::Toon, "  3:12:z\n  \n  8:b\n  10000:c\n", "  12:z\n  \n  b\n  c\n"},
+        {OutputFormat::Toon, "  3:12:z\n  :\n  8:b\n  10000:c\n", "  12:z\n  \n  b\n  c\n"},
         {OutputFormat::Plain, "   3 12:z\n     \n   8 b\n10000 c\n", "   1 12:z\n   2 \n   3 b\n   4 c\n"},
     };
     for (const Row& row : rows) {

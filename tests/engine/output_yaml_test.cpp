@@ -68,7 +68,7 @@ TEST(OutputYaml, PercentagesIgnoreTheLocale) {
 
 TEST(OutputYaml, SummaryAndContentBlocks) {
     Repository repo;
-    repo.files.push_back(file("a.txt", "text", "x\r\ny\r\n", 0.5f, 0));
+    repo.files.push_back(file("a.txt", "text", "x\ny\n", 0.5f, 0));
     repo.files.push_back(file("empty", std::nullopt, "", 0.5f, 0));
     repo.files.push_back(file("none", std::nullopt, std::nullopt, 0.5f, 0));
     tarvelline::repomap::RepoMap map;
@@ -179,11 +179,14 @@ TEST(OutputYaml, ContentBlocksAndTheirFallbacks) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a\n  b\n", "    content: |\n      a\n        b\n"},
         {"  a\nb\n", "    content: |2\n        a\n      b\n"},
-        {"\n\r\n  a\n", "    content: |2\n      \n      \n        a\n"},
+        {"\n\n  a\n", "    content: |2\n      \n      \n        a\n"},
         {"   \nb\n", "    content: |2\n         \n      b\n"},
         {"\ta\n", "    content: |\n      \ta\n"},
         {"a\fb\n", "    content: \"a\\fb\\n\"\n"},
         {"a\rb\n", "    content: \"a\\rb\\n\"\n"},
+        // A reader gives a block's "\r\n" back as "\n".
+        {"x\r\ny\r\n", "    content: \"x\\r\\ny\\r\\n\"\n"},
+        {"\n\r\n  a\n", "    content: \"\\n\\r\\n  a\\n\"\n"},
         {"a\xE2\x80\xA8" "b", "    content: \"a\\Lb\"\n"},
     };
     for (const auto& [content, written] : cases) {

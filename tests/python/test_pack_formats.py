@@ -120,7 +120,7 @@ def test_xml_repository_name_with_terminator_and_markup(tmp_path):
     assert '<repository name="x]]&gt;&amp;&lt;y&gt;" version="1.0.0">\n' in document
     parsed = ET.fromstring(document.encode("utf-8"))
     assert parsed.get("name") == name
-    assert parsed.find("repository_map/summary").text.startswith(f"Repository: {name} (1 files, 0 lines)\n")
+    assert parsed.find("repository_map/summary").text.startswith(f"Repository: {name} (1 files, 2 lines)\n")
     assert name in parsed.find("llm_context_guide/purpose").text
 
 
@@ -182,6 +182,8 @@ SPECIAL_CONTENTS = {
     "markup.txt": "#comment\n- item\nkey: value\n---\n...\n\"quoted\"\n",
     "separators.txt": "nel\x85line\u2028sep\u2029par\n",
     "nonchars.txt": "x\ufffey\uffffz\n",
+    "crlf.txt": "a: 1\r\n\r\n  b: 2\r\n",
+    "mixed_breaks.txt": "x\r\ny\nz\r\n",
 }
 SPECIAL_SOURCE = (
     "def check(self, value: int, other: str = 'a: b') -> bool:\n"
@@ -243,6 +245,19 @@ def test_yaml_with_special_values_parses_into_the_values_written(special_repo, c
     assert {"def check(self, value:", "- item: first", "yes", "42", "Options: - x  # not a comment",
             "single' and \\\\ back"} == set(summaries)
     assert len(got["files"]) == len(SPECIAL_NAMES) + len(SPECIAL_CONTENTS) + 1
+
+
+@pytest.mark.parametrize("compression", ["none", "balanced"])
+def test_yaml_crlf_content_reads_back_exactly(special_repo, compression):
+    document = yaml.safe_load(tarvelline.pack(str(special_repo), format="yaml", compression=compression))
+    got = {f["path"]: f["content"] for f in document["files"]}
+    expected = {f["relative_path"]: f["content"] for f in
+                json.loads(tarvelline.pack(str(special_repo), format="json", compression=compression))["repository"]["files"]}
+    for name in ("crlf.txt", "mixed_breaks.txt"):
+        assert without_final_line_feed(got[name]) == without_final_line_feed(expected[name]), name
+        # Compression joins the lines it keeps with "\n"; unchanged content keeps its own breaks.
+        if compression == "none":
+            assert got[name] == SPECIAL_CONTENTS[name]
 
 
 def test_yaml_golden_document_parses(demo):
@@ -337,22 +352,31 @@ ROUTING = [("gpt-4o", "o200k", 250), ("gpt-4", "cl100k", 270), ("codellama", "ll
            ("gemini", "gemini", 263), ("o3", "o200k", 250), ("gpt-3.5-turbo", "cl100k", 270)]
 
 TOKEN_FIGURES = {
-    "xml": [r'<tokens model="claude">(\d+)</tokens>', r'<file path="big\.txt" language="text" tokens="(\d+)">',
+    "xml": [r'<file path="big\.txt" language="text" tokens="(\d+)">',
             r'<file path="big\.txt" tokens="(\d+)" importance=', r'<module name="big\.txt" files="1" tokens="(\d+)"/>'],
-    "markdown": [r"\| \*\*Tokens\*\*: (\d+)\n", r"> \*\*Tokens\*\*: (\d+) \| \*\*Language\*\*: text\n"],
-    "yaml": [r"\n  tokens: (\d+)\n", r"\n    tokens: (\d+)\n"],
-    "toon": [r"\n  tokens: (\d+)\n", r"\n  big\.txt,(\d+),normal\n", r"\n- big\.txt\|text\|(\d+):\n",
-             r"\n    big\.txt,1,(\d+)\n"],
-    "plain": [r"\| Tokens: (\d+)\n", r"\nTokens: (\d+)\n"],
+    "markdown": [r"> \*\*Tokens\*\*: (\d+) \| \*\*Language\*\*: text\n"],
+    "yaml": [r"\n    tokens: (\d+)\n"],
+    "toon": [r"\n  big\.txt,(\d+),normal\n", r"\n- big\.txt\|text\|(\d+):\n", r"\n    big\.txt,1,(\d+)\n"],
+    "plain": [r"\nTokens: (\d+)\n"],
 }
+# The header's figure: the tokens of the text as packed, counted for the model.
+HEADER_TOKENS = {
+    "xml": r'<tokens model="[a-z0-9.-]+">(\d+)</tokens>',
+    "markdown": r"\| \*\*Tokens\*\*: (\d+)\n",
+    "yaml": r"\n  tokens: (\d+)\n",
+    "toon": r"\n  tokens: (\d+)\n",
+    "plain": r"\| Tokens: (\d+)\n",
+}
+
+
+BIG_TEXT = ("word " * 19 + "end\n") * 10 + "x" * 9 + "\n"  # 1000 bytes
+assert len(BIG_TEXT) == 1000
+PACKED_BIG_TEXT = BIG_TEXT[:-1]  # as the default level packs it: lines joined, no final line break
 
 
 @pytest.fixture(scope="module")
 def big_file_repo(tmp_path_factory):
-    line = "word " * 19 + "end\n"  # 99 bytes
-    text = line * 10 + "x" * 9 + "\n"
-    assert len(text) == 1000
-    return write_tree(tmp_path_factory.mktemp("routing") / "r", {"big.txt": text})
+    return write_tree(tmp_path_factory.mktemp("routing") / "r", {"big.txt": BIG_TEXT})
 
 
 @pytest.mark.parametrize("fmt", sorted(TOKEN_FIGURES))
@@ -361,6 +385,7 @@ def test_model_routing_in_text_formats(big_file_repo, fmt, model, field, expecte
     document = tarvelline.pack(str(big_file_repo), format=fmt, model=model)
     for pattern in TOKEN_FIGURES[fmt]:
         assert re.findall(pattern, document) == [str(expected)], pattern
+    assert re.findall(HEADER_TOKENS[fmt], document) == [str(tarvelline.count_tokens(PACKED_BIG_TEXT, model=model))]
 
 
 @pytest.mark.parametrize("model,field,expected", ROUTING)
@@ -369,7 +394,13 @@ def test_model_routing_in_json(big_file_repo, model, field, expected):
     counts = doc["repository"]["files"][0]["token_count"]
     assert counts == {"o200k": 250, "cl100k": 270, "claude": 285, "gemini": 263, "llama": 285, "mistral": 285,
                       "deepseek": 285, "qwen": 285, "cohere": 277, "grok": 285}
-    assert doc["repository"]["metadata"]["total_tokens"] == counts
+    # The totals count the text as packed, for every family.
+    assert doc["repository"]["files"][0]["content"] == PACKED_BIG_TEXT
+    assert doc["repository"]["metadata"]["total_tokens"] == {
+        family: tarvelline.count_tokens(PACKED_BIG_TEXT, model=name)
+        for family, name in [("o200k", "gpt-4o"), ("cl100k", "gpt-4"), ("claude", "claude"), ("gemini", "gemini"),
+                             ("llama", "llama"), ("mistral", "mistral"), ("deepseek", "deepseek"), ("qwen", "qwen"),
+                             ("cohere", "cohere"), ("grok", "grok")]}
     # The repository part prints every family; the map reads the chosen model.
     assert counts[field] == expected
     assert doc["map"]["file_index"][0]["tokens"] == expected
@@ -381,3 +412,4 @@ def test_model_routing_of_the_method_form(big_file_repo, fmt):
     document = tarvelline.Tarvelline(str(big_file_repo)).pack(format=fmt, model="gpt-4")
     for pattern in TOKEN_FIGURES[fmt]:
         assert re.findall(pattern, document) == ["270"], pattern
+    assert re.findall(HEADER_TOKENS[fmt], document) == [str(tarvelline.count_tokens(PACKED_BIG_TEXT, model="gpt-4"))]

@@ -102,8 +102,9 @@ def toon_parts(document):
         if line.startswith("- "):
             current = files.setdefault(line[2:].split("|")[0], [])
         elif line.startswith("  "):
-            m = re.match(r"^(\d+):(.*)$", line[2:])
-            current.append((int(m.group(1)), m.group(2)) if m else (None, line[2:]))
+            # A row is "<number>:<text>"; a line the level wrote has an empty number.
+            m = re.match(r"^(\d*):(.*)$", line[2:])
+            current.append((int(m.group(1)) if m.group(1) else None, m.group(2)))
     return files, symbols
 
 
@@ -147,6 +148,17 @@ def test_numbered_lines_are_the_files_own_lines(repo, fmt, level):
             assert line in at, (name, line)
         if line in at:
             assert re.search(rf"\b(def|fn|struct) {name}\b", at[line]), (name, line, at[line])
+
+
+@pytest.mark.parametrize("level", ["none", "minimal", "balanced"])
+@pytest.mark.parametrize("fmt", NUMBERED_FORMATS)
+def test_lines_that_start_with_a_number_keep_their_text(tmp_path, fmt, level):
+    # A file whose lines look numbered ("200: OK") is still shown whole under its own line numbers.
+    root = tmp_path / "codes"
+    root.mkdir()
+    (root / "codes.yaml").write_text("200: OK\n404: Not found\n")
+    files, _ = parts(fmt, root, level)
+    assert files == {"codes.yaml": [(1, "200: OK"), (2, "404: Not found")]}
 
 
 @pytest.mark.parametrize("level", ["balanced", "focused"])

@@ -1,5 +1,8 @@
 #include "compression/apply.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include <tbb/parallel_for.h>
 
 #include "compression/comment_lines.hpp"
@@ -8,6 +11,7 @@
 #include "compression/lines.hpp"
 #include "compression/line_origins.hpp"
 #include "compression/semantic_level.hpp"
+#include "scanner/parallel.hpp"
 
 namespace tarvelline::compression {
 
@@ -41,6 +45,16 @@ text::CopiedText compressed(const model::RepoFile& file, CompressionLevel level,
     return unchanged;
 }
 
+// Every line of `content` under its own number, 1 to the line count (0
+// beyond 2^32 - 1, as for compressed content).
+std::vector<std::uint32_t> own_line_numbers(std::string_view content) {
+    const std::uint64_t count = scanner::count_lines(content);
+    std::vector<std::uint32_t> numbers(count);
+    const std::uint64_t numbered = std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max());
+    for (std::uint64_t i = 0; i < numbered; ++i) numbers[i] = static_cast<std::uint32_t>(i + 1);
+    return numbers;
+}
+
 }  // namespace
 
 CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, CompressionLevel level) {
@@ -55,11 +69,17 @@ CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, Compr
 }
 
 void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level, const CommentLines& comments) {
-    if (level == CompressionLevel::None) return;
     // Each file is compressed on its own, on the pool.
     tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         model::RepoFile& file = files[i];
         if (!file.content) return;
+        // Unchanged content still gets its numbers: a file whose first line
+        // starts with digits and a colon (a YAML "200: OK", a log) would
+        // otherwise be read as carrying numbers of its own, and lose them.
+        if (level == CompressionLevel::None) {
+            file.line_numbers = own_line_numbers(*file.content);
+            return;
+        }
         text::CopiedText result = compressed(file, level, i < comments.size() ? &comments[i] : nullptr);
         // The numbers are read off the copies before the source text goes.
         file.line_numbers = source_line_numbers(result);

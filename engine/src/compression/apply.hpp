@@ -18,9 +18,10 @@ using CommentLines = std::vector<std::vector<bool>>;
 CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, CompressionLevel level);
 
 // Rewrites the content of every file that has one for the level (files in
-// parallel); files without content are left alone. At every level but None,
-// each rewritten file also gets the line numbers of its new content: the
-// file's own number of each line it kept, 0 for a line the level wrote. Token
+// parallel); files without content are left alone. Every file with content
+// also gets the line numbers of its new content: the file's own number of
+// each line it kept, 0 for a line the level wrote (at None, 1 to the line
+// count), so that no format takes a line's own text for a number. Token
 // counts and every other field stay as they are. Never fails.
 //
 // `comments`, when given, comes from find_comment_lines on the same files

@@ -23,10 +23,10 @@ struct RepoFile {
     std::vector<Symbol> symbols;
     float importance = 0.5f;
     std::optional<std::string> content;  // valid UTF-8 when present
-    // Once compression rewrote `content`: for each of its lines (split at
-    // "\n", a "\r" before it dropped), the number of that line in the file,
-    // 0 for a line the compression wrote itself. Absent while `content` is
-    // the text as read, whose lines are numbered from 1.
+    // Once compression ran (at every level, None included): for each line of
+    // `content` (split at "\n", a "\r" before it dropped), the number of that
+    // line in the file, 0 for a line the compression wrote itself. Absent
+    // while `content` is the text as read, whose lines are numbered from 1.
     std::optional<std::vector<std::uint32_t>> line_numbers;
 };
 

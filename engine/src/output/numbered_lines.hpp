@@ -8,9 +8,10 @@
 #include "output/text_lines.hpp"
 
 // The line numbering shared by the XML, Markdown, TOON and plain formatters.
-// Content that compression rewrote carries the file's own line numbers beside
-// it. Content as read is numbered from 1, unless it arrives as "12:text" lines
-// (kept-number mode): then it keeps the numbers it carries.
+// Packed content carries the file's own line numbers beside it (compression
+// records them at every level). Content without them is numbered from 1,
+// unless it arrives as "12:text" lines (kept-number mode): then it keeps the
+// numbers it carries.
 namespace tarvelline::output {
 
 // The number column of a numbered line in the XML, Markdown and plain

@@ -169,12 +169,14 @@ void write_files(std::string& out, const model::Repository& repo, model::TokenMo
             append_block_lines(out, *file.content, "  ");
             continue;
         }
+        // With the file's numbers known every row is "<number>:<text>": a line
+        // that compression wrote keeps the colon with an empty number, so
+        // that a text such as "200: OK" is never read as line 200.
+        const bool numbers_known = file.line_numbers.has_value();
         const auto write_line = [&](std::optional<std::uint64_t> number, std::string_view text) {
             out.append("  ");
-            if (number) {
-                append_decimal(out, *number);
-                out.push_back(':');
-            }
+            if (number) append_decimal(out, *number);
+            if (number || numbers_known) out.push_back(':');
             out.append(text);
             out.push_back('\n');
         };

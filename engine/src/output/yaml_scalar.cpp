@@ -143,10 +143,9 @@ void append_yaml_scalar(std::string& out, std::string_view value) {
 }
 
 bool literal_block_can_carry(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
-    }
-    return !has_unprintable_or_break(text);
+    // A reader gives every line break of a block back as "\n", so a "\r",
+    // even one before a "\n", would be lost.
+    return text.find('\r') == std::string_view::npos && !has_unprintable_or_break(text);
 }
 
 bool literal_block_needs_indentation_indicator(std::string_view text) {

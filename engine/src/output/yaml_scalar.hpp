@@ -26,7 +26,8 @@ void append_yaml_double_quoted(std::string& out, std::string_view value);
 void append_yaml_scalar(std::string& out, std::string_view value);
 
 // Whether a literal block ("|") can carry `text` line for line: it holds no
-// character YAML cannot print and no line break other than "\n" and "\r\n".
+// character YAML cannot print and no line break other than "\n" (a reader
+// turns "\r\n" into "\n").
 bool literal_block_can_carry(std::string_view text);
 
 // Whether a literal block of `text` needs an explicit indentation indicator:
