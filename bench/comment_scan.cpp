@@ -7,9 +7,11 @@
 //
 // Prints, for each shape, the processor time at each size and the ratio of the
 // last time to the first, which for a linear scanner stays near the ratio of
-// the sizes.
+// the sizes; then the longest time at each size against the parse budget of
+// a file of that size, within which the balanced level must stay.
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "compression/comment_lines.hpp"
 #include "compression/lines.hpp"
+#include "parser/work_budget.hpp"
 
 namespace {
 
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s", "shape");
     for (double mb : sizes_mb) std::printf(" %9.3g MB", mb);
     std::printf("   ratio (sizes x%.3g)\n", sizes_mb.back() / sizes_mb.front());
+    std::vector<double> longest(sizes_mb.size(), 0.0);
     const char* only = std::getenv("COMMENT_SCAN_ONLY");
     for (const Shape& s : shapes()) {
         if (only != nullptr && std::string(s.name).find(only) == std::string::npos) continue;
@@ -146,10 +150,19 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (double mb : sizes_mb) {
             times.push_back(scan_seconds(s, static_cast<std::size_t>(mb * 1024 * 1024)));
+            if (times.back() > longest[times.size() - 1]) longest[times.size() - 1] = times.back();
             std::printf(" %10.4f s", times.back());
             std::fflush(stdout);
         }
         std::printf("   %6.2f\n", times.front() > 0 ? times.back() / times.front() : 0.0);
+    }
+    namespace parser = tarvelline::parser;
+    for (std::size_t i = 0; i < sizes_mb.size(); ++i) {
+        const double bytes = sizes_mb[i] * 1024 * 1024;
+        const double budget = std::chrono::duration<double>(parser::kFileTimeFloor).count() +
+                              std::chrono::duration<double>(parser::kFileTimePerByte).count() * bytes;
+        std::printf("longest at %g MB: %.4f s, %.2f%% of the file's parse budget (%.1f s)\n", sizes_mb[i], longest[i],
+                    100.0 * longest[i] / budget, budget);
     }
     return 0;
 }
