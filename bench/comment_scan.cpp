@@ -83,6 +83,7 @@ std::vector<Shape> shapes() {
         {"javascript open templates", D::JavaScript, "", "`${"},
         {"javascript slashes", D::JavaScript, "", "(/"},
         {"ruby open interpolations", D::Ruby, "", "\"#{"},
+        {"scss open interpolations", D::Scss, "", "\"#{"},
         {"shell open commands", D::Shell, "", "\"$("},
         // Nested block comments and their openers.
         {"rust nested blocks", D::Rust, "", "/*"},

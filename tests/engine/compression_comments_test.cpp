@@ -128,6 +128,8 @@ TEST(CompressionComments, StringsInsideInterpolationsAreStrings) {
          {3}},
         {"c# raw interpolation", D::CSharp, "var t = $$\"\"\"{{d[\"/*\"]}}\"\"\";\nvar u = 1;\n// c\n", {3}},
         {"c# plain string", D::CSharp, "var t = \"{\" + \"/*\";\nvar u = 1;\n// c\n", {3}},
+        {"scss interpolation", D::Scss, "a { content: \"#{\"/*\"}\" '#{'/*'}'; }\nb { c: d; }\n// c\n", {3}},
+        {"scss escaped interpolation", D::Scss, "a { content: \"\\#{\" \"/*\"; }\nb { c: d; }\n// c\n", {3}},
         {"javascript template", D::JavaScript, "const t = `${m[\"/*\"]}`;\nconst u = 1;\n// c\n", {3}},
     };
     for (const Case& c : table) EXPECT_EQ(comment_lines(c.dialect, c.text), c.comments) << c.name;

@@ -206,8 +206,7 @@ private:
                 return true;
             default: break;
         }
-        const bool splices = d_ == D::CFamily || d_ == D::JavaScript || d_ == D::Css || d_ == D::Scss;
-        open_quote(r, plain_quote('"', false, splices), prefix + 1);
+        open_quote(r, plain_or_scss_quote('"'), prefix + 1);
         return true;
     }
 
@@ -220,6 +219,14 @@ private:
         q.hole_pairs = "$\"";
         open_quote(r, std::move(q), triple ? 3 : 1);
         last_ = '"';
+    }
+
+    // A single-line string; SCSS interpolates #{...} in it.
+    Quote plain_or_scss_quote(char c) const {
+        const bool splices = d_ == D::CFamily || d_ == D::JavaScript || d_ == D::Css || d_ == D::Scss;
+        Quote q = plain_quote(c, false, splices);
+        if (d_ == D::Scss) q.hole = "#{";
+        return q;
     }
 
     // C#'s $"..." and $@"...": a brace opens an interpolation, "{{" is a brace.
@@ -246,11 +253,7 @@ private:
                 open_quote(r, plain_quote('\'', false, false), 1);
                 return true;
             }
-            default: {
-                const bool splices = d_ == D::CFamily || d_ == D::JavaScript || d_ == D::Css || d_ == D::Scss;
-                open_quote(r, plain_quote('\'', false, splices), 1);
-                return true;
-            }
+            default: open_quote(r, plain_or_scss_quote('\''), 1); return true;
         }
     }
 
