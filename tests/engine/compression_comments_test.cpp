@@ -2,6 +2,7 @@
 // comments in its language, and which language has which rules.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,83 @@ const std::vector<Case>& cases() {
 
 TEST(CompressionComments, WholeLineCommentsPerDialect) {
     for (const Case& c : cases()) EXPECT_EQ(comment_lines(c.dialect, c.text), c.comments) << c.name;
+}
+
+// A comment opener in a string nested in an interpolation is code: read as
+// a comment, it took every line after it up to the next "*/". Each text's
+// second line is code, its third a comment.
+TEST(CompressionComments, StringsInsideInterpolationsAreStrings) {
+    const std::vector<Case> table = {
+        {"kotlin template", D::Kotlin, "val t = \"${m[\"/*\"]}\"\nval u = 1\n// c\n", {3}},
+        {"kotlin raw string template", D::Kotlin, "val t = \"\"\"${m[\"/*\"]}\"\"\"\nval u = 1\n// c\n", {3}},
+        {"kotlin escaped dollar", D::Kotlin, "val t = \"\\${\" + \"/*\"\nval u = 1\n// c\n", {3}},
+        {"scala interpolation", D::Scala, "val t = s\"${\"/*\"}\"\nval u = 1\n// c\n", {3}},
+        {"scala custom interpolator, triple quotes", D::Scala,
+         "val t = sql\"\"\"${\"/*\"}\"\"\"\nval u = 1\n// c\n", {3}},
+        {"scala $$ and $\" stand for themselves", D::Scala,
+         "val t = s\"$${\" + \"/*\"\nval u = s\"a$\"b\" + \"/*\"\nval v = 1\n// c\n", {4}},
+        {"scala keyword before a plain string", D::Scala, "val t = if (c) 1 else\"${\" + \"/*\"\nval u = 1\n// c\n",
+         {3}},
+        {"scala plain string", D::Scala, "val t = \"${\" + \"/*\"\nval u = 1\n// c\n", {3}},
+        {"swift interpolation", D::Swift, "let t = \"\\(d[\"/*\"])\"\nlet u = 1\n// c\n", {3}},
+        {"swift escaped backslash", D::Swift, "let t = \"\\\\(\" + \"/*\"\nlet u = 1\n// c\n", {3}},
+        {"swift multi-line string", D::Swift, "let t = \"\"\"\n\\(d[\"/*\"])\n\"\"\"\n// c\n", {4}},
+        {"swift raw string", D::Swift, "let t = #\"\\#(d[\"/*\"]) \\(\"#\nlet u = 1\n// c\n", {3}},
+        {"c# interpolation", D::CSharp, "var t = $\"{d[\"/*\"]}\";\nvar u = 1;\n// c\n", {3}},
+        {"c# doubled brace", D::CSharp, "var t = $\"{{\" + \"/*\";\nvar u = 1;\n// c\n", {3}},
+        {"c# verbatim interpolation", D::CSharp, "var t = $@\"{d[\"/*\"]}\";\nvar u = @$\"{d[\"/*\"]}\";\n// c\n",
+         {3}},
+        {"c# raw interpolation", D::CSharp, "var t = $$\"\"\"{{d[\"/*\"]}}\"\"\";\nvar u = 1;\n// c\n", {3}},
+        {"c# plain string", D::CSharp, "var t = \"{\" + \"/*\";\nvar u = 1;\n// c\n", {3}},
+        {"scss interpolation", D::Scss, "a { content: \"#{\"/*\"}\" '#{'/*'}'; }\nb { c: d; }\n// c\n", {3}},
+        {"scss escaped interpolation", D::Scss, "a { content: \"\\#{\" \"/*\"; }\nb { c: d; }\n// c\n", {3}},
+        {"javascript template", D::JavaScript, "const t = `${m[\"/*\"]}`;\nconst u = 1;\n// c\n", {3}},
+    };
+    for (const Case& c : table) EXPECT_EQ(comment_lines(c.dialect, c.text), c.comments) << c.name;
+}
+
+// Strings nested in holes a thousand deep, of two kinds in turn and with
+// brackets open in each hole, close in order.
+TEST(CompressionComments, DeeplyNestedInterpolationsCloseInOrder) {
+    std::string open, close;
+    for (int i = 0; i < 1000; ++i) {
+        open += i % 2 == 0 ? "\"${ {" : "\"\"\"${ ";
+        close.insert(0, i % 2 == 0 ? "} }\"" : " }\"\"\"");
+    }
+    for (const std::string& depth : {open + "x" + close, open + open + "x" + close + close}) {
+        const std::string text = "val t = " + depth + " + \"/*\"\nval u = 1\n// c\n";
+        EXPECT_EQ(comment_lines(D::Kotlin, text), std::vector<int>{3});
+    }
+}
+
+// A long run of one quote, in each dialect: its strings open and close in
+// turn (in C#, the run opens a raw string that never closes), the next line
+// is code, and the scan is linear (each scanner took minutes on a megabyte
+// of them, and the time grew with its square).
+TEST(CompressionComments, LongRunsOfQuotesAreReadInLinearTime) {
+    struct Row {
+        D dialect;
+        const char* comment;
+        std::vector<int> comments;
+    };
+    const Row rows[] = {
+        {D::CFamily, "/* c */", {3}}, {D::CSharp, "/* c */", {}},    {D::Java, "/* c */", {3}},
+        {D::JavaScript, "/* c */", {3}}, {D::Go, "/* c */", {3}},     {D::Rust, "/* c */", {3}},
+        {D::Kotlin, "/* c */", {3}}, {D::Swift, "/* c */", {3}},     {D::Scala, "/* c */", {3}},
+        {D::Scss, "/* c */", {3}},   {D::Css, "/* c */", {3}},       {D::Python, "# c", {3}},
+        {D::Shell, "# c", {3}},      {D::Ruby, "# c", {3}},          {D::R, "# c", {3}},
+        {D::Elixir, "# c", {3}},     {D::Yaml, "# c", {3}},          {D::Toml, "# c", {3}},
+    };
+    // A multiple of 6, so that pairs and triples all close.
+    const std::string run(6 * 50000, '"');
+    const auto start = std::chrono::steady_clock::now();
+    for (const Row& row : rows) {
+        const std::string text = "x = " + run + "\ny = 1\n" + row.comment + "\n";
+        EXPECT_EQ(comment_lines(row.dialect, text), row.comments) << static_cast<int>(row.dialect);
+    }
+    // About 0.1 s here even under a sanitizer; the quadratic reading took
+    // minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(CompressionComments, BlankLinesAreNotComments) {

@@ -405,6 +405,23 @@ def test_compression_levels_reach_the_document(tmp_path, level, expected):
     assert contents(tarvelline.pack(str(root), format="json", compression=level.upper())) == {"job.py": expected}
 
 
+# A comment opener in a string inside an interpolation, or a long run of
+# quotes, before fifty functions: the default level keeps every one of them.
+@pytest.mark.parametrize("name,first_line", [
+    ("A.kt", 'val t = "${m["/*"]}"'),
+    ("A.scala", 'val t = s"${"/*"}"'),
+    ("A.swift", 'let t = "\\(d["/*"])"'),
+    ("A.cs", 'var t = $"{d["/*"]}";'),
+    ("a.c", "char *s = " + '"' * 60000 + ";"),
+    ("A.java", "String s = " + '"' * 60000 + ";"),
+], ids=["kotlin", "scala", "swift", "csharp", "c-quotes", "java-quotes"])
+def test_balanced_level_keeps_the_code_after_hostile_strings(tmp_path, name, first_line):
+    functions = [f"fun{i}() {{ return {i} }}" for i in range(50)]
+    text = "\n".join([first_line, *functions, "/* comment */"]) + "\n"
+    root = write_tree(tmp_path / "r", {name: text})
+    assert contents(tarvelline.pack(str(root), format="json")) == {name: "\n".join([first_line, *functions])}
+
+
 # --- Tarvelline.map ---
 
 @pytest.fixture

@@ -39,6 +39,16 @@ bool is_regex_keyword(std::string_view word) {
     return std::find(kRegexKeywords.begin(), kRegexKeywords.end(), word) != kRegexKeywords.end();
 }
 
+// Scala keywords that a value may follow: a quote right after one of them
+// opens a plain string, after any other word an interpolated one.
+constexpr std::array<std::string_view, 9> kScalaKeywordsBeforeValues = {
+    "case", "do", "else", "if", "return", "then", "throw", "while", "yield"};
+
+bool is_scala_keyword_before_value(std::string_view word) {
+    return std::find(kScalaKeywordsBeforeValues.begin(), kScalaKeywordsBeforeValues.end(), word) !=
+           kScalaKeywordsBeforeValues.end();
+}
+
 class CFamilyScanner final : public CommentScanner {
 public:
     explicit CFamilyScanner(D dialect) : d_(dialect) { backslash_joins_lines_ = dialect == D::CFamily; }
@@ -102,18 +112,18 @@ private:
             return true;
         }
         if (c == '@' && d_ == D::CSharp) {
-            if (r.peek(1) == '"') return open_verbatim(r, 1);
+            if (r.peek(1) == '"') return open_verbatim(r, 1, false);
             if (r.peek(1) == '$') {
                 std::size_t n = 1;
                 while (r.peek(n) == '$') ++n;
-                if (r.peek(n) == '"') return open_verbatim(r, n);
+                if (r.peek(n) == '"') return open_verbatim(r, n, true);
             }
             return false;
         }
         if (c == '$' && d_ == D::CSharp) {
             std::size_t n = 0;
             while (r.peek(n) == '$') ++n;
-            if (r.peek(n) == '@' && r.peek(n + 1) == '"') return open_verbatim(r, n + 1);
+            if (r.peek(n) == '@' && r.peek(n + 1) == '"') return open_verbatim(r, n + 1, true);
             if (r.peek(n) == '"') return read_double_quote(r, n);
             r.take(n);  // all of them, so that a long run is counted once
             return true;
@@ -126,23 +136,34 @@ private:
                 return true;
             }
             const std::string tail(hashes, '#');
-            if (r.peek(hashes + 1) == '"' && r.peek(hashes + 2) == '"')
-                open_quote(r, raw_quote(joined("\"\"\"", tail), true), hashes + 3);
-            else
-                open_quote(r, raw_quote(joined("\"", tail), false), hashes + 1);
+            const bool triple = r.peek(hashes + 1) == '"' && r.peek(hashes + 2) == '"';
+            Quote q = raw_quote(joined(triple ? "\"\"\"" : "\"", tail), triple);
+            q.hole = joined(joined("\\", tail), "(");  // \#(...) with as many '#'
+            open_quote(r, std::move(q), hashes + (triple ? 3 : 1));
             return true;
         }
         return false;
     }
 
-    // A '"' after `prefix` bytes (C#'s '$' signs).
+    // A '"' after `prefix` bytes (C#'s '$' signs, each one a brace that
+    // opens an interpolation).
     bool read_double_quote(LineReader& r, std::size_t prefix) {
+        // Three quotes at most matter, except to C#'s raw strings, which take
+        // the whole run: a long run costs one look at each quote.
         std::size_t quotes = 0;
-        while (r.peek(prefix + quotes) == '"') ++quotes;
+        while ((quotes < 3 || d_ == D::CSharp) && r.peek(prefix + quotes) == '"') ++quotes;
         switch (d_) {
             case D::CSharp:
                 if (quotes >= 3) {
-                    open_quote(r, raw_quote(std::string(quotes, '"'), true), prefix + quotes);
+                    Quote q = raw_quote(std::string(quotes, '"'), true);
+                    q.hole.assign(prefix, '{');
+                    open_quote(r, std::move(q), prefix + quotes);
+                    return true;
+                }
+                if (prefix > 0) {
+                    Quote q = plain_quote('"', false, false);
+                    interpolate_csharp(q);
+                    open_quote(r, std::move(q), prefix + 1);
                     return true;
                 }
                 break;
@@ -151,11 +172,29 @@ private:
                 if (quotes >= 3) {
                     Quote q = plain_quote('"', true, false);
                     q.close = "\"\"\"";
+                    if (d_ == D::Swift) q.hole = "\\(";
                     open_quote(r, std::move(q), prefix + 3);
+                    return true;
+                }
+                if (d_ == D::Swift) {
+                    Quote q = plain_quote('"', false, false);
+                    q.hole = "\\(";
+                    open_quote(r, std::move(q), prefix + 1);
                     return true;
                 }
                 break;
             case D::Kotlin:
+                // Templates in both kinds of string.
+                if (quotes >= 3) {
+                    Quote q = raw_quote("\"\"\"", true);
+                    q.hole = "${";
+                    open_quote(r, std::move(q), prefix + 3);
+                } else {
+                    Quote q = plain_quote('"', false, false);
+                    q.hole = "${";
+                    open_quote(r, std::move(q), prefix + 1);
+                }
+                return true;
             case D::Scala:
                 if (quotes >= 3) {
                     open_quote(r, raw_quote("\"\"\"", true), prefix + 3);
@@ -167,9 +206,33 @@ private:
                 return true;
             default: break;
         }
-        const bool splices = d_ == D::CFamily || d_ == D::JavaScript || d_ == D::Css || d_ == D::Scss;
-        open_quote(r, plain_quote('"', false, splices), prefix + 1);
+        open_quote(r, plain_or_scss_quote('"'), prefix + 1);
         return true;
+    }
+
+    // Scala's s"...", f"...", raw"..." and any other interpolator: a word
+    // right before the quote. "$$" is a dollar and "$\"" a quote.
+    void read_interpolated(LineReader& r) {
+        const bool triple = r.looking_at("\"\"\"");
+        Quote q = triple ? raw_quote("\"\"\"", true) : plain_quote('"', false, false);
+        q.hole = "${";
+        q.hole_pairs = "$\"";
+        open_quote(r, std::move(q), triple ? 3 : 1);
+        last_ = '"';
+    }
+
+    // A single-line string; SCSS interpolates #{...} in it.
+    Quote plain_or_scss_quote(char c) const {
+        const bool splices = d_ == D::CFamily || d_ == D::JavaScript || d_ == D::Css || d_ == D::Scss;
+        Quote q = plain_quote(c, false, splices);
+        if (d_ == D::Scss) q.hole = "#{";
+        return q;
+    }
+
+    // C#'s $"..." and $@"...": a brace opens an interpolation, "{{" is a brace.
+    static void interpolate_csharp(Quote& q) {
+        q.hole.assign(1, '{');
+        q.hole_pairs = "{";
     }
 
     bool read_single_quote(LineReader& r) {
@@ -190,18 +253,16 @@ private:
                 open_quote(r, plain_quote('\'', false, false), 1);
                 return true;
             }
-            default: {
-                const bool splices = d_ == D::CFamily || d_ == D::JavaScript || d_ == D::Css || d_ == D::Scss;
-                open_quote(r, plain_quote('\'', false, splices), 1);
-                return true;
-            }
+            default: open_quote(r, plain_or_scss_quote('\''), 1); return true;
         }
     }
 
-    // C# @"...": no escapes, "" stands for a quote, and it may span lines.
-    bool open_verbatim(LineReader& r, std::size_t quote_at) {
+    // C# @"...": no escapes, "" stands for a quote, and it may span lines;
+    // `interpolated` for $@"..." and @$"...".
+    bool open_verbatim(LineReader& r, std::size_t quote_at, bool interpolated) {
         Quote q = raw_quote("\"", true);
         q.doubled = true;
+        if (interpolated) interpolate_csharp(q);
         open_quote(r, std::move(q), quote_at + 1);
         return true;
     }
@@ -226,6 +287,8 @@ private:
         if (d_ == D::CFamily && r.peek() == '"' &&
             (word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R")) {
             read_cpp_raw_string(r);
+        } else if (d_ == D::Scala && r.peek() == '"' && !is_scala_keyword_before_value(word)) {
+            read_interpolated(r);
         } else if (d_ == D::Rust && (word == "r" || word == "br" || word == "cr")) {
             std::size_t hashes = 0;
             while (r.peek(hashes) == '#') ++hashes;

@@ -5,6 +5,12 @@
 #include "text/utf8.hpp"
 
 namespace tarvelline::compression::comments {
+namespace {
+
+// Two bytes or more, all the same.
+bool is_run(std::string_view s) { return s.size() > 1 && s.find_first_not_of(s.front()) == std::string_view::npos; }
+
+}  // namespace
 
 std::size_t LineReader::char_size(std::size_t ahead) const {
     return at_ + ahead < line_.size() ? text::unit_length(line_, at_ + ahead) : 0;
@@ -50,6 +56,7 @@ void CommentScanner::open_quote(LineReader& r, Quote quote, std::size_t opener_s
     r.take(opener_size);
     quote_ = std::move(quote);
     quote_depth_ = 0;
+    close_run_ = is_run(quote_.close);
     mode_ = Mode::Quote;
 }
 
@@ -100,23 +107,43 @@ void CommentScanner::read_quote(LineReader& r) {
             r.take(plain);
             continue;
         }
+        // Before the escapes: Swift's hole starts with a backslash.
+        if (hole_first != '\0' && r.peek() == hole_first) {
+            if (r.peek(1) != '\0' && quote_.hole_pairs.find(r.peek(1)) != std::string_view::npos) {
+                r.take(2);
+                continue;
+            }
+            if (r.looking_at(quote_.hole)) {
+                r.take(quote_.hole.size());
+                enter_hole();
+                return;
+            }
+        }
         if (quote_.escapes && r.peek() == '\\') {
             if (r.at() + 1 == r.line().size()) escape_at_end_ = true;
             r.take(2);
             continue;
-        }
-        if (!quote_.hole.empty() && r.looking_at(quote_.hole)) {
-            r.take(quote_.hole.size());
-            holes_.push_back(Hole{std::move(quote_), quote_depth_, 0});
-            mode_ = Mode::Code;
-            return;
         }
         if (quote_.nest_open != '\0' && r.peek() == quote_.nest_open) {
             ++quote_depth_;
             r.take();
             continue;
         }
-        if (close_size > 0 && r.looking_at(quote_.close)) {
+        if (close_size > 0 && r.peek() == close_first) {
+            if (close_run_) {
+                // A close of one byte repeated (C#'s raw strings): a shorter
+                // run is content, taken whole, so that a long run of quotes
+                // costs one look at each.
+                std::size_t run = 1;
+                while (run < close_size && r.peek(run) == close_first) ++run;
+                if (run < close_size) {
+                    r.take(run);
+                    continue;
+                }
+            } else if (!r.looking_at(quote_.close)) {
+                r.take();
+                continue;
+            }
             if (quote_.doubled && r.rest().substr(close_size).starts_with(quote_.close)) {
                 r.take(2 * close_size);
                 continue;
@@ -160,21 +187,51 @@ void CommentScanner::read_block(LineReader& r) {
     }
 }
 
+void CommentScanner::enter_hole() {
+    // Shared only by short strings, whose comparison costs little.
+    constexpr std::size_t kShared = 16;
+    const bool shared = !saved_quotes_.empty() && quote_.close.size() <= kShared &&
+                        quote_.hole.size() <= kShared && saved_quotes_.back().quote == quote_;
+    if (!shared) saved_quotes_.push_back(SavedQuote{std::move(quote_), close_run_});
+    const std::size_t quote = saved_quotes_.size() - 1;
+    if (shared && holes_.back().quote == quote && holes_.back().quote_depth == quote_depth_ &&
+        holes_.back().brackets == 0)
+        ++holes_.back().count;
+    else
+        holes_.push_back(Hole{quote, 1, quote_depth_, 0});
+    mode_ = Mode::Code;
+}
+
+void CommentScanner::leave_hole() {
+    const Hole hole = holes_.back();
+    if (hole.count > 1)
+        --holes_.back().count;  // the next one out had no bracket open
+    else
+        holes_.pop_back();
+    SavedQuote& saved = saved_quotes_[hole.quote];
+    close_run_ = saved.close_run;
+    if (hole.count == 1 && (holes_.empty() || holes_.back().quote != hole.quote)) {
+        quote_ = std::move(saved.quote);
+        saved_quotes_.pop_back();
+    } else {
+        quote_ = saved.quote;
+    }
+    quote_depth_ = hole.quote_depth;
+    mode_ = Mode::Quote;
+}
+
 bool CommentScanner::read_hole_bracket(LineReader& r) {
     if (holes_.empty()) return false;
     const char c = r.peek();
     Hole& hole = holes_.back();
-    const char open = hole.quote.hole.back();
+    const char open = saved_quotes_[hole.quote].quote.hole.back();
     const char close = open == '(' ? ')' : '}';
     if (c == open) {
         ++hole.brackets;
     } else if (c == close && hole.brackets > 0) {
         --hole.brackets;
     } else if (c == close) {
-        quote_ = std::move(hole.quote);
-        quote_depth_ = hole.quote_depth;
-        holes_.pop_back();
-        mode_ = Mode::Quote;
+        leave_hole();
     } else {
         return false;
     }

@@ -68,8 +68,12 @@ struct Quote {
     bool multi_line = false;      // may run on past the end of a line
     bool splices = false;         // a single-line one runs on past a line that ends in a backslash
     char nest_open = '\0';        // an opening bracket that nests with `close` (Ruby's %w(...))
-    std::string_view hole;        // opens code inside the string ("${", "#{", "$("), closed by the
-                                  // bracket that matches its last byte
+    std::string hole;             // opens code inside the string ("${", "#{", "$(", Swift's "\("),
+                                  // closed by the bracket that matches its last byte
+    std::string_view hole_pairs;  // bytes that after the hole's first byte make a pair standing
+                                  // for itself (Scala's "$$" and "$\"", C#'s "{{")
+
+    bool operator==(const Quote&) const = default;
 };
 
 // A string ending in `close`, without nesting or holes.
@@ -125,17 +129,33 @@ private:
     void read_block(LineReader& r);
     // Brackets in code while a string's hole is open; true when the byte was one.
     bool read_hole_bracket(LineReader& r);
+    // Leaves the string for code in its hole, and goes back to it.
+    void enter_hole();
+    void leave_hole();
 
+    // A string left for a hole, to go back to when the hole closes.
+    struct SavedQuote {
+        Quote quote;
+        bool close_run = false;
+    };
+    // Holes nested directly in one another, in equal strings, share one:
+    // `count` of them, all but the innermost with no bracket open.
     struct Hole {
-        Quote quote;          // the string to go back to
-        int quote_depth = 0;  // its open nested brackets
-        int brackets = 0;     // its brackets opened inside the hole and not closed
+        std::size_t quote = 0;   // its string, in saved_quotes_
+        std::size_t count = 1;
+        int quote_depth = 0;     // the string's open nested brackets
+        int brackets = 0;        // brackets opened inside the innermost and not closed
     };
 
     Mode mode_ = Mode::Code;
     Quote quote_;
     int quote_depth_ = 0;  // nested brackets open in the string
+    bool close_run_ = false;  // the string's close is one byte repeated
     std::vector<Hole> holes_;
+    // The strings of the open holes, one for a run of holes of equal short
+    // strings, so that a line of strings nested in holes a million deep costs
+    // no memory for each.
+    std::vector<SavedQuote> saved_quotes_;
     std::string block_open_;
     std::string block_close_;
     bool block_nested_ = false;
