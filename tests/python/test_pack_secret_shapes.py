@@ -1,6 +1,6 @@
 """Which texts pack masks, in every output format: literal secrets in the usual assignment shapes and in the
-string forms of the languages, and an example of every rule are hidden; code that assigns a variable named password or token, and database URLs
-without a password, are packed as they are."""
+string forms of the languages, and an example of every rule are hidden; code that assigns a variable named
+password or token, and database URLs without a password, are packed as they are."""
 import json
 
 import pytest
