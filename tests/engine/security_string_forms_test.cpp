@@ -120,6 +120,21 @@ TEST(SecurityStringForms, ValueOnTheLineAfterItsOpenerIsFoundAndMasked) {
     }
 }
 
+// Findings pass over a value whose own line the line filter skips, as they
+// would on the opener's line; redaction masks it all the same.
+TEST(SecurityStringForms, LineFilterAppliesToTheValueLineToo) {
+    const std::vector<std::string> texts = {
+        "String password = \"\"\"\n    hunter2hunter2 (the example account)\"\"\";\n",
+        "token = '''\n    placeholder_" + alnum(20) + "'''\n",
+        "# apiKey = `\n" + alnum(24) + "`\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(scan(text).empty());
+        EXPECT_NE(redact(text), text);
+    }
+}
+
 // What only looks like a string form, and strings that cannot hold the value.
 TEST(SecurityStringForms, LookAlikesAreNoSecrets) {
     const std::vector<std::string> texts = {
