@@ -1,6 +1,8 @@
-"""Which texts pack masks, in every output format: literal secrets in the usual assignment shapes and an
-example of every rule are hidden; code that assigns a variable named password or token, and database URLs
-without a password, are packed as they are."""
+"""Which texts pack masks, in every output format: literal secrets in the usual assignment shapes and in the
+string forms of the languages, and an example of every rule are hidden; code that assigns a variable named
+password or token, and database URLs without a password, are packed as they are."""
+import json
+
 import pytest
 
 import tarvelline
@@ -106,3 +108,65 @@ def test_code_and_urls_without_password_are_packed_as_they_are(tmp_path, fmt):
     assert tarvelline.scan_security(str(root)) == []
     assert (tarvelline.pack(str(root), format=fmt, compression="none")
             == tarvelline.pack(str(root), format=fmt, compression="none", redact_secrets=False))
+
+
+# The string forms of the languages, each holding a value of every rule that reads an assigned value: file ->
+# lines, with {key} and {value} to fill. A multi-line string's value may stand on the line after its opener.
+STRING_FORMS = {
+    "web/config.ts": ["const {key} = `{value}`;", "export default {{ {key}: `{value}` }};",
+                      "let {key} = `\n  {value}`;"],
+    "cmd/main.go": ["var {key} = `{value}`", "{key} = `\n{value}`"],
+    "src/lib.rs": ['let {key} = r"{value}";', 'let {key} = r#"{value}"#;', 'let {key} = br##"{value}"##;',
+                   'let {key} = b"{value}";', 'let {key} = br"{value}";'],
+    "app/settings.py": ["{key} = r'{value}'", '{key} = b"{value}"', '{key} = f"{value}"', "{key} = rb'{value}'",
+                        '{key} = BR"{value}"', "{key} = u'{value}'", '{key} = Rf"{value}"', "{key} = '''{value}'''",
+                        '{key} = """\n    {value}"""'],
+    "App/Settings.cs": ['var {key} = @"{value}";', 'var {key} = $@"{value}";', 'var {key} = $"{value}";',
+                        'var {key} = """{value}""";', 'var {key} = """\n    {value}\n    """;'],
+    "src/Settings.java": ['String {key} = """\n        {value}""";'],
+    "src/Settings.kt": ['val {key} = """{value}"""', 'val {key} = """\n    {value}""".trimIndent()'],
+}
+# Key names and values of the four rules; what must not show is the value but its last four characters.
+STRING_FORM_RULES = [("aws_secret_access_key", "Ab1/Cd2+E=" * 4), ("apiKey", alnum(24)),
+                     ("clientSecret", alnum(20) + "_Zz9"), ("dbPassword", "hunter2hunter2")]
+
+
+# A function in each file, so that embed has code to chunk around the assignments.
+FUNCTIONS = {".ts": "function f() { return 1; }", ".go": "func f() int { return 1 }", ".rs": "fn f() -> u32 { 1 }",
+             ".py": "def f():\n    return 1", ".cs": "class C { int F() { return 1; } }",
+             ".java": "class C { int f() { return 1; } }", ".kt": "fun f() = 1"}
+
+
+@pytest.fixture(scope="module")
+def string_forms_repo(tmp_path_factory):
+    files = {file: "".join(line.format(key=key, value=value) + "\n"
+                           for line in lines for key, value in STRING_FORM_RULES)
+             + FUNCTIONS[file[file.rindex("."):]] + "\n" for file, lines in STRING_FORMS.items()}
+    return write_tree(tmp_path_factory.mktemp("forms"), files)
+
+
+def string_form_secrets():
+    return [value[:-4] for _, value in STRING_FORM_RULES]
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_secrets_in_every_string_form_are_masked(string_forms_repo, fmt):
+    plain = tarvelline.pack(str(string_forms_repo), format=fmt, compression="none", redact_secrets=False)
+    masked = tarvelline.pack(str(string_forms_repo), format=fmt, compression="none")
+    for secret in string_form_secrets():
+        assert secret in plain
+        assert secret not in masked, secret
+
+
+def test_secrets_in_every_string_form_are_reported_and_masked_by_embed(string_forms_repo, tmp_path):
+    lines = sum(len(lines) for lines in STRING_FORMS.values())
+    findings = tarvelline.scan_security(str(string_forms_repo))
+    assert len(findings) == lines * len(STRING_FORM_RULES)
+    for name, scan in (("plain", False), ("masked", True)):
+        result = tarvelline.embed(str(string_forms_repo), min_tokens=0, security_scan=scan,
+                                  manifest_path=str(tmp_path / f"{name}.bin"))
+        text = json.dumps(result)
+        for secret in string_form_secrets():
+            assert (secret in text) == (not scan), (name, secret)
+            if scan:
+                assert secret.encode() not in (tmp_path / f"{name}.bin").read_bytes()

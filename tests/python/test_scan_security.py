@@ -84,26 +84,30 @@ def test_function_stops_at_ten_mebibytes_and_the_method_at_fifty(repo, size, fun
     assert by_method(repo) == ([password_finding("big.txt")] if method_reports else [])
 
 
-IGNORED_SECRETS = {
+# Paths that pack, scan, chunk and embed leave out by default: a secret there has leaked all the same.
+TEST_AND_IGNORED_SECRETS = {
     "tests/test_app.py": PASSWORD_LINE,
     "conftest.py": PASSWORD_LINE,
     "web/app.test.js": PASSWORD_LINE,
+    "pkg/testdata/server.pem": "-----BEGIN RSA " + "PRIVATE KEY-----\n",
     "node_modules/lib/index.js": PASSWORD_LINE,
     "package-lock.json": '{\n  "password": "hunter2hunter2"\n}\n',
     "logs/run.txt": PASSWORD_LINE,
 }
 
 
-def test_default_ignored_and_test_paths_are_skipped_by_the_function_only(repo):
-    write_tree(repo, {"src/app.py": PASSWORD_LINE, ".env": PASSWORD_LINE, **IGNORED_SECRETS})
-    assert by_function(repo) == [password_finding("src/app.py")]
-    reported = hits(by_method(repo))
-    assert reported == hits([password_finding(path) for path in ["src/app.py", *IGNORED_SECRETS]
-                             if path != "package-lock.json"] + [password_finding("package-lock.json", 2)])
+def test_both_forms_cover_test_and_default_ignored_paths(repo):
+    write_tree(repo, {"src/app.py": PASSWORD_LINE, ".env": PASSWORD_LINE, **TEST_AND_IGNORED_SECRETS})
+    expected = sorted([(path, 1, "Password") for path in ["src/app.py", "tests/test_app.py", "conftest.py",
+                                                          "web/app.test.js", "node_modules/lib/index.js",
+                                                          "logs/run.txt"]]
+                      + [("package-lock.json", 2, "Password"), ("pkg/testdata/server.pem", 1, "Private Key")])
+    assert hits(by_function(repo)) == expected
+    assert hits(by_method(repo)) == expected
     # The method looks at what the object holds: with hidden files loaded, .env too.
     tarv = Tarvelline(str(repo))
     tarv.load(True, True)
-    assert hits(tarv.scan_security()) == sorted(reported + [(".env", 1, "Password")])
+    assert hits(tarv.scan_security()) == sorted(expected + [(".env", 1, "Password")])
 
 
 @BOTH_FORMS

@@ -1,6 +1,5 @@
 // scan_security, and the scan_security method of Tarvelline.
 #include "classes/tarvelline_object.hpp"
-#include "default_ignores/default_ignores.hpp"
 #include "frame/engine_errors.hpp"
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
@@ -36,8 +35,10 @@ Ref scan_security_body(const Arguments& args) {
     const scanner::ScanOptions options =
         scanner::road_scan_options(false, true, security::kScanSecurityMaxFileSize);
     const std::vector<security::SecurityFinding> findings = without_interpreter_lock([&] {
+        // Every file the walk reaches, tests and default-ignored paths included, as
+        // the method scans what a loaded object holds: a key under testdata/ is a
+        // leaked key all the same.
         model::Repository repo = scan_value_or_raise(scanner::scan_repository(path, options));
-        default_ignores::apply_default_ignores(repo);
         scanner::load_file_contents(repo.files);
         return security::find_repository_secrets(security::new_security_scanner(), repo);
     });

@@ -8,8 +8,9 @@ namespace tarvelline::security {
 // no secret. `hit` is the matched text; `after` is the text that follows it
 // on the line (only its first characters are looked at).
 //
-// A quoted value is a literal. An unquoted one is code when it, together with
-// what follows it, is
+// A value in a string (quoted, or in a template literal, a raw, byte,
+// prefixed or verbatim string) is a literal. An unquoted one is code when it,
+// together with what follows it, is
 //   - a call or an index: it contains "(", ")", "[" or "]", or is followed
 //     directly by "(" or "[";
 //   - a member access: names joined by ".", "->" or "::" (also when the

@@ -49,6 +49,24 @@ void add_non_whitespace_runs(std::string_view text, std::size_t from, std::size_
     if (run_start < to) ranges.push_back({run_start, to, true});
 }
 
+// Adds text[begin, end) to `ranges` but for the white space around each line
+// break in it: a hit whose value stands on the line after its string's opener
+// is masked on both lines, and the line break and indentation stay.
+void add_hidden_span(std::string_view text, std::size_t begin, std::size_t end, std::vector<MaskedRange>& ranges) {
+    while (begin < end) {
+        const std::string_view rest = text.substr(begin, end - begin);
+        const std::size_t nl = rest.find('\n');
+        if (nl == std::string_view::npos) {
+            ranges.push_back({begin, end, false});
+            return;
+        }
+        const std::size_t before = text::trim_end_white_space(rest.substr(0, nl)).size();
+        if (before > 0) ranges.push_back({begin, begin + before, false});
+        const std::string_view after = rest.substr(nl + 1);
+        begin = end - text::trim_start_white_space(after).size();
+    }
+}
+
 // Sorts the ranges and joins those that overlap or touch.
 void merge_ranges(std::vector<MaskedRange>& ranges) {
     std::sort(ranges.begin(), ranges.end(),
@@ -79,7 +97,7 @@ std::vector<MaskedRange> masked_ranges(const SecurityScanner& scanner, std::stri
     for (const RuleHit& hit : hits) {
         const std::string_view matched = text.substr(hit.begin, hit.end - hit.begin);
         const HiddenSpan hidden = masked_span(matched);
-        if (hidden.begin < hidden.end) ranges.push_back({hit.begin + hidden.begin, hit.begin + hidden.end, false});
+        add_hidden_span(text, hit.begin + hidden.begin, hit.begin + hidden.end, ranges);
         // Hits come by line, so key headers come in text order. A header inside
         // a block already masked opens no block of its own, which also keeps
         // the END searches linear in the text.

@@ -76,6 +76,18 @@ private:
     std::size_t text_end_ = kUnknown;
 };
 
+// Whether the line filter skips the line on which a hit that crosses a line
+// break (a value on the line after its string's opener) ends: the rules read
+// that line too, so a value line with "example" or "placeholder" in it is
+// passed over as it would be on the opener's line.
+bool value_line_skipped(std::string_view text, const RuleHit& hit) {
+    const std::size_t nl = text.substr(hit.begin, hit.end - hit.begin).rfind('\n');
+    if (nl == std::string_view::npos) return false;
+    LineCursor lines(text.substr(hit.begin + nl + 1));
+    TextLine line;
+    return lines.next(line) && skipped_by_line_filter(line.text);
+}
+
 }  // namespace
 
 std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::string_view text, LineFilter filter,
@@ -110,7 +122,7 @@ std::vector<RuleHit> collect_rule_hits(const SecurityScanner& scanner, std::stri
             judged_line = locator.index();
             judged_skipped = filter == LineFilter::Findings && skipped_by_line_filter(locator.line());
         }
-        if (judged_skipped) continue;
+        if (judged_skipped || (filter == LineFilter::Findings && value_line_skipped(text, hit))) continue;
         hit.line = locator.index();
         hits.push_back(hit);
     }

@@ -15,9 +15,9 @@ namespace {
 // RE2's \s is ASCII only (and leaves out \v); the rules mean Unicode
 // White_Space, so the class is spelled out. The rules apply to single lines
 // but run over whole texts (one search per rule instead of one per line), so
-// no pattern may cross a "\n": the whitespace the assignment shape allows
-// leaves it out, which changes nothing within a line, and the negated class
-// keeps excluding it.
+// no pattern may cross a "\n" (but after the one opener that says so, below):
+// the whitespace the assignment shape allows leaves it out, which changes
+// nothing within a line, and the negated class keeps excluding it.
 #define WS_CHARS_BUT_LF R"(\t\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
 constexpr const char* kWhitespaceInLine = "[" WS_CHARS_BUT_LF "]";
 constexpr const char* kNotWhitespaceOrQuote = "[^\"'\\n" WS_CHARS_BUT_LF "]";
@@ -28,11 +28,32 @@ constexpr const char* kUrlUserChar = "[^\"'\\n/:@" WS_CHARS_BUT_LF "]";
 constexpr const char* kUrlPasswordChar = "[^\"'\\n/@" WS_CHARS_BUT_LF "]";
 #undef WS_CHARS_BUT_LF
 
+// How the string that holds a value may open. Besides a plain quote:
+//   - Python's prefixed strings: r, b, f, u, rb, br, fr, rf in either case;
+//   - C#'s verbatim and interpolated strings: @"", $"", $@"", @$"";
+//   - Rust's raw strings with hashes: r#"", br##"" (r"", b"" and br"" are
+//     prefixed strings above);
+//   - the strings that may span lines: JS/TS template literals and Go raw
+//     strings (`), Python's triple quotes, C#'s raw strings and Java/Kotlin
+//     text blocks (three or more double quotes, after the prefixes above).
+//     When such a string opens at the end of its line, its value is the start
+//     of the next line: the one place where a hit crosses a line break.
+// A prefix is at most seven characters before its quote, so no value class
+// (eight or more characters, none of them a quote) could read a value in
+// front of one: a line the rules matched before these forms matches the same.
+std::string string_opener() {
+    const std::string prefix = R"re((?:[rR][bBfF]?|[bBfF][rR]?|[uU]|\${1,3}@?|@\${0,3}))re";
+    const std::string spanning = "(?:`|" + prefix + R"re(?(?:"{3,}|''')))re";
+    const std::string next_line = std::string("(?:") + kWhitespaceInLine + "*\\n" + kWhitespaceInLine + "*)?";
+    const std::string one_line = "(?:" + prefix + R"re(?["']|[bB]?[rR]#{1,5}"))re";
+    return "(?:" + spanning + next_line + "|" + one_line + ")?";
+}
+
 // Key word and value joined the way configuration files and code assign:
 // optional closing quote of the key, optional whitespace, ':' or '=',
-// optional whitespace, optional opening quote of the value.
+// optional whitespace, optional opening of the value's string.
 std::string assignment() {
-    return std::string("[\"']?") + kWhitespaceInLine + "*[:=]" + kWhitespaceInLine + "*[\"']?";
+    return std::string("[\"']?") + kWhitespaceInLine + "*[:=]" + kWhitespaceInLine + "*" + string_opener();
 }
 
 struct RuleSpec {
