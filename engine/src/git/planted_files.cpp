@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "scanner/git_excludes.hpp"
+#include "git_layout/git_directories.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::git {
@@ -64,7 +64,7 @@ GitResult<RepositoryFiles> check_planted_files(std::string_view directory) {
     }
     RepositoryFiles files;
     // A special .git itself is no gitfile to git, which then finds no repository.
-    const auto dirs = scanner::git_directories(root, root + "/.git");
+    const auto dirs = git_layout::git_directories(root, root + "/.git");
     if (!dirs) return files;
     const std::string& common = dirs->common_dir;
     for (const std::string& path :
