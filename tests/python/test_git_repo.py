@@ -503,9 +503,9 @@ LOG_FORMAT = "--format=%H%n%h%n%an%n%ae%n%ad%n%s%n---COMMIT---"
 
 # What each method passes to git: defaults, keyword forms, None paths, and the separators
 # that keep caller values from acting as options (HEAD included, which a file may be named).
-# Every run has the repository's root for its work tree and turns off the programs
+# Every run names the repository's .git and root outright and turns off the programs
 # a repository's configuration could name.
-SAFE = ["--work-tree=<repo>", "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
+SAFE = ["--git-dir=<repo>/.git", "--work-tree=<repo>", "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
         "-c", "protocol.allow=never", "--no-optional-locks"]
 NO_PROGRAMS = ["--no-ext-diff", "--no-textconv", "--submodule=short"]
 # The hunk readers pin what the configuration could change in the diff they parse.
@@ -555,8 +555,8 @@ def test_git_arguments(fake_git, method, args, kwargs, expected):
             getattr(repo, method)(*args, **kwargs)
     else:
         getattr(repo, method)(*args, **kwargs)
-    work_tree = "--work-tree=" + os.path.realpath(fake_git.repo)
-    assert fake_git.calls() == [[work_tree if a == "--work-tree=<repo>" else a for a in call] for call in expected]
+    root = os.path.realpath(fake_git.repo)
+    assert fake_git.calls() == [[a.replace("<repo>", root) for a in call] for call in expected]
 
 
 def test_diff_files_stops_after_the_first_failure(fake_git):

@@ -1,10 +1,14 @@
 #include "git/planted_files.hpp"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
+#include <set>
+#include <utility>
 
 #include "git_layout/git_directories.hpp"
 #include "text/utf8.hpp"
@@ -55,6 +59,41 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The first special file (see is_special_file) in the tree of loose refs at
+// `refs`, itself included, links followed as git follows them; each directory is
+// entered once, so a link loop ends.
+std::optional<std::string> special_ref(const std::string& refs) {
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    if (is_special_file(refs, true)) return refs;
+    std::set<std::pair<dev_t, ino_t>> entered;
+    std::vector<std::string> pending{refs};
+    while (!pending.empty()) {
+        const std::string dir = std::move(pending.back());
+        pending.pop_back();
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !entered.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        std::unique_ptr<DIR, CloseDir> listing(::opendir(dir.c_str()));
+        if (!listing) continue;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            // Most entries are plain files and directories, known without a stat.
+            if (entry->d_type == DT_REG) continue;
+            std::string path = std::string(dir).append("/").append(name);
+            if (entry->d_type == DT_DIR) {
+                pending.push_back(std::move(path));
+                continue;
+            }
+            if (is_special_file(path, true)) return path;
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) pending.push_back(std::move(path));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 GitResult<RepositoryFiles> check_planted_files(std::string_view directory) {
@@ -69,8 +108,14 @@ GitResult<RepositoryFiles> check_planted_files(std::string_view directory) {
     const std::string& common = dirs->common_dir;
     for (const std::string& path :
          {dirs->git_dir + "/commondir", common + "/config", dirs->git_dir + "/config.worktree",
-          common + "/info/exclude", common + "/info/attributes", common + "/objects/info/alternates"}) {
+          common + "/info/exclude", common + "/info/attributes", common + "/objects/info/alternates",
+          dirs->git_dir + "/HEAD", dirs->git_dir + "/index", common + "/packed-refs"}) {
         if (is_special_file(path, true)) return not_a_regular_file(path);
+    }
+    // A linked work tree keeps refs of its own (bisect, worktree) beside the shared ones.
+    for (const std::string& refs : {common + "/refs", dirs->git_dir + "/refs"}) {
+        if (auto special = special_ref(refs)) return not_a_regular_file(*special);
+        if (dirs->git_dir == common) break;
     }
     files.git_dir = dirs->git_dir;
     for (const std::string& path : {common + "/config", dirs->git_dir + "/config.worktree"}) {
