@@ -489,8 +489,13 @@ TEST(ChildLimits, EnvironmentOverridesReplaceTheCallersVariables) {
     const CapturedRun run =
         run_captured("sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES='; echo $GIT_CEILING_DIRECTORIES"},
                      dir.str(), kRoomy, {"GIT_CEILING_DIRECTORIES=/ours"});
-    ::unsetenv("GIT_CEILING_DIRECTORIES");
     EXPECT_EQ(run.output.out, "1\n/ours\n");
+    // A bare name removes the variable.
+    const CapturedRun removed = run_captured(
+        "sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES'; echo ${GIT_CEILING_DIRECTORIES-unset}"}, dir.str(),
+        kRoomy, {"GIT_CEILING_DIRECTORIES"});
+    ::unsetenv("GIT_CEILING_DIRECTORIES");
+    EXPECT_EQ(removed.output.out, "0\nunset\n");
 }
 
 TEST(ChildLimits, AChildThatPreloadsASanitizerKeepsOurDataLimit) {

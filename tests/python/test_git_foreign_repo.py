@@ -463,6 +463,23 @@ def test_status_without_submodules_runs_two_git_processes(tmp_path, monkeypatch,
     assert sorted(log.read_text().split()) == sorted(runs + ["ls-files", "config"])
 
 
+@pytest.mark.skipif(os.geteuid() != 0, reason="giving a repository to another user takes root")
+def test_another_users_repository_is_refused_as_git_refuses_it(tmp_path, monkeypatch):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    for path in [repo, *repo.rglob("*")]:
+        os.lchown(path, 65534, 65534)
+    monkeypatch.delenv("SUDO_UID", raising=False)
+    plain = subprocess.run(["git", "ls-files"], cwd=repo, capture_output=True, text=True)
+    assert "dubious ownership" in plain.stderr
+    for call in (lambda: GitRepo(str(repo)).ls_files(), lambda: tarvelline.get_diff_context(str(repo), "", "")):
+        with pytest.raises(TarvellineError) as raised:
+            call()
+        assert str(raised.value) == "Git command failed: " + plain.stderr
+    (tmp_path / "global").write_text(f"[safe]\n\tdirectory = {repo}\n")
+    monkeypatch.setenv("GIT_CONFIG_GLOBAL", str(tmp_path / "global"))
+    assert GitRepo(str(repo)).ls_files() == ["a.txt"]
+
+
 # --- the caller's environment names no other repository ----------------------------------------
 
 # Each variable points at the other repository, as in that repository's hook.
