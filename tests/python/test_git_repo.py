@@ -4,6 +4,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import time
 
 import pytest
 
@@ -270,6 +271,16 @@ def test_file_change_frequency(history):
     assert repo.file_change_frequency("a.txt", days=20000) == 3
     assert repo.file_change_frequency(path="src/b.rs", days=20000) == 2  # across the rename
     assert repo.file_change_frequency("never.txt", 20000) == 0
+    # Windows that reach before 1970, which git's --since misreads (0 commits, or a few).
+    days_since_1970 = int(time.time()) // 86400
+    for days in (days_since_1970 + 1, 30000, 100000, 2**32 - 1):
+        assert repo.file_change_frequency("a.txt", days) == 3, days
+        assert repo.file_change_frequency("src/b.rs", days) == 2, days
+    # A commit of the first days of 1970 is in a window that starts before it.
+    write(history / "a.txt", "1970\n")
+    git(history, "commit", "-qam", "old", GIT_AUTHOR_DATE="1970-01-02T00:00:00Z",
+        GIT_COMMITTER_DATE="1970-01-02T00:00:00Z")
+    assert repo.file_change_frequency("a.txt", days_since_1970 + 1) == 4
 
 
 def test_file_at_ref(history):
@@ -532,8 +543,9 @@ ARGUMENT_CASES = [
     ("last_modified_commit", ("p",), {}, [[*SAFE, "log", *NO_PROGRAMS, "-1", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
     ("file_change_frequency", ("p",), {}, [[*SAFE, "log", *NO_PROGRAMS, "--since=30 days ago", "--oneline", "--follow", "--", "p"]]),
     ("file_change_frequency", ("p", 0), {}, [[*SAFE, "log", *NO_PROGRAMS, "--since=0 days ago", "--oneline", "--follow", "--", "p"]]),
+    # A window reaching before 1970, which git would misread, counts every commit.
     ("file_change_frequency", ("p",), {"days": 2**32 - 1},
-     [[*SAFE, "log", *NO_PROGRAMS, "--since=4294967295 days ago", "--oneline", "--follow", "--", "p"]]),
+     [[*SAFE, "log", *NO_PROGRAMS, "--oneline", "--follow", "--", "p"]]),
     ("file_at_ref", ("dir/p", "G"), {}, [[*SAFE, "show", *NO_PROGRAMS, "--end-of-options", "G:dir/p", "--"]]),
     ("diff_hunks", ("A", "B"), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "A", "B", "--"]]),
     ("diff_hunks", ("A", "B", None), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "A", "B", "--"]]),
