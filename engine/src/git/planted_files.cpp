@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <memory>
-#include <set>
-#include <utility>
+#include <optional>
+#include <vector>
 
 #include "git_layout/git_directories.hpp"
 #include "text/utf8.hpp"
@@ -60,21 +60,18 @@ bool exists(const std::string& path) {
 }
 
 // The first special file (see is_special_file) in the tree of loose refs at
-// `refs`, itself included, links followed as git follows them; each directory is
-// entered once, so a link loop ends.
+// `refs`, itself included, a link to a file followed as git follows it when it
+// reads that ref. A link to a directory is not entered, so the walk stays in the
+// repository whatever a link names.
 std::optional<std::string> special_ref(const std::string& refs) {
     struct CloseDir {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
     if (is_special_file(refs, true)) return refs;
-    std::set<std::pair<dev_t, ino_t>> entered;
     std::vector<std::string> pending{refs};
     while (!pending.empty()) {
         const std::string dir = std::move(pending.back());
         pending.pop_back();
-        struct stat st {};
-        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !entered.insert({st.st_dev, st.st_ino}).second)
-            continue;
         std::unique_ptr<DIR, CloseDir> listing(::opendir(dir.c_str()));
         if (!listing) continue;
         while (const dirent* entry = ::readdir(listing.get())) {
@@ -88,7 +85,9 @@ std::optional<std::string> special_ref(const std::string& refs) {
                 continue;
             }
             if (is_special_file(path, true)) return path;
-            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) pending.push_back(std::move(path));
+            struct stat st {};
+            if (entry->d_type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                pending.push_back(std::move(path));
         }
     }
     return std::nullopt;
