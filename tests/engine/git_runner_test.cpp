@@ -202,7 +202,8 @@ protected:
     GitResult<std::string> run(const GitCommand& command) { return run_git(repo_.string(), command); }
     // The options that pin every run to the repository's root, then `args`.
     std::vector<std::string> pinned(std::vector<std::string> args) {
-        args.insert(args.begin(), "--work-tree=" + std::filesystem::canonical(repo_).string());
+        const std::string root = std::filesystem::canonical(repo_).string();
+        args.insert(args.begin(), {"--git-dir=" + root + "/.git", "--work-tree=" + root});
         return args;
     }
     std::vector<std::string> recorded_args() {
@@ -238,7 +239,7 @@ TEST_F(GitRunner, ConfiguredDriversAreOverriddenAndAFailedReadRunsNothing) {
     // The fake answers the configuration read from the files "config-out" and "config-code"
     // and logs each run as "config" or "command".
     git_test::write_executable(bin_ / "git", "#!/bin/sh\nD=" + git_test::shell_quote(dir_.str()) + "\n" +
-                                                 "if [ \"$2\" = config ]; then echo config >> \"$D/log\"; "
+                                                 "if [ \"$3\" = config ]; then echo config >> \"$D/log\"; "
                                                  "cat \"$D/config-out\"; echo 'fatal: bad config' >&2; "
                                                  "exit $(cat \"$D/config-code\"); fi\n"
                                                  "echo command >> \"$D/log\"\n"
@@ -488,8 +489,13 @@ TEST(ChildLimits, EnvironmentOverridesReplaceTheCallersVariables) {
     const CapturedRun run =
         run_captured("sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES='; echo $GIT_CEILING_DIRECTORIES"},
                      dir.str(), kRoomy, {"GIT_CEILING_DIRECTORIES=/ours"});
-    ::unsetenv("GIT_CEILING_DIRECTORIES");
     EXPECT_EQ(run.output.out, "1\n/ours\n");
+    // A bare name removes the variable.
+    const CapturedRun removed = run_captured(
+        "sh", {"-c", "env | grep -c '^GIT_CEILING_DIRECTORIES'; echo ${GIT_CEILING_DIRECTORIES-unset}"}, dir.str(),
+        kRoomy, {"GIT_CEILING_DIRECTORIES"});
+    ::unsetenv("GIT_CEILING_DIRECTORIES");
+    EXPECT_EQ(removed.output.out, "0\nunset\n");
 }
 
 TEST(ChildLimits, AChildThatPreloadsASanitizerKeepsOurDataLimit) {
@@ -577,26 +583,47 @@ TEST_F(GitChildLimits, OnlyAnIndexThatMayListAGitlinkIsListed) {
     ASSERT_EQ(::mkfifo((repo_ / ".git/index").c_str(), 0600), 0);
     EXPECT_TRUE(index_may_list_gitlinks(git_dir));  // not read, and no wait
     EXPECT_TRUE(index_may_list_gitlinks(""));
-    // Git reads the index that the caller's environment names.
     ASSERT_EQ(::unlink((repo_ / ".git/index").c_str()), 0);
     git_test::sh(repo_, "git read-tree HEAD");
-    ASSERT_FALSE(index_may_list_gitlinks(git_dir));
-    for (const char* name : {"GIT_INDEX_FILE", "GIT_DIR"}) {
-        ::setenv(name, "/elsewhere", 1);
-        EXPECT_TRUE(index_may_list_gitlinks(git_dir)) << name;
-        ::unsetenv(name);
-    }
+    EXPECT_FALSE(index_may_list_gitlinks(git_dir));
+}
 
-    // The index is read in pieces of 64 KiB: a mode or a "link" across two is seen.
+TEST_F(GitChildLimits, TheIndexIsReadEntryByEntryInEveryVersionAndHashSize) {
+    // Paths holding the bytes "link" or a gitlink's mode are no gitlinks; a name
+    // longer than its length field (4,200 bytes) and many entries cross the 64 KiB
+    // pieces the index is read in.
+    std::string script = "mkdir -p d && echo x > unlink.json && echo x > hard_link.rs && printf '\340' > "
+                         "\"$(printf 'e\340')\" && n=$(head -c 199 /dev/zero | tr '\\0' n) && "
+                         "for i in $(seq 1 1200); do echo $i > d/f$i; done && git add -A && h=$(git hash-object -w unlink.json) && "
+                         "git update-index --add --cacheinfo 100644,$h,$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n/$n";
+    for (const char* format : {"sha1", "sha256"}) {
+        const auto repo = dir_.path() / format;
+        std::filesystem::create_directories(repo);
+        git_test::sh(repo, std::string("git init -q -b main --object-format=") + format + " && " + script);
+        const std::string git_dir = (repo / ".git").string();
+        for (const char* version : {"2", "3", "4"}) {
+            git_test::sh(repo, std::string("git update-index --index-version ") + version);
+            EXPECT_FALSE(index_may_list_gitlinks(git_dir)) << format << " v" << version;
+        }
+        // An entry flagged intent-to-add is extended (version 3 and up).
+        git_test::sh(repo, "echo n > new.txt && git add -N new.txt");
+        EXPECT_FALSE(index_may_list_gitlinks(git_dir)) << format;
+        git_test::sh(repo, std::string("git init -q -b main --object-format=") + format +
+                               " nested && cd nested && echo n > n.txt && git add . && git commit -qm n && cd .. && "
+                               "git add nested 2>/dev/null");
+        for (const char* version : {"2", "4"}) {
+            git_test::sh(repo, std::string("git update-index --index-version ") + version);
+            EXPECT_TRUE(index_may_list_gitlinks(git_dir)) << format << " v" << version;
+        }
+    }
+    // A file that is no index, or is cut short, asks git.
     TempDir other;
-    const auto index = other.path() / "index";
-    for (std::size_t before : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535}, std::size_t{131070}}) {
-        git_test::write_file(index, std::string(before, 'x') + "\0\0\xE0\0"s + std::string(100, 'x'));
-        EXPECT_TRUE(index_may_list_gitlinks(other.str())) << before;
-        git_test::write_file(index, std::string(before, 'x') + "link" + std::string(100, 'x'));
-        EXPECT_TRUE(index_may_list_gitlinks(other.str())) << before;
-        git_test::write_file(index, std::string(before, 'x') + "\0\0\xE0x"s + "x\0\xE0\0lin"s);
-        EXPECT_FALSE(index_may_list_gitlinks(other.str())) << before;
+    const std::string index = (other.path() / "index").string();
+    const std::string real = git_test::read_file(dir_.path() / "sha1/.git/index");
+    for (const std::string& bytes : {std::string("not an index"), real.substr(0, real.size() - 1),
+                                     real.substr(0, real.size() / 2), real + "x"}) {
+        git_test::write_file(index, bytes);
+        EXPECT_TRUE(index_may_list_gitlinks(other.str())) << bytes.size();
     }
 }
 

@@ -4,8 +4,10 @@ as the file's real name."""
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -396,18 +398,168 @@ def test_a_dot_git_file_still_finds_its_repository(tmp_path):
     assert [c["path"] for c in GitRepo(str(top / "sub")).status()] == ["a.txt"]
 
 
-def test_a_broken_dot_git_never_falls_through_to_an_enclosing_repository(tmp_path):
-    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+BROKEN_DOT_GITS = {
+    "empty directory": lambda inner: (inner / ".git").mkdir(),
+    "file naming no directory": lambda inner: (inner / ".git").write_text("gitdir: /nowhere\n"),
+    "file without gitdir": lambda inner: (inner / ".git").write_text("nothing\n"),
+    "fifo": lambda inner: os.mkfifo(inner / ".git"),
+}
+
+
+# A ':' in a parent splits a list of ceiling directories: the repository itself is named instead.
+@pytest.mark.parametrize("parent", ["plain", "with:colon", "a:b:c"])
+@pytest.mark.parametrize("broken", list(BROKEN_DOT_GITS))
+def test_a_broken_dot_git_never_falls_through_to_an_enclosing_repository(tmp_path, parent, broken):
+    repo = new_repo(tmp_path / parent, {"a.txt": b"outside\n"})
     inner = repo / "inner"
-    (inner / ".git").mkdir(parents=True)
+    inner.mkdir()
+    BROKEN_DOT_GITS[broken](inner)
     (inner / "a.txt").write_bytes(b"inner\n")
     handle = GitRepo(str(inner))
-    for call in (handle.all_uncommitted_diffs, handle.status, handle.log, handle.uncommitted_hunks):
+    calls = [handle.all_uncommitted_diffs, handle.status, handle.log, handle.uncommitted_hunks, handle.ls_files,
+             handle.current_commit, lambda: handle.file_at_ref("a.txt", "HEAD"),
+             lambda: handle.file_at_ref("inner/a.txt", "HEAD")]
+    for call in calls:
         with pytest.raises(TarvellineError) as raised:
             call()
-        assert "one" not in str(raised.value), call
-    with pytest.raises(TarvellineError, match="not a git repository"):
-        handle.log()
+        assert "outside" not in str(raised.value)
+    for call in (handle.log, handle.status, lambda: tarvelline.get_diff_context(str(inner), "", "")):
+        with pytest.raises(TarvellineError, match="not a git repository|invalid gitfile format"):
+            call()
+
+
+def logging_git(tmp_path, monkeypatch):
+    """Puts a git in front of PATH that logs each run's subcommand, then runs the real one."""
+    real = shutil.which("git")
+    bin_dir = tmp_path / "logging-bin"
+    bin_dir.mkdir()
+    log = tmp_path / "git-runs"
+    script = bin_dir / "git"
+    script.write_text(f"#!/bin/sh\n"
+                      f"for a; do case $a in -*|*=*) ;; *) echo \"$a\" >> '{log}'; break;; esac; done\n"
+                      f"exec '{real}' \"$@\"\n")
+    script.chmod(0o755)
+    monkeypatch.setenv("PATH", f"{bin_dir}:{os.environ['PATH']}")
+    return log
+
+
+# The index is read entry by entry: a path holding the bytes of "link" or of a
+# gitlink's mode costs no listing of the index, a gitlink does.
+@pytest.mark.parametrize("names,runs", [
+    (["hard_link.rs", "unlink.json", "a.txt"], ["config", "status"]),
+    (["\u00e0.txt", "a.txt"], ["config", "status"]),
+])
+def test_status_without_submodules_runs_two_git_processes(tmp_path, monkeypatch, names, runs):
+    repo = new_repo(tmp_path / "repo", {name: b"x\n" for name in names})
+    (repo / "a.txt").write_bytes(b"changed\n")
+    log = logging_git(tmp_path, monkeypatch)
+    assert [c["path"] for c in GitRepo(str(repo)).status()] == ["a.txt"]
+    assert sorted(log.read_text().split()) == sorted(runs)
+    # With a submodule's gitlink the index is listed, and the submodule's configuration read.
+    new_repo(repo / "nested", {"n.txt": b"n\n"})
+    subprocess.run(["git", "add", "nested"], cwd=repo, check=True, capture_output=True)
+    log.unlink()
+    GitRepo(str(repo)).status()
+    assert sorted(log.read_text().split()) == sorted(runs + ["ls-files", "config"])
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="giving a repository to another user takes root")
+def test_another_users_repository_is_refused_as_git_refuses_it(tmp_path, monkeypatch):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    for path in [repo, *repo.rglob("*")]:
+        os.lchown(path, 65534, 65534)
+    monkeypatch.delenv("SUDO_UID", raising=False)
+    plain = subprocess.run(["git", "ls-files"], cwd=repo, capture_output=True, text=True)
+    assert "dubious ownership" in plain.stderr
+    for call in (lambda: GitRepo(str(repo)).ls_files(), lambda: tarvelline.get_diff_context(str(repo), "", "")):
+        with pytest.raises(TarvellineError) as raised:
+            call()
+        assert str(raised.value) == "Git command failed: " + plain.stderr
+    (tmp_path / "global").write_text(f"[safe]\n\tdirectory = {repo}\n")
+    monkeypatch.setenv("GIT_CONFIG_GLOBAL", str(tmp_path / "global"))
+    assert GitRepo(str(repo)).ls_files() == ["a.txt"]
+
+
+# --- the caller's environment names no other repository ----------------------------------------
+
+# Each variable points at the other repository, as in that repository's hook.
+def foreign_variables(other):
+    return {
+        "GIT_DIR": str(other / ".git"),
+        "GIT_WORK_TREE": str(other),
+        "GIT_INDEX_FILE": str(other / ".git" / "index"),
+        "GIT_OBJECT_DIRECTORY": str(other / ".git" / "objects"),
+        "GIT_COMMON_DIR": str(other / ".git"),
+        "GIT_CONFIG_COUNT": "1", "GIT_CONFIG_KEY_0": "diff.noprefix", "GIT_CONFIG_VALUE_0": "true",
+        "GIT_CONFIG_PARAMETERS": "'core.quotepath'='false'",
+        "GIT_NO_REPLACE_OBJECTS": "1",
+        "GIT_SHALLOW_FILE": str(other / "shallow"),
+        "GIT_GRAFT_FILE": str(other / "grafts"),
+        "GIT_PREFIX": "sub/",
+    }
+
+
+def answers(repo):
+    handle = GitRepo(str(repo))
+    return {
+        "ls_files": handle.ls_files(),
+        "current_commit": handle.current_commit(),
+        "current_branch": handle.current_branch(),
+        "status": handle.status(),
+        "log": handle.log(5),
+        "uncommitted_hunks": handle.uncommitted_hunks(),
+        "staged_hunks": handle.staged_hunks(),
+        "all_uncommitted_diffs": handle.all_uncommitted_diffs(),
+        "file_at_ref": handle.file_at_ref("a.txt", "HEAD"),
+        "blame": handle.blame("a.txt"),
+        "diff_context": tarvelline.get_diff_context(str(repo), "", "", include_diff=True),
+        "diff_context revisions": tarvelline.get_diff_context(str(repo), "HEAD~1", "HEAD", include_diff=True),
+    }
+
+
+def test_variables_naming_another_repository_change_no_answer(tmp_path, monkeypatch):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n", "b.txt": b"b\n"})
+    (repo / "a.txt").write_bytes(b"two\n")
+    git(repo, "commit", "-qam", "second")
+    (repo / "a.txt").write_bytes(b"three\n")
+    (repo / "new.txt").write_bytes(b"new\n")
+    other = new_repo(tmp_path / "other", {"a.txt": b"OTHER\n", "secret.txt": b"OTHER\n"})
+    (other / "a.txt").write_bytes(b"OTHER changed\n")
+    (other / "shallow").write_text(rev_parse(repo, "HEAD") + "\n")
+    expected = answers(repo)
+    assert [c["path"] for c in expected["status"]] == ["a.txt", "new.txt"]
+    for name, value in foreign_variables(other).items():
+        monkeypatch.setenv(name, value)
+    assert answers(repo) == expected
+    # Plain git, in the same environment, describes the other repository.
+    plain = subprocess.run(["git", "ls-files"], cwd=repo, capture_output=True, check=True).stdout
+    assert b"secret.txt" in plain
+
+
+def rev_parse(repo, name):
+    return subprocess.run(["git", "rev-parse", name], cwd=repo, capture_output=True, check=True,
+                          text=True).stdout.strip()
+
+
+def test_the_cleared_variables_are_those_git_lists_as_local_to_a_repository(tmp_path, monkeypatch):
+    # A fake git shows the environment it gets; the real one lists its local variables.
+    listed = subprocess.run(["git", "rev-parse", "--local-env-vars"], capture_output=True, check=True,
+                            text=True).stdout.split()
+    assert "GIT_DIR" in listed and "GIT_INDEX_FILE" in listed
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    fake = bin_dir / "git"
+    fake.write_text("#!/bin/sh\ncase \" $* \" in *\" config -z \"*) exit 1;; esac\nenv\n")
+    fake.chmod(0o755)
+    for name in listed:
+        monkeypatch.setenv(name, "/elsewhere")
+    monkeypatch.setenv("GIT_AUTHOR_NAME", "kept")
+    monkeypatch.setenv("PATH", f"{bin_dir}:{os.environ['PATH']}")
+    out = GitRepo(str(repo)).file_at_ref("a.txt", "HEAD")
+    names = {line.split("=", 1)[0] for line in out.splitlines() if "=" in line}
+    assert names.isdisjoint(listed), sorted(names & set(listed))
+    assert "GIT_AUTHOR_NAME" in names
 
 
 # --- files that would keep git waiting or reading for ever -------------------------------------
@@ -462,6 +614,50 @@ def test_a_special_file_never_keeps_a_call_waiting(tmp_path, what, how, call, ex
     out = run_isolated(f"import tarvelline\ntry:\n    print(repr(tarvelline.GitRepo({str(repo)!r}).{call}))\n"
                        f"except tarvelline.TarvellineError as e:\n    print(e)")
     assert expected in out, out
+
+
+def plant_special(path, kind):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    if path.is_dir():
+        shutil.rmtree(path)
+    path.unlink(missing_ok=True)
+    if kind == "fifo":
+        os.mkfifo(path)
+    else:  # a device that reads without end, as /dev/zero does
+        os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(1, 5))
+
+
+# What git reads of the repository itself before any command: refused before git starts,
+# where each git child would otherwise wait for the idle limit.
+@pytest.mark.parametrize("kind", ["fifo", "device"])
+@pytest.mark.parametrize("planted", [".git/HEAD", ".git/index", ".git/packed-refs", ".git/refs/heads/main",
+                                     ".git/refs/tags/v1", ".git/refs"])
+def test_a_special_file_in_the_git_directory_is_refused_at_once(tmp_path, planted, kind):
+    if kind == "device" and os.geteuid() != 0:
+        pytest.skip("making a device takes root")
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    (repo / "a.txt").write_bytes(b"two\n")
+    plant_special(repo / planted, kind)
+    started = time.monotonic()
+    out = run_isolated("import tarvelline\n"
+                       "for call in (lambda: tarvelline.GitRepo(%r).current_commit(),\n"
+                       "             lambda: tarvelline.get_diff_context(%r, '', '')):\n"
+                       "    try:\n        print(repr(call()))\n"
+                       "    except tarvelline.TarvellineError as e:\n        print(e)" % (str(repo), str(repo)))
+    assert time.monotonic() - started < 20, out
+    refused = f"refusing to run git: '{repo / planted}' is not a regular file"
+    assert out.count(refused) == 2, out
+
+
+def test_a_special_file_under_a_linked_work_trees_own_refs_is_refused(tmp_path):
+    repo = new_repo(tmp_path / "repo", {"a.txt": b"one\n"})
+    git(repo, "worktree", "add", "-q", str(tmp_path / "linked"))
+    own = repo / ".git" / "worktrees" / "linked" / "refs" / "bisect" / "bad"
+    plant_special(own, "fifo")
+    out = run_isolated(f"import tarvelline\ntry:\n    print(tarvelline.GitRepo({str(tmp_path / 'linked')!r}).status())\n"
+                       f"except tarvelline.TarvellineError as e:\n    print(e)", timeout=30)
+    assert f"'{own}' is not a regular file" in out, out
+    assert GitRepo(str(repo)).status() == []  # the main work tree reads no such ref
 
 
 def test_an_include_is_found_from_a_relative_repository_path(tmp_path):

@@ -4,6 +4,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import time
 
 import pytest
 
@@ -270,6 +271,16 @@ def test_file_change_frequency(history):
     assert repo.file_change_frequency("a.txt", days=20000) == 3
     assert repo.file_change_frequency(path="src/b.rs", days=20000) == 2  # across the rename
     assert repo.file_change_frequency("never.txt", 20000) == 0
+    # Windows that reach before 1970, which git's --since misreads (0 commits, or a few).
+    days_since_1970 = int(time.time()) // 86400
+    for days in (days_since_1970 + 1, 30000, 100000, 2**32 - 1):
+        assert repo.file_change_frequency("a.txt", days) == 3, days
+        assert repo.file_change_frequency("src/b.rs", days) == 2, days
+    # A commit of the first days of 1970 is in a window that starts before it.
+    write(history / "a.txt", "1970\n")
+    git(history, "commit", "-qam", "old", GIT_AUTHOR_DATE="1970-01-02T00:00:00Z",
+        GIT_COMMITTER_DATE="1970-01-02T00:00:00Z")
+    assert repo.file_change_frequency("a.txt", days_since_1970 + 1) == 4
 
 
 def test_file_at_ref(history):
@@ -503,9 +514,9 @@ LOG_FORMAT = "--format=%H%n%h%n%an%n%ae%n%ad%n%s%n---COMMIT---"
 
 # What each method passes to git: defaults, keyword forms, None paths, and the separators
 # that keep caller values from acting as options (HEAD included, which a file may be named).
-# Every run has the repository's root for its work tree and turns off the programs
+# Every run names the repository's .git and root outright and turns off the programs
 # a repository's configuration could name.
-SAFE = ["--work-tree=<repo>", "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
+SAFE = ["--git-dir=<repo>/.git", "--work-tree=<repo>", "-c", "core.fsmonitor=false", "-c", "core.hooksPath=/dev/null", "-c", "log.showSignature=false",
         "-c", "protocol.allow=never", "--no-optional-locks"]
 NO_PROGRAMS = ["--no-ext-diff", "--no-textconv", "--submodule=short"]
 # The hunk readers pin what the configuration could change in the diff they parse.
@@ -532,8 +543,9 @@ ARGUMENT_CASES = [
     ("last_modified_commit", ("p",), {}, [[*SAFE, "log", *NO_PROGRAMS, "-1", LOG_FORMAT, "--date=short", "--follow", "--", "p"]]),
     ("file_change_frequency", ("p",), {}, [[*SAFE, "log", *NO_PROGRAMS, "--since=30 days ago", "--oneline", "--follow", "--", "p"]]),
     ("file_change_frequency", ("p", 0), {}, [[*SAFE, "log", *NO_PROGRAMS, "--since=0 days ago", "--oneline", "--follow", "--", "p"]]),
+    # A window reaching before 1970, which git would misread, counts every commit.
     ("file_change_frequency", ("p",), {"days": 2**32 - 1},
-     [[*SAFE, "log", *NO_PROGRAMS, "--since=4294967295 days ago", "--oneline", "--follow", "--", "p"]]),
+     [[*SAFE, "log", *NO_PROGRAMS, "--oneline", "--follow", "--", "p"]]),
     ("file_at_ref", ("dir/p", "G"), {}, [[*SAFE, "show", *NO_PROGRAMS, "--end-of-options", "G:dir/p", "--"]]),
     ("diff_hunks", ("A", "B"), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "A", "B", "--"]]),
     ("diff_hunks", ("A", "B", None), {}, [[*SAFE, "diff", *NO_PROGRAMS, *HUNKS, "--end-of-options", "A", "B", "--"]]),
@@ -555,8 +567,8 @@ def test_git_arguments(fake_git, method, args, kwargs, expected):
             getattr(repo, method)(*args, **kwargs)
     else:
         getattr(repo, method)(*args, **kwargs)
-    work_tree = "--work-tree=" + os.path.realpath(fake_git.repo)
-    assert fake_git.calls() == [[work_tree if a == "--work-tree=<repo>" else a for a in call] for call in expected]
+    root = os.path.realpath(fake_git.repo)
+    assert fake_git.calls() == [[a.replace("<repo>", root) for a in call] for call in expected]
 
 
 def test_diff_files_stops_after_the_first_failure(fake_git):

@@ -106,17 +106,22 @@ def test_working_tree_lists_untracked_files_as_added(indexed):
 
 
 @pytest.mark.parametrize("state", ["untracked", "untracked, every file listed", "committed"])
-def test_working_tree_leaves_the_state_directory_out(indexed, state):
+def test_working_tree_leaves_the_state_directory_and_the_embedding_manifest_out(indexed, state):
     if state == "untracked, every file listed":
         git(indexed, "config", "status.showUntrackedFiles", "all")
     if state == "committed":
-        git(indexed, "add", "-f", ".tarvelline")
+        tarvelline.embed(str(indexed))
+        git(indexed, "add", "-f", ".tarvelline", ".tarvelline-embed.bin")
         git(indexed, "commit", "-qm", "state")
     write_source(indexed, "src/core.py", CORE_V1)
     write_source(indexed, "src/fresh.py", "def fresh():\n    pass\n")
+    # Only the manifest at the root is the library's.
+    write_source(indexed, "src/.tarvelline-embed.bin", "x")
     tarvelline.build_index(str(indexed), force=True, include_tests=True)  # rewrites every state file
+    tarvelline.embed(str(indexed))  # and the manifest
     got = tarvelline.get_diff_context(str(indexed), "", "", include_diff=True)
-    assert sorted(f["path"] for f in got["changed_files"]) == ["src/core.py", "src/fresh.py"]
+    assert sorted(f["path"] for f in got["changed_files"]) == [
+        "src/.tarvelline-embed.bin", "src/core.py", "src/fresh.py"]
     assert got["total_tokens"] == tarvelline.count_tokens(
         next(f["diff"] for f in got["changed_files"] if f["path"] == "src/core.py"), "claude")
 

@@ -235,3 +235,52 @@ def test_same_thread_reentry_is_still_refused(tmp_path):
     with pytest.raises(RuntimeError, match="Already borrowed"):
         obj.map(map_budget=Budget())
     assert len(obj.files()) == 2
+
+
+# Thread creation fails for want of memory or of room for one more thread; a
+# preloaded library makes every pthread_create of the process fail so.
+NO_THREADS_SHIM = r"""
+#define _GNU_SOURCE
+#include <errno.h>
+#include <pthread.h>
+int pthread_create(pthread_t *t, const pthread_attr_t *a, void *(*f)(void *), void *arg) {
+    (void)t; (void)a; (void)f; (void)arg;
+    return EAGAIN;
+}
+"""
+
+THREADED_CALLS = {
+    "pack": "tarvelline.pack(r)",
+    "build_index": "tarvelline.build_index(r)",
+    "embed": "tarvelline.embed(r)",
+    "get_diff_context": "tarvelline.get_diff_context(r, '', '')",
+    "get_changed_symbols_filtered": "tarvelline.get_changed_symbols_filtered(r, 'HEAD', 'HEAD')",
+}
+
+
+@pytest.fixture(scope="module")
+def no_threads_shim(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("shim")
+    (folder / "shim.c").write_text(NO_THREADS_SHIM)
+    try:
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", str(folder / "shim.so"), str(folder / "shim.c")],
+                       check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError):
+        pytest.skip("no C compiler to build the shim")
+    return folder / "shim.so"
+
+
+@pytest.mark.parametrize("call", list(THREADED_CALLS))
+def test_a_thread_that_cannot_be_created_raises_memory_error(tmp_path, no_threads_shim, call):
+    repo = tmp_path / "repo"
+    repo.mkdir()
+    (repo / "a.py").write_text("def f():\n    return 1\n")
+    git(repo, "init", "-q", "-b", "main")
+    git(repo, "add", "-A")
+    git(repo, "commit", "-qm", "one")
+    code = (f"import sys; sys.path[:0] = {sys.path!r}\nimport tarvelline\nr = {str(repo)!r}\n"
+            f"try:\n    {THREADED_CALLS[call]}\n    print('no error')\n"
+            f"except MemoryError:\n    print('MemoryError')\n")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "LD_PRELOAD": str(no_threads_shim)})
+    assert (done.returncode, done.stdout) == (0, "MemoryError\n"), done.stderr[-2000:]

@@ -8,7 +8,7 @@
 #include "git/git_child.hpp"
 #include "git/planted_files.hpp"
 #include "git/text.hpp"
-#include "scanner/git_excludes.hpp"
+#include "git_layout/small_file.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::git {
@@ -23,7 +23,7 @@ bool mentions_include(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (static_cast<std::size_t>(st.st_size) > kReadLimit) return true;
-    const auto text = scanner::read_small_file(path, kReadLimit);
+    const auto text = git_layout::read_small_file(path, kReadLimit);
     if (!text) return false;  // git cannot read it either, and says so
     constexpr std::string_view word = "include";
     for (std::size_t i = 0; i + word.size() <= text->size(); ++i) {

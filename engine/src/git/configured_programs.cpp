@@ -5,6 +5,7 @@
 
 #include "git/config_includes.hpp"
 #include "git/git_child.hpp"
+#include "git/ownership.hpp"
 #include "git/planted_files.hpp"
 #include "git/submodules.hpp"
 #include "git/text.hpp"
@@ -194,6 +195,8 @@ std::vector<std::string> program_guard_options(const ConfiguredNames& names) {
 GitResult<ProgramGuard> read_program_guard(std::string_view directory, bool submodules) {
     auto git_dir = refuse_special_files(directory);
     if (!git_dir) return git_dir.error();
+    // Git checks the owner of the repository it runs in, not of its submodules.
+    if (auto refused = refuse_as_git_would_another_users_repository(directory, git_dir.value())) return *refused;
     const RootPinning pinning = pin_to_root(directory);
     // The index listing needs nothing from the configuration: it runs meanwhile,
     // unless the index surely lists no gitlink.

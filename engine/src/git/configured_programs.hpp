@@ -65,8 +65,9 @@ struct ProgramGuard {
 };
 
 // Reads the configuration of the repository in `directory`, after refusing its
-// planted special files (check_planted_files) and special includes
-// (refuse_special_includes), and gives the guard for it, or refuses a special
+// planted special files (check_planted_files), special includes
+// (refuse_special_includes) and, as git would, its owner
+// (refuse_as_git_would_another_users_repository), and gives the guard for it, or refuses a special
 // setting that cannot be overridden. With `submodules`, the
 // same is done for each populated submodule of its index, nested ones included:
 // their filter drivers and protocols are overridden as well, and a special file

@@ -9,18 +9,12 @@ RootPinning pin_to_root(std::string_view directory) {
     RootPinning pinning;
     const std::string dir(directory);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr), &std::free);
-    if (!real) {
-        // git cannot start there either; its own error is the one reported.
-        pinning.options.emplace_back("--work-tree=.");
-        return pinning;
-    }
-    const std::string root(real.get());
+    // Named outright, the git directory is the only one git tries: it reads a
+    // .git file itself, and a broken .git fails at once rather than sending git
+    // up to a parent.
+    const std::string root = real ? std::string(real.get()) : std::string(".");
+    pinning.options.push_back("--git-dir=" + (root == "/" ? std::string() : root) + "/.git");
     pinning.options.push_back("--work-tree=" + root);
-    const std::size_t slash = root.rfind('/');
-    if (slash != std::string::npos && root.size() > 1) {
-        const std::string parent = slash == 0 ? std::string("/") : root.substr(0, slash);
-        pinning.environment.push_back("GIT_CEILING_DIRECTORIES=" + parent);
-    }
     return pinning;
 }
 
@@ -29,7 +23,9 @@ GitResult<CapturedOutput> run_git_child(std::string_view directory, const std::v
                                         const ChildLimits& limits) {
     std::vector<std::string> full = pinning.options;
     full.insert(full.end(), args.begin(), args.end());
-    CapturedRun run = run_captured("git", full, std::string(directory), limits, pinning.environment);
+    std::vector<std::string> environment(std::begin(kRepositoryLocalVariables), std::end(kRepositoryLocalVariables));
+    environment.insert(environment.end(), pinning.environment.begin(), pinning.environment.end());
+    CapturedRun run = run_captured("git", full, std::string(directory), limits, environment);
     const auto seconds = [](std::chrono::milliseconds span) {
         return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count());
     };

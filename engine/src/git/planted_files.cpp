@@ -1,12 +1,16 @@
 #include "git/planted_files.hpp"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
 
-#include "scanner/git_excludes.hpp"
+#include "git_layout/git_directories.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::git {
@@ -55,6 +59,40 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// The first special file (see is_special_file) in the tree of loose refs at
+// `refs`, itself included, a link to a file followed as git follows it when it
+// reads that ref. A link to a directory is not entered, so the walk stays in the
+// repository whatever a link names.
+std::optional<std::string> special_ref(const std::string& refs) {
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    if (is_special_file(refs, true)) return refs;
+    std::vector<std::string> pending{refs};
+    while (!pending.empty()) {
+        const std::string dir = std::move(pending.back());
+        pending.pop_back();
+        std::unique_ptr<DIR, CloseDir> listing(::opendir(dir.c_str()));
+        if (!listing) continue;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            // Most entries are plain files and directories, known without a stat.
+            if (entry->d_type == DT_REG) continue;
+            std::string path = std::string(dir).append("/").append(name);
+            if (entry->d_type == DT_DIR) {
+                pending.push_back(std::move(path));
+                continue;
+            }
+            if (is_special_file(path, true)) return path;
+            struct stat st {};
+            if (entry->d_type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                pending.push_back(std::move(path));
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 GitResult<RepositoryFiles> check_planted_files(std::string_view directory) {
@@ -64,13 +102,19 @@ GitResult<RepositoryFiles> check_planted_files(std::string_view directory) {
     }
     RepositoryFiles files;
     // A special .git itself is no gitfile to git, which then finds no repository.
-    const auto dirs = scanner::git_directories(root, root + "/.git");
+    const auto dirs = git_layout::git_directories(root, root + "/.git");
     if (!dirs) return files;
     const std::string& common = dirs->common_dir;
     for (const std::string& path :
          {dirs->git_dir + "/commondir", common + "/config", dirs->git_dir + "/config.worktree",
-          common + "/info/exclude", common + "/info/attributes", common + "/objects/info/alternates"}) {
+          common + "/info/exclude", common + "/info/attributes", common + "/objects/info/alternates",
+          dirs->git_dir + "/HEAD", dirs->git_dir + "/index", common + "/packed-refs"}) {
         if (is_special_file(path, true)) return not_a_regular_file(path);
+    }
+    // A linked work tree keeps refs of its own (bisect, worktree) beside the shared ones.
+    for (const std::string& refs : {common + "/refs", dirs->git_dir + "/refs"}) {
+        if (auto special = special_ref(refs)) return not_a_regular_file(*special);
+        if (dirs->git_dir == common) break;
     }
     files.git_dir = dirs->git_dir;
     for (const std::string& path : {common + "/config", dirs->git_dir + "/config.worktree"}) {

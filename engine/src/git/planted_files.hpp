@@ -32,11 +32,12 @@ struct RepositoryFiles {
 
 // Looks, before git runs in `directory`, at the files that git reads there by
 // fixed names and that a clone never makes special: in the common directory
-// config, info/exclude, info/attributes and objects/info/alternates, in the git
-// directory commondir and config.worktree, and in the work tree's root
-// .gitignore, .gitattributes and .mailmap (not followed, as git does not). When
-// one is special, CommandFailed "refusing to run git: '<path>' is not a regular
-// file"; otherwise the repository's configuration files.
+// config, info/exclude, info/attributes, objects/info/alternates, packed-refs and
+// everything under refs/, in the git directory commondir, config.worktree, HEAD,
+// index and everything under refs/, and in the work tree's root .gitignore,
+// .gitattributes and .mailmap (not followed, as git does not). When one is
+// special, CommandFailed "refusing to run git: '<path>' is not a regular file";
+// otherwise the repository's configuration files.
 GitResult<RepositoryFiles> check_planted_files(std::string_view directory);
 
 }  // namespace tarvelline::git

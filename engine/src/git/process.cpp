@@ -293,18 +293,20 @@ int drain(UniqueFd& out_fd, UniqueFd& err_fd, std::string& out, std::string& err
 }
 
 // The environment of the child: ours, with `overrides` ("NAME=value") in place of
-// the variables they name.
+// the variables they name, and without those that a bare "NAME" names.
 std::vector<char*> child_environment(const std::vector<std::string>& overrides) {
     std::vector<char*> env;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
         const std::string_view name = text.substr(0, text.find('='));
         bool replaced = false;
-        for (const std::string& o : overrides) replaced = replaced || (o.starts_with(name) && o.size() > name.size() &&
-                                                                       o[name.size()] == '=');
+        for (const std::string& o : overrides)
+            replaced = replaced || (o.starts_with(name) && (o.size() == name.size() || o[name.size()] == '='));
         if (!replaced) env.push_back(*entry);
     }
-    for (const std::string& o : overrides) env.push_back(const_cast<char*>(o.c_str()));
+    for (const std::string& o : overrides) {
+        if (o.find('=') != std::string::npos) env.push_back(const_cast<char*>(o.c_str()));
+    }
     env.push_back(nullptr);
     return env;
 }

@@ -50,8 +50,9 @@ struct ChildLimits {
 // `directory`, without a shell, within `limits`: stdin is the null device, stdout
 // and stderr are drained concurrently, and SIGPIPE is back to its default in the
 // child. The environment is passed on, with each "NAME=value" of
-// `environment_overrides` in place of any variable of that name. Callers must have
-// refused NUL bytes already.
+// `environment_overrides` in place of any variable of that name, and without the
+// variable that a bare "NAME" there names. Callers must have refused NUL bytes
+// already.
 CapturedRun run_captured(std::string_view program, const std::vector<std::string>& args,
                          const std::string& directory, const ChildLimits& limits,
                          const std::vector<std::string>& environment_overrides = {});

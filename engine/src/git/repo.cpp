@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "git/configured_programs.hpp"
@@ -121,7 +123,12 @@ GitResult<CommitInfo> GitRepo::last_modified_commit(std::string_view file) const
 
 GitResult<std::uint64_t> GitRepo::file_change_frequency(std::string_view file, std::uint32_t days) const {
     GitCommand command("log");
-    command.arg("--since=" + std::to_string(days) + " days ago").arg("--oneline").arg("--follow").path(file);
+    // Git reads a time before 1970 as no time at all, or as one far ahead, and
+    // counts next to nothing: a window reaching back that far counts every commit.
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    if (std::int64_t{days} * 86400 <= now) command.arg("--since=" + std::to_string(days) + " days ago");
+    command.arg("--oneline").arg("--follow").path(file);
     return read_output(run(command), [](std::string_view out) { return std::uint64_t{count_lines(out)}; });
 }
 

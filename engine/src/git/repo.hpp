@@ -64,7 +64,8 @@ public:
     GitResult<bool> has_changes(std::string_view file) const;
     // The newest commit that touched `file`; Parse "No commits found" when none did.
     GitResult<CommitInfo> last_modified_commit(std::string_view file) const;
-    // Number of commits touching `file` in the last `days` days (`log --oneline` lines).
+    // Number of commits touching `file` in the last `days` days (`log --oneline` lines);
+    // every commit when that reaches before 1970.
     GitResult<std::uint64_t> file_change_frequency(std::string_view file, std::uint32_t days) const;
     // The content of `file` at `git_ref` (`git show G:P`), unchanged.
     GitResult<std::string> file_at_ref(std::string_view file, std::string_view git_ref) const;

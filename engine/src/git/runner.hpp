@@ -11,9 +11,9 @@ namespace tarvelline::git {
 
 // Runs `git` (looked up on PATH at call time) with the arguments of `command` in
 // `directory` and gives its standard output, complete and unchanged. The work tree
-// is `directory`, whatever the configuration or the environment say, and the
-// repository its .git, unless the caller's environment names another with GIT_DIR
-// (see pin_to_root). No program named by the configuration of the
+// is `directory` and the repository its .git, whatever the configuration or the
+// caller's environment say (see pin_to_root and kRepositoryLocalVariables). No
+// program named by the configuration of the
 // repository or of its submodules runs, and git reads no FIFO, device or socket
 // that they name or plant: read_program_guard reads the configuration first, every
 // command then gets its options before the subcommand, diff, log and show get

@@ -12,11 +12,11 @@ namespace tarvelline::git {
 
 // Whether the index of the git directory `git_dir` may list a gitlink, the entry
 // of a submodule: true unless the index is missing, or is a regular file whose
-// bytes nowhere hold the mode of a gitlink as every index version stores it (a
-// 32-bit big-endian 0160000) and that keeps no entries in a shared index (no
-// "link"). A no is certain; a yes only asks for the listing of the index. With
-// GIT_INDEX_FILE or GIT_DIR set, or no git directory known (`git_dir` empty),
-// always true.
+// entries, read one by one, hold no gitlink (mode 0160000) and no sparse
+// directory (040000), and that keeps no entries in a shared index (no "link"
+// extension). A no is certain; a yes only asks for the listing of the index, as
+// does an index that does not read as one (of SHA-1 or SHA-256 names) or a
+// `git_dir` that is empty.
 bool index_may_list_gitlinks(const std::string& git_dir);
 
 // The populated submodules of a repository, nested ones included, each once: the

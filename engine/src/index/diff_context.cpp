@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "embedding/manifest.hpp"
 #include "git/repo.hpp"
 #include "index/edge_targets_index.hpp"
 #include "index/query_inputs.hpp"
@@ -122,9 +123,12 @@ std::uint32_t diff_tokens(const std::vector<ChangedFileReport>& changed) {
 }
 
 // True for a path git reports inside the state directory, whose files every
-// build rewrites: they are the index's own, not the repository's changes.
-bool in_state_dir(std::string_view path) {
-    return path.size() > kStateDirName.size() && path.starts_with(kStateDirName) && path[kStateDirName.size()] == '/';
+// build rewrites, or for the embedding manifest at the root, which every embed
+// rewrites: they are the library's own, not the repository's changes.
+bool library_file(std::string_view path) {
+    return (path.size() > kStateDirName.size() && path.starts_with(kStateDirName) &&
+            path[kStateDirName.size()] == '/') ||
+           path == embedding::kDefaultManifestName;
 }
 
 }  // namespace
@@ -170,7 +174,7 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     report.changed_files.reserve(files.value().size());
     std::vector<const LineRanges*> hunk_ranges;
     for (git::FileChange& change : files.value()) {
-        if (working_tree && in_state_dir(change.path)) continue;
+        if (working_tree && library_file(change.path)) continue;
         const auto found = by_path.find(change.path);
         FileHunks* h = found == by_path.end() ? nullptr : &found->second;
         hunk_ranges.push_back(h && !h->ranges.empty() ? &h->ranges : nullptr);

@@ -27,7 +27,8 @@ struct DiffContextReport {
 };
 
 struct DiffContextOptions {
-    std::string from_ref;  // both revisions empty: the working tree against HEAD, the state directory left out
+    std::string from_ref;  // both revisions empty: the working tree against HEAD, the state directory and
+                           // the embedding manifest left out
     std::string to_ref = "HEAD";
     std::uint32_t depth = 2;   // 1: changed symbols and tests only; 2: direct users; else transitive
     std::uint32_t budget = 50000;

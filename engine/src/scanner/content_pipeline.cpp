@@ -101,8 +101,8 @@ std::vector<model::RepoFile> run_content_pipeline(std::vector<FileCandidate> can
         if (failure.stopping()) return;  // ends are dropped with `body`
         try {
             threads.emplace_back(std::move(body));
-        } catch (const std::system_error& e) {
-            failure.record(std::make_exception_ptr(std::runtime_error(std::string("failed to spawn thread: ") + e.what())));
+        } catch (const std::system_error&) {
+            failure.record(std::current_exception());
         }
     };
     for (std::size_t w = 0; w < workers; ++w) {

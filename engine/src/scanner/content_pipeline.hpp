@@ -30,7 +30,7 @@ ReaderPlan plan_readers(std::size_t candidate_count);
 // returns the records in arrival order. When a thread fails (an exception in
 // a step, or a thread that cannot be started) the others stop early, all are
 // joined, and the failure is rethrown here; a thread that cannot be started
-// gives std::runtime_error "failed to spawn thread: ...".
+// gives the std::system_error of its creation.
 std::vector<model::RepoFile> run_content_pipeline(std::vector<FileCandidate> candidates, std::size_t workers,
                                            const ContentPipelineSteps& steps);
 

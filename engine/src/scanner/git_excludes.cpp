@@ -1,12 +1,9 @@
 #include "scanner/git_excludes.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
+
+#include "git_layout/small_file.hpp"
 
 namespace tarvelline::scanner {
 namespace {
@@ -69,44 +66,6 @@ std::string expand_home(std::string value, std::string_view home) {
 
 }  // namespace
 
-std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {
-    if (path.find('\0') != std::string::npos) return std::nullopt;
-    // Non-blocking, regular files only: a FIFO or device planted as `.git`, an
-    // exclude or a config file must neither hang the walk nor be read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string out;
-    char buf[65536];
-    bool truncated = false;
-    while (true) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        const std::size_t room = limit - out.size();
-        if (static_cast<std::size_t>(got) > room) {
-            out.append(buf, room);
-            truncated = true;
-            break;
-        }
-        out.append(buf, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (truncated) {
-        const std::size_t nl = out.rfind('\n');
-        out.resize(nl == std::string::npos ? 0 : nl + 1);
-    }
-    return out;
-}
-
 std::optional<std::string> parse_excludes_file_setting(std::string_view config, std::string_view home) {
     std::optional<std::string> found;
     bool in_core = false;
@@ -145,7 +104,7 @@ std::optional<std::string> global_excludes_path() {
     const std::string_view xdg = env("XDG_CONFIG_HOME");
     std::optional<std::string> setting;
     auto consider = [&](const std::string& file) {
-        if (auto text = read_small_file(file, kConfigLimit)) {
+        if (auto text = git_layout::read_small_file(file, kConfigLimit)) {
             if (auto v = parse_excludes_file_setting(*text, home)) setting = std::move(v);
         }
     };
@@ -161,36 +120,6 @@ std::optional<std::string> global_excludes_path() {
     if (!xdg.empty()) return std::string(xdg) + "/git/ignore";
     if (!home.empty()) return std::string(home) + "/.config/git/ignore";
     return std::nullopt;
-}
-
-std::optional<GitDirectories> git_directories(const std::string& work_tree, const std::string& dot_git) {
-    struct stat st {};
-    if (::stat(dot_git.c_str(), &st) != 0) return std::nullopt;
-    std::string git_dir;
-    if (S_ISDIR(st.st_mode)) {
-        git_dir = dot_git;
-    } else {
-        if (!S_ISREG(st.st_mode)) return std::nullopt;
-        auto text = read_small_file(dot_git, 4096);
-        if (!text) return std::nullopt;
-        std::string_view line = *text;
-        line = trim(line.substr(0, line.find('\n')));
-        if (!line.starts_with("gitdir:")) return std::nullopt;
-        git_dir = std::string(trim(line.substr(7)));
-        if (git_dir.empty()) return std::nullopt;
-        if (git_dir.front() != '/') git_dir = work_tree + "/" + git_dir;
-    }
-    if (auto common = read_small_file(git_dir + "/commondir", 4096)) {
-        std::string c(trim(std::string_view(*common).substr(0, common->find('\n'))));
-        if (!c.empty()) return GitDirectories{git_dir, c.front() == '/' ? c : git_dir + "/" + c};
-    }
-    return GitDirectories{git_dir, git_dir};
-}
-
-std::optional<std::string> git_common_dir(const std::string& work_tree, const std::string& dot_git) {
-    auto dirs = git_directories(work_tree, dot_git);
-    if (!dirs) return std::nullopt;
-    return std::move(dirs->common_dir);
 }
 
 }  // namespace tarvelline::scanner

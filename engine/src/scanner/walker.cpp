@@ -15,6 +15,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_for_each.h>
 
+#include "git_layout/git_directories.hpp"
+#include "git_layout/small_file.hpp"
 #include "scanner/git_excludes.hpp"
 #include "scanner/ignore_rules.hpp"
 
@@ -141,7 +143,7 @@ private:
 
     void load_global_excludes() {
         if (auto path = global_excludes_path()) {
-            if (auto text = read_small_file(*path, kIgnoreFileLimit)) global_ = IgnoreRules::parse(*text);
+            if (auto text = git_layout::read_small_file(*path, kIgnoreFileLimit)) global_ = IgnoreRules::parse(*text);
         }
     }
 
@@ -178,8 +180,8 @@ private:
         }
         if (frame->has_git) {
             const std::string base = with_slash(dir);
-            if (auto common = git_common_dir(dir, base + ".git")) {
-                if (auto text = read_small_file(*common + "/info/exclude", kIgnoreFileLimit)) {
+            if (auto common = git_layout::git_common_dir(dir, base + ".git")) {
+                if (auto text = git_layout::read_small_file(*common + "/info/exclude", kIgnoreFileLimit)) {
                     frame->exclude = IgnoreRules::parse(*text);
                 }
             }

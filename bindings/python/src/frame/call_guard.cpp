@@ -3,6 +3,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace tarvelline::py {
@@ -21,6 +23,15 @@ void apply_pending_releases() {
         batch.swap(pending_releases);
     }
     for (PyObject* o : batch) Py_DECREF(o);
+}
+
+// Whether `e` says that a thread could not be created, for want of memory or of
+// room for one more thread: std::thread and std::async report it as a
+// system_error, the thread pool's library as a runtime_error of its own text.
+bool thread_not_created(const std::exception& e) {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&e))
+        return system->code() == std::errc::resource_unavailable_try_again;
+    return std::string_view(e.what()).starts_with("pthread_create has failed");
 }
 
 void set_fault(const char* text) {
@@ -85,8 +96,18 @@ void set_error_from_current_exception() noexcept {
         if (!PyErr_Occurred()) set_fault("Python API call failed");
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
+    } catch (const std::system_error& e) {
+        if (thread_not_created(e)) {
+            PyErr_NoMemory();
+        } else {
+            set_fault(e.what());
+        }
     } catch (const std::exception& e) {
-        set_fault(e.what());
+        if (thread_not_created(e)) {
+            PyErr_NoMemory();
+        } else {
+            set_fault(e.what());
+        }
     } catch (...) {
         set_fault(nullptr);
     }
