@@ -33,6 +33,9 @@ namespace tarvelline::git {
 //     seconds"; or it did not finish within kGitDeadline: CommandFailed "git
 //     <subcommand> was stopped: it did not finish within 1200 seconds"; either way
 //     everything it started is ended;
+//   - the interruption of the calling thread was raised (see Interruption): CommandFailed
+//     "git <subcommand> was interrupted" (the subcommand may be one that reads the
+//     configuration), with everything git started ended;
 //   - git exits non-zero or is killed: CommandFailed with its whole standard error
 //     (invalid UTF-8 replaced by U+FFFD, not trimmed); its output is discarded. Git
 //     reaching kGitDataLimit fails this way, with its own "Out of memory" message;
