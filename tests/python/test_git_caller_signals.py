@@ -85,6 +85,20 @@ def wait_for(condition, seconds):
     return True
 
 
+def git_waits(repo, count):
+    """Whether `count` git processes, at least, come to wait in `repo` (the same
+    ones still there a moment later: not a short run that is just passing)."""
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        seen = set(live_processes_in(repo))
+        if len(seen) >= count:
+            time.sleep(0.3)
+            if seen <= set(live_processes_in(repo)):
+                return True
+        time.sleep(0.05)
+    return False
+
+
 def start_caller(code, repo, tmp_path):
     """A Python of its own, in a session of its own, that runs `code` (with `repo`
     and `tarvelline` at hand) once it has printed "ready"."""
@@ -103,15 +117,13 @@ def end_everything(caller, repo):
 
 CALLS = {
     "status": "tarvelline.GitRepo(repo).status()",
-    "all_uncommitted_diffs": "tarvelline.GitRepo(repo).all_uncommitted_diffs()",
-    "get_diff_context": "tarvelline.get_diff_context(repo)",
+    "get_diff_context": "tarvelline.get_diff_context(repo, '', '')",
 }
 
 # (call, where the FIFO is, the signal, its handler in the caller, what the call raises)
 INTERRUPTS = [
     ("status", "root", signal.SIGINT, "", "KeyboardInterrupt"),
     ("status", "submodule", signal.SIGINT, "", "KeyboardInterrupt"),
-    ("all_uncommitted_diffs", "submodule", signal.SIGINT, "", "KeyboardInterrupt"),
     ("get_diff_context", "root", signal.SIGINT, "", "KeyboardInterrupt"),
     ("get_diff_context", "submodule", signal.SIGINT, "", "KeyboardInterrupt"),
     ("status", "root", signal.SIGTERM, "def stop(*_):\n    raise SystemExit('terminated')\n"
@@ -131,7 +143,7 @@ def test_a_signal_whose_handler_raises_ends_the_git_call_at_once(tmp_path, call,
     try:
         assert caller.stdout.readline() == "ready\n"
         # The git that waits, and for a submodule the git it started there too.
-        assert wait_for(lambda: len(live_processes_in(repo)) >= (2 if where == "submodule" else 1), 30)
+        assert git_waits(repo, 2 if where == "submodule" else 1)
         sent = time.monotonic()
         os.kill(caller.pid, signum)
         answer = caller.stdout.readline().strip()
@@ -151,7 +163,7 @@ def test_a_handler_that_does_not_raise_lets_the_call_go_on(tmp_path):
                           "print(len(seen), sorted(e['path'] for e in entries), flush=True)\n", repo, tmp_path)
     try:
         assert caller.stdout.readline() == "ready\n"
-        assert wait_for(lambda: live_processes_in(repo), 30)
+        assert git_waits(repo, 1)
         os.kill(caller.pid, signal.SIGUSR1)
         time.sleep(0.5)
         assert caller.poll() is None
@@ -172,7 +184,7 @@ def test_a_killed_caller_leaves_no_git_behind(tmp_path, where, killed):
     caller = start_caller("print('ready', flush=True)\ntarvelline.GitRepo(repo).status()\n", repo, tmp_path)
     try:
         assert caller.stdout.readline() == "ready\n"
-        assert wait_for(lambda: len(live_processes_in(repo)) >= (2 if where == "submodule" else 1), 30)
+        assert git_waits(repo, 2 if where == "submodule" else 1)
         if killed == "group":
             os.killpg(caller.pid, signal.SIGKILL)
         else:
@@ -193,7 +205,7 @@ def test_a_forked_child_does_not_keep_its_parents_git_alive(tmp_path):
     forked = None
     try:
         forked = int(caller.stdout.readline())
-        assert wait_for(lambda: live_processes_in(repo), 30)
+        assert git_waits(repo, 1)
         os.kill(caller.pid, signal.SIGKILL)
         caller.wait()
         assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)

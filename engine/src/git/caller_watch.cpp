@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +25,9 @@ constexpr const char* kMarkName = "TARVELLINE_GIT_OWNER";
 // watcher proper runs in the background, so that the shell this process starts
 // exits at once and the watcher is not this process's child (nothing here waits
 // for it). Once the pipe ends, it kills the group and the process itself of
-// each process whose environment holds the mark, and looks again until it
-// finds none (a process may have started one more just before it ended).
+// each process whose environment holds the mark (the process alone when the
+// group it reads is none to kill), and looks again until it finds none (a
+// process may have started one more just before it ended).
 // Signals from a terminal do not reach it: its session has none.
 constexpr const char* kWatchScript = R"(trap '' HUP INT QUIT TSTP TTIN TTOU
 (
@@ -39,7 +41,10 @@ constexpr const char* kWatchScript = R"(trap '' HUP INT QUIT TSTP TTIN TTOU
       p=${p%/environ}
       read -r stat < "/proc/$p/stat" || continue
       set -- "$1" ${stat##*) }
-      kill -s KILL -- "-$4" "$p"
+      case $4 in
+        ''|*[!0-9]*|0|1) kill -s KILL "$p" ;;
+        *) kill -s KILL -- "-$4" "$p" ;;
+      esac
       found=1
     done
     [ -n "$found" ] || exit 0
@@ -48,14 +53,19 @@ constexpr const char* kWatchScript = R"(trap '' HUP INT QUIT TSTP TTIN TTOU
 ) 3<&3 &
 )";
 
-// The write end of the watcher's pipe; -1 when none.
+// The write end of the watcher's pipe (-1 when none), and which file it is, so
+// that a descriptor the program has closed and opened again is left alone.
 std::atomic<int> g_write_end{-1};
+std::atomic<dev_t> g_write_end_device{0};
+std::atomic<ino_t> g_write_end_inode{0};
 
 // A forked child does not hold its parent's pipe, or the parent's watcher would
 // wait for the child as well; the child starts a watcher of its own.
 void close_in_forked_child() {
     const int fd = g_write_end.exchange(-1);
-    if (fd >= 0) ::close(fd);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return;
+    if (st.st_dev == g_write_end_device.load() && st.st_ino == g_write_end_inode.load()) ::close(fd);
 }
 
 void nothing() {}
@@ -121,6 +131,10 @@ std::string start_watcher() {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    struct stat st {};
+    if (::fstat(write_end.get(), &st) != 0) return {};
+    g_write_end_device.store(st.st_dev);
+    g_write_end_inode.store(st.st_ino);
     g_write_end.store(write_end.release());
     return mark;
 }

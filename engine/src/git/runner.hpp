@@ -19,7 +19,8 @@ namespace tarvelline::git {
 // command then gets its options before the subcommand, diff, log and show get
 // `--no-ext-diff --no-textconv --submodule=short` (no diff runs inside a
 // submodule), blame gets `--no-textconv`. Git runs within kGitIdleLimit,
-// kGitDeadline and kGitDataLimit. Failures:
+// kGitDeadline and kGitDataLimit, and ends with all it started soon after this
+// process ends, however it ends (see caller_mark). Failures:
 //   - a NUL byte in the directory or an argument: CommandFailed "nul byte found in
 //     provided data", and no process starts;
 //   - a refused revision (see GitCommand): CommandFailed, and no process starts;
