@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "git/caller_watch.hpp"
 #include "git/command.hpp"
 #include "git/configured_programs.hpp"
 #include "git/error.hpp"
 #include "git/git_child.hpp"
+#include "git/interruption.hpp"
 #include "git/process.hpp"
 #include "git/repo.hpp"
 #include "git/submodules.hpp"
@@ -552,6 +554,16 @@ TEST_F(GitChildLimits, AGitWaitingOnAFifoIsStoppedWhenIdleAndAtTheDeadline) {
               "Git command failed: git status was stopped: it did not finish within 2 seconds");
 }
 
+TEST_F(GitChildLimits, AnInterruptedGitRunSaysSo) {
+    ASSERT_EQ(::mkfifo((repo_ / "sub/.gitignore").c_str(), 0600), 0);
+    Interruption interruption([] { return true; });
+    const InterruptionScope scope(&interruption);
+    const auto result =
+        run_git_child(repo_.string(), {"status", "--porcelain"}, "status", pin_to_root(repo_.string()));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message(), "Git command failed: git status was interrupted");
+}
+
 TEST_F(GitChildLimits, AGitReadingAnEndlessFileFailsAtTheDataLimit) {
     const auto started = std::chrono::steady_clock::now();
     const auto result = run_git_child(repo_.string(), {"-c", "diff.orderFile=/dev/zero", "diff", "HEAD"}, "diff",
@@ -560,6 +572,82 @@ TEST_F(GitChildLimits, AGitReadingAnEndlessFileFailsAtTheDataLimit) {
     ASSERT_TRUE(result.ok()) << result.error().message();
     EXPECT_FALSE(result.value().succeeded);
     EXPECT_NE(result.value().err.find("Out of memory"), std::string::npos) << result.value().err;
+}
+
+// --- interruption and the caller's mark -----------------------------------------------
+
+// A check that says yes once `after` has passed, and notes each thread that asks it.
+struct TimedCheck {
+    explicit TimedCheck(std::chrono::milliseconds after) : at(std::chrono::steady_clock::now() + after) {}
+    bool operator()() {
+        askers.push_back(std::this_thread::get_id());
+        return std::chrono::steady_clock::now() >= at;
+    }
+    std::chrono::steady_clock::time_point at;
+    std::vector<std::thread::id> askers;
+};
+
+TEST(ChildInterruption, ARaisedInterruptionEndsTheGroupAndStartsNoOtherRun) {
+    TempDir dir;
+    TimedCheck check(300ms);
+    Interruption interruption([&] { return check(); });
+    const InterruptionScope scope(&interruption);
+    std::string grandchild;
+    const auto started = std::chrono::steady_clock::now();
+    const CapturedRun run = run_sleeping_group(dir, kRoomy, grandchild);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.stopped, Stopped::Interrupted);
+    EXPECT_EQ(run.output.out, "");
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 300ms + kInterruptPoll + 500ms);
+    EXPECT_FALSE(running(grandchild));
+    EXPECT_TRUE(std::all_of(check.askers.begin(), check.askers.end(),
+                            [](std::thread::id id) { return id == std::this_thread::get_id(); }));
+
+    const auto marker = dir.path() / "ran";
+    const CapturedRun after = run_captured("sh", {"-c", "touch " + git_test::shell_quote(marker.string())}, dir.str(),
+                                           kRoomy);
+    EXPECT_EQ(after.stopped, Stopped::Interrupted);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(ChildInterruption, ARunOnAnotherThreadOfTheCallAnswersToTheCallersCheck) {
+    TempDir dir;
+    TimedCheck check(300ms);
+    Interruption interruption([&] { return check(); });
+    const InterruptionScope scope(&interruption);
+    std::string grandchild;
+    auto beside = start_alongside([&] { return run_sleeping_group(dir, kRoomy, grandchild); });
+    const auto started = std::chrono::steady_clock::now();
+    const CapturedRun run = wait_for_result(beside);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms + 2 * kInterruptPoll + 500ms);
+    EXPECT_EQ(run.stopped, Stopped::Interrupted);
+    EXPECT_FALSE(running(grandchild));
+    EXPECT_FALSE(check.askers.empty());
+    EXPECT_TRUE(std::all_of(check.askers.begin(), check.askers.end(),
+                            [](std::thread::id id) { return id == std::this_thread::get_id(); }));
+}
+
+TEST(ChildInterruption, ACheckThatSaysNoChangesNothing) {
+    TempDir dir;
+    int asked = 0;
+    Interruption interruption([&] { return ++asked, false; });
+    const InterruptionScope scope(&interruption);
+    const CapturedRun run = run_captured("sh", {"-c", "sleep 0.3; echo done"}, dir.str(), kRoomy);
+    EXPECT_EQ(run.stopped, Stopped::No);
+    EXPECT_EQ(run.output.out, "done\n");
+    EXPECT_GE(asked, 2);
+}
+
+TEST(ChildLimits, EveryChildCarriesTheCallersMarkOnce) {
+    TempDir dir;
+    const std::string& mark = caller_mark();
+    ASSERT_TRUE(mark.starts_with("TARVELLINE_GIT_OWNER=")) << mark;
+    // A mark this process inherited (from another caller) is replaced.
+    ::setenv("TARVELLINE_GIT_OWNER", "another", 1);
+    const CapturedRun run = run_captured("sh", {"-c", "env | grep '^TARVELLINE_GIT_OWNER='"}, dir.str(), kRoomy);
+    ::unsetenv("TARVELLINE_GIT_OWNER");
+    EXPECT_EQ(run.output.out, mark + "\n");
 }
 
 // --- what status looks into ----------------------------------------------------------

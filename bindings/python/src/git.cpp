@@ -3,8 +3,8 @@
 
 #include "classes/git_repo_object.hpp"
 #include "frame/entry.hpp"
+#include "frame/interruptible.hpp"
 #include "frame/results.hpp"
-#include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "git/changes.hpp"
 #include "git/history.hpp"
@@ -117,79 +117,79 @@ GitRepoState open_git_repo_state(std::string path) {
 // after it is opened, so calls from several threads run side by side.
 
 Ref git_current_branch(const GitRepoState& s) {
-    return text_result(without_interpreter_lock([&] { return s.repo.current_branch(); }));
+    return text_result(run_git_unlocked([&] { return s.repo.current_branch(); }));
 }
 
 Ref git_current_commit(const GitRepoState& s) {
-    return text_result(without_interpreter_lock([&] { return s.repo.current_commit(); }));
+    return text_result(run_git_unlocked([&] { return s.repo.current_commit(); }));
 }
 
 Ref git_status(const GitRepoState& s) {
-    return records(without_interpreter_lock([&] { return s.repo.status(); }), status_entry_dict);
+    return records(run_git_unlocked([&] { return s.repo.status(); }), status_entry_dict);
 }
 
 Ref git_diff_files(const GitRepoState& s, const Arguments& args) {
     const std::string from_ref = args.text(0);
     const std::string to_ref = args.text(1);
-    return records(without_interpreter_lock([&] { return s.repo.diff_files(from_ref, to_ref); }), changed_file_dict);
+    return records(run_git_unlocked([&] { return s.repo.diff_files(from_ref, to_ref); }), changed_file_dict);
 }
 
 Ref git_log(const GitRepoState& s, const Arguments& args) {
     const std::uint64_t count = args.u64(0, 10);
-    return records(without_interpreter_lock([&] { return s.repo.log(count); }), commit_dict);
+    return records(run_git_unlocked([&] { return s.repo.log(count); }), commit_dict);
 }
 
 Ref git_file_log(const GitRepoState& s, const Arguments& args) {
     const std::string path = args.text(0);
     const std::uint64_t count = args.u64(1, 10);
-    return records(without_interpreter_lock([&] { return s.repo.file_log(path, count); }), commit_dict);
+    return records(run_git_unlocked([&] { return s.repo.file_log(path, count); }), commit_dict);
 }
 
 Ref git_blame(const GitRepoState& s, const Arguments& args) {
     const std::string path = args.text(0);
-    return records(without_interpreter_lock([&] { return s.repo.blame(path); }), blame_line_dict);
+    return records(run_git_unlocked([&] { return s.repo.blame(path); }), blame_line_dict);
 }
 
 Ref git_ls_files(const GitRepoState& s) {
-    return text_list(git_value(without_interpreter_lock([&] { return s.repo.ls_files(); })));
+    return text_list(git_value(run_git_unlocked([&] { return s.repo.ls_files(); })));
 }
 
 Ref git_diff_content(const GitRepoState& s, const Arguments& args) {
     const std::string from_ref = args.text(0);
     const std::string to_ref = args.text(1);
     const std::string path = args.text(2);
-    return text_result(without_interpreter_lock([&] { return s.repo.diff_content(from_ref, to_ref, path); }));
+    return text_result(run_git_unlocked([&] { return s.repo.diff_content(from_ref, to_ref, path); }));
 }
 
 Ref git_uncommitted_diff(const GitRepoState& s, const Arguments& args) {
     const std::string path = args.text(0);
-    return text_result(without_interpreter_lock([&] { return s.repo.uncommitted_diff(path); }));
+    return text_result(run_git_unlocked([&] { return s.repo.uncommitted_diff(path); }));
 }
 
 Ref git_all_uncommitted_diffs(const GitRepoState& s) {
-    return text_result(without_interpreter_lock([&] { return s.repo.all_uncommitted_diffs(); }));
+    return text_result(run_git_unlocked([&] { return s.repo.all_uncommitted_diffs(); }));
 }
 
 Ref git_has_changes(const GitRepoState& s, const Arguments& args) {
     const std::string path = args.text(0);
-    return py_bool(git_value(without_interpreter_lock([&] { return s.repo.has_changes(path); })));
+    return py_bool(git_value(run_git_unlocked([&] { return s.repo.has_changes(path); })));
 }
 
 Ref git_last_modified_commit(const GitRepoState& s, const Arguments& args) {
     const std::string path = args.text(0);
-    return commit_dict(git_value(without_interpreter_lock([&] { return s.repo.last_modified_commit(path); })));
+    return commit_dict(git_value(run_git_unlocked([&] { return s.repo.last_modified_commit(path); })));
 }
 
 Ref git_file_change_frequency(const GitRepoState& s, const Arguments& args) {
     const std::string path = args.text(0);
     const std::uint32_t days = args.u32(1, 30);
-    return py_u64(git_value(without_interpreter_lock([&] { return s.repo.file_change_frequency(path, days); })));
+    return py_u64(git_value(run_git_unlocked([&] { return s.repo.file_change_frequency(path, days); })));
 }
 
 Ref git_file_at_ref(const GitRepoState& s, const Arguments& args) {
     const std::string path = args.text(0);
     const std::string git_ref = args.text(1);
-    return text_result(without_interpreter_lock([&] { return s.repo.file_at_ref(path, git_ref); }));
+    return text_result(run_git_unlocked([&] { return s.repo.file_at_ref(path, git_ref); }));
 }
 
 Ref git_diff_hunks(const GitRepoState& s, const Arguments& args) {
@@ -197,19 +197,19 @@ Ref git_diff_hunks(const GitRepoState& s, const Arguments& args) {
     const std::string to_ref = args.text(1);
     const std::optional<std::string> path = args.optional_text(2);
     const std::optional<std::string_view> file = path ? std::optional<std::string_view>(*path) : std::nullopt;
-    return records(without_interpreter_lock([&] { return s.repo.diff_hunks(from_ref, to_ref, file); }), hunk_dict);
+    return records(run_git_unlocked([&] { return s.repo.diff_hunks(from_ref, to_ref, file); }), hunk_dict);
 }
 
 Ref git_uncommitted_hunks(const GitRepoState& s, const Arguments& args) {
     const std::optional<std::string> path = args.optional_text(0);
     const std::optional<std::string_view> file = path ? std::optional<std::string_view>(*path) : std::nullopt;
-    return records(without_interpreter_lock([&] { return s.repo.uncommitted_hunks(file); }), hunk_dict);
+    return records(run_git_unlocked([&] { return s.repo.uncommitted_hunks(file); }), hunk_dict);
 }
 
 Ref git_staged_hunks(const GitRepoState& s, const Arguments& args) {
     const std::optional<std::string> path = args.optional_text(0);
     const std::optional<std::string_view> file = path ? std::optional<std::string_view>(*path) : std::nullopt;
-    return records(without_interpreter_lock([&] { return s.repo.staged_hunks(file); }), hunk_dict);
+    return records(run_git_unlocked([&] { return s.repo.staged_hunks(file); }), hunk_dict);
 }
 
 const PyMethodDef kIsGitRepoFunction = function_def<kSpec, is_git_repo_body>(

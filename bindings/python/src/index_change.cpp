@@ -2,6 +2,7 @@
 // get_changed_symbols_filtered.
 #include "frame/entry.hpp"
 #include "frame/results.hpp"
+#include "frame/interruptible.hpp"
 #include "frame/unlocked.hpp"
 #include "functions.hpp"
 #include "index/changed_symbols.hpp"
@@ -90,7 +91,7 @@ Ref diff_context_body(const Arguments& a) {
     a.optional_text_list(7);
     a.optional_text_list(8);
 
-    auto outcome = without_interpreter_lock([&] { return index::diff_context(path, options); });
+    auto outcome = run_git_unlocked([&] { return index::diff_context(path, options); });
     if (!outcome) raise_tarvelline_error(outcome.error().message());
     const index::DiffContextReport& report = outcome.value();
     Ref d = new_dict();
@@ -129,7 +130,7 @@ Ref changed_symbols_body(const Arguments& a) {
     options.kinds = a.optional_text_list(3);
     options.exclude_kinds = a.optional_text_list(4);
 
-    auto outcome = without_interpreter_lock([&] { return index::changed_symbols(path, options); });
+    auto outcome = run_git_unlocked([&] { return index::changed_symbols(path, options); });
     if (auto* failed = std::get_if<index::ChangedSymbolsError>(&outcome)) raise_tarvelline_error(index::message_of(*failed));
     return new_list_exact(std::get<std::vector<index::ChangedSymbol>>(outcome), changed_symbol_dict);
 }

@@ -6,6 +6,7 @@
 #include "git/config_includes.hpp"
 #include "git/git_child.hpp"
 #include "git/ownership.hpp"
+#include "git/interruption.hpp"
 #include "git/planted_files.hpp"
 #include "git/submodules.hpp"
 #include "git/text.hpp"
@@ -202,9 +203,9 @@ GitResult<ProgramGuard> read_program_guard(std::string_view directory, bool subm
     // unless the index surely lists no gitlink.
     std::future<GitResult<std::string>> index;
     if (submodules && index_may_list_gitlinks(git_dir.value()))
-        index = std::async(std::launch::async, [&] { return list_index(directory, pinning); });
+        index = start_alongside([&] { return list_index(directory, pinning); });
     auto names = read_names(directory, pinning);
-    auto listed = index.valid() ? index.get() : GitResult<std::string>(std::string());
+    auto listed = index.valid() ? wait_for_result(index) : GitResult<std::string>(std::string());
     if (!names) return names.error();
     for (const SpecialSetting& setting : names.value().special_settings) {
         if (!setting.overridable) return special_setting_refused(setting, "");

@@ -33,6 +33,8 @@ GitResult<CapturedOutput> run_git_child(std::string_view directory, const std::v
     if (run.stopped == Stopped::Idle)
         return GitError::command_failed(stopped + "it used no processor time for " + seconds(limits.idle_limit) +
                                         " seconds");
+    if (run.stopped == Stopped::Interrupted)
+        return GitError::command_failed("git " + std::string(subcommand) + " was interrupted");
     if (run.stopped == Stopped::AtDeadline)
         return GitError::command_failed(stopped + "it did not finish within " + seconds(limits.deadline) + " seconds");
     if (run.error_number != 0) return GitError::command_failed(os_error_text(run.error_number));

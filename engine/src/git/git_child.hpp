@@ -55,6 +55,8 @@ RootPinning pin_to_root(std::string_view directory);
 //     processor time for <N> seconds" (60 under kGitIdleLimit);
 //   - git did not finish in time: CommandFailed "git <subcommand> was stopped: it did
 //     not finish within <N> seconds" (1200 under kGitDeadline).
+//   - the caller's interruption was raised (see Interruption): CommandFailed "git
+//     <subcommand> was interrupted".
 // Any other ending, a non-zero exit included, is the caller's to read.
 GitResult<CapturedOutput> run_git_child(std::string_view directory, const std::vector<std::string>& args,
                                         std::string_view subcommand, const RootPinning& pinning,

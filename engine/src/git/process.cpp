@@ -21,6 +21,8 @@
 #include <string_view>
 #include <thread>
 
+#include "git/caller_watch.hpp"
+#include "git/interruption.hpp"
 #include "system/unique_fd.hpp"
 
 extern char** environ;
@@ -115,18 +117,20 @@ public:
     // child is reaped, so this never reaches an unrelated process.
     void end_group() const { ::kill(-pid_, SIGKILL); }
 
-    // Waits until the child has exited, without reaping it; false when it is
-    // still running at `until`.
-    bool exited_by(Clock::time_point until) const {
+    // Waits until the child has exited, without reaping it (Stopped::No), or
+    // until `watch` reaches its deadline or is interrupted.
+    template <class Watch>
+    Stopped exited_by(Watch& watch) const {
         auto pause = std::chrono::microseconds(50);
         while (true) {
             siginfo_t info{};
             const int r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-            if (r == 0 && info.si_pid == pid_) return true;
-            if (r != 0 && errno != EINTR) return true;  // reap reports the error
+            if (r == 0 && info.si_pid == pid_) return Stopped::No;
+            if (r != 0 && errno != EINTR) return Stopped::No;  // reap reports the error
+            if (watch.interrupted()) return Stopped::Interrupted;
             const auto now = Clock::now();
-            if (now >= until) return false;
-            std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+            if (now >= watch.deadline()) return Stopped::AtDeadline;
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, watch.deadline() - now));
             pause = std::min(pause * 2, std::chrono::microseconds(10000));
         }
     }
@@ -212,12 +216,13 @@ std::optional<std::uint64_t> group_cpu_ticks(pid_t group) {
     return total;
 }
 
-// When a run must stop: at its deadline, or once its group has been idle for
-// the idle limit.
+// When a run must stop: at its deadline, once its group has been idle for the
+// idle limit, or when its caller's interruption is raised.
 class Watch {
 public:
-    Watch(pid_t group, const ChildLimits& limits, Clock::time_point started)
-        : group_(group),
+    Watch(pid_t group, const ChildLimits& limits, Clock::time_point started, Interruption* interruption)
+        : interruption_(interruption),
+          group_(group),
           deadline_(started + limits.deadline),
           idle_limit_(limits.idle_limit),
           interval_(std::min<Clock::duration>(limits.idle_limit / 2, std::chrono::seconds(2))),
@@ -230,11 +235,15 @@ public:
     int wait_ms() const {
         const auto until = std::min(deadline_, next_look_);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+        const long long most = interruption_ ? kInterruptPoll.count() : 60000;
+        return static_cast<int>(std::clamp<long long>(left, 0, most));
     }
+
+    bool interrupted() const { return interruption_ && interruption_->requested(); }
 
     // Whether the run must stop now, and why.
     Stopped look() {
+        if (interrupted()) return Stopped::Interrupted;
         const auto now = Clock::now();
         if (now >= deadline_) return Stopped::AtDeadline;
         if (now < next_look_) return Stopped::No;
@@ -248,6 +257,7 @@ public:
     }
 
 private:
+    Interruption* interruption_;
     pid_t group_;
     Clock::time_point deadline_;
     Clock::duration idle_limit_;
@@ -361,6 +371,11 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
                          const std::string& directory, const ChildLimits& limits,
                          const std::vector<std::string>& environment_overrides) {
     CapturedRun run;
+    Interruption* const interruption = current_interruption();
+    if (interruption && interruption->raised()) {
+        run.stopped = Stopped::Interrupted;
+        return run;
+    }
     std::string executable;
     if ((run.error_number = find_on_path(program, executable)) != 0) return run;
 
@@ -377,7 +392,9 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     argv.push_back(const_cast<char*>(argv0.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::vector<char*> env = child_environment(environment_overrides);
+    std::vector<std::string> overrides = environment_overrides;
+    if (const std::string& mark = caller_mark(); !mark.empty()) overrides.push_back(mark);
+    std::vector<char*> env = child_environment(overrides);
 
     const Clock::time_point started = Clock::now();
     pid_t pid = -1;
@@ -389,10 +406,9 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     // Our copies of the write ends must go, or the reads below never see end of file.
     out_write.reset();
     err_write.reset();
-    Watch watch(pid, limits, started);
+    Watch watch(pid, limits, started, interruption);
     const int read_error = drain(out_read, err_read, run.output.out, run.output.err, watch, run.stopped);
-    if (read_error == 0 && run.stopped == Stopped::No && !child.exited_by(watch.deadline()))
-        run.stopped = Stopped::AtDeadline;
+    if (read_error == 0 && run.stopped == Stopped::No) run.stopped = child.exited_by(watch);
     child.end_group();
     out_read.reset();
     err_read.reset();

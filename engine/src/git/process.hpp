@@ -20,6 +20,7 @@ enum class Stopped : std::uint8_t {
     No,
     AtDeadline,  // it ran for its whole deadline
     Idle,        // its group used no processor time for the idle limit
+    Interrupted, // the caller's interruption asked it to stop (see Interruption)
 };
 
 // A run either produced output, failed in the system with an errno value, or was
@@ -50,9 +51,13 @@ struct ChildLimits {
 // `directory`, without a shell, within `limits`: stdin is the null device, stdout
 // and stderr are drained concurrently, and SIGPIPE is back to its default in the
 // child. The environment is passed on, with each "NAME=value" of
-// `environment_overrides` in place of any variable of that name, and without the
-// variable that a bare "NAME" there names. Callers must have refused NUL bytes
-// already.
+// `environment_overrides` in place of any variable of that name, without the
+// variable that a bare "NAME" there names, and with the mark that ends the
+// child's group when this process ends (caller_mark). While the child runs, the
+// interruption of this thread (current_interruption) is asked at least every
+// kInterruptPoll; once it is raised the group is ended and the run stopped as
+// Interrupted, and a run begun after that does not start. Callers must have
+// refused NUL bytes already.
 CapturedRun run_captured(std::string_view program, const std::vector<std::string>& args,
                          const std::string& directory, const ChildLimits& limits,
                          const std::vector<std::string>& environment_overrides = {});

@@ -19,7 +19,8 @@ namespace tarvelline::git {
 // command then gets its options before the subcommand, diff, log and show get
 // `--no-ext-diff --no-textconv --submodule=short` (no diff runs inside a
 // submodule), blame gets `--no-textconv`. Git runs within kGitIdleLimit,
-// kGitDeadline and kGitDataLimit. Failures:
+// kGitDeadline and kGitDataLimit, and ends with all it started soon after this
+// process ends, however it ends (see caller_mark). Failures:
 //   - a NUL byte in the directory or an argument: CommandFailed "nul byte found in
 //     provided data", and no process starts;
 //   - a refused revision (see GitCommand): CommandFailed, and no process starts;
@@ -33,6 +34,9 @@ namespace tarvelline::git {
 //     seconds"; or it did not finish within kGitDeadline: CommandFailed "git
 //     <subcommand> was stopped: it did not finish within 1200 seconds"; either way
 //     everything it started is ended;
+//   - the interruption of the calling thread was raised (see Interruption): CommandFailed
+//     "git <subcommand> was interrupted" (the subcommand may be one that reads the
+//     configuration), with everything git started ended;
 //   - git exits non-zero or is killed: CommandFailed with its whole standard error
 //     (invalid UTF-8 replaced by U+FFFD, not trimmed); its output is discarded. Git
 //     reaching kGitDataLimit fails this way, with its own "Out of memory" message;

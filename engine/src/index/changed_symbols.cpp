@@ -3,6 +3,7 @@
 #include <future>
 #include <unordered_map>
 
+#include "git/interruption.hpp"
 #include "git/repo.hpp"
 #include "index/change_kind.hpp"
 #include "index/hunk_overlaps.hpp"
@@ -71,9 +72,9 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
     auto index_load =
         std::async(std::launch::async, [&] { return load_query_inputs(state_dir, std::nullopt); });
     const git::GitRepo git_repo = repo.value().sharing_one_configuration_read();
-    auto hunks_run = std::async(std::launch::async, [&] { return git_repo.diff_hunks(from, to); });
+    auto hunks_run = git::start_alongside([&] { return git_repo.diff_hunks(from, to); });
     auto files = git_repo.diff_files(from, to);
-    auto hunks = hunks_run.get();
+    auto hunks = git::wait_for_result(hunks_run);
     auto loaded = index_load.get();
     if (loaded.error) return ChangedSymbolsError(loaded.error->error);
     if (!files) return ChangedSymbolsError(files.error());

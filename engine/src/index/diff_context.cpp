@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "embedding/manifest.hpp"
+#include "git/interruption.hpp"
 #include "git/repo.hpp"
 #include "index/edge_targets_index.hpp"
 #include "index/query_inputs.hpp"
@@ -160,11 +161,11 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     const std::string state_dir = state_dir_of(repo_path);
     auto index_load = std::async(std::launch::async, [&] { return stored_index_and_graph(state_dir); });
     const git::GitRepo git_repo = repo.value().sharing_one_configuration_read(working_tree);
-    auto hunks_run = std::async(std::launch::async, [&] {
+    auto hunks_run = git::start_alongside([&] {
         return working_tree ? git_repo.uncommitted_hunks() : git_repo.diff_hunks(from, to);
     });
     auto files = working_tree ? git_repo.status() : git_repo.diff_files(from, to);
-    auto hunks = hunks_run.get();
+    auto hunks = git::wait_for_result(hunks_run);
     auto loaded = index_load.get();
     if (!files) return files.error();
 

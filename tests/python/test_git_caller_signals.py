@@ -1,0 +1,218 @@
+"""A git call ends with its caller: Ctrl-C, or any signal whose handler raises,
+stops the git it waits on and raises in the caller, and a caller that is killed
+leaves no git behind, nor anything git started. Each caller runs in a Python of
+its own, in a session of its own, against a git kept waiting by a FIFO planted
+as a subfolder's .gitignore (of the repository, or of a submodule that git
+looks into with a git of its own)."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+ENV = {
+    "GIT_CONFIG_GLOBAL": "/dev/null",
+    "GIT_CONFIG_NOSYSTEM": "1",
+    "GIT_AUTHOR_NAME": "Ada",
+    "GIT_AUTHOR_EMAIL": "ada@example.com",
+    "GIT_COMMITTER_NAME": "Ada",
+    "GIT_COMMITTER_EMAIL": "ada@example.com",
+    "LC_ALL": "C",
+}
+
+
+@pytest.fixture(autouse=True)
+def fixed_git_environment(monkeypatch):
+    for name, value in ENV.items():
+        monkeypatch.setenv(name, value)
+    for name in ["GIT_DIR", "GIT_INDEX_FILE", "GIT_WORK_TREE"]:
+        monkeypatch.delenv(name, raising=False)
+
+
+def git(repo, *args):
+    subprocess.run(["git", *args], cwd=repo, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def new_repo(path):
+    path.mkdir()
+    git(path, "init", "-q", "-b", "main")
+    (path / "sub").mkdir()
+    (path / "sub" / "a.txt").write_text("one\n")
+    git(path, "add", "-A")
+    git(path, "commit", "-q", "-m", "first")
+    return path
+
+
+def waiting_repo(tmp_path, where):
+    """A repository whose status waits on a FIFO: below the root, or below a
+    submodule's work tree, where the git that the top git starts waits."""
+    repo = new_repo(tmp_path / "repo")
+    if where == "submodule":
+        new_repo(tmp_path / "inner")
+        git(repo, "-c", "protocol.file.allow=always", "submodule", "add", "-q", str(tmp_path / "inner"), "inner")
+        git(repo, "commit", "-q", "-m", "inner")
+        fifo = repo / "inner" / "sub" / ".gitignore"
+    else:
+        fifo = repo / "sub" / ".gitignore"
+    os.mkfifo(fifo)
+    return repo, fifo
+
+
+def live_processes_in(root):
+    """The processes, zombies aside, whose working directory lies in `root`: the
+    git runs of a call (each runs in the repository)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            cwd = os.readlink(f"/proc/{pid}/cwd")
+            with open(f"/proc/{pid}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        if (cwd == str(root) or cwd.startswith(f"{root}/")) and stat[stat.rfind(")") + 2] != "Z":
+            found.append(int(pid))
+    return found
+
+
+def wait_for(condition, seconds):
+    end = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > end:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def git_waits(repo, count):
+    """Whether `count` git processes, at least, come to wait in `repo` (the same
+    ones still there a moment later: not a short run that is just passing)."""
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        seen = set(live_processes_in(repo))
+        if len(seen) >= count:
+            time.sleep(0.3)
+            if seen <= set(live_processes_in(repo)):
+                return True
+        time.sleep(0.05)
+    return False
+
+
+def start_caller(code, repo, tmp_path):
+    """A Python of its own, in a session of its own, that runs `code` (with `repo`
+    and `tarvelline` at hand) once it has printed "ready"."""
+    prelude = f"import signal, sys, os, time\nsys.path[:0] = {sys.path!r}\nimport tarvelline\nrepo = {str(repo)!r}\n"
+    return subprocess.Popen([sys.executable, "-c", prelude + code], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            start_new_session=True, cwd=tmp_path, text=True)
+
+
+def end_everything(caller, repo):
+    if caller.poll() is None:
+        os.killpg(caller.pid, signal.SIGKILL)
+    caller.wait()
+    for pid in live_processes_in(repo):
+        os.kill(pid, signal.SIGKILL)
+
+
+CALLS = {
+    "status": "tarvelline.GitRepo(repo).status()",
+    "get_diff_context": "tarvelline.get_diff_context(repo, '', '')",
+}
+
+# (call, where the FIFO is, the signal, its handler in the caller, what the call raises)
+INTERRUPTS = [
+    ("status", "root", signal.SIGINT, "", "KeyboardInterrupt"),
+    ("status", "submodule", signal.SIGINT, "", "KeyboardInterrupt"),
+    ("get_diff_context", "root", signal.SIGINT, "", "KeyboardInterrupt"),
+    ("get_diff_context", "submodule", signal.SIGINT, "", "KeyboardInterrupt"),
+    ("status", "root", signal.SIGTERM, "def stop(*_):\n    raise SystemExit('terminated')\n"
+     "signal.signal(signal.SIGTERM, stop)\n", "SystemExit: terminated"),
+    ("get_diff_context", "root", signal.SIGUSR1, "def stop(*_):\n    raise RuntimeError('user')\n"
+     "signal.signal(signal.SIGUSR1, stop)\n", "RuntimeError: user"),
+]
+
+
+@pytest.mark.parametrize("call,where,signum,handler,raised", INTERRUPTS,
+                         ids=[f"{c[0]}-{c[1]}-{c[2].name}" for c in INTERRUPTS])
+def test_a_signal_whose_handler_raises_ends_the_git_call_at_once(tmp_path, call, where, signum, handler, raised):
+    repo, _ = waiting_repo(tmp_path, where)
+    caller = start_caller(handler + "print('ready', flush=True)\ntry:\n    " + CALLS[call] + "\n    print('returned')\n"
+                          "except BaseException as e:\n    print(f'{type(e).__name__}: {e}'.rstrip(': '), flush=True)\n",
+                          repo, tmp_path)
+    try:
+        assert caller.stdout.readline() == "ready\n"
+        # The git that waits, and for a submodule the git it started there too.
+        assert git_waits(repo, 2 if where == "submodule" else 1)
+        sent = time.monotonic()
+        os.kill(caller.pid, signum)
+        answer = caller.stdout.readline().strip()
+        took = time.monotonic() - sent
+        assert answer == raised
+        assert took < 1, took
+        assert wait_for(lambda: not live_processes_in(repo), 0.5), live_processes_in(repo)
+    finally:
+        end_everything(caller, repo)
+
+
+def test_a_handler_that_does_not_raise_lets_the_call_go_on(tmp_path):
+    repo, fifo = waiting_repo(tmp_path, "root")
+    (repo / "sub" / "a.txt").write_text("two\n")
+    caller = start_caller("seen = []\nsignal.signal(signal.SIGUSR1, lambda *_: seen.append(1))\n"
+                          "print('ready', flush=True)\nentries = tarvelline.GitRepo(repo).status()\n"
+                          "print(len(seen), sorted(e['path'] for e in entries), flush=True)\n", repo, tmp_path)
+    try:
+        assert caller.stdout.readline() == "ready\n"
+        assert git_waits(repo, 1)
+        os.kill(caller.pid, signal.SIGUSR1)
+        time.sleep(0.5)
+        assert caller.poll() is None
+        # A writer that closes at once: git reads an empty .gitignore and goes on.
+        os.close(os.open(fifo, os.O_WRONLY))
+        assert caller.stdout.readline() == "1 ['sub/a.txt']\n"
+    finally:
+        end_everything(caller, repo)
+
+
+# (where the FIFO is, what is killed)
+KILLS = [("root", "group"), ("submodule", "group"), ("submodule", "process")]
+
+
+@pytest.mark.parametrize("where,killed", KILLS, ids=[f"{k[0]}-{k[1]}" for k in KILLS])
+def test_a_killed_caller_leaves_no_git_behind(tmp_path, where, killed):
+    repo, _ = waiting_repo(tmp_path, where)
+    caller = start_caller("print('ready', flush=True)\ntarvelline.GitRepo(repo).status()\n", repo, tmp_path)
+    try:
+        assert caller.stdout.readline() == "ready\n"
+        assert git_waits(repo, 2 if where == "submodule" else 1)
+        if killed == "group":
+            os.killpg(caller.pid, signal.SIGKILL)
+        else:
+            os.kill(caller.pid, signal.SIGKILL)
+        caller.wait()
+        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+    finally:
+        end_everything(caller, repo)
+
+
+def test_a_forked_child_does_not_keep_its_parents_git_alive(tmp_path):
+    # The parent's first call starts what ends its git runs when it dies; a child
+    # forked afterwards, still alive, must not hold that back.
+    repo, _ = waiting_repo(tmp_path, "root")
+    caller = start_caller("tarvelline.GitRepo(repo).current_commit()\nchild = os.fork()\n"
+                          "if child == 0:\n    time.sleep(60)\n    os._exit(0)\n"
+                          "print(child, flush=True)\ntarvelline.GitRepo(repo).status()\n", repo, tmp_path)
+    forked = None
+    try:
+        forked = int(caller.stdout.readline())
+        assert git_waits(repo, 1)
+        os.kill(caller.pid, signal.SIGKILL)
+        caller.wait()
+        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+    finally:
+        end_everything(caller, repo)
+        if forked:
+            try:
+                os.kill(forked, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
