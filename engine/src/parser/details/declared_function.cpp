@@ -20,7 +20,64 @@ TSNode template_name(TSNode node, const NodeTypes& types) {
     return types.is(name, NodeType::Identifier) ? name : TSNode{};
 }
 
+// `f(args)` read as a variable initialized by a call: what the grammar makes
+// of a function's declarator that an annotation macro follows.
+bool is_call_shaped(TSNode node, const NodeTypes& types) {
+    return types.is(node, NodeType::InitDeclarator) && types.is(types.child(node, Field::Value), NodeType::ArgumentList);
+}
+
+// The macro that the grammar takes for the declarator of a definition whose
+// real declarator it could not place: `M(args)` or a bare `M`.
+bool is_macro_shaped(TSNode declarator, const NodeTypes& types) {
+    if (types.is(declarator, NodeType::Identifier)) return true;
+    if (!types.is(declarator, NodeType::FunctionDeclarator)) return false;
+    const NodeType name = types.of(types.child(declarator, Field::Declarator));
+    return name == NodeType::Identifier || name == NodeType::FieldIdentifier;
+}
+
+// The only named child of an error node that names a function; null otherwise.
+TSNode declarator_in_error(TSNode error, const NodeTypes& types) {
+    if (ts_node_is_null(error) || !ts_node_is_error(error) || ts_node_named_child_count(error) != 1) return TSNode{};
+    const TSNode inner = ts_node_named_child(error, 0);
+    return declared_function(inner, types) ? inner : TSNode{};
+}
+
+// A declaration that the parser closed with a ";" the text lacks, declaring
+// a function: its declarator; null otherwise.
+TSNode declarator_cut_short(TSNode declaration, const NodeTypes& types) {
+    const NodeType type = types.of(declaration);
+    if (type != NodeType::Declaration && type != NodeType::FieldDeclaration) return TSNode{};
+    const std::uint32_t count = ts_node_child_count(declaration);
+    if (count == 0 || !ts_node_is_missing(ts_node_child(declaration, count - 1))) return TSNode{};
+    const TSNode declarator = types.child(declaration, Field::Declarator);
+    return declared_function(declarator, types) ? declarator : TSNode{};
+}
+
 }  // namespace
+
+std::optional<AnnotatedFunction> annotated_function(TSNode definition, const NodeTypes& types) {
+    if (!types.is(definition, NodeType::FunctionDefinition)) return std::nullopt;
+    const TSNode declarator = types.child(definition, Field::Declarator);
+    if (!is_macro_shaped(declarator, types)) return std::nullopt;
+    // `void Lock() M() {`: the function's own declarator sits in an error
+    // just before the macro.
+    if (const TSNode inner = declarator_in_error(ts_node_prev_sibling(declarator), types); !ts_node_is_null(inner)) {
+        return AnnotatedFunction{inner, definition};
+    }
+    // `void AssertHeld() M() {}`: a declaration cut short, then the macro as a
+    // definition without a type.
+    if (!ts_node_is_null(types.child(definition, Field::Type))) return std::nullopt;
+    const TSNode declaration = ts_node_prev_named_sibling(definition);
+    if (const TSNode inner = declarator_cut_short(declaration, types); !ts_node_is_null(inner)) {
+        return AnnotatedFunction{inner, declaration};
+    }
+    return std::nullopt;
+}
+
+TSNode naming_declarator(TSNode definition, const NodeTypes& types) {
+    if (const auto annotated = annotated_function(definition, types)) return annotated->declarator;
+    return types.child(definition, Field::Declarator);
+}
 
 bool is_plain_function_declarator(TSNode declarator, const NodeTypes& types) {
     return types.is(declarator, NodeType::FunctionDeclarator) &&
@@ -40,7 +97,7 @@ std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeT
             type == NodeType::ParenthesizedDeclarator) {
             node = inner_declarator(node, types);
             after_function = false;
-        } else if (type == NodeType::FunctionDeclarator) {
+        } else if (type == NodeType::FunctionDeclarator || is_call_shaped(node, types)) {
             // `M(name)(args)`: a macro builds the name, which no declarator shows.
             if (after_function) return std::nullopt;
             in_function = true;
@@ -78,7 +135,7 @@ std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeT
 
 std::optional<DefinitionQualifier> definition_qualifier(TSNode definition, const DetailContext& context) {
     if (context.type(definition) != NodeType::FunctionDefinition) return std::nullopt;
-    const auto declared = declared_function(context.child(definition, Field::Declarator), context.types());
+    const auto declared = declared_function(naming_declarator(definition, context.types()), context.types());
     if (!declared || ts_node_is_null(declared->qualified)) return std::nullopt;
     TSNode scope = context.child(declared->qualified, Field::Scope);
     const bool templated = context.type(scope) == NodeType::TemplateType;
