@@ -108,7 +108,7 @@ std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const
     // every definition's declarator.
     std::optional<details::AnnotatedFunction> annotated;
     if (language == Language::Cpp && (name_index >= 0 || declarator_index >= 0)) {
-        annotated = details::annotated_function(definition, details::node_types(language));
+        annotated = details::annotated_function(definition, source, details::node_types(language));
     }
     if (annotated) {
         if (declarator_index < 0) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "parser/details/declared_function.hpp"
 
+#include <algorithm>
+
 #include "parser/details/detail_context.hpp"
 
 namespace tarvelline::parser::details {
@@ -53,20 +55,57 @@ TSNode declarator_cut_short(TSNode declaration, const NodeTypes& types) {
     return declared_function(declarator, types) ? declarator : TSNode{};
 }
 
+// The child of `definition` just before its declarator; null when there is none.
+TSNode child_before(TSNode definition, TSNode declarator) {
+    TSNode before{};
+    visit_children(definition, [&](TSNode child) {
+        if (child.id == declarator.id) return true;
+        before = child;
+        return false;
+    });
+    return before;
+}
+
+// Whether the text before `definition` ends the way a function declarator
+// does (a parameter list's ")", a ref-qualifier or a trailing qualifier such
+// as "const"), not a statement, a block, an access label or a comment: only
+// then can the previous node be a declaration cut short, which is looked up
+// (a sibling search costs as much as the siblings before). Spaces back to the
+// previous token are read once per definition: the whole file at most once.
+bool follows_declarator_text(TSNode definition, std::string_view source) {
+    std::size_t at = std::min<std::size_t>(ts_node_start_byte(definition), source.size());
+    while (at > 0 && (source[at - 1] == ' ' || source[at - 1] == '\t' || source[at - 1] == '\n' ||
+                      source[at - 1] == '\r')) {
+        --at;
+    }
+    const std::string_view before = source.substr(0, at);
+    if (before.ends_with(')') || before.ends_with('&')) return true;
+    for (const std::string_view word : {"const", "volatile", "noexcept", "override", "final"}) {
+        if (!before.ends_with(word)) continue;
+        const std::size_t start = before.size() - word.size();
+        const char previous = start == 0 ? ' ' : before[start - 1];
+        if (previous == ' ' || previous == '\t' || previous == '\n' || previous == ')') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-std::optional<AnnotatedFunction> annotated_function(TSNode definition, const NodeTypes& types) {
+std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::string_view source,
+                                                    const NodeTypes& types) {
     if (!types.is(definition, NodeType::FunctionDefinition)) return std::nullopt;
     const TSNode declarator = types.child(definition, Field::Declarator);
     if (!is_macro_shaped(declarator, types)) return std::nullopt;
     // `void Lock() M() {`: the function's own declarator sits in an error
     // just before the macro.
-    if (const TSNode inner = declarator_in_error(ts_node_prev_sibling(declarator), types); !ts_node_is_null(inner)) {
+    if (const TSNode inner = declarator_in_error(child_before(definition, declarator), types); !ts_node_is_null(inner)) {
         return AnnotatedFunction{inner, definition};
     }
     // `void AssertHeld() M() {}`: a declaration cut short, then the macro as a
     // definition without a type.
-    if (!ts_node_is_null(types.child(definition, Field::Type))) return std::nullopt;
+    if (!ts_node_is_null(types.child(definition, Field::Type)) || !follows_declarator_text(definition, source)) {
+        return std::nullopt;
+    }
     const TSNode declaration = ts_node_prev_named_sibling(definition);
     if (const TSNode inner = declarator_cut_short(declaration, types); !ts_node_is_null(inner)) {
         return AnnotatedFunction{inner, declaration};
@@ -74,8 +113,8 @@ std::optional<AnnotatedFunction> annotated_function(TSNode definition, const Nod
     return std::nullopt;
 }
 
-TSNode naming_declarator(TSNode definition, const NodeTypes& types) {
-    if (const auto annotated = annotated_function(definition, types)) return annotated->declarator;
+TSNode naming_declarator(TSNode definition, std::string_view source, const NodeTypes& types) {
+    if (const auto annotated = annotated_function(definition, source, types)) return annotated->declarator;
     return types.child(definition, Field::Declarator);
 }
 
@@ -135,7 +174,7 @@ std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeT
 
 std::optional<DefinitionQualifier> definition_qualifier(TSNode definition, const DetailContext& context) {
     if (context.type(definition) != NodeType::FunctionDefinition) return std::nullopt;
-    const auto declared = declared_function(naming_declarator(definition, context.types()), context.types());
+    const auto declared = declared_function(naming_declarator(definition, context.source(), context.types()), context.types());
     if (!declared || ts_node_is_null(declared->qualified)) return std::nullopt;
     TSNode scope = context.child(declared->qualified, Field::Scope);
     const bool templated = context.type(scope) == NodeType::TemplateType;

@@ -42,11 +42,12 @@ struct AnnotatedFunction {
     TSNode declarator{};
     TSNode start{};
 };
-std::optional<AnnotatedFunction> annotated_function(TSNode definition, const NodeTypes& types);
+std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::string_view source,
+                                                    const NodeTypes& types);
 
 // The declarator that names the function of a definition: the one before an
 // annotation macro, or else the definition's own.
-TSNode naming_declarator(TSNode definition, const NodeTypes& types);
+TSNode naming_declarator(TSNode definition, std::string_view source, const NodeTypes& types);
 
 // Whether `declarator` is a function declarator named by a bare identifier:
 // the shape that the C and C++ queries match by a pattern of its own.
