@@ -48,6 +48,7 @@ enum class NodeType : std::uint8_t {
     GenericFunction,  // a Rust call with a turbofish: `f::<T>`, `a::b::<T>`
     // C++ declarations that an annotation macro after a function's parameters breaks up
     Declaration, InitDeclarator, ArgumentList,
+    TokenTree,  // a Rust macro invocation's arguments
     Count_,
 };
 
