@@ -179,6 +179,9 @@ TEST(ParserCDefinitions, AnnotationMacrosAfterTheParameters) {
          "class L {\n  explicit L(M* mu) EXCLUSIVE_LOCK_FUNCTION(mu) : mu_(mu) { mu_->Lock(); }\n"
          "  ~L() UNLOCK_FUNCTION() { mu_->Unlock(); }\n};\n",
          {{K::Class, "L", 1, 4, none}, {K::Function, "L", 2, 2, none}, {K::Method, "~L", 3, 3, "L"}}},
+        {"c++: a template's method defined out of its class: its arguments show a class", Language::Cpp,
+         "template <typename R>\nR Mocker<R>::InvokeWith(Args&& args)\n    GTEST_LOCK_EXCLUDED_(g_mutex) {\n  run();\n}\n",
+         {{K::Method, "InvokeWith", 1, 5, "Mocker"}}},
         {"c++: export macros before the name keep the name", Language::Cpp,
          "GTEST_API_ void f() { }\nvoid GTEST_ATTRIBUTE_UNUSED_ f2() { }\n",
          {{K::Function, "f", 1, 1, none}, {K::Function, "f2", 2, 2, none}}},

@@ -25,7 +25,8 @@ TSNode template_name(TSNode node, const NodeTypes& types) {
 // `f(args)` read as a variable initialized by a call: what the grammar makes
 // of a function's declarator that an annotation macro follows.
 bool is_call_shaped(TSNode node, const NodeTypes& types) {
-    return types.is(node, NodeType::InitDeclarator) && types.is(types.child(node, Field::Value), NodeType::ArgumentList);
+    return types.is(node, NodeType::InitDeclarator) &&
+           types.is(types.child(node, Field::Value), NodeType::ArgumentList);
 }
 
 // The macro that the grammar takes for the declarator of a definition whose
@@ -98,17 +99,22 @@ std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::stri
     if (!is_macro_shaped(declarator, types)) return std::nullopt;
     // `void Lock() M() {`: the function's own declarator sits in an error
     // just before the macro.
-    if (const TSNode inner = declarator_in_error(child_before(definition, declarator), types); !ts_node_is_null(inner)) {
-        return AnnotatedFunction{inner, definition};
-    }
+    const TSNode in_error = declarator_in_error(child_before(definition, declarator), types);
+    if (!ts_node_is_null(in_error)) return AnnotatedFunction{in_error, definition};
     // `void AssertHeld() M() {}`: a declaration cut short, then the macro as a
     // definition without a type.
     if (!ts_node_is_null(types.child(definition, Field::Type)) || !follows_declarator_text(definition, source)) {
         return std::nullopt;
     }
-    const TSNode declaration = ts_node_prev_named_sibling(definition);
+    // A template's declaration holds it last: `template <class T>\nR C<T>::f()\n    M(mu) {`.
+    const TSNode previous = ts_node_prev_named_sibling(definition);
+    TSNode declaration = previous;
+    if (types.is(previous, NodeType::TemplateDeclaration)) {
+        const std::uint32_t count = ts_node_named_child_count(previous);
+        declaration = count == 0 ? TSNode{} : ts_node_named_child(previous, count - 1);
+    }
     if (const TSNode inner = declarator_cut_short(declaration, types); !ts_node_is_null(inner)) {
-        return AnnotatedFunction{inner, declaration};
+        return AnnotatedFunction{inner, previous};
     }
     return std::nullopt;
 }
@@ -174,7 +180,8 @@ std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeT
 
 std::optional<DefinitionQualifier> definition_qualifier(TSNode definition, const DetailContext& context) {
     if (context.type(definition) != NodeType::FunctionDefinition) return std::nullopt;
-    const auto declared = declared_function(naming_declarator(definition, context.source(), context.types()), context.types());
+    const TSNode declarator = naming_declarator(definition, context.source(), context.types());
+    const auto declared = declared_function(declarator, context.types());
     if (!declared || ts_node_is_null(declared->qualified)) return std::nullopt;
     TSNode scope = context.child(declared->qualified, Field::Scope);
     const bool templated = context.type(scope) == NodeType::TemplateType;

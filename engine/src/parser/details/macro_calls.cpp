@@ -122,7 +122,9 @@ void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, Cal
                 case Token::Group:
                     if (reader.state == State::Callee && is_parenthesized(node)) {
                         const std::string_view callee = source.substr(reader.start, reader.end - reader.start);
-                        if (text::is_valid_utf8(callee) && !is_builtin_callee(context.language(), callee)) names.add(callee);
+                        if (text::is_valid_utf8(callee) && !is_builtin_callee(context.language(), callee)) {
+                            names.add(callee);
+                        }
                     }
                     reader.state = State::Idle;
                     // The groups of attributes (`#[cfg(x)]`) are not read.
