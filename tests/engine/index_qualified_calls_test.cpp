@@ -133,6 +133,47 @@ TEST(QualifiedCalls, RustPathsNameTypesModulesAndTheModuleTree) {
     }
 }
 
+// A workspace whose two crates both keep helpers in tests/common.rs: a module
+// path reaches only its own crate target's tree (tests/, examples/ or benches/
+// of its crate) and the crates' libraries; crate::, self:: and super:: only
+// their own tree. A module the caller's target lacks gives no edge.
+TEST(QualifiedCalls, RustModulePathsStayInTheirCrateTarget) {
+    TempDir repo;
+    repo.write("Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+    for (const char* crate : {"a", "b"}) {
+        const std::string root = std::string("crates/") + crate;
+        repo.write(root + "/Cargo.toml", std::string("[package]\nname = \"") + crate + "\"\n");
+        repo.write(root + "/src/lib.rs", "pub mod util;\n");
+        repo.write(root + "/src/util.rs", "pub fn helper() {}\n");
+        repo.write(root + "/tests/common.rs", "pub fn assert_matches(x: u8) {}\npub fn setup() {}\n");
+        repo.write(root + "/examples/demo.rs", "mod common;\nfn main() { common::setup(); }\n");
+    }
+    repo.write("crates/a/tests/t.rs",
+               "mod common;\n#[test]\nfn t() { common::assert_matches(1); crate::common::setup(); }\n");
+    // b's tests declare their modules by a macro, which no module tree shows.
+    repo.write("crates/b/tests/test.rs", "automod::dir!(\"tests/regression\");\n");
+    repo.write("crates/b/tests/regression/issue1.rs",
+               "use crate::common;\n#[test]\nfn issue1() { common::assert_matches(2); b::util::helper(); }\n");
+    // c has no common module of its own in its tests.
+    repo.write("crates/c/Cargo.toml", "[package]\nname = \"c\"\n");
+    repo.write("crates/c/src/lib.rs", "pub fn f() { common::setup(); }\n");
+    repo.write("crates/c/tests/it.rs", "#[test]\nfn it() { common::assert_matches(3); self::common::setup(); }\n");
+    const BuiltIndex b = build(repo);
+    const std::vector<CallCase> cases = {
+        {"a's test reaches a's tests/common.rs", "crates/a/tests/t.rs", "t",
+         {"crates/a/tests/common.rs:assert_matches", "crates/a/tests/common.rs:setup"}},
+        {"b's test, its module from a macro, reaches b's and b's library", "crates/b/tests/regression/issue1.rs",
+         "issue1", {"crates/b/tests/common.rs:assert_matches", "crates/b/src/util.rs:helper"}},
+        {"an example reaches no test's module", "crates/a/examples/demo.rs", "main", {}},
+        {"a library reaches no test's module", "crates/c/src/lib.rs", "f", {}},
+        {"a test of a crate without the module reaches nothing", "crates/c/tests/it.rs", "it", {}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+    }
+}
+
 TEST(QualifiedCalls, CppQualifiedCallsNameClassesAndNamespaces) {
     TempDir repo;
     repo.write("db/write_batch.h",

@@ -140,6 +140,69 @@ TEST(ParserCDefinitions, ShapesTable) {
     }
 }
 
+// An annotation macro after a function's parameters (thread-safety
+// attributes, lock annotations) is no name: the function is named by its own
+// declarator, in a class body and at namespace scope, wherever the grammar
+// puts the macro. A macro before the name changes nothing.
+TEST(ParserCDefinitions, AnnotationMacrosAfterTheParameters) {
+    const std::optional<std::string> none;
+    const std::vector<ShapeCase> cases = {
+        {"c++: lock annotations on methods of a mutex header", Language::Cpp,
+         "class Mutex {\n public:\n  void Lock() EXCLUSIVE_LOCK_FUNCTION() { mu_.lock(); }\n"
+         "  void Unlock() UNLOCK_FUNCTION() { mu_.unlock(); }\n  void AssertHeld() ASSERT_EXCLUSIVE_LOCK() {}\n"
+         "  void Reset() GTEST_LOCK_EXCLUDED_(mutex_);\n  std::mutex mu_;\n};\n",
+         {{K::Class, "Mutex", 1, 8, none},
+          {K::Method, "Lock", 3, 3, "Mutex"},
+          {K::Method, "Unlock", 4, 4, "Mutex"},
+          {K::Method, "AssertHeld", 5, 5, "Mutex"}}},
+        {"c++: after const, with arguments, before override, on a later line", Language::Cpp,
+         "class C {\n  void f() const GTEST_LOCK_EXCLUDED_(mu) { g(); }\n"
+         "  int x() const LOCKS_EXCLUDED(mu_) { return 1; }\n  virtual void v() ANNOT(x) override {}\n"
+         "  void F4()\n      EXCLUSIVE_LOCKS_REQUIRED(mu_) {\n    x();\n  }\n"
+         "  void Held2() const ASSERT_EXCLUSIVE_LOCK() {}\n};\n",
+         {{K::Class, "C", 1, 10, none},
+          {K::Method, "f", 2, 2, "C"},
+          {K::Method, "x", 3, 3, "C"},
+          {K::Method, "v", 4, 4, "C"},
+          {K::Method, "F4", 5, 8, "C"},
+          {K::Method, "Held2", 9, 9, "C"}}},
+        {"c++: free and out-of-class functions of a .cc file", Language::Cpp,
+         "int Free() LOCKS_EXCLUDED(x) { return 1; }\n"
+         "bool TryLock() EXCLUSIVE_TRYLOCK_FUNCTION(true) { return 1; }\n"
+         "void g() ATTR { }\nvoid Mu::Lock() EXCLUSIVE_LOCK_FUNCTION() { x(); }\n",
+         {{K::Function, "Free", 1, 1, none},
+          {K::Function, "TryLock", 2, 2, none},
+          {K::Function, "g", 3, 3, none},
+          {K::Function, "Lock", 4, 4, none}}},
+        // Like the plain constructor, one named by an identifier stays a function.
+        {"c++: a constructor and a destructor with annotations", Language::Cpp,
+         "class L {\n  explicit L(M* mu) EXCLUSIVE_LOCK_FUNCTION(mu) : mu_(mu) { mu_->Lock(); }\n"
+         "  ~L() UNLOCK_FUNCTION() { mu_->Unlock(); }\n};\n",
+         {{K::Class, "L", 1, 4, none}, {K::Function, "L", 2, 2, none}, {K::Method, "~L", 3, 3, "L"}}},
+        {"c++: a template's method defined out of its class: its arguments show a class", Language::Cpp,
+         "template <typename R>\nR Mocker<R>::InvokeWith(Args&& args)\n    GTEST_LOCK_EXCLUDED_(g_mutex) {\n  run();\n}\n",
+         {{K::Method, "InvokeWith", 1, 5, "Mocker"}}},
+        {"c++: export macros before the name keep the name", Language::Cpp,
+         "GTEST_API_ void f() { }\nvoid GTEST_ATTRIBUTE_UNUSED_ f2() { }\n",
+         {{K::Function, "f", 1, 1, none}, {K::Function, "f2", 2, 2, none}}},
+        {"c: the grammar's own reading of the same forms", Language::C,
+         "void lock(void) EXCLUSIVE_LOCK_FUNCTION() { x(); }\nint held(void) ATTR(y) { return 1; }\n",
+         {{K::Function, "lock", 1, 1, none}, {K::Function, "held", 2, 2, none}}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placed_definitions(c.text, c.language), c.expected);
+        std::vector<Placed> outline = c.expected;
+        for (Placed& p : outline) p.parent.reset();
+        EXPECT_EQ(placed_definitions(c.text, c.language, model::SymbolDetail::Outline), outline);
+    }
+    // The body's calls belong to the function named by its declarator.
+    EXPECT_EQ(definition("class M {\n  void Lock() EXCLUSIVE_LOCK_FUNCTION() { acquire(); }\n};\n", Language::Cpp,
+                         K::Method, "Lock")
+                  .calls,
+              (std::vector<std::string>{"acquire"}));
+}
+
 // Only a struct, class or enum specifier with a body defines its type; one
 // without (a parameter, a variable, a cast, a forward or friend declaration,
 // an opaque enum) mentions it.

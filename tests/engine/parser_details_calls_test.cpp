@@ -80,6 +80,37 @@ TEST(ParserDetailsCalls, Rules) {
     }
 }
 
+// A macro's arguments are unparsed tokens: the calls written there are read
+// from them as a call node gives its callee, nested groups and macros
+// included, in the order they are written.
+TEST(ParserDetailsCalls, CallsInsideRustMacroArguments) {
+    const std::vector<CallCase> cases = {
+        {"ready! around a method chain", Language::Rust, "fn f() {\n    ready!(self.as_mut().flush_buf(cx))?;\n}\n",
+         K::Function, "f", {"ready!", "as_mut", "flush_buf"}},
+        {"assert_eq! and a nested macro, built-ins left out", Language::Rust,
+         "fn f() {\n    assert_eq!(parse(x), 1);\n    println!(\"{}\", assert_ne!(parse(2), Self::k(3)));\n"
+         "    vec![g(h(1))];\n}\n",
+         K::Function, "f", {"parse", "Self::k", "g", "h"}},
+        {"paths, turbofish and receivers in a list of arguments", Language::Rust,
+         "fn f() {\n    try_join!(a(), crate::b::c(), W::new::<u8>(), x.y.z(1), Vec::<u8>::with(2), "
+         "v.collect::<Vec<(u8, u16)>>());\n}\n",
+         K::Function, "f", {"try_join!", "a", "crate::b::c", "W::new", "z", "Vec::<u8>::with"}},
+        {"names declared, a nested macro's name, attributes, fields and paths without a group", Language::Rust,
+         "fn f() {\n    m!(#[cfg(feature(x))] fn decl(a: u8) {} struct Tup(u8); inner!(y); x.field; a::b; "
+         "Type::CONST);\n}\n",
+         K::Function, "f", {"m!"}},
+        {"a closure and a group that is no parenthesis", Language::Rust,
+         "fn f() {\n    m!(xs.iter().map(|v| parse(*v)), idx[0], g {1});\n}\n", K::Function, "f",
+         {"m!", "parse"}},
+        {"a macro's own definition records nothing", Language::Rust,
+         "macro_rules! m { ($x:expr) => { helper($x) }; }\nfn f() { m!(1); }\n", K::Function, "f", {"m!"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(definition(c.text, c.language, c.kind, c.name).calls, c.calls);
+    }
+}
+
 // The call walk passes over subtrees too small to hold a call: calls in the
 // tightest places (a bare call statement, a call as the only argument, a
 // call as a callee, a tagged template) are still found.
@@ -92,7 +123,7 @@ TEST(ParserDetailsCalls, SmallestCallsInTheTightestPlacesAreFound) {
          {"a", "b", "c", "t", "u", "v"}},
         {"typescript", Language::TypeScript, "function f() { a(b()) }\n", K::Function, "f", {"a", "b"}},
         {"rust", Language::Rust, "fn f() { a(); b(c()); m!(); n!(k()); }\n", K::Function, "f",
-         {"a", "b", "c", "m!", "n!"}},
+         {"a", "b", "c", "m!", "n!", "k"}},
         {"go", Language::Go, "package p\nfunc f() { a(); b(c()) }\n", K::Function, "f", {"a", "b", "c"}},
         {"java", Language::Java, "class A { void f() { a(); b(c()); } }\n", K::Method, "f", {"a", "b", "c"}},
         {"c", Language::C, "void f() { a(); b(c()); }\n", K::Function, "f", {"a", "b", "c"}},

@@ -102,6 +102,18 @@ public:
     // (in ascending id order within each step).
     std::vector<std::uint32_t> resolve(const Import& import, std::uint32_t importer) const;
 
+    // The tree of the Rust crate target that the .rs file `path` belongs to,
+    // within its crate (the nearest folder upwards with a Cargo.toml): the
+    // crate's tests, examples or benches folder when the file is below one
+    // ("crates/a/tests" for crates/a/tests/common.rs), else the crate's folder
+    // itself, whose library (src/) every target of the crate and the
+    // crates that depend on it may use. Nothing for a file of no crate.
+    struct RustTarget {
+        std::string tree;
+        bool library = false;
+    };
+    std::optional<RustTarget> rust_target(std::string_view path) const;
+
 private:
     struct PythonModule {
         std::string_view prefix;  // the folder that holds its top-level package ("" for the root)

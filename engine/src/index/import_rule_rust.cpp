@@ -156,6 +156,20 @@ const std::string* ImportResolver::rust_crate_root(std::string_view name, const 
     return crate == workspace->second.end() ? nullptr : &crate->second;
 }
 
+std::optional<ImportResolver::RustTarget> ImportResolver::rust_target(std::string_view path) const {
+    std::string_view crate = folder_of(path);
+    while (!crate_folders_.contains(std::string(crate))) {
+        if (crate.empty()) return std::nullopt;
+        crate = folder_of(crate);
+    }
+    const std::string_view below_crate = crate.empty() ? path : path.substr(std::min(path.size(), crate.size() + 1));
+    const std::string_view top = below_crate.substr(0, below_crate.find('/'));
+    if (top.size() < below_crate.size() && (top == "tests" || top == "examples" || top == "benches")) {
+        return RustTarget{join(crate, top), false};
+    }
+    return RustTarget{std::string(crate), true};
+}
+
 void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importer,
                                   std::vector<std::uint32_t>& out) const {
     const std::string_view path = files_[importer].path;

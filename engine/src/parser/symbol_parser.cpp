@@ -87,9 +87,37 @@ std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const
         if (declarator_index < 0 && role(i) == CaptureRole::Declarator) declarator_index = i;
     }
     if (kind_index < 0) return std::nullopt;
+
+    // The widest captured node is the definition; a later capture wins a tie.
+    TSNode definition = captures[0].node;
+    std::uint32_t widest = 0;
+    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+        const TSNode node = captures[i].node;
+        const std::uint32_t width = ts_node_end_byte(node) - ts_node_start_byte(node);
+        if (i == 0 || width >= widest) {
+            widest = width;
+            definition = node;
+        }
+    }
+    TSNode start = definition;
+
     TSNode name_node{};
     bool member_shaped = false;
-    if (name_index >= 0) {
+    // A C++ function with an annotation macro after its parameters is named
+    // by the declarator before the macro, once: by the pattern that takes
+    // every definition's declarator.
+    std::optional<details::AnnotatedFunction> annotated;
+    if (language == Language::Cpp && (name_index >= 0 || declarator_index >= 0)) {
+        annotated = details::annotated_function(definition, source, details::node_types(language));
+    }
+    if (annotated) {
+        if (declarator_index < 0) return std::nullopt;
+        const auto declared = details::declared_function(annotated->declarator, details::node_types(language));
+        if (!declared) return std::nullopt;
+        name_node = declared->name;
+        member_shaped = declared->member_shaped;
+        start = annotated->start;
+    } else if (name_index >= 0) {
         name_node = captures[name_index].node;
     } else if (declarator_index >= 0) {
         // A C or C++ function whose declarator no pattern can follow to the
@@ -110,27 +138,15 @@ std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const
     const std::string_view name = node_source(name_node, source);
     if (!text::is_valid_utf8(name)) return std::nullopt;
 
-    // The widest captured node is the definition; a later capture wins a tie.
-    TSNode definition = captures[0].node;
-    std::uint32_t widest = 0;
-    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-        const TSNode node = captures[i].node;
-        const std::uint32_t width = ts_node_end_byte(node) - ts_node_start_byte(node);
-        if (i == 0 || width >= widest) {
-            widest = width;
-            definition = node;
-        }
-    }
-
     model::Symbol symbol;
     symbol.name = std::string(name);
     symbol.kind = query.capture_kinds[captures[kind_index].index];
     // Taken for a method until settle_cpp_method_kinds has seen the whole file.
     if (language == Language::Cpp && member_shaped) symbol.kind = model::SymbolKind::Method;
     if (language == Language::Kotlin && is_kotlin_interface(definition)) symbol.kind = model::SymbolKind::Interface;
-    symbol.start_line = line_of(ts_node_start_point(definition));
+    symbol.start_line = line_of(ts_node_start_point(start));
     symbol.end_line = line_of(ts_node_end_point(definition));
-    symbol.start_byte = ts_node_start_byte(definition);
+    symbol.start_byte = ts_node_start_byte(start);
     symbol.end_byte = ts_node_end_byte(definition);
     definition_node = definition;
     return symbol;

@@ -31,6 +31,9 @@ std::string_view without_arguments(std::string_view segment) {
 // The Rust path roots that the module tree resolves.
 bool is_module_root(std::string_view segment) { return segment == "crate" || segment == "self" || segment == "super"; }
 
+// The crate target of a file that is not Rust or belongs to no crate.
+constexpr std::uint32_t kNoTarget = UINT32_MAX;
+
 // The crates of Rust's own distribution, which every crate can name without declaring them.
 constexpr std::array<std::string_view, 4> kRustCrates = {"std", "core", "alloc", "proc_macro"};
 
@@ -122,6 +125,17 @@ QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<c
             file_modules[file.id] = rust_modules_of(file.path);
             known_.insert(file_modules[file.id].begin(), file_modules[file.id].end());
         }
+    }
+    // Each Rust file's crate target, numbered by its tree.
+    rust_target_.assign(index.files.size(), kNoTarget);
+    std::unordered_map<std::string, std::uint32_t> trees;
+    for (const IndexFile& file : index.files) {
+        if (file.language != IndexLanguage::Rust) continue;
+        std::optional<ImportResolver::RustTarget> target = imports.rust_target(file.path);
+        if (!target) continue;
+        const auto [at, added] = trees.try_emplace(std::move(target->tree), static_cast<std::uint32_t>(trees.size()));
+        if (added) rust_library_.push_back(target->library);
+        rust_target_[file.id] = at->second;
     }
     rust_crate_names_.resize(index.files.size());
     for (const IndexFile& file : index.files) {
@@ -246,6 +260,20 @@ bool QualifiedCallTargets::names_outside(std::string_view first, std::uint32_t f
     return std::binary_search(names.begin(), names.end(), first);
 }
 
+void QualifiedCallTargets::keep_reachable(std::string_view last, bool rooted, std::uint32_t file,
+                                          std::vector<std::uint32_t>& candidates) const {
+    const std::uint32_t own = rust_target_[file];
+    if (own == kNoTarget) return;
+    std::erase_if(candidates, [&](std::uint32_t id) {
+        // A member of the type the path names: `Type::f` reaches across crates through imports.
+        const std::span<const std::string> names = qualifiers_of(id);
+        if (!rooted && names.size() > modules_of(id).size() && names.front() == last) return false;
+        const std::uint32_t target = rust_target_[index_.symbols[id].file_id];
+        if (target == own || target == kNoTarget) return false;
+        return rooted || !rust_library_[target];
+    });
+}
+
 void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, std::uint32_t file,
                                 std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) const {
     candidates.clear();
@@ -284,6 +312,7 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
             // Still inside the caller's file: its inline modules, or its file's module.
             if (steps == qualifiers.size()) {
                 module_members(path.name, file, inline_modules.subspan(climbs), candidates);
+                keep_reachable(first, true, file, candidates);
                 return;
             }
             if (climbs == inline_modules.size()) resolve_module_path(joined("self", steps), file, preferred);
@@ -296,6 +325,7 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
             if (steps == qualifiers.size()) {
                 for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
                 std::sort(candidates.begin(), candidates.end());
+                keep_reachable(first, true, file, candidates);
                 return;
             }
         }
@@ -304,6 +334,7 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
         if (qualifiers.size() == 1) {
             for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
             std::sort(candidates.begin(), candidates.end());
+            keep_reachable(first, true, file, candidates);
             return;
         }
     } else if (rust && first != "Self") {
@@ -320,6 +351,7 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
     if (rust && is_module_root(last)) return;
     const auto found = by_qualifier_.find(Key{path.name, last});
     if (found != by_qualifier_.end()) candidates = found->second;
+    if (rust) keep_reachable(last, rooted, file, candidates);
 }
 
 }  // namespace tarvelline::index

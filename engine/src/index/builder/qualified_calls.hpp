@@ -90,6 +90,12 @@ private:
     std::vector<std::string_view> names_from_rust_crates(const IndexFile& file) const;
     // Whether `first`, the first segment of a Rust path written in `file`, is one of those names.
     bool names_outside(std::string_view first, std::uint32_t file) const;
+    // Drops from the candidates of a Rust path those that it names by a
+    // module (not as members of a type) in a tree the caller's crate target
+    // cannot reach: another target's tests, examples or benches, and for a
+    // crate::, self:: or super:: path anything outside its own tree.
+    void keep_reachable(std::string_view last, bool rooted, std::uint32_t file,
+                        std::vector<std::uint32_t>& candidates) const;
     // Files `source` leads to from `file` through the module tree, ascending.
     void resolve_module_path(std::string source, std::uint32_t file, std::vector<std::uint32_t>& out) const;
     // The symbols named `name` of `file` that belong to no type and sit in
@@ -108,6 +114,11 @@ private:
     std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> global_;
     // Per file: names_from_rust_crates of a Rust file; empty for any other.
     std::vector<std::vector<std::string_view>> rust_crate_names_;
+    // Per file: the number of its Rust crate target's tree (ImportResolver::rust_target); none
+    // for a file of another language or of no crate, whose paths reach as they did before.
+    std::vector<std::uint32_t> rust_target_;
+    // Per tree number: whether it is a crate's src/, which every target may use.
+    std::vector<bool> rust_library_;
     // Every qualifier, Rust file module, and Rust or C++ container symbol name: what a path may start with.
     std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> known_;
 };

@@ -2,6 +2,7 @@
 #include "parser/details/calls.hpp"
 
 #include "parser/details/builtin_callees.hpp"
+#include "parser/details/macro_calls.hpp"
 #include "parser/details/rules.hpp"
 
 namespace tarvelline::parser::details {
@@ -46,8 +47,9 @@ void add_unless_builtin(std::string_view name, DetailContext& context, CallNames
     if (!is_builtin_callee(context.language(), name)) names.add(name);
 }
 
-// Records the callee of `node` when it is a call of the language.
-void consider(TSNode node, NodeType type, DetailContext& context, CallNames& names) {
+// Records the callee of `node` when it is a call of the language; true when
+// the calls of its whole subtree are recorded too.
+bool consider(TSNode node, NodeType type, DetailContext& context, CallNames& names) {
     std::optional<std::string_view> name;
     switch (context.language()) {
         case Language::Python:
@@ -64,7 +66,12 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
                 if (const auto macro = field_text(node, Field::Macro, context)) {
                     add_unless_builtin(macro_name(*macro, context), context, names);
                 }
-                return;
+                // The arguments are tokens, which hold no call node.
+                collect_macro_argument_calls(
+                    context.first_child_where(
+                        node, [&](TSNode child) { return context.type(child) == NodeType::TokenTree; }),
+                    context, names);
+                return true;
             }
             break;
         case Language::Go:
@@ -105,6 +112,7 @@ void consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
             break;
     }
     if (name) add_unless_builtin(*name, context, names);
+    return false;
 }
 
 // The fewest nodes in the subtree of a call: the call, its callee and an
@@ -221,10 +229,11 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
         if (const auto* known = context.known_calls(current, symbol)) {
             for (const std::string_view name : context.names_of(*known)) names.add(name);
         } else {
-            consider(current, context.types().of_symbol(symbol), context, names);
+            const bool whole = consider(current, context.types().of_symbol(symbol), context, names);
             // A call below a node makes its subtree larger than the call's
             // own: smaller ones (a token, `a.b`, `f()`) are not entered.
-            if (ts_node_descendant_count(current) > smallest_call && ts_tree_cursor_goto_first_child(cursor)) {
+            if (!whole && ts_node_descendant_count(current) > smallest_call &&
+                ts_tree_cursor_goto_first_child(cursor)) {
                 continue;
             }
         }

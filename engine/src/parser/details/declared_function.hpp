@@ -31,6 +31,24 @@ struct DeclaredFunction {
 // above (a conversion operator, a macro that hides the declarator).
 std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeTypes& types);
 
+// A C++ function definition with an annotation macro after its parameters
+// (`void Lock() EXCLUSIVE_LOCK_FUNCTION() {`, `int f() const LOCKS_EXCLUDED(mu) {`),
+// which the grammar reads as the function's declarator: the declarator
+// before it, which names the function, and the node where the definition
+// starts. The grammar leaves the real declarator in an error node before the
+// macro, or in a declaration it closes with a missing ";", followed by the
+// macro as a definition without a type. Nothing for any other definition.
+struct AnnotatedFunction {
+    TSNode declarator{};
+    TSNode start{};
+};
+std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::string_view source,
+                                                    const NodeTypes& types);
+
+// The declarator that names the function of a definition: the one before an
+// annotation macro, or else the definition's own.
+TSNode naming_declarator(TSNode definition, std::string_view source, const NodeTypes& types);
+
 // Whether `declarator` is a function declarator named by a bare identifier:
 // the shape that the C and C++ queries match by a pattern of its own.
 bool is_plain_function_declarator(TSNode declarator, const NodeTypes& types);

@@ -34,11 +34,12 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "finally_clause", "with_statement", "decorated_definition",
     "trait_item", "mod_item", "namespace_definition", "generic_type", "scoped_type_identifier",
     "nested_namespace_specifier", "reference_type", "generic_function",
+    "declaration", "init_declarator", "argument_list", "token_tree",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {
     "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type", "left", "object",
-    "declarator", "scope", "body", "trait",
+    "declarator", "scope", "body", "trait", "value",
 };
 
 // A name left out of either list would leave its last entry empty and shift

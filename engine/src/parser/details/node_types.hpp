@@ -46,13 +46,16 @@ enum class NodeType : std::uint8_t {
     TraitItem, ModItem, NamespaceDefinition, GenericType, ScopedTypeIdentifier, NestedNamespaceSpecifier,
     ReferenceType,
     GenericFunction,  // a Rust call with a turbofish: `f::<T>`, `a::b::<T>`
+    // C++ declarations that an annotation macro after a function's parameters breaks up
+    Declaration, InitDeclarator, ArgumentList,
+    TokenTree,  // a Rust macro invocation's arguments
     Count_,
 };
 
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
     Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object, Declarator, Scope,
-    Body, Trait,
+    Body, Trait, Value,
     Count_,
 };
 
