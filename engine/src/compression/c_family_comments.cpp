@@ -137,8 +137,12 @@ private:
 
     // A '"' after `prefix` bytes (C#'s '$' signs).
     bool read_double_quote(LineReader& r, std::size_t prefix) {
+        // Only C#'s raw strings need the whole run of quotes (it opens them and
+        // is taken with them); every other dialect asks for three at most, so a
+        // line of quotes is not counted again at each one.
+        const std::size_t wanted = d_ == D::CSharp ? std::string_view::npos : 3;
         std::size_t quotes = 0;
-        while (r.peek(prefix + quotes) == '"') ++quotes;
+        while (quotes < wanted && r.peek(prefix + quotes) == '"') ++quotes;
         switch (d_) {
             case D::CSharp:
                 if (quotes >= 3) {

@@ -124,9 +124,10 @@ QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<c
         }
     }
     for (const IndexFile& file : index.files) {
-        if (!file.path.ends_with(".rs")) continue;
-        const std::string_view stem = scanner::file_name_of(file.path.substr(0, file.path.size() - 3));
-        const std::string_view folder = import_paths::folder_of(file.path);
+        const std::string_view path = file.path;
+        if (!path.ends_with(".rs")) continue;
+        const std::string_view stem = scanner::file_name_of(path.substr(0, path.size() - 3));
+        const std::string_view folder = import_paths::folder_of(path);
         for (std::size_t k = 0; k < kRustCrates.size(); ++k) {
             if (stem == kRustCrates[k]) crate_module_folders_[k].push_back(folder);
             if (stem == "mod" && scanner::file_name_of(folder) == kRustCrates[k]) {
