@@ -46,6 +46,10 @@ def foo():
     pass
 
 
+def shown():
+    return f"{foo()}"
+
+
 def main():
     s = "call foo() here"
     # foo() in a comment
@@ -82,26 +86,28 @@ def line_of(text, needle):
     return number
 
 
-# (name, callee's file, callee's definition line text, caller's file, text of the call line)
+# (name, callee's file, callee's definition line text, caller's file and name, text of the call line)
 CASES = [
-    ("A::new after Vec::new and a string", "new", "src/main.rs", "fn new() -> A", "src/main.rs", "let x = A::new();"),
-    ("B::new after a comment", "new", "src/main.rs", "fn new() -> B", "src/main.rs", "let y = B::new();"),
-    ("a::f after b::f", "f", "src/a.rs", "pub fn f", "src/main.rs", "a::f();"),
-    ("b::f", "f", "src/b.rs", "pub fn f", "src/main.rs", "b::f();"),
-    ("a Python call after a string and a comment", "foo", "app.py", "def foo", "app.py", "    foo()"),
-    ("A.f after B.f", "f", "app.py", "return 1", "app.py", "A.f(None)"),
-    ("a C++ call after strings and comments", "twice", "app.cpp", "int twice", "app.cpp", "return twice(4)"),
+    ("A::new after Vec::new and a string", "new", "src/main.rs", "fn new() -> A", ("src/main.rs", "main"), "let x = A::new();"),
+    ("B::new after a comment", "new", "src/main.rs", "fn new() -> B", ("src/main.rs", "main"), "let y = B::new();"),
+    ("a::f after b::f", "f", "src/a.rs", "pub fn f", ("src/main.rs", "main"), "a::f();"),
+    ("b::f", "f", "src/b.rs", "pub fn f", ("src/main.rs", "main"), "b::f();"),
+    ("a Python call after a string and a comment", "foo", "app.py", "def foo", ("app.py", "main"), "    foo()"),
+    ("a call only inside an f-string's braces", "foo", "app.py", "def foo", ("app.py", "shown"), "return f\"{foo()}\""),
+    ("A.f after B.f", "f", "app.py", "return 1", ("app.py", "main"), "A.f(None)"),
+    ("a C++ call after strings and comments", "twice", "app.cpp", "int twice", ("app.cpp", "run"), "return twice(4)"),
 ]
 
 
-@pytest.mark.parametrize("name, callee_file, callee_text, caller_file, call_text", [c[1:] for c in CASES],
+@pytest.mark.parametrize("name, callee_file, callee_text, caller, call_text", [c[1:] for c in CASES],
                          ids=[c[0] for c in CASES])
-def test_call_site_is_at_the_call(repo, name, callee_file, callee_text, caller_file, call_text):
+def test_call_site_is_at_the_call(repo, name, callee_file, callee_text, caller, call_text):
+    caller_file, caller_name = caller
     callee_line = line_of(FILES[callee_file], callee_text)
     [callee] = [s for s in tarvelline.find_symbol(repo, name)
                 if s["file"] == callee_file and s["line"] <= callee_line <= s["end_line"]]
     sites = [s for s in tarvelline.get_call_sites_with_context(repo, name, 0, 0)
-             if s["callee_id"] == callee["id"] and s["file"] == caller_file]
+             if s["callee_id"] == callee["id"] and s["file"] == caller_file and s["caller"] == caller_name]
     assert len(sites) == 1
     site = sites[0]
     line = FILES[caller_file].split("\n")[site["line"] - 1]

@@ -71,8 +71,11 @@ std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const 
 // as the call is written: strings and comments are passed over (in the
 // languages whose strings and comments are known), and the first call written
 // after one of the callee's `qualifiers` wins over the first other one (a bare
-// call, or one after another qualifier such as Vec::new). The caller's first
-// line, without column, when no line calls the name. A span that runs
+// call, or one after another qualifier such as Vec::new). When the name is
+// called only inside strings or comments, the first of those (a string's
+// interpolation, such as Python's f"{f(x)}", holds code that the comment
+// reading takes for text). The caller's first line, without column, when no
+// line calls the name. A span that runs
 // backwards holds no line.
 CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string_view>* lines, std::string_view name,
                         std::span<const std::string_view> qualifiers,
@@ -83,6 +86,7 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
         std::optional<compression::CodeBytes> code;
         if (dialect && first <= last) code.emplace(*dialect);
         std::optional<CallLine> other;
+        std::optional<CallLine> in_text;  // in a string or comment: only when nothing else calls
         for (std::uint64_t n = first; n <= last; ++n) {
             const std::string_view line = (*lines)[n - 1];
             const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
@@ -101,9 +105,12 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
             if (const auto column = find_call_column(line, name, in_code)) {
                 other = CallLine{static_cast<std::uint32_t>(n), column};
                 if (qualifiers.empty()) return *other;
+            } else if (!in_text && mask) {
+                if (const auto anywhere = find_call_column(line, name)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
             }
         }
         if (other) return *other;
+        if (in_text) return *in_text;
     }
     return {caller.span.start_line, std::nullopt};
 }
