@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "git/unified_diff.hpp"
+#include "index/changed_lines.hpp"
 #include "index/hunk_overlaps.hpp"
 #include "index/innermost_spans.hpp"
 #include "index/test_paths.hpp"
@@ -98,14 +100,16 @@ TEST(InnermostSpans, SpansReachingTheLastLineNumberDoNotWrap) {
 
 namespace {
 
-// The plain reading: range by range, span by span.
-std::vector<std::uint32_t> overlaps_plainly(const std::vector<LineRange>& spans, const std::vector<LineRange>& ranges,
+// The plain reading: touch by touch, span by span.
+std::vector<std::uint32_t> overlaps_plainly(const std::vector<LineRange>& spans, const std::vector<LineTouch>& touches,
                                             const std::vector<bool>& wanted) {
     std::vector<std::uint32_t> out;
     std::vector<bool> done(spans.size(), false);
-    for (const LineRange& r : ranges) {
+    for (const LineTouch& t : touches) {
         for (std::uint32_t i = 0; i < spans.size(); ++i) {
-            if (done[i] || !wanted[i] || spans[i].first > r.last || spans[i].last < r.first) continue;
+            const bool met = t.enclose ? spans[i].first <= t.lines.first && spans[i].last >= t.lines.last
+                                       : spans[i].first <= t.lines.last && spans[i].last >= t.lines.first;
+            if (done[i] || !wanted[i] || !met) continue;
             done[i] = true;
             out.push_back(i);
         }
@@ -119,38 +123,99 @@ TEST(HunkOverlaps, AgreesWithThePlainReading) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 600; ++round) {
         std::vector<LineRange> spans(next(12));
         for (auto& s : spans) s = {next(40), next(40)};  // some backwards
         std::vector<bool> wanted(spans.size());
         for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = next(5) != 0;
-        std::vector<LineRange> ranges;
+        // Ascending runs and removal points as one file's changes give them, or touches in any order.
+        std::vector<LineTouch> touches;
         std::uint32_t line = next(4);
-        const bool ascending = round % 2 == 0;
-        for (std::uint32_t k = next(5); k > 0; --k) {
+        const bool ascending = round % 3 != 0;
+        for (std::uint32_t k = next(6); k > 0; --k) {
+            const bool point = next(3) == 0;
             if (ascending) {
                 const std::uint32_t first = line + 1 + next(6);
-                ranges.push_back({first, first + next(6)});
-                line = ranges.back().last;
+                touches.push_back(point ? LineTouch{{first, first + 1}, true} : LineTouch{{first, first + next(6)}, false});
+                line = touches.back().lines.last;
             } else {
-                ranges.push_back({next(40), next(40)});
+                const std::uint32_t first = next(40);
+                touches.push_back({{first, point ? first + 1 : next(40)}, point});
             }
         }
         std::vector<std::uint32_t> got;
         each_overlap_once(
-            spans, ranges, [&](std::uint32_t i) { return static_cast<bool>(wanted[i]); },
+            spans, touches, [&](std::uint32_t i) { return static_cast<bool>(wanted[i]); },
             [&](std::uint32_t i) { got.push_back(i); });
-        EXPECT_EQ(got, overlaps_plainly(spans, ranges, wanted)) << "round " << round;
+        EXPECT_EQ(got, overlaps_plainly(spans, touches, wanted)) << "round " << round;
     }
 }
 
 TEST(HunkOverlaps, BoundaryLines) {
-    // A span that starts on the line after a range is not met; one that ends on its first line is.
+    // A span that starts on the line after a run is not met; one that ends on its first line is.
     const std::vector<LineRange> spans = {{19, 25}, {5, 12}, {18, 20}, {1, 11}};
     std::vector<std::uint32_t> got;
-    each_overlap_once(spans, std::vector<LineRange>{{12, 18}}, [](std::uint32_t) { return true; },
+    each_overlap_once(spans, std::vector<LineTouch>{{{12, 18}, false}}, [](std::uint32_t) { return true; },
                       [&](std::uint32_t i) { got.push_back(i); });
     EXPECT_EQ(got, (std::vector<std::uint32_t>{1, 2}));
+    // A removal point between lines 11 and 12 is held only by spans holding both.
+    got.clear();
+    each_overlap_once(spans, std::vector<LineTouch>{{{11, 12}, true}}, [](std::uint32_t) { return true; },
+                      [&](std::uint32_t i) { got.push_back(i); });
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{1}));
+}
+
+TEST(InnermostEnclosing, ShortestSpanHoldingBothLinesAroundThePoint) {
+    // 0: 1..40, 1: 3..10, 2: 5..6, 3: 12..20, 4: 12..20 (a twin), 5: 30..29 (backwards)
+    const std::vector<LineRange> spans = {{1, 40}, {3, 10}, {5, 6}, {12, 20}, {12, 20}, {30, 29}};
+    const std::vector<std::uint32_t> points = {14, 0, 5, 6, 10, 11, 40, 29, 3};
+    EXPECT_EQ(innermost_enclosing(spans, points),
+              (std::vector<std::uint32_t>{3, kNoSpan, 2, 1, 0, 0, kNoSpan, 0, 1}));
+    constexpr std::uint32_t kMax = 4294967295u;
+    EXPECT_EQ(innermost_enclosing(std::vector<LineRange>{{1, kMax}}, std::vector<std::uint32_t>{kMax - 1, kMax}),
+              (std::vector<std::uint32_t>{0, kNoSpan}));
+}
+
+// Hunks written as diff text, one file.
+ChangedLines changes_of(const std::string& diff) {
+    ChangedLines out;
+    for (const auto& hunk : tarvelline::git::parse_unified_diff(diff)) add_hunk_changes(hunk, out);
+    return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(const std::vector<LineRange>& ranges) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const LineRange& r : ranges) out.emplace_back(r.first, r.last);
+    return out;
+}
+
+TEST(ChangedLines, AddedRunsAndRemovalPointsNotContext) {
+    struct Case {
+        const char* name;
+        std::string diff;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> added;
+        std::vector<std::uint32_t> points;
+        bool new_side;
+    };
+    const std::string head = "--- a/f\n+++ b/f\n";
+    const std::vector<Case> cases = {
+        {"a replaced line between context", head + "@@ -1,7 +1,7 @@\n a\n b\n c\n-d\n+D\n e\n f\n g\n", {{4, 4}}, {}, true},
+        {"a pure removal between context", head + "@@ -1,7 +1,6 @@\n a\n b\n c\n-d\n e\n f\n g\n", {}, {3}, true},
+        {"two runs in one hunk", head + "@@ -1,5 +1,6 @@\n a\n-b\n c\n+x\n+y\n d\n e\n", {{3, 4}}, {1}, true},
+        {"a removal at the top", head + "@@ -1,4 +1,3 @@\n-a\n b\n c\n d\n", {}, {0}, true},
+        {"a removal at the end", head + "@@ -8,4 +8,3 @@\n h\n i\n j\n-k\n", {}, {10}, true},
+        {"added and removed lines in one run", head + "@@ -2,3 +2,4 @@\n a\n-b\n+B\n+C\n c\n", {{3, 4}}, {}, true},
+        {"-U0: a removal names the line before it", head + "@@ -6,2 +5,0 @@\n-x\n-y\n", {}, {5}, false},
+        {"-U0: an addition", head + "@@ -5,0 +6,2 @@\n+x\n+y\n", {{6, 7}}, {}, true},
+        {"an emptied file", head + "@@ -1,2 +0,0 @@\n-x\n-y\n", {}, {0}, false},
+        {"no newline markers", head + "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n", {{2, 2}}, {}, true},
+    };
+    for (const Case& c : cases) {
+        const ChangedLines got = changes_of(c.diff);
+        EXPECT_EQ(pairs(got.added), c.added) << c.name;
+        EXPECT_EQ(got.removal_points, c.points) << c.name;
+        EXPECT_EQ(got.has_new_side, c.new_side) << c.name;
+    }
 }
 
 }  // namespace

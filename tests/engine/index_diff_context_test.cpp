@@ -104,18 +104,18 @@ std::vector<ChangedSymbol> changed(const std::string& repo, ChangedSymbolsOption
 TEST_F(ChangeAnalysisFixture, ChangedSymbolsOverlapHunksAndFollowFileChanges) {
     save_index();
     const auto got = changed(repo(), {"v1", "v2"});
-    // Not reported: ends_before and starts_after (outside 12..18), src/empty.py (its
-    // hunk has no new-side line), bin.dat (no hunks) and src/new.py (not indexed).
-    EXPECT_EQ(symbol_lines(got), (Names{"src/gone.py g function deleted", "src/lib.py ends_at_first class modified",
-                                         "src/lib.py inside method modified",
-                                         "src/lib.py starts_at_last function modified",
+    // Not reported: ends_at_first and starts_at_last (they meet only the context
+    // lines of the hunk 12..18, whose changed line is 15), ends_before and
+    // starts_after (outside it), src/empty.py (its hunk removes the only lines there
+    // were), bin.dat (no hunks) and src/new.py (not indexed).
+    EXPECT_EQ(symbol_lines(got), (Names{"src/gone.py g function deleted", "src/lib.py inside method modified",
                                          "src/renamed.py r type modified"}));
-    const ChangedSymbol& inside = got.at(2);
+    const ChangedSymbol& inside = got.at(1);
     EXPECT_EQ(inside.line, 14u);
     EXPECT_EQ(inside.end_line, 16u);
     EXPECT_EQ(inside.signature, "def inside(self)");
     EXPECT_EQ(inside.visibility, "public");
-    EXPECT_FALSE(got.at(1).signature);
+    EXPECT_FALSE(got.at(0).signature);
 }
 
 TEST_F(ChangeAnalysisFixture, ChangedSymbolsKindFilters) {
@@ -127,12 +127,12 @@ TEST_F(ChangeAnalysisFixture, ChangedSymbolsKindFilters) {
         std::size_t count;
     };
     const Case cases[] = {
-        {Kinds{{"Function"}}, std::nullopt, 2},
+        {Kinds{{"Function"}}, std::nullopt, 1},
         {Kinds{{"type"}}, std::nullopt, 1},
         {Kinds{{"type_alias"}}, std::nullopt, 0},
         {Kinds{std::vector<std::string>{}}, std::nullopt, 0},
-        {std::nullopt, Kinds{std::vector<std::string>{}}, 5},
-        {std::nullopt, Kinds{{"FUNCTION", "method"}}, 2},
+        {std::nullopt, Kinds{std::vector<std::string>{}}, 3},
+        {std::nullopt, Kinds{{"FUNCTION", "method"}}, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(changed(repo(), {"v1", "v2", c.kinds, c.exclude}).size(), c.count);
 }
@@ -187,9 +187,7 @@ TEST_F(ChangeAnalysisFixture, DiffContextBetweenRevisions) {
     EXPECT_EQ(context_lines(got), (Names{
         "bin.dat blob: directly modified",                      // no hunks: the spans of its symbols
         "src/empty.py e: signature changed (0 callers)",        // no new-side lines: the spans too
-        "src/lib.py ends_at_first: type definition changed (0 usages)",
-        "src/lib.py inside: directly modified",
-        "src/lib.py starts_at_last: directly modified",
+        "src/lib.py inside: directly modified",                 // not ends_at_first, starts_at_last: context only
         "src/renamed.py r: type definition changed (0 usages)",
         "src/app.py main: references changed symbol",           // inside does not break its callers
     }));
@@ -223,9 +221,7 @@ TEST_F(ChangeAnalysisFixture, DiffContextDefaultsAndWorkingTree) {
     EXPECT_EQ(file_lines(tree), (Names{"src/lib.py Modified +0 -0 diff", "untracked.py Added +0 -0"}));
     // Against HEAD, line 2 changes and line 15 goes back: two hunks.
     EXPECT_EQ(context_lines(tree), (Names{"src/lib.py ends_before: directly modified",
-                                          "src/lib.py ends_at_first: type definition changed (0 usages)",
-                                          "src/lib.py inside: directly modified",
-                                          "src/lib.py starts_at_last: directly modified"}));
+                                          "src/lib.py inside: directly modified"}));
     EXPECT_GT(tree.total_tokens, 0u);
 }
 

@@ -73,7 +73,6 @@ def test_between_revisions_with_symbols_tests_and_diff(indexed):
     # changed symbol is a signature change, and its callers may break.
     assert [(s["name"], s["file"], s["line"], s["reason"]) for s in got["context_symbols"]] == [
         ("base", "src/core.py", 1, "signature changed (4 callers)"),
-        ("other", "src/core.py", 5, "signature changed (0 callers)"),
         ("middle", "src/mid.py", 4, "calls changed symbol (may break)"),
         ("test_base", "tests/test_core.py", 4, "calls changed symbol (may break)"),
     ]
@@ -157,9 +156,8 @@ def test_a_file_whose_name_git_quotes_gets_its_diff_and_changed_symbols(repo, na
     git(repo, "commit", "-qam", "four")
 
     changed = tarvelline.get_changed_symbols_filtered(str(repo), "v3", "HEAD")
-    # The hunk (three lines of context) reaches both functions.
-    assert [(s["name"], s["file"], s["change_type"]) for s in changed] == [("base", name, "modified"),
-                                                                           ("other", name, "modified")]
+    # The hunk's context reaches other() too, but only base() has a changed line.
+    assert [(s["name"], s["file"], s["change_type"]) for s in changed] == [("base", name, "modified")]
     got = tarvelline.get_diff_context(str(repo), "v3", "HEAD", include_diff=True)
     [entry] = got["changed_files"]
     assert entry["path"] == name
@@ -181,7 +179,7 @@ DIFF_SETTINGS = [("diff.noprefix", "true"), ("diff.mnemonicPrefix", "true"), ("c
 def test_diff_settings_of_the_repository_leave_the_hunks_as_they_are(indexed, key, value):
     git(indexed, "config", key, value)
     changed = tarvelline.get_changed_symbols_filtered(str(indexed), "v1", "v2")
-    assert [(s["name"], s["file"]) for s in changed] == [("base", "src/core.py"), ("other", "src/core.py")]
+    assert [(s["name"], s["file"]) for s in changed] == [("base", "src/core.py")]
     write_source(indexed, "src/core.py", CORE_V1)  # the working tree against HEAD: i/ and w/ under mnemonicPrefix
     files = tarvelline.get_diff_context(str(indexed), "", "", include_diff=True)["changed_files"]
     [entry] = [f for f in files if f["path"] == "src/core.py"]
@@ -231,12 +229,13 @@ def test_a_crafted_span_to_the_last_line_answers_at_once(repo):
 @pytest.fixture
 def hand_indexed(repo):
     """A hand-made index of src/core.py whose spans sit around the hunk of v1..v2
-    (new side lines 1 to 5): Holder starts on its last line, after on the line after."""
+    (new side lines 1 to 5, of which only line 2 changed): Holder starts on the
+    changed line and after on the line after it, a context line."""
     write_index(str(repo), ["src/core.py", "src/mid.py"], [
         sym("base", line=1, end_line=2, signature="def base(x)"),
-        sym("Holder", kind="class", line=5, end_line=9, visibility="private"),
-        sym("after", line=6, end_line=9),
-        sym("Alias", kind="type_alias", line=3, end_line=3),
+        sym("Holder", kind="class", line=2, end_line=9, visibility="private"),
+        sym("after", line=3, end_line=9),
+        sym("Alias", kind="type_alias", line=2, end_line=2),
         sym("middle", file_id=1, line=4, end_line=5),
     ])
     return repo

@@ -32,4 +32,13 @@ std::vector<bool> whole_line_comments(const std::vector<std::string_view>& lines
     return comments;
 }
 
+CodeBytes::CodeBytes(CommentDialect dialect) : scanner_(scanner_for(dialect)) {}
+
+CodeBytes::~CodeBytes() = default;
+
+const std::vector<bool>& CodeBytes::next(std::string_view line) {
+    scanner_->holds_code(line, &mask_);
+    return mask_;
+}
+
 }  // namespace tarvelline::compression

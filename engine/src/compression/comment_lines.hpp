@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,5 +14,27 @@ namespace tarvelline::compression {
 // that runs the file). Where the dialect's rules cannot tell, a line counts
 // as code.
 std::vector<bool> whole_line_comments(const std::vector<std::string_view>& lines, CommentDialect dialect);
+
+namespace comments {
+class CommentScanner;
+}
+
+// Reads a text's lines in order, from a line that starts outside any string or
+// comment, and tells which bytes of each are code in `dialect`: the bytes of
+// strings and comments are not (the quote or comment opener itself is).
+class CodeBytes {
+public:
+    explicit CodeBytes(CommentDialect dialect);
+    ~CodeBytes();
+    CodeBytes(const CodeBytes&) = delete;
+    CodeBytes& operator=(const CodeBytes&) = delete;
+
+    // The mask of the next line: one entry per byte, true for code. Valid until the next call.
+    const std::vector<bool>& next(std::string_view line);
+
+private:
+    std::unique_ptr<comments::CommentScanner> scanner_;
+    std::vector<bool> mask_;
+};
 
 }  // namespace tarvelline::compression

@@ -1,5 +1,6 @@
 #include "compression/comment_scanner.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "text/utf8.hpp"
@@ -24,7 +25,8 @@ Quote quote_of(std::string close, bool escapes, bool multi_line) {
     return q;
 }
 
-bool CommentScanner::holds_code(std::string_view line) {
+bool CommentScanner::holds_code(std::string_view line, std::vector<bool>* code_bytes) {
+    if (code_bytes) code_bytes->assign(line.size(), false);
     LineReader r(line);
     escape_at_end_ = false;
     if (joined_to_code_) r.mark_code();
@@ -32,6 +34,8 @@ bool CommentScanner::holds_code(std::string_view line) {
         r.skip_to_end();  // a spliced line comment goes on
     } else if (!read_whole_line(r)) {
         while (!r.done()) {
+            const std::size_t from = r.at();
+            const bool was_code = mode_ == Mode::Code;
             switch (mode_) {
                 case Mode::Code:
                     if (holes_.empty() || !read_hole_bracket(r)) read_code(r);
@@ -40,6 +44,10 @@ bool CommentScanner::holds_code(std::string_view line) {
                 case Mode::Block: read_block(r); break;
                 case Mode::LineComment: r.skip_to_end(); break;
             }
+            // A step in code reads one token; one that opened a comment read the comment.
+            const bool comment = mode_ == Mode::LineComment || mode_ == Mode::Block;
+            if (code_bytes && was_code && !comment)
+                std::fill(code_bytes->begin() + from, code_bytes->begin() + r.at(), true);
         }
     }
     joined_to_code_ = backslash_joins_lines_ && mode_ == Mode::Code && r.holds_code() && line.ends_with('\\');

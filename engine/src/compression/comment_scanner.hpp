@@ -84,7 +84,11 @@ public:
     virtual ~CommentScanner() = default;
 
     // Reads the next line (without its line break); true when it holds code.
-    bool holds_code(std::string_view line);
+    // With `code_bytes`, also tells which of its bytes are code: it is resized
+    // to the line's length and each byte read as code, outside any string or
+    // comment, is set (an opener that begins a string counts as code, one that
+    // begins a comment does not).
+    bool holds_code(std::string_view line, std::vector<bool>* code_bytes = nullptr);
 
 protected:
     // A dialect may take a whole line before the common reading: a line of a

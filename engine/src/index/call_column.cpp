@@ -51,13 +51,32 @@ std::size_t next_boundary(std::string_view line, std::size_t p) {
 }  // namespace
 
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name) {
+    return find_call_column(line, name, [](std::size_t) { return true; });
+}
+
+bool written_after_qualifier(std::string_view line, std::size_t p, std::string_view qualifier) {
+    if (qualifier.empty() || p > line.size()) return false;
+    std::string_view before = line.substr(0, p);
+    if (before.ends_with("::")) {
+        before.remove_suffix(2);
+    } else if (before.ends_with('.')) {
+        before.remove_suffix(1);
+    } else {
+        return false;
+    }
+    return before.ends_with(qualifier) && starts_word(line, before.size() - qualifier.size());
+}
+
+std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
+                                              const std::function<bool(std::size_t)>& accept) {
     if (name.empty()) return std::nullopt;
     std::size_t from = 0;
     while (from <= line.size()) {
         const std::size_t p = line.find(name, from);
         if (p == std::string_view::npos) return std::nullopt;
         const std::size_t q = p + name.size();
-        if (opens_call(line, q) && !follows_definition_keyword(line.substr(0, p)) && starts_word(line, p)) {
+        if (opens_call(line, q) && !follows_definition_keyword(line.substr(0, p)) && starts_word(line, p) &&
+            accept(p)) {
             if (p > UINT32_MAX) return std::nullopt;  // a column is 32-bit; such a line is beyond any source file
             return static_cast<std::uint32_t>(p);
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -14,5 +15,15 @@ namespace tarvelline::index {
 // empty name or when no occurrence qualifies. A text heuristic: it does not
 // parse the line.
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name);
+
+// find_call_column over the occurrences at byte positions p for which
+// accept(p) is true as well.
+std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
+                                              const std::function<bool(std::size_t)>& accept);
+
+// Whether the occurrence of a name at byte position p of `line` is written
+// right after `qualifier` and "::" or "." (`A::new`, `a::f`, `A.f`), the
+// qualifier a whole word.
+bool written_after_qualifier(std::string_view line, std::size_t p, std::string_view qualifier);
 
 }  // namespace tarvelline::index

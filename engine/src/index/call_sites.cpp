@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <map>
+#include <span>
 #include <unordered_set>
 
 #include <tbb/parallel_for.h>
 
+#include "compression/comment_dialect.hpp"
+#include "compression/comment_lines.hpp"
 #include "index/call_column.hpp"
+#include "index/rust_block_owners.hpp"
 #include "index/symbols_named.hpp"
 #include "index/symbol_result.hpp"
 #include "text/line_excerpt.hpp"
@@ -36,20 +40,106 @@ struct CallLine {
     std::optional<std::uint32_t> column;
 };
 
-// The first line of the caller's span (clamped to the file) that calls `name`;
-// the caller's first line, without column, when none does. A span that runs
+// The names a call may write right before a callee's name to say that it means
+// this one: the type, class or module around it (for a Rust function without a
+// parent symbol, `block_owner`: its impl block's type, its trait or its inline
+// module, rust_block_owners.hpp), or, outside any, the module
+// its file makes (the file's stem; its directory for a Go file and for a file
+// that stands for its directory: mod.rs, lib.rs, main.rs, __init__.py, index.js).
+std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const IndexSymbol& callee,
+                                                std::string_view block_owner) {
+    if (callee.parent && *callee.parent < index.symbols.size()) return {index.symbols[*callee.parent].name};
+    if (!block_owner.empty()) return {block_owner};
+    if (callee.file_id >= index.files.size()) return {};
+    const IndexFile& file = index.files[callee.file_id];
+    const std::string_view path = file.path;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view stem = name.substr(0, name.find('.'));
+    static constexpr std::string_view kDirectoryFiles[] = {"mod", "lib", "main", "__init__", "index"};
+    const bool directory = file.language == IndexLanguage::Go ||
+                           std::find(std::begin(kDirectoryFiles), std::end(kDirectoryFiles), stem) !=
+                               std::end(kDirectoryFiles);
+    if (!directory) return stem.empty() ? std::vector<std::string_view>{} : std::vector<std::string_view>{stem};
+    if (slash == std::string_view::npos) return {};
+    const std::string_view dir = path.substr(0, slash);
+    const std::size_t up = dir.rfind('/');
+    return {up == std::string_view::npos ? dir : dir.substr(up + 1)};
+}
+
+// The line of the caller's span (clamped to the file) where `name` is called,
+// as the call is written: strings and comments are passed over (in the
+// languages whose strings and comments are known), and the first call written
+// after one of the callee's `qualifiers` wins over the first other one (a bare
+// call, or one after another qualifier such as Vec::new). When the name is
+// called only inside strings or comments, the first of those (a string's
+// interpolation, such as Python's f"{f(x)}", holds code that the comment
+// reading takes for text). The caller's first line, without column, when no
+// line calls the name. A span that runs
 // backwards holds no line.
-CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string_view>* lines, std::string_view name) {
+CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string_view>* lines, std::string_view name,
+                        std::span<const std::string_view> qualifiers,
+                        std::optional<compression::CommentDialect> dialect) {
     if (lines) {
         const std::uint64_t first = std::max<std::uint64_t>(caller.span.start_line, 1);
         const std::uint64_t last = std::min<std::uint64_t>(caller.span.end_line, lines->size());
+        std::optional<compression::CodeBytes> code;
+        if (dialect && first <= last) code.emplace(*dialect);
+        std::optional<CallLine> other;
+        std::optional<CallLine> in_text;  // in a string or comment: only when nothing else calls
         for (std::uint64_t n = first; n <= last; ++n) {
-            if (const auto column = find_call_column((*lines)[n - 1], name)) {
-                return {static_cast<std::uint32_t>(n), column};
+            const std::string_view line = (*lines)[n - 1];
+            const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
+            const auto in_code = [&](std::size_t p) { return !mask || (p < mask->size() && (*mask)[p]); };
+            if (!qualifiers.empty()) {
+                const auto qualified = find_call_column(line, name, [&](std::size_t p) {
+                    if (!in_code(p)) return false;
+                    for (const std::string_view q : qualifiers) {
+                        if (written_after_qualifier(line, p, q)) return true;
+                    }
+                    return false;
+                });
+                if (qualified) return {static_cast<std::uint32_t>(n), qualified};
+            }
+            if (other) continue;
+            if (const auto column = find_call_column(line, name, in_code)) {
+                other = CallLine{static_cast<std::uint32_t>(n), column};
+                if (qualifiers.empty()) return *other;
+            } else if (!in_text && mask) {
+                if (const auto anywhere = find_call_column(line, name)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
             }
         }
+        if (other) return *other;
+        if (in_text) return *in_text;
     }
     return {caller.span.start_line, std::nullopt};
+}
+
+// For each callee, the owner of the Rust block around it (rust_block_owners)
+// when it is a Rust function without a parent symbol; else empty. Each file is
+// read and scanned once, for all its callees.
+std::vector<std::string> rust_owners_of(const SymbolIndex& index, const std::vector<const IndexSymbol*>& callees,
+                                        SourceLineCache& sources) {
+    std::vector<std::string> out(callees.size());
+    std::map<std::uint32_t, std::vector<std::size_t>> by_file;
+    for (std::size_t k = 0; k < callees.size(); ++k) {
+        const IndexSymbol& callee = *callees[k];
+        if (callee.parent || callee.file_id >= index.files.size()) continue;
+        if (index.files[callee.file_id].language != IndexLanguage::Rust) continue;
+        by_file[callee.file_id].push_back(k);
+    }
+    std::vector<std::string_view> paths;
+    for (const auto& [file, _] : by_file) paths.push_back(index.files[file].path);
+    sources.prefetch(paths);
+    for (const auto& [file, members] : by_file) {
+        const std::vector<std::string_view>* lines = sources.lines(index.files[file].path);
+        if (!lines) continue;
+        std::vector<std::uint32_t> starts;
+        for (const std::size_t k : members) starts.push_back(callees[k]->span.start_line);
+        std::vector<std::string> owners = rust_block_owners(*lines, starts);
+        for (std::size_t m = 0; m < members.size(); ++m) out[members[m]] = std::move(owners[m]);
+    }
+    return out;
 }
 
 void append_number(std::string& out, std::uint64_t number) {
@@ -90,12 +180,14 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
 std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTargetsIndex& called_by,
                                        std::string_view name, std::uint64_t lines_before, std::uint64_t lines_after,
                                        SourceLineCache& sources, const SymbolNameTable* names) {
-    // Every (callee, caller) pair in walk order. A caller's call line and
-    // excerpt depend on the caller alone (the name is the same for every
-    // callee), so each distinct caller is worked out once, on the worker pool,
-    // after its file has been read there.
+    // Every (callee, caller) pair in walk order. A call line and excerpt depend
+    // on the caller and on the qualifiers that the callee may be called by (the
+    // name is the same for every callee), so each distinct caller and
+    // qualifier list is worked out once, on the worker pool, after the caller's
+    // file has been read there.
     struct Caller {
         std::uint32_t symbol;
+        std::vector<std::string_view> qualifiers;
         const std::vector<std::string_view>* lines = nullptr;
         CallLine call{};
         std::shared_ptr<const CallExcerpt> excerpt;
@@ -107,14 +199,19 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     const std::size_t count = index.symbols.size();
     std::vector<Pair> pairs;
     std::vector<Caller> callers;
-    std::unordered_map<std::uint32_t, std::uint32_t> caller_slot;
+    std::map<std::pair<std::uint32_t, std::vector<std::string_view>>, std::uint32_t> caller_slot;
     std::vector<std::string_view> files;
     std::vector<bool> listed(index.files.size(), false);
-    for (const IndexSymbol* callee : symbols_named(index, name, names)) {
+    const std::vector<const IndexSymbol*> callees = symbols_named(index, name, names);
+    const std::vector<std::string> owners = rust_owners_of(index, callees, sources);
+    for (std::size_t k = 0; k < callees.size(); ++k) {
+        const IndexSymbol* callee = callees[k];
+        std::vector<std::string_view> qualifiers = callee_qualifiers(index, *callee, owners[k]);
         for (const std::uint32_t c : called_by.targets(callee->id)) {
             if (c >= count) continue;
-            const auto [slot, added] = caller_slot.try_emplace(c, static_cast<std::uint32_t>(callers.size()));
-            if (added) callers.emplace_back().symbol = c;
+            const auto [slot, added] =
+                caller_slot.try_emplace({c, qualifiers}, static_cast<std::uint32_t>(callers.size()));
+            if (added) callers.push_back({c, qualifiers, nullptr, {}, nullptr});
             pairs.push_back({callee, slot->second});
             const std::uint32_t file_id = index.symbols[c].file_id;
             if (file_id < listed.size() && !listed[file_id]) {
@@ -133,8 +230,13 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     tbb::parallel_for(std::size_t{0}, callers.size(), [&](std::size_t i) {
         Caller& caller = callers[i];
         const IndexSymbol& symbol = index.symbols[caller.symbol];
-        caller.lines = symbol.file_id < lines_of_file.size() ? lines_of_file[symbol.file_id] : unknown_file_lines;
-        caller.call = find_call_line(symbol, caller.lines, name);
+        const bool known_file = symbol.file_id < lines_of_file.size();
+        caller.lines = known_file ? lines_of_file[symbol.file_id] : unknown_file_lines;
+        const std::optional<compression::CommentDialect> dialect =
+            known_file ? compression::comment_dialect(index_language_name(index.files[symbol.file_id].language),
+                                                      index.files[symbol.file_id].path)
+                       : std::nullopt;
+        caller.call = find_call_line(symbol, caller.lines, name, caller.qualifiers, dialect);
         if (!caller.lines) return;
         const std::size_t column = caller.call.column.value_or(0);
         const std::size_t name_end = caller.call.column ? column + name.size() : column;

@@ -6,6 +6,7 @@
 #include "git/interruption.hpp"
 #include "git/repo.hpp"
 #include "index/change_kind.hpp"
+#include "index/changed_lines.hpp"
 #include "index/hunk_overlaps.hpp"
 #include "index/kind_filter.hpp"
 #include "index/ordered_ids.hpp"
@@ -50,6 +51,26 @@ private:
     OrderedIds reported_;
     std::vector<ChangedSymbol> out_;
 };
+
+// The touches of a file's changes in line order: a run of added lines meets
+// the symbols holding any of them, a removal point those holding the lines on
+// both sides of it. Runs and points are apart (a context line lies between any
+// two), so their order is the order of their first lines.
+std::vector<LineTouch> line_touches(const ChangedLines& changed) {
+    std::vector<LineTouch> out;
+    out.reserve(changed.added.size() + changed.removal_points.size());
+    std::size_t a = 0, p = 0;
+    while (a < changed.added.size() || p < changed.removal_points.size()) {
+        if (p == changed.removal_points.size() ||
+            (a < changed.added.size() && changed.added[a].first <= changed.removal_points[p])) {
+            out.push_back({changed.added[a++], false});
+        } else {
+            const std::uint32_t point = changed.removal_points[p++];
+            if (point != UINT32_MAX) out.push_back({{point, point + 1}, true});
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -98,17 +119,16 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
         }
         const auto found = hunks_by_path.find(change.path);
         if (found == hunks_by_path.end()) continue;
-        // The new-side lines of each hunk with any (unsigned 32-bit arithmetic).
-        std::vector<LineRange> lines;
-        for (const git::DiffHunk* hunk : found->second) {
-            if (hunk->new_count != 0)
-                lines.push_back({hunk->new_start, static_cast<std::uint32_t>(hunk->new_start + hunk->new_count - 1)});
-        }
+        // The added lines and the points of pure removals of the file's hunks:
+        // context lines change no symbol.
+        ChangedLines changed;
+        for (const git::DiffHunk* hunk : found->second) add_hunk_changes(*hunk, changed);
+        const std::vector<LineTouch> touches = line_touches(changed);
         std::vector<LineRange> spans;
         spans.reserve(symbols.size());
         for (const IndexSymbol& s : symbols) spans.push_back({s.span.start_line, s.span.end_line});
         each_overlap_once(
-            spans, lines, [&](std::uint32_t i) { return list.wanted(symbols[i], first_id + i); },
+            spans, touches, [&](std::uint32_t i) { return list.wanted(symbols[i], first_id + i); },
             [&](std::uint32_t i) { list.add(symbols[i], first_id + i, change.path, type); });
     }
     release_in_background(std::move(*loaded.inputs));

@@ -40,7 +40,8 @@ std::string message_of(const ChangedSymbolsError& error);
 // The indexed symbols of the repository at `repo_path` that the changes between
 // two revisions touch, each once, at the first place where it qualifies: every
 // symbol of an added or deleted file, and the symbols of any other changed file
-// whose span overlaps a hunk's new-side lines. Revisions go to git behind
+// whose span holds an added line, or both new lines around lines that were only
+// removed (changed_lines.hpp); a hunk's context lines count for nothing. Revisions go to git behind
 // "--end-of-options" and one beginning with "-" is refused. Failures: the
 // repository (NotARepository), `repo_path`/.tarvelline/index.bin (the storage
 // error, before git runs) and the changed-file runs; failing hunks are dropped.

@@ -104,16 +104,34 @@ private:
         changed_files_.push_back({change.path, index_.files[*file_id].tokens});
 
         const std::span<const IndexSymbol> symbols = symbols_of_file(index_, *file_id);
-        if (symbols.empty() || change.changed_lines.empty()) return;
+        if (symbols.empty() || (change.changed_lines.empty() && change.removal_points.empty())) return;
         const std::uint32_t first_symbol = static_cast<std::uint32_t>(symbols.data() - index_.symbols.data());
         std::optional<DiffTextClass> text_class;
         if (change.diff && change.change_type == ContextChangeType::Modified)
             text_class = classify_diff_text(*change.diff);
         InnermostSpans& innermost = innermost_of(*file_id, symbols);
+        const auto add = [&](std::uint32_t position) {
+            add_changed_symbol(first_symbol + position, *file_id, change.change_type, text_class);
+        };
+        if (change.removal_points.empty()) {
+            for (const auto& [first, last] : change.changed_lines) innermost.walk_unseen(first, last, add);
+            return;
+        }
+        // Ranges and removal points in line order: a point p sits after line p
+        // and before line p + 1.
+        std::vector<LineRange> spans;
+        spans.reserve(symbols.size());
+        for (const IndexSymbol& s : symbols) spans.push_back({s.span.start_line, s.span.end_line});
+        const std::vector<std::uint32_t> enclosing = innermost_enclosing(spans, change.removal_points);
+        std::size_t p = 0;
         for (const auto& [first, last] : change.changed_lines) {
-            innermost.walk_unseen(first, last, [&](std::uint32_t position) {
-                add_changed_symbol(first_symbol + position, *file_id, change.change_type, text_class);
-            });
+            for (; p < enclosing.size() && change.removal_points[p] < first; ++p) {
+                if (enclosing[p] != kNoSpan) add(enclosing[p]);
+            }
+            innermost.walk_unseen(first, last, add);
+        }
+        for (; p < enclosing.size(); ++p) {
+            if (enclosing[p] != kNoSpan) add(enclosing[p]);
         }
     }
 

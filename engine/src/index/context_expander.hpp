@@ -21,6 +21,9 @@ struct ChangedFileInput {
     std::optional<std::string> old_path;  // the previous path of a renamed file
     std::optional<std::string> diff;      // the file's unified diff text
     ContextChangeType change_type = ContextChangeType::Modified;
+    // Points p of the new file, ascending, between whose lines p and p + 1 lines
+    // were only removed: each changes the innermost symbol holding both lines.
+    std::vector<std::uint32_t> removal_points = {};
 };
 
 struct ContextSymbol {

@@ -9,6 +9,7 @@
 #include "embedding/manifest.hpp"
 #include "git/interruption.hpp"
 #include "git/repo.hpp"
+#include "index/changed_lines.hpp"
 #include "index/edge_targets_index.hpp"
 #include "index/query_inputs.hpp"
 #include "index/storage.hpp"
@@ -20,9 +21,9 @@ namespace {
 
 using LineRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// What the hunks of one file give: its changed new-side ranges and its diff text.
+// What the hunks of one file give: its changed lines and its diff text.
 struct FileHunks {
-    LineRanges ranges;
+    ChangedLines changed;
     std::string diff;
     std::optional<std::size_t> reported_at;  // the changed file that took `diff` over
 };
@@ -48,15 +49,20 @@ std::unordered_map<std::string_view, FileHunks> hunks_by_path(const std::vector<
             file.diff.append("diff --git a/").append(p).append(" b/").append(p).append("\n");
             file.diff.append("--- a/").append(p).append("\n+++ b/").append(p).append("\n");
         }
-        // Unsigned 32-bit arithmetic, as the range is read: a wrapped end gives an empty range.
-        if (hunk.new_count != 0)
-            file.ranges.emplace_back(hunk.new_start, static_cast<std::uint32_t>(hunk.new_start + hunk.new_count - 1));
+        add_hunk_changes(hunk, file.changed);
         file.diff.append(hunk.header).push_back('\n');
         for (const git::DiffLine& line : hunk.lines) {
             file.diff.push_back(line_marker(line.change_type));
             file.diff.append(line.content).push_back('\n');
         }
     }
+    return out;
+}
+
+LineRanges ranges_of(const std::vector<LineRange>& lines) {
+    LineRanges out;
+    out.reserve(lines.size());
+    for (const LineRange& r : lines) out.emplace_back(r.first, r.last);
     return out;
 }
 
@@ -173,12 +179,12 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     if (hunks) by_path = hunks_by_path(hunks.value());
     DiffContextReport report;
     report.changed_files.reserve(files.value().size());
-    std::vector<const LineRanges*> hunk_ranges;
+    std::vector<const ChangedLines*> hunk_changes;
     for (git::FileChange& change : files.value()) {
         if (working_tree && library_file(change.path)) continue;
         const auto found = by_path.find(change.path);
         FileHunks* h = found == by_path.end() ? nullptr : &found->second;
-        hunk_ranges.push_back(h && !h->ranges.empty() ? &h->ranges : nullptr);
+        hunk_changes.push_back(h && h->changed.has_new_side ? &h->changed : nullptr);
         std::optional<std::string> diff;
         if (h && h->reported_at) {
             diff = report.changed_files[*h->reported_at].diff;  // a path listed twice
@@ -197,11 +203,12 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
         for (std::size_t i = 0; i < report.changed_files.size(); ++i) {
             ChangedFileReport& changed = report.changed_files[i];
             inputs.push_back({changed.change.path,
-                              hunk_ranges[i] ? *hunk_ranges[i]
-                                             : changed_lines_without_hunks(index, changed.change.path,
-                                                                           changed.change.status),
+                              hunk_changes[i] ? ranges_of(hunk_changes[i]->added)
+                                              : changed_lines_without_hunks(index, changed.change.path,
+                                                                            changed.change.status),
                               changed.change.old_path, std::move(changed.diff),
-                              context_change_type(changed.change.status)});
+                              context_change_type(changed.change.status),
+                              hunk_changes[i] ? hunk_changes[i]->removal_points : std::vector<std::uint32_t>{}});
         }
         DiffContext context =
             expand_diff_context(index, graph, inputs, expansion_level(options.depth), options.budget);

@@ -7,14 +7,22 @@
 
 namespace tarvelline::index {
 
-// Calls visit(i) for each span i that overlaps a range (its first line not above
-// the range's last, its last not below the range's first), range by range in
-// the given order and, within one range, in span order; each span at most once,
-// at the first range it overlaps. A span for which wanted(i) is false is passed
-// over for good. When the ranges ascend without overlapping each other (as one
-// file's hunks do), a sweep costs O((spans + ranges) log spans) instead of
-// spans x ranges; any other list is walked plainly.
-void each_overlap_once(std::span<const LineRange> spans, std::span<const LineRange> ranges,
+// Lines a change touches. A span meets a run of lines (`enclose` false) when it
+// holds any of them (its first line not above the run's last, its last not
+// below the run's first), and a point between two lines (`enclose` true, the
+// two lines as `lines`) only when it holds both.
+struct LineTouch {
+    LineRange lines;
+    bool enclose = false;
+};
+
+// Calls visit(i) for each span i that a touch meets, touch by touch in the
+// given order and, within one touch, in span order; each span at most once, at
+// the first touch it meets. A span for which wanted(i) is false is passed over
+// for good. When the touches ascend (as one file's changes do), a sweep costs
+// O((spans + touches) log spans) instead of spans x touches; any other list is
+// walked plainly.
+void each_overlap_once(std::span<const LineRange> spans, std::span<const LineTouch> touches,
                        const std::function<bool(std::uint32_t)>& wanted,
                        const std::function<void(std::uint32_t)>& visit);
 

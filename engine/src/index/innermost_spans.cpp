@@ -68,4 +68,43 @@ std::uint32_t InnermostSpans::next_unseen(std::uint32_t i) noexcept {
     return i;
 }
 
+std::vector<std::uint32_t> innermost_enclosing(std::span<const LineRange> spans,
+                                               std::span<const std::uint32_t> points) {
+    std::vector<std::uint32_t> out(points.size(), kNoSpan);
+    std::vector<std::uint32_t> by_point(points.size());
+    for (std::uint32_t i = 0; i < points.size(); ++i) by_point[i] = i;
+    std::stable_sort(by_point.begin(), by_point.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return points[a] < points[b]; });
+    std::vector<std::uint32_t> by_start;
+    by_start.reserve(spans.size());
+    for (std::uint32_t i = 0; i < spans.size(); ++i) {
+        if (spans[i].first <= spans[i].last) by_start.push_back(i);
+    }
+    std::stable_sort(by_start.begin(), by_start.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return spans[a].first < spans[b].first; });
+    // Spans begun by the point in force, shortest first, then earliest in list
+    // order; one that ends before the line after the point is dropped when it
+    // reaches the top, as it ends before the line after every later point too.
+    struct Open {
+        std::uint64_t length;
+        std::uint32_t span;
+        std::uint32_t last;
+        bool operator>(const Open& o) const noexcept {
+            return length != o.length ? length > o.length : span > o.span;
+        }
+    };
+    std::priority_queue<Open, std::vector<Open>, std::greater<>> open;
+    std::size_t next_start = 0;
+    for (const std::uint32_t i : by_point) {
+        const std::uint64_t point = points[i];
+        for (; next_start < by_start.size() && spans[by_start[next_start]].first <= point; ++next_start) {
+            const LineRange& s = spans[by_start[next_start]];
+            open.push({std::uint64_t{s.last} - s.first + 1, by_start[next_start], s.last});
+        }
+        while (!open.empty() && open.top().last < point + 1) open.pop();
+        if (!open.empty()) out[i] = open.top().span;
+    }
+    return out;
+}
+
 }  // namespace tarvelline::index

@@ -17,6 +17,14 @@ struct LineRange {
 // number of lines (a stored span may end at line 4294967295). The innermost span
 // at a line is, among the spans holding it, the shortest; of equal lengths, the
 // first in list order.
+// For each point p of `points`, the position of the innermost span holding both
+// lines p and p + 1 (the shortest such span; of equal lengths, the first in
+// list order), or kNoSpan. One sweep over spans and points: O((spans + points)
+// log spans).
+inline constexpr std::uint32_t kNoSpan = UINT32_MAX;
+std::vector<std::uint32_t> innermost_enclosing(std::span<const LineRange> spans,
+                                               std::span<const std::uint32_t> points);
+
 class InnermostSpans {
 public:
     explicit InnermostSpans(std::span<const LineRange> spans);

@@ -137,6 +137,18 @@ QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<c
         if (added) rust_library_.push_back(target->library);
         rust_target_[file.id] = at->second;
     }
+    for (const IndexFile& file : index.files) {
+        const std::string_view path = file.path;
+        if (!path.ends_with(".rs")) continue;
+        const std::string_view stem = scanner::file_name_of(path.substr(0, path.size() - 3));
+        const std::string_view folder = import_paths::folder_of(path);
+        for (std::size_t k = 0; k < kRustCrates.size(); ++k) {
+            if (stem == kRustCrates[k]) crate_module_folders_[k].push_back(folder);
+            if (stem == "mod" && scanner::file_name_of(folder) == kRustCrates[k]) {
+                crate_module_folders_[k].push_back(import_paths::folder_of(folder));
+            }
+        }
+    }
     rust_crate_names_.resize(index.files.size());
     for (const IndexFile& file : index.files) {
         if (file.language == IndexLanguage::Rust) rust_crate_names_[file.id] = names_from_rust_crates(file);
@@ -232,11 +244,28 @@ bool QualifiedCallTargets::declares_module(std::string_view name, std::uint32_t 
     return false;
 }
 
+bool QualifiedCallTargets::may_declare(std::size_t crate, const IndexFile& file) const {
+    const std::string_view path = file.path;
+    if (!path.ends_with(".rs")) return false;
+    // The folder of the file's child modules, as the module tree reads it: "src/io.rs"
+    // and "src/io/mod.rs" give "src/io"; lib.rs and main.rs their own folder.
+    const std::string_view stem = path.substr(0, path.size() - 3);
+    const std::string_view name = scanner::file_name_of(stem);
+    const std::string_view own = name == "mod" || name == "lib" || name == "main" ? import_paths::folder_of(stem) : stem;
+    for (const std::string_view folder : crate_module_folders_[crate]) {
+        if (folder == own || folder == "src" || folder.ends_with("/src")) return true;
+    }
+    return false;
+}
+
 std::vector<std::string_view> QualifiedCallTargets::names_from_rust_crates(const IndexFile& file) const {
     // The crates the file names as such: those it has no module of.
     std::vector<std::string_view> crates;
     std::vector<std::string_view> inside;
-    for (const std::string_view crate : kRustCrates) (declares_module(crate, file.id) ? inside : crates).push_back(crate);
+    for (std::size_t k = 0; k < kRustCrates.size(); ++k) {
+        const bool declared = may_declare(k, file) && declares_module(kRustCrates[k], file.id);
+        (declared ? inside : crates).push_back(kRustCrates[k]);
+    }
     std::vector<std::string_view> outside = crates;
     for (const Import& import : file.imports) {
         const bool from_crates =

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -88,6 +89,11 @@ private:
     // that its `use` declarations bring in only from them (`use
     // std::cell::Cell;`) and that name no type of the file.
     std::vector<std::string_view> names_from_rust_crates(const IndexFile& file) const;
+    // Whether a `self::name` or `crate::name` path of `file` may lead to a module
+    // file of its own: some folder holding `name.rs` or `name/mod.rs` is the
+    // file's module folder or a crate's src/ folder. When not, the module tree
+    // need not be asked (declares_module is false).
+    bool may_declare(std::size_t crate, const IndexFile& file) const;
     // Whether `first`, the first segment of a Rust path written in `file`, is one of those names.
     bool names_outside(std::string_view first, std::uint32_t file) const;
     // Drops from the candidates of a Rust path those that it names by a
@@ -112,6 +118,8 @@ private:
     std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> unqualified_;
     // Name -> the C and C++ functions of no namespace or class, ascending.
     std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> global_;
+    // Per name of kRustCrates: the folders that hold a module file of that name.
+    std::array<std::vector<std::string_view>, 4> crate_module_folders_;
     // Per file: names_from_rust_crates of a Rust file; empty for any other.
     std::vector<std::vector<std::string_view>> rust_crate_names_;
     // Per file: the number of its Rust crate target's tree (ImportResolver::rust_target); none
