@@ -4,6 +4,24 @@
 #include <queue>
 
 namespace tarvelline::index {
+namespace {
+
+// A span that has begun, ordered shortest first, then earliest in list order.
+struct OpenSpan {
+    std::uint64_t length;
+    std::uint32_t span;
+    std::uint32_t last;
+
+    static OpenSpan of(std::span<const LineRange> spans, std::uint32_t i) noexcept {
+        return {std::uint64_t{spans[i].last} - spans[i].first + 1, i, spans[i].last};
+    }
+    bool operator>(const OpenSpan& o) const noexcept {
+        return length != o.length ? length > o.length : span > o.span;
+    }
+};
+using OpenSpans = std::priority_queue<OpenSpan, std::vector<OpenSpan>, std::greater<>>;
+
+}  // namespace
 
 InnermostSpans::InnermostSpans(std::span<const LineRange> spans) {
     // Lines where the innermost span can change: each span's first line and the
@@ -23,23 +41,13 @@ InnermostSpans::InnermostSpans(std::span<const LineRange> spans) {
     std::stable_sort(by_start.begin(), by_start.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return spans[a].first < spans[b].first; });
 
-    // Open spans, shortest first, then earliest in list order; spans that have
-    // ended are dropped when they reach the top.
-    struct Open {
-        std::uint64_t length;
-        std::uint32_t span;
-        std::uint32_t last;
-        bool operator>(const Open& o) const noexcept {
-            return length != o.length ? length > o.length : span > o.span;
-        }
-    };
-    std::priority_queue<Open, std::vector<Open>, std::greater<>> open;
+    // Open spans; those that have ended are dropped when they reach the top.
+    OpenSpans open;
     std::size_t next_start = 0;
     for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
         const std::uint64_t line = bounds[b];
         for (; next_start < by_start.size() && spans[by_start[next_start]].first <= line; ++next_start) {
-            const LineRange& s = spans[by_start[next_start]];
-            open.push({std::uint64_t{s.last} - s.first + 1, by_start[next_start], s.last});
+            open.push(OpenSpan::of(spans, by_start[next_start]));
         }
         while (!open.empty() && open.top().last < line) open.pop();
         if (open.empty()) continue;
@@ -82,24 +90,15 @@ std::vector<std::uint32_t> innermost_enclosing(std::span<const LineRange> spans,
     }
     std::stable_sort(by_start.begin(), by_start.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return spans[a].first < spans[b].first; });
-    // Spans begun by the point in force, shortest first, then earliest in list
-    // order; one that ends before the line after the point is dropped when it
-    // reaches the top, as it ends before the line after every later point too.
-    struct Open {
-        std::uint64_t length;
-        std::uint32_t span;
-        std::uint32_t last;
-        bool operator>(const Open& o) const noexcept {
-            return length != o.length ? length > o.length : span > o.span;
-        }
-    };
-    std::priority_queue<Open, std::vector<Open>, std::greater<>> open;
+    // Spans begun by the point in force; one that ends before the line after the
+    // point is dropped when it reaches the top, as it ends before the line after
+    // every later point too.
+    OpenSpans open;
     std::size_t next_start = 0;
     for (const std::uint32_t i : by_point) {
         const std::uint64_t point = points[i];
         for (; next_start < by_start.size() && spans[by_start[next_start]].first <= point; ++next_start) {
-            const LineRange& s = spans[by_start[next_start]];
-            open.push({std::uint64_t{s.last} - s.first + 1, by_start[next_start], s.last});
+            open.push(OpenSpan::of(spans, by_start[next_start]));
         }
         while (!open.empty() && open.top().last < point + 1) open.pop();
         if (!open.empty()) out[i] = open.top().span;
