@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
@@ -148,6 +149,12 @@ public:
         const auto by_family = [&](std::uint32_t a, std::uint32_t b) {
             return families_[a] != families_[b] ? families_[a] < families_[b] : a < b;
         };
+        for (const IndexSymbol& symbol : index.symbols) {
+            // Java methods by their class, for built-in names called through a class.
+            if (index.files[symbol.file_id].language != IndexLanguage::Java || !member[symbol.id]) continue;
+            if (!symbol.parent || *symbol.parent >= index.symbols.size()) continue;
+            by_class_[ClassMember{symbol.name, index.symbols[*symbol.parent].name}].push_back(symbol.id);
+        }
         all_offsets_.assign(names.size() + 1, 0);
         member_offsets_.assign(names.size() + 1, 0);
         for (std::uint32_t n = 0; n < names.size(); ++n) {
@@ -172,8 +179,26 @@ public:
         return run(members_, member_offsets_, name, family);
     }
     std::uint8_t family_of_symbol(std::uint32_t id) const { return families_[id]; }
+    // The Java methods named `name` of a class named `owner`, ascending.
+    std::span<const std::uint32_t> members_of(std::string_view name, std::string_view owner) const {
+        const auto found = by_class_.find(ClassMember{name, owner});
+        if (found == by_class_.end()) return {};
+        return found->second;
+    }
 
 private:
+    struct ClassMember {
+        std::string_view name;
+        std::string_view owner;
+        bool operator==(const ClassMember&) const = default;
+    };
+    struct ClassMemberHash {
+        std::size_t operator()(const ClassMember& key) const {
+            const KeyedTextHash hash;
+            return hash(key.name) ^ (hash(key.owner) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+
     std::span<const std::uint32_t> run(const std::vector<std::uint32_t>& ids, const std::vector<std::size_t>& offsets,
                                        std::uint32_t name, std::uint8_t family) const {
         const auto begin = ids.begin() + static_cast<std::ptrdiff_t>(offsets[name]);
@@ -188,6 +213,7 @@ private:
     std::vector<std::size_t> all_offsets_;
     std::vector<std::uint32_t> members_;
     std::vector<std::size_t> member_offsets_;
+    std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
 };
 
 // A set of 64-bit keys (open addressing, linear probing) that a worker clears
@@ -307,7 +333,7 @@ const std::vector<std::uint32_t>* module_files(CallerFile& caller, std::string_v
 // language family count.
 std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
                             const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
-                            const ImportResolver& imports, std::vector<std::uint32_t>& scratch) {
+                            const ImportResolver& imports) {
     const std::uint32_t number = names.find(callee.name);
     if (number == text::TextIds::kNone) return kUnresolved;
     const std::uint32_t file = caller.file.id;
@@ -318,23 +344,16 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
         if (all.empty()) break;
         if (language == IndexLanguage::Java) {
             // `StringUtils.isEmpty(s)`: the isEmpty of a class named StringUtils.
-            scratch.clear();
-            for (const std::uint32_t id : groups.members(number, caller.family)) {
-                const std::optional<std::uint32_t> parent = index.symbols[id].parent;
-                if (parent && *parent < index.symbols.size() && index.symbols[*parent].name == receiver) {
-                    scratch.push_back(id);
-                }
-            }
-            if (!scratch.empty()) return resolver.pick(scratch, file, {});
+            const std::span<const std::uint32_t> own = groups.members_of(callee.name, receiver);
+            if (!own.empty()) return resolver.pick(own, file, {});
             continue;
         }
         const std::vector<std::uint32_t>* files = module_files(caller, receiver, imports);
         if (files == nullptr) continue;
-        if (!callee.builtin) return resolver.pick(all, file, *files);
-        for (const std::uint32_t id : all) {
-            if (std::binary_search(files->begin(), files->end(), index.symbols[id].file_id)) {
-                return resolver.pick(all, file, *files);
-            }
+        // Of the module's files first, when any holds the name: a built-in only then.
+        const std::uint32_t target = resolver.pick(all, file, *files);
+        if (!callee.builtin || std::binary_search(files->begin(), files->end(), index.symbols[target].file_id)) {
+            return target;
         }
     }
     if (callee.builtin || !callee.on_receiver) return kUnresolved;
@@ -358,7 +377,7 @@ void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, cons
             for (const model::CalledName& callee : entry.callees) {
                 const std::uint32_t target =
                     callee.name.find("::") == std::string::npos
-                        ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports, candidates)
+                        ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports)
                         : resolve_qualified(callee.name, caller, file.id, resolver, qualified, groups, candidates,
                                             preferred);
                 if (target == kUnresolved || target == caller) continue;
