@@ -60,7 +60,9 @@ void write_repository(const TempDir& repo) {
     // C++ beside a Python function of the name its method call uses.
     repo.write("cc/p.cc", "struct P {\n  void reset() {}\n};\nvoid use(P p_) { p_.reset(); }\n"
                           "void free_only(P* p) { p->close(); }\nvoid bare() { reset(); }\n");
-    repo.write("cc/q.cc", "void close() {}\n");
+    repo.write("cc/q.cc", "void close() {}\nstruct Q {\n  void flush() {}\n};\n");
+    repo.write("cc/r.cc", "void flush() {}\nvoid sync(Q* q) { q->flush(); }\n");
+    repo.write("c/io.c", "void write(int x) {}\nvoid put(struct ops* o) { o->write(1); }\n");
     repo.write("py/r.py", "def reset():\n    pass\n");
     // Java: a free-standing method and a builtin name of the repository's own.
     repo.write("java/StringUtils.java",
@@ -75,9 +77,9 @@ void write_repository(const TempDir& repo) {
     repo.write("py/helpers.py", "def url_for():\n    pass\n\ndef print():\n    pass\n");
     repo.write("py/examples.py", "def update(x):\n    pass\n");
     repo.write("py/views.py", "import helpers\n\ndef view(values):\n    helpers.url_for()\n    values.update(1)\n"
-                              "\ndef show():\n    helpers.print()\n\ndef log(out):\n    out.print()\n"
+                              "\ndef show():\n    helpers.print()\n\ndef opener():\n    open(1)\n    print(2)\n\ndef log(out):\n    out.print()\n"
                               "\nclass Box:\n    def fill(self):\n        self.update()\n\n    def update(self):\n"
-                              "        pass\n");
+                              "        pass\n\n    def open(self):\n        pass\n");
     // JavaScript: required modules, member-assigned functions, a value.
     repo.write("js/u.js", "function create() {}\nexports.f = function () {};\n");
     repo.write("js/lo.js", "var _ = {};\n_.each = function (x) {};\napp.render = function render() {};\n");
@@ -100,7 +102,10 @@ TEST(IndexCallReceivers, CallsResolveByHowTheyAreWritten) {
         {"Rust method call", "rs/src/lib.rs", "run", {"rs/src/lib.rs:block_on"}},
         {"Rust method call with no method of its name", "rs/src/helpers.rs", "plain", {"rs/src/helpers.rs:block_on"}},
         {"C++ method call, a Python function of the name", "cc/p.cc", "use", {"cc/p.cc:reset"}},
-        {"C++ call through a pointer, only a free function of the name", "cc/p.cc", "free_only", {}},
+        {"C++ call through a pointer: a method beside a free function", "cc/r.cc", "sync", {"cc/q.cc:flush"}},
+        // No method has the name: a class behind an export macro may hide it, so any function is taken.
+        {"C++ call through a pointer, no method of the name", "cc/p.cc", "free_only", {"cc/q.cc:close"}},
+        {"C calls through a field as before", "c/io.c", "put", {"c/io.c:write"}},
         {"C++ bare call, a C++ method and a Python function", "cc/p.cc", "bare", {"cc/p.cc:reset"}},
         {"Java builtin name through its class, and bare", "java/User.java", "use", {"java/StringUtils.java:isEmpty"}},
         {"Java builtin name bare", "java/StringUtils.java", "blank", {"java/StringUtils.java:isEmpty"}},
@@ -110,6 +115,7 @@ TEST(IndexCallReceivers, CallsResolveByHowTheyAreWritten) {
          {"py/helpers.py:url_for", "py/views.py:update"}},
         {"Python builtin name through an imported module", "py/views.py", "show", {"py/helpers.py:print"}},
         {"Python builtin name on a value", "py/views.py", "log", {}},
+        {"Python builtin name bare reaches no method", "py/views.py", "opener", {"py/helpers.py:print"}},
         {"Python method call on self", "py/views.py", "fill", {"py/views.py:update"}},
         {"JavaScript member-assigned functions, a builtin object", "js/main.js", "g",
          {"js/lo.js:each", "js/lo.js:render"}},

@@ -157,18 +157,22 @@ public:
         }
         all_offsets_.assign(names.size() + 1, 0);
         member_offsets_.assign(names.size() + 1, 0);
+        free_offsets_.assign(names.size() + 1, 0);
         for (std::uint32_t n = 0; n < names.size(); ++n) {
             const std::span<const std::uint32_t> group = names.group(n);
             const std::size_t all_start = all_.size();
             const std::size_t member_start = members_.size();
+            const std::size_t free_start = free_.size();
             for (const std::uint32_t id : group) {
                 all_.push_back(id);
-                if (member[id]) members_.push_back(id);
+                (member[id] ? members_ : free_).push_back(id);
             }
             std::sort(all_.begin() + static_cast<std::ptrdiff_t>(all_start), all_.end(), by_family);
             std::sort(members_.begin() + static_cast<std::ptrdiff_t>(member_start), members_.end(), by_family);
+            std::sort(free_.begin() + static_cast<std::ptrdiff_t>(free_start), free_.end(), by_family);
             all_offsets_[n + 1] = all_.size();
             member_offsets_[n + 1] = members_.size();
+            free_offsets_[n + 1] = free_.size();
         }
     }
 
@@ -177,6 +181,10 @@ public:
     }
     std::span<const std::uint32_t> members(std::uint32_t name, std::uint8_t family) const {
         return run(members_, member_offsets_, name, family);
+    }
+    // The symbols of the name that are no members.
+    std::span<const std::uint32_t> free(std::uint32_t name, std::uint8_t family) const {
+        return run(free_, free_offsets_, name, family);
     }
     std::uint8_t family_of_symbol(std::uint32_t id) const { return families_[id]; }
     // The Java methods named `name` of a class named `owner`, ascending.
@@ -213,6 +221,8 @@ private:
     std::vector<std::size_t> all_offsets_;
     std::vector<std::uint32_t> members_;
     std::vector<std::size_t> member_offsets_;
+    std::vector<std::uint32_t> free_;
+    std::vector<std::size_t> free_offsets_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
 };
 
@@ -325,21 +335,64 @@ const std::vector<std::uint32_t>* module_files(CallerFile& caller, std::string_v
     return &*files;
 }
 
+// Whether a function of `language` is called without a receiver only where it
+// belongs to no type (Python, JavaScript, TypeScript, Go, Rust), unlike Java
+// and C++, where a method calls its class's methods by their bare names.
+bool bare_calls_reach_only_free_functions(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Python:
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+        case IndexLanguage::Go:
+        case IndexLanguage::Rust:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a call on a receiver in `language` reaches members only (or modules'
+// functions): the languages with methods. C's `ops->write(x)` calls through a
+// field, and keeps the rule of a bare call.
+bool receivers_name_members(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Rust:
+        case IndexLanguage::Cpp:
+        case IndexLanguage::Java:
+        case IndexLanguage::Python:
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+        case IndexLanguage::Go:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The symbol a callee written without a path stands for: a bare call any
-// symbol of its name; a call on a module the file imports (Python,
-// JavaScript, TypeScript, Go) any, those of that module's files first, and a
-// built-in's only those; a built-in called on a class (Java) the class's own
-// member; any other call on a receiver a member. Only symbols of the caller's
-// language family count.
+// symbol of its name (a bare built-in, in the languages whose methods are
+// never called bare, a function of no type); a call on a module the file
+// imports (Python, JavaScript, TypeScript, Go) any, those of that module's
+// files first, and a built-in's only those; a built-in called on a class
+// (Java) the class's own method; any other call on a receiver a member, and
+// in C++, whose class bodies behind an export macro the parser does not read
+// as classes, any symbol when no member has the name. Only symbols of the
+// caller's language family count.
 std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
                             const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
                             const ImportResolver& imports) {
     const std::uint32_t number = names.find(callee.name);
     if (number == text::TextIds::kNone) return kUnresolved;
     const std::uint32_t file = caller.file.id;
-    const std::span<const std::uint32_t> all = groups.all(number, caller.family);
-    if (callee.bare) return all.empty() ? kUnresolved : resolver.pick(all, file, {});
     const IndexLanguage language = caller.file.language;
+    const std::span<const std::uint32_t> all = groups.all(number, caller.family);
+    if (callee.bare || !receivers_name_members(language)) {
+        const std::span<const std::uint32_t> bare = callee.builtin && bare_calls_reach_only_free_functions(language)
+                                                        ? groups.free(number, caller.family)
+                                                        : all;
+        if (!callee.bare && callee.builtin) return kUnresolved;
+        return bare.empty() ? kUnresolved : resolver.pick(bare, file, {});
+    }
     for (const std::string& receiver : callee.receivers) {
         if (all.empty()) break;
         if (language == IndexLanguage::Java) {
@@ -358,6 +411,7 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
     }
     if (callee.builtin || !callee.on_receiver) return kUnresolved;
     const std::span<const std::uint32_t> members = groups.members(number, caller.family);
+    if (members.empty() && language == IndexLanguage::Cpp && !all.empty()) return resolver.pick(all, file, {});
     return members.empty() ? kUnresolved : resolver.pick(members, file, {});
 }
 
