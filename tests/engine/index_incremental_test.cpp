@@ -22,7 +22,16 @@
 using namespace tarvelline::index;
 using tarvelline::test_support::TempDir;
 
+
 namespace {
+
+// A call of `name` written without a receiver.
+tarvelline::model::CalledName bare_call(std::string name) {
+    tarvelline::model::CalledName call;
+    call.name = std::move(name);
+    call.bare = true;
+    return call;
+}
 
 BuiltIndex build(const std::string& root, const PriorBuild* prior = nullptr) {
     auto result = build_symbol_index(root, {}, nullptr, prior);
@@ -99,7 +108,7 @@ TEST(IndexIncremental, SoundEntriesAreTakenInsteadOfParsing) {
         const PriorBuild probe(first.index, cache);
         auto data = probe.reuse(lib.content_hash, lib.language);
         ASSERT_TRUE(data);
-        data->derived.calls = {{0, {"open"}}};  // helper calls open
+        data->derived.calls = {{0, {bare_call("open")}}};  // helper calls open
         CachedFile& entry = entry_of(cache, lib);
         entry.derived = data->derived;
         entry.digest = file_entry_digest(*data);
@@ -135,7 +144,7 @@ TEST(IndexIncremental, UnsoundRecordsAreParsedAgain) {
         {"parent in another file", [&](SymbolIndex& ix, CachedFile&) { ix.symbols[app.symbols_end - 1].parent = 0; }},
         {"renamed symbol", [&](SymbolIndex& ix, CachedFile&) { ix.symbols[app.symbols_start].name = "Crate"; }},
         {"file id out of place", [&](SymbolIndex& ix, CachedFile&) { ix.files[app.id].id = 77; }},
-        {"caller past the symbols", [](SymbolIndex&, CachedFile& e) { e.derived.calls.push_back({99, {"x"}}); }},
+        {"caller past the symbols", [](SymbolIndex&, CachedFile& e) { e.derived.calls.push_back({99, {bare_call("x")}}); }},
         {"use past the symbols", [](SymbolIndex&, CachedFile& e) { e.derived.references.uses.emplace_back(99, 0); }},
         {"use past the words", [](SymbolIndex&, CachedFile& e) { e.derived.references.uses.emplace_back(0, 999); }},
         {"word changed", [](SymbolIndex&, CachedFile& e) { e.derived.references.words.front() = "lib"; }},
@@ -244,6 +253,7 @@ TEST(IndexIncremental, CachesTheWriterProducesLoadWhateverTheirRecordsCost) {
     const std::pair<std::size_t, std::size_t> memory_and_smallest[] = {
         {sizeof(CachedFile), 32 + 1 + 32 + 3},
         {sizeof(SymbolCalls), 2},
+        {sizeof(tarvelline::model::CalledName), 3},
         {sizeof(std::string), 1},
         {sizeof(std::pair<std::uint32_t, std::uint32_t>), 2},
     };
@@ -294,7 +304,7 @@ TEST(IndexIncremental, BuildRoadsWithoutForceTakeFilesFromTheState) {
             CachedFile& entry = entry_of(cache, file);
             if (file.path == "lib.py") {
                 auto data = PriorBuild(index, cache).reuse(file.content_hash, file.language);
-                data->derived.calls = {{0, {"open"}}};
+                data->derived.calls = {{0, {bare_call("open")}}};
                 entry.derived = data->derived;
                 entry.digest = file_entry_digest(*data);
             }

@@ -188,9 +188,13 @@ def decode_cache(repo):
     r = Reader((repo / ".tarvelline" / "file_cache.bin").read_bytes())
     head = {"magic": r.take(8), "layout": r.uint(), "identity": r.text()}
 
+    def callee():
+        # A name, how it is called (bit 0 bare, 1 on a receiver, 2 a built-in) and its plain receivers.
+        return (r.text(), r.uint(), r.list(r.text))
+
     def entry():
         return {"content_hash": r.take(32), "language": LANGUAGES[r.uint()], "digest": r.take(32),
-                "calls": r.list(lambda: (r.uint(), r.list(r.text))), "words": r.list(r.text),
+                "calls": r.list(lambda: (r.uint(), r.list(callee))), "words": r.list(r.text),
                 "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint()))}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
@@ -202,7 +206,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 2 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 3 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # One entry per distinct text and language, in file order: the two copies share one.
     distinct = []
     for f in index["files"]:
@@ -214,7 +218,9 @@ def test_cache_layout(tmp_path):
     main = next(f for f in index["files"] if f["path"] == "app/main.py")
     names = [s["name"] for s in index["symbols"][main["symbols_start"]:main["symbols_end"]]]
     entry = next(e for e in cache["entries"] if e["content_hash"] == main["content_hash"])
-    assert (names.index("run"), ["helper", "area", "Shape"]) in entry["calls"]
+    assert (names.index("run"), [("helper", 1, []), ("area", 2, []), ("Shape", 1, [])]) in entry["calls"]
+    # self.run() is a call on a receiver, which keeps the plain name it is called on.
+    assert (names.index("again"), [("run", 2, ["self"])]) in entry["calls"]
     used = {(names[s], entry["words"][w]) for s, w in entry["uses"]}
     assert ("main", "helper") in used and ("again", "run") in used
     assert len(entry["uses"]) == len(set(entry["uses"]))

@@ -30,6 +30,21 @@ std::string_view visibility_label(Visibility v) noexcept;
 // base types.
 enum class SymbolDetail : std::uint8_t { Full, Outline };
 
+// How a function or method calls one name, as the call graph needs it.
+struct CalledName {
+    std::string name;
+    bool bare = false;       // called without a receiver (a path such as `a::f` or `T::f` counts as none)
+    bool on_receiver = false;  // called on a receiver (`x.f()`, `x->f()`, `self.f()`)
+    bool builtin = false;    // one of the language's common built-ins, which `calls` leaves out
+    // Python, JavaScript, TypeScript and Go: the plain names it is called on
+    // (`helpers` in `helpers.f()`), which may name an imported module; Java:
+    // those of a built-in name (`StringUtils` in `StringUtils.isEmpty(s)`),
+    // which may name a class. Each once, in first-seen order.
+    std::vector<std::string> receivers;
+
+    friend bool operator==(const CalledName&, const CalledName&) = default;
+};
+
 struct Symbol {
     std::string name;
     SymbolKind kind = SymbolKind::Function;
@@ -42,13 +57,18 @@ struct Symbol {
     std::optional<std::string> parent;
     Visibility visibility = Visibility::Public;
     std::vector<std::string> calls;
+    // Functions and methods: every name of `calls` and each built-in called
+    // bare or on a plain name, with how it is called, in first-seen order.
+    // Not serialised.
+    std::vector<CalledName> called;
     std::optional<std::string> extends;
     std::vector<std::string> implements;
     // Rust and C++ functions and methods: the names a qualified call may write
     // just before the name (`Type::name`, `module::name`), nearest first: a C++
     // definition's own qualifier, then the type of the impl block, the trait,
     // class or struct it is written in, and the modules or namespaces around
-    // it. Empty elsewhere; not serialised.
+    // it. JavaScript and TypeScript functions assigned to a member: the
+    // object's name. Empty elsewhere; not serialised.
     std::vector<std::string> qualifiers;
     // How many of the last qualifiers name modules or namespaces; the others name types.
     std::uint32_t module_qualifiers = 0;

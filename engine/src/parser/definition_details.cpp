@@ -38,10 +38,27 @@ bool takes_bases(const model::Symbol& symbol) {
            symbol.kind == model::SymbolKind::Struct;
 }
 
-std::vector<std::string> owned_names(std::span<const std::string_view> names) {
+// The names of `entries` that are no built-ins.
+std::vector<std::string> owned_names(std::span<const details::CallEntry> entries) {
     std::vector<std::string> owned;
-    owned.reserve(names.size());
-    for (const std::string_view name : names) owned.emplace_back(name);
+    owned.reserve(entries.size());
+    for (const details::CallEntry& entry : entries) {
+        if (!entry.builtin) owned.emplace_back(entry.name);
+    }
+    return owned;
+}
+
+std::vector<model::CalledName> owned_calls(std::span<const details::CallEntry> entries) {
+    std::vector<model::CalledName> owned;
+    owned.reserve(entries.size());
+    for (const details::CallEntry& entry : entries) {
+        model::CalledName& called = owned.emplace_back();
+        called.name = entry.name;
+        called.bare = entry.bare;
+        called.on_receiver = entry.on_receiver;
+        called.builtin = entry.builtin;
+        called.receivers.assign(entry.receivers.begin(), entry.receivers.end());
+    }
     return owned;
 }
 
@@ -59,6 +76,7 @@ void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& co
     symbol.parent = is_method(symbol) ? hand_over(*node.parent, last) : std::nullopt;
     symbol.visibility = node.visibility;
     symbol.calls = takes_calls(symbol) ? owned_names(context.names_of(*node.calls)) : std::vector<std::string>{};
+    symbol.called = takes_calls(symbol) ? owned_calls(context.names_of(*node.calls)) : std::vector<model::CalledName>{};
     symbol.extends = takes_bases(symbol) ? hand_over(node.inheritance->extends, last) : std::nullopt;
     symbol.implements = takes_bases(symbol) ? hand_over(node.inheritance->implements, last) : std::vector<std::string>{};
     symbol.qualifiers = takes_calls(symbol) ? hand_over(node.qualifiers->names, last) : std::vector<std::string>{};

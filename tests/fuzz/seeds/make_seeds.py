@@ -129,13 +129,13 @@ def embed_manifest_seeds():
     }
 
 
-def file_cache_bytes(entries=(), identity="fuzz-identity", layout=2, magic=b"TVFCACHE"):
+def file_cache_bytes(entries=(), identity="fuzz-identity", layout=3, magic=b"TVFCACHE"):
     """A file cache: entries of (language, calls [(caller, [callee...])], words, uses [(symbol, word)],
     qualifiers [(symbol, [name...], modules)])."""
     out = magic + uint(layout) + text(identity) + uint(len(entries))
     for n, (language, calls, words, uses, qualifiers) in enumerate(entries):
         out += bytes([n]) * 32 + uint(language) + bytes([0xd0 + n]) * 32
-        out += uint(len(calls)) + b"".join(uint(c) + uint(len(names)) + b"".join(map(text, names))
+        out += uint(len(calls)) + b"".join(uint(c) + uint(len(names)) + b"".join(text(name) + uint(1) + uint(0) for name in names)
                                            for c, names in calls)
         out += uint(len(words)) + b"".join(map(text, words))
         out += uint(len(uses)) + b"".join(uint(a) + uint(b) for a, b in uses)

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
+#include "index/builder/module_receivers.hpp"
 #include "index/builder/qualified_calls.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
@@ -111,6 +113,119 @@ private:
     const std::vector<std::vector<std::uint32_t>>& imported_;  // per file: resolved targets, sorted, unique
 };
 
+// The languages whose calls may reach each other's functions: C with C++,
+// JavaScript with TypeScript, each other language alone.
+std::uint8_t call_family(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Cpp: return static_cast<std::uint8_t>(IndexLanguage::C);
+        case IndexLanguage::TypeScript: return static_cast<std::uint8_t>(IndexLanguage::JavaScript);
+        default: return static_cast<std::uint8_t>(language);
+    }
+}
+
+// The symbols a call may stand for, by name and language family: every
+// symbol of the name (for a bare call), and its members, the functions inside
+// an impl block, trait, class or struct or assigned to a member (for a call
+// on a receiver). Each name's symbols are ordered by family, then id, so the
+// symbols of one family are a run of ascending ids, picked from as
+// NameResolver picks from a whole name's.
+class CallGroups {
+public:
+    CallGroups(const SymbolIndex& index, const NameGroups& names, std::span<const FileDerivations> derived)
+        : families_(index.symbols.size()) {
+        for (const IndexSymbol& symbol : index.symbols) {
+            families_[symbol.id] = call_family(index.files[symbol.file_id].language);
+        }
+        std::vector<bool> member(index.symbols.size(), false);
+        for (const IndexSymbol& symbol : index.symbols) member[symbol.id] = symbol.kind == IndexSymbolKind::Method;
+        for (const IndexFile& file : index.files) {
+            if (file.id >= derived.size()) continue;
+            for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
+                const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
+                // A qualifier that is no module or namespace names the type or object it belongs to.
+                if (id < file.symbols_end && entry.modules < entry.names.size()) member[id] = true;
+            }
+        }
+        const auto by_family = [&](std::uint32_t a, std::uint32_t b) {
+            return families_[a] != families_[b] ? families_[a] < families_[b] : a < b;
+        };
+        for (const IndexSymbol& symbol : index.symbols) {
+            // Java methods by their class, for built-in names called through a class.
+            if (index.files[symbol.file_id].language != IndexLanguage::Java || !member[symbol.id]) continue;
+            if (!symbol.parent || *symbol.parent >= index.symbols.size()) continue;
+            by_class_[ClassMember{symbol.name, index.symbols[*symbol.parent].name}].push_back(symbol.id);
+        }
+        all_offsets_.assign(names.size() + 1, 0);
+        member_offsets_.assign(names.size() + 1, 0);
+        free_offsets_.assign(names.size() + 1, 0);
+        for (std::uint32_t n = 0; n < names.size(); ++n) {
+            const std::span<const std::uint32_t> group = names.group(n);
+            const std::size_t all_start = all_.size();
+            const std::size_t member_start = members_.size();
+            const std::size_t free_start = free_.size();
+            for (const std::uint32_t id : group) {
+                all_.push_back(id);
+                (member[id] ? members_ : free_).push_back(id);
+            }
+            std::sort(all_.begin() + static_cast<std::ptrdiff_t>(all_start), all_.end(), by_family);
+            std::sort(members_.begin() + static_cast<std::ptrdiff_t>(member_start), members_.end(), by_family);
+            std::sort(free_.begin() + static_cast<std::ptrdiff_t>(free_start), free_.end(), by_family);
+            all_offsets_[n + 1] = all_.size();
+            member_offsets_[n + 1] = members_.size();
+            free_offsets_[n + 1] = free_.size();
+        }
+    }
+
+    std::span<const std::uint32_t> all(std::uint32_t name, std::uint8_t family) const {
+        return run(all_, all_offsets_, name, family);
+    }
+    std::span<const std::uint32_t> members(std::uint32_t name, std::uint8_t family) const {
+        return run(members_, member_offsets_, name, family);
+    }
+    // The symbols of the name that are no members.
+    std::span<const std::uint32_t> free(std::uint32_t name, std::uint8_t family) const {
+        return run(free_, free_offsets_, name, family);
+    }
+    std::uint8_t family_of_symbol(std::uint32_t id) const { return families_[id]; }
+    // The Java methods named `name` of a class named `owner`, ascending.
+    std::span<const std::uint32_t> members_of(std::string_view name, std::string_view owner) const {
+        const auto found = by_class_.find(ClassMember{name, owner});
+        if (found == by_class_.end()) return {};
+        return found->second;
+    }
+
+private:
+    struct ClassMember {
+        std::string_view name;
+        std::string_view owner;
+        bool operator==(const ClassMember&) const = default;
+    };
+    struct ClassMemberHash {
+        std::size_t operator()(const ClassMember& key) const {
+            const KeyedTextHash hash;
+            return hash(key.name) ^ (hash(key.owner) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+
+    std::span<const std::uint32_t> run(const std::vector<std::uint32_t>& ids, const std::vector<std::size_t>& offsets,
+                                       std::uint32_t name, std::uint8_t family) const {
+        const auto begin = ids.begin() + static_cast<std::ptrdiff_t>(offsets[name]);
+        const auto end = ids.begin() + static_cast<std::ptrdiff_t>(offsets[name + 1]);
+        const auto first = std::partition_point(begin, end, [&](std::uint32_t id) { return families_[id] < family; });
+        const auto last = std::partition_point(first, end, [&](std::uint32_t id) { return families_[id] == family; });
+        return {std::to_address(first), static_cast<std::size_t>(last - first)};
+    }
+
+    std::vector<std::uint8_t> families_;  // per symbol
+    std::vector<std::uint32_t> all_;
+    std::vector<std::size_t> all_offsets_;
+    std::vector<std::uint32_t> members_;
+    std::vector<std::size_t> member_offsets_;
+    std::vector<std::uint32_t> free_;
+    std::vector<std::size_t> free_offsets_;
+    std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
+};
+
 // A set of 64-bit keys (open addressing, linear probing) that a worker clears
 // and reuses file after file without freeing its table.
 class PairSet {
@@ -184,29 +299,141 @@ std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& inde
 }
 
 // The symbol a callee written with a path stands for (qualified_calls.hpp),
-// picked among its candidates as a plain name is.
+// picked among its candidates of the caller's language family as a plain name is.
 std::uint32_t resolve_qualified(std::string_view callee, std::uint32_t caller, std::uint32_t file,
                                 const NameResolver& resolver, const QualifiedCallTargets& qualified,
-                                std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) {
+                                const CallGroups& groups, std::vector<std::uint32_t>& candidates,
+                                std::vector<std::uint32_t>& preferred) {
     const std::optional<CalleePath> path = callee_path(callee);
     if (!path) return kUnresolved;
     qualified.find(*path, caller, file, candidates, preferred);
+    const std::uint8_t family = groups.family_of_symbol(caller);
+    std::erase_if(candidates, [&](std::uint32_t id) { return groups.family_of_symbol(id) != family; });
     return candidates.empty() ? kUnresolved : resolver.pick(candidates, file, preferred);
 }
 
+// What step 2 reads about the caller's file while its calls resolve.
+struct CallerFile {
+    const IndexFile& file;
+    std::uint8_t family;
+    std::vector<std::pair<std::string_view, std::uint32_t>> modules;  // module_receivers.hpp
+    std::vector<std::optional<std::vector<std::uint32_t>>> module_files;  // per import, once resolved
+};
+
+// The files the import named `receiver` resolves to, or null when the file
+// imports no module under that name.
+const std::vector<std::uint32_t>* module_files(CallerFile& caller, std::string_view receiver,
+                                               const ImportResolver& imports) {
+    const auto* found = find_module_receiver(caller.modules, receiver);
+    if (found == nullptr) return nullptr;
+    std::optional<std::vector<std::uint32_t>>& files = caller.module_files[found->second];
+    if (!files) {
+        files = imports.resolve(caller.file.imports[found->second], caller.file.id);
+        std::sort(files->begin(), files->end());
+        files->erase(std::unique(files->begin(), files->end()), files->end());
+    }
+    return &*files;
+}
+
+// Whether a function of `language` is called without a receiver only where it
+// belongs to no type (Python, JavaScript, TypeScript, Go, Rust), unlike Java
+// and C++, where a method calls its class's methods by their bare names.
+bool bare_calls_reach_only_free_functions(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Python:
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+        case IndexLanguage::Go:
+        case IndexLanguage::Rust:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a call on a receiver in `language` reaches members only (or modules'
+// functions): the languages with methods. C's `ops->write(x)` calls through a
+// field, and keeps the rule of a bare call.
+bool receivers_name_members(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Rust:
+        case IndexLanguage::Cpp:
+        case IndexLanguage::Java:
+        case IndexLanguage::Python:
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+        case IndexLanguage::Go:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The symbol a callee written without a path stands for: a bare call any
+// symbol of its name (a bare built-in, in the languages whose methods are
+// never called bare, a function of no type); a call on a module the file
+// imports (Python, JavaScript, TypeScript, Go) any, those of that module's
+// files first, and a built-in's only those; a built-in called on a class
+// (Java) the class's own method; any other call on a receiver a member, and
+// in C++, whose class bodies behind an export macro the parser does not read
+// as classes, any symbol when no member has the name. Only symbols of the
+// caller's language family count.
+std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
+                            const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
+                            const ImportResolver& imports) {
+    const std::uint32_t number = names.find(callee.name);
+    if (number == text::TextIds::kNone) return kUnresolved;
+    const std::uint32_t file = caller.file.id;
+    const IndexLanguage language = caller.file.language;
+    const std::span<const std::uint32_t> all = groups.all(number, caller.family);
+    if (callee.bare || !receivers_name_members(language)) {
+        const std::span<const std::uint32_t> bare = callee.builtin && bare_calls_reach_only_free_functions(language)
+                                                        ? groups.free(number, caller.family)
+                                                        : all;
+        if (!callee.bare && callee.builtin) return kUnresolved;
+        return bare.empty() ? kUnresolved : resolver.pick(bare, file, {});
+    }
+    for (const std::string& receiver : callee.receivers) {
+        if (all.empty()) break;
+        if (language == IndexLanguage::Java) {
+            // `StringUtils.isEmpty(s)`: the isEmpty of a class named StringUtils.
+            const std::span<const std::uint32_t> own = groups.members_of(callee.name, receiver);
+            if (!own.empty()) return resolver.pick(own, file, {});
+            continue;
+        }
+        const std::vector<std::uint32_t>* files = module_files(caller, receiver, imports);
+        if (files == nullptr) continue;
+        // Of the module's files first, when any holds the name: a built-in only then.
+        const std::uint32_t target = resolver.pick(all, file, *files);
+        if (!callee.builtin || std::binary_search(files->begin(), files->end(), index.symbols[target].file_id)) {
+            return target;
+        }
+    }
+    if (callee.builtin || !callee.on_receiver) return kUnresolved;
+    const std::span<const std::uint32_t> members = groups.members(number, caller.family);
+    if (members.empty() && language == IndexLanguage::Cpp && !all.empty()) return resolver.pick(all, file, {});
+    return members.empty() ? kUnresolved : resolver.pick(members, file, {});
+}
+
 // Step 2.
-void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, const QualifiedCallTargets& qualified,
+void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, const NameGroups& names,
+                    const QualifiedCallTargets& qualified, const ImportResolver& imports,
                     std::span<const FileDerivations> derived, DepGraph& graph) {
+    const CallGroups groups(index, names, derived);
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> preferred;
     for (const IndexFile& file : index.files) {
+        if (derived[file.id].calls.empty()) continue;
+        CallerFile caller_file{file, call_family(file.language), module_receivers(file), {}};
+        caller_file.module_files.resize(file.imports.size());
         for (const SymbolCalls& entry : derived[file.id].calls) {
             const std::uint32_t caller = file.symbols_start + entry.caller;
-            for (const std::string& callee : entry.callees) {
+            for (const model::CalledName& callee : entry.callees) {
                 const std::uint32_t target =
-                    callee.find("::") == std::string::npos
-                        ? resolver.resolve(callee, file.id)
-                        : resolve_qualified(callee, caller, file.id, resolver, qualified, candidates, preferred);
+                    callee.name.find("::") == std::string::npos
+                        ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports)
+                        : resolve_qualified(callee.name, caller, file.id, resolver, qualified, groups, candidates,
+                                            preferred);
                 if (target == kUnresolved || target == caller) continue;
                 graph.symbol_calls.emplace_back(caller, target);
                 graph.symbol_called_by.emplace_back(target, caller);
@@ -269,7 +496,7 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
     const NameGroups names(index);
     const NameResolver resolver(index, names, imported);
     const QualifiedCallTargets qualified(index, derived, imports);
-    add_call_edges(index, resolver, qualified, derived, graph);
+    add_call_edges(index, resolver, names, qualified, imports, derived, graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {

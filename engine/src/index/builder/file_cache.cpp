@@ -13,12 +13,25 @@ namespace {
 using codec::Reader;
 using codec::Writer;
 
+// How a name is called: bit 0 bare, bit 1 on a receiver, bit 2 a built-in.
+constexpr std::uint32_t kCalledBare = 1;
+constexpr std::uint32_t kCalledOnReceiver = 2;
+constexpr std::uint32_t kCalledBuiltin = 4;
+
+void encode_callee(Writer& out, const model::CalledName& callee) {
+    out.text(callee.name);
+    out.uint((callee.bare ? kCalledBare : 0) | (callee.on_receiver ? kCalledOnReceiver : 0) |
+             (callee.builtin ? kCalledBuiltin : 0));
+    out.uint(callee.receivers.size());
+    for (const std::string& receiver : callee.receivers) out.text(receiver);
+}
+
 void encode_derivations(Writer& out, const FileDerivations& derived) {
     out.uint(derived.calls.size());
     for (const SymbolCalls& entry : derived.calls) {
         out.uint(entry.caller);
         out.uint(entry.callees.size());
-        for (const std::string& callee : entry.callees) out.text(callee);
+        for (const model::CalledName& callee : entry.callees) encode_callee(out, callee);
     }
     out.uint(derived.references.words.size());
     for (const std::string& word : derived.references.words) out.text(word);
@@ -52,6 +65,17 @@ std::vector<T> decode_list(Reader& in, std::size_t min_bytes, Element element) {
 
 std::string decode_text(Reader& in) { return in.text(); }
 
+model::CalledName decode_callee(Reader& in) {
+    model::CalledName callee;
+    callee.name = in.text();
+    const std::uint32_t ways = in.u32();
+    callee.bare = (ways & kCalledBare) != 0;
+    callee.on_receiver = (ways & kCalledOnReceiver) != 0;
+    callee.builtin = (ways & kCalledBuiltin) != 0;
+    callee.receivers = decode_list<std::string>(in, 1, decode_text);
+    return callee;
+}
+
 CachedFile decode_entry(Reader& in) {
     CachedFile entry;
     in.raw(entry.content_hash.data(), entry.content_hash.size());
@@ -60,7 +84,7 @@ CachedFile decode_entry(Reader& in) {
     entry.derived.calls = decode_list<SymbolCalls>(in, 2, [](Reader& r) {
         SymbolCalls calls;
         calls.caller = r.u32();
-        calls.callees = decode_list<std::string>(r, 1, decode_text);
+        calls.callees = decode_list<model::CalledName>(r, 3, decode_callee);
         return calls;
     });
     entry.derived.references.words = decode_list<std::string>(in, 1, decode_text);

@@ -23,13 +23,15 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 2
+//   uint        layout version, 3
 //   text        build identity of the writer
 //   list        entries, one per distinct (content hash, language):
 //     32 bytes    content hash of the text
 //     uint        language (IndexLanguage position)
 //     32 bytes    digest (file_entry_digest) of the file's records and derivations
-//     list        calls: uint symbol position, list of callee texts
+//     list        calls: uint symbol position, list of callees: name text,
+//                 uint ways (bit 0 bare, 1 on a receiver, 2 a built-in),
+//                 list of receiver texts
 //     list        reference words: texts
 //     list        reference uses: uint symbol position, uint word position
 //     list        qualifiers: uint symbol position, list of name texts, uint
@@ -40,7 +42,7 @@ struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 2;
+inline constexpr std::uint32_t kFileCacheLayout = 3;
 
 struct CachedFile {
     ContentHash content_hash{};

@@ -8,13 +8,14 @@
 
 #include "index/builder/reference_words.hpp"
 #include "index/types.hpp"
+#include "model/symbol.hpp"
 
 namespace tarvelline::index {
 
-// The names one symbol calls, in extraction order.
+// The names one symbol calls, with how it calls each, in extraction order.
 struct SymbolCalls {
     std::uint32_t caller = 0;
-    std::vector<std::string> callees;
+    std::vector<model::CalledName> callees;
 };
 
 // The names a qualified call may write before one symbol's name, nearest

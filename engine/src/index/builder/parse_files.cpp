@@ -40,7 +40,7 @@ void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data)
         symbol.signature = std::move(from.signature);
         symbol.docstring = std::move(from.docstring);
         symbol.visibility = from.visibility;
-        if (!from.calls.empty()) data.derived.calls.push_back({id, std::move(from.calls)});
+        if (!from.called.empty()) data.derived.calls.push_back({id, std::move(from.called)});
         if (!from.qualifiers.empty()) {
             data.derived.qualifiers.push_back({id, std::move(from.qualifiers), from.module_qualifiers});
         }

@@ -1,22 +1,52 @@
 #include "parser/details/call_names.hpp"
 
-namespace tarvelline::parser::details {
+#include <algorithm>
 
-void CallNames::add(std::string_view name) {
-    if (names_.size() < kDirectSearchLimit) {
-        for (const std::string_view known : names_) {
-            if (known == name) return;
-        }
-        names_.push_back(name);
-        if (names_.size() == kDirectSearchLimit) index_.insert(names_.begin(), names_.end());
-        return;
+namespace tarvelline::parser::details {
+namespace {
+
+// Keeps `receiver` once, up to kKeptReceivers of them: a name called on
+// ever more plain names costs no more than that.
+void keep_receiver(CallEntry& entry, std::string_view receiver) {
+    if (receiver.empty() || entry.receivers.size() >= kKeptReceivers) return;
+    if (std::find(entry.receivers.begin(), entry.receivers.end(), receiver) == entry.receivers.end()) {
+        entry.receivers.push_back(receiver);
     }
-    if (!index_.insert(name).second) return;
-    names_.push_back(name);
+}
+
+}  // namespace
+
+CallEntry& CallNames::entry_for(std::string_view name, bool builtin) {
+    if (entries_.size() < kDirectSearchLimit) {
+        for (CallEntry& known : entries_) {
+            if (known.name == name) return known;
+        }
+        entries_.push_back({name, false, false, builtin, {}});
+        if (entries_.size() == kDirectSearchLimit) {
+            for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].name, i);
+        }
+        return entries_.back();
+    }
+    const auto [found, fresh] = index_.emplace(name, entries_.size());
+    if (fresh) entries_.push_back({name, false, false, builtin, {}});
+    return entries_[found->second];
+}
+
+void CallNames::add(std::string_view name, bool on_receiver, std::string_view receiver, bool builtin) {
+    CallEntry& entry = entry_for(name, builtin);
+    (on_receiver ? entry.on_receiver : entry.bare) = true;
+    keep_receiver(entry, receiver);
+}
+
+void CallNames::add(const CallEntry& entry) {
+    CallEntry& into = entry_for(entry.name, entry.builtin);
+    into.bare = into.bare || entry.bare;
+    into.on_receiver = into.on_receiver || entry.on_receiver;
+    for (const std::string_view receiver : entry.receivers) keep_receiver(into, receiver);
 }
 
 void CallNames::clear() {
-    names_.clear();
+    entries_.clear();
     if (!index_.empty()) index_.clear();
 }
 

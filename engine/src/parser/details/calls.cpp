@@ -1,6 +1,8 @@
 // The names a function or method calls, built-ins of its language left out.
 #include "parser/details/calls.hpp"
 
+#include <algorithm>
+
 #include "parser/details/builtin_callees.hpp"
 #include "parser/details/macro_calls.hpp"
 #include "parser/details/rules.hpp"
@@ -25,13 +27,6 @@ std::optional<std::string_view> first_child_text(TSNode node, NodeType a, NodeTy
     return context.utf8_text(child);
 }
 
-std::optional<std::string_view> callee_of(TSNode call, DetailContext& context,
-                                          std::optional<std::string_view> (*name)(TSNode, DetailContext&)) {
-    const TSNode callee = context.child(call, Field::Function);
-    if (ts_node_is_null(callee)) return std::nullopt;
-    return name(callee, context);
-}
-
 // A macro's name with "!" after it: a view of the source when the "!"
 // follows the name there, as it nearly always does.
 std::string_view macro_name(std::string_view macro, DetailContext& context) {
@@ -43,28 +38,90 @@ std::string_view macro_name(std::string_view macro, DetailContext& context) {
     return context.keep_name(std::move(invoked));
 }
 
-void add_unless_builtin(std::string_view name, DetailContext& context, CallNames& names) {
-    if (!is_builtin_callee(context.language(), name)) names.add(name);
+// How a call is written: on a receiver or not, and the receiver's text when
+// it is a plain name.
+struct Receiver {
+    bool present = false;
+    std::string_view name;
+};
+
+// The receiver of a callee that is `object_field` of a member access of type
+// `member` (`x.f`), read through `field`.
+Receiver receiver_of(TSNode callee, NodeType member, Field field, DetailContext& context) {
+    if (context.type(callee) != member) return {};
+    const TSNode object = context.child(callee, field);
+    if (!ts_node_is_null(object) && context.type(object) == NodeType::Identifier) {
+        if (const auto text = context.utf8_text(object)) return {true, *text};
+    }
+    return {true, {}};
+}
+
+// Rust and C and C++: whether the callee is a field (`x.f`, `x->f`, `x.f::<T>`).
+bool calls_a_field(TSNode callee, DetailContext& context) {
+    NodeType type = context.type(callee);
+    if (type == NodeType::GenericFunction) type = context.type(context.child(callee, Field::Function));
+    return type == NodeType::FieldExpression;
+}
+
+// Records one call of `name`. A built-in called on a receiver is left out,
+// unless the receiver is a plain name that may name one of the repository's
+// modules or classes; other plain receivers are kept where they may name an
+// imported module (Python, JavaScript, TypeScript, Go).
+void add_call(std::string_view name, Receiver receiver, DetailContext& context, CallNames& names) {
+    const bool builtin = is_builtin_callee(context.language(), name);
+    if (builtin && receiver.present && receiver.name.empty()) return;
+    switch (context.language()) {
+        case Language::Python:
+        case Language::JavaScript:
+        case Language::TypeScript:
+        case Language::Go:
+            break;
+        case Language::Java:
+            if (!builtin) receiver.name = {};
+            break;
+        default:
+            if (builtin && receiver.present) return;
+            receiver.name = {};
+            break;
+    }
+    names.add(name, receiver.present, receiver.name, builtin);
 }
 
 // Records the callee of `node` when it is a call of the language; true when
 // the calls of its whole subtree are recorded too.
 bool consider(TSNode node, NodeType type, DetailContext& context, CallNames& names) {
     std::optional<std::string_view> name;
+    Receiver receiver;
     switch (context.language()) {
         case Language::Python:
-            if (type == NodeType::Call) name = callee_of(node, context, extract_callee_name_python);
+            if (type == NodeType::Call) {
+                const TSNode callee = context.child(node, Field::Function);
+                if (!ts_node_is_null(callee)) {
+                    name = extract_callee_name_python(callee, context);
+                    receiver = receiver_of(callee, NodeType::Attribute, Field::Object, context);
+                }
+            }
             break;
         case Language::JavaScript:
         case Language::TypeScript:
-            if (type == NodeType::CallExpression) name = callee_of(node, context, extract_callee_name_js);
+            if (type == NodeType::CallExpression) {
+                const TSNode callee = context.child(node, Field::Function);
+                if (!ts_node_is_null(callee)) {
+                    name = extract_callee_name_js(callee, context);
+                    receiver = receiver_of(callee, NodeType::MemberExpression, Field::Object, context);
+                }
+            }
             break;
         case Language::Rust:
             if (type == NodeType::CallExpression) {
-                name = callee_of(node, context, extract_callee_name_rust);
+                const TSNode callee = context.child(node, Field::Function);
+                if (!ts_node_is_null(callee)) {
+                    name = extract_callee_name_rust(callee, context);
+                    receiver.present = calls_a_field(callee, context);
+                }
             } else if (type == NodeType::MacroInvocation) {
                 if (const auto macro = field_text(node, Field::Macro, context)) {
-                    add_unless_builtin(macro_name(*macro, context), context, names);
+                    add_call(macro_name(*macro, context), {}, context, names);
                 }
                 // The arguments are tokens, which hold no call node.
                 collect_macro_argument_calls(
@@ -75,14 +132,30 @@ bool consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
             }
             break;
         case Language::Go:
-            if (type == NodeType::CallExpression) name = callee_of(node, context, extract_callee_name_go);
+            if (type == NodeType::CallExpression) {
+                const TSNode callee = context.child(node, Field::Function);
+                if (!ts_node_is_null(callee)) {
+                    name = extract_callee_name_go(callee, context);
+                    receiver = receiver_of(callee, NodeType::SelectorExpression, Field::Operand, context);
+                }
+            }
             break;
         case Language::Java:
-            if (type == NodeType::MethodInvocation) name = field_text(node, Field::Name, context);
+            if (type == NodeType::MethodInvocation) {
+                name = field_text(node, Field::Name, context);
+                receiver = receiver_of(node, NodeType::MethodInvocation, Field::Object, context);
+                receiver.present = !ts_node_is_null(context.child(node, Field::Object));
+            }
             break;
         case Language::C:
         case Language::Cpp:
-            if (type == NodeType::CallExpression) name = callee_of(node, context, extract_callee_name_c);
+            if (type == NodeType::CallExpression) {
+                const TSNode callee = context.child(node, Field::Function);
+                if (!ts_node_is_null(callee)) {
+                    name = extract_callee_name_c(callee, context);
+                    receiver.present = calls_a_field(callee, context);
+                }
+            }
             break;
         case Language::CSharp:
         case Language::PHP:
@@ -111,7 +184,7 @@ bool consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
             }
             break;
     }
-    if (name) add_unless_builtin(*name, context, names);
+    if (name) add_call(*name, receiver, context, names);
     return false;
 }
 
@@ -227,7 +300,7 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
         const TSNode current = ts_tree_cursor_current_node(cursor);
         const TSSymbol symbol = ts_node_symbol(current);
         if (const auto* known = context.known_calls(current, symbol)) {
-            for (const std::string_view name : context.names_of(*known)) names.add(name);
+            for (const CallEntry& entry : context.names_of(*known)) names.add(entry);
         } else {
             const bool whole = consider(current, context.types().of_symbol(symbol), context, names);
             // A call below a node makes its subtree larger than the call's
@@ -248,7 +321,7 @@ CallList subtree_calls(TSNode node, DetailContext& context) {
     CallNames& names = context.call_scratch();
     names.clear();
     collect_calls(node, context, names);
-    return context.remember_calls(node, names.names());
+    return context.remember_calls(node, names.entries());
 }
 
 std::optional<std::string_view> extract_callee_name_python(TSNode callee, DetailContext& context) {
@@ -303,9 +376,11 @@ CallList calls_of(TSNode node, DetailContext& context) {
     const TSNode body = find_function_body(node, context);
     if (!ts_node_is_null(body)) {
         const CallList calls = subtree_calls(body, context);
-        if (calls.size != 0 || body.id == node.id) return calls;
+        const std::span<const CallEntry> entries = context.names_of(calls);
+        const bool names_any = std::any_of(entries.begin(), entries.end(), [](const CallEntry& e) { return !e.builtin; });
+        if (names_any || body.id == node.id) return calls;
     }
-    // A body without calls (or no body at all): the whole definition counts,
+    // A body without calls other than built-ins (or no body at all): the whole definition counts,
     // so calls in default values and headers are found.
     return subtree_calls(node, context);
 }

@@ -80,7 +80,7 @@ const CallList* DetailContext::known_calls(TSNode node, TSSymbol symbol) const {
     return found == calls_by_node_.end() ? nullptr : &found->second;
 }
 
-CallList DetailContext::remember_calls(TSNode node, const std::vector<std::string_view>& names) {
+CallList DetailContext::remember_calls(TSNode node, const std::vector<CallEntry>& names) {
     const TSSymbol symbol = ts_node_symbol(node);
     if (symbol >= calls_by_symbol_.size()) calls_by_symbol_.resize(static_cast<std::size_t>(symbol) + 1, false);
     calls_by_symbol_[symbol] = true;

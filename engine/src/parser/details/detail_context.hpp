@@ -169,8 +169,8 @@ public:
     // names are views into the source or into names the context made; every
     // list is a run of one array, read through names_of.
     const CallList* known_calls(TSNode node, TSSymbol symbol) const;
-    CallList remember_calls(TSNode node, const std::vector<std::string_view>& names);
-    std::span<const std::string_view> names_of(CallList list) const {
+    CallList remember_calls(TSNode node, const std::vector<CallEntry>& names);
+    std::span<const CallEntry> names_of(CallList list) const {
         return {call_names_.data() + list.begin, list.size};
     }
     // A view of `name` kept as long as the context.
@@ -218,7 +218,7 @@ private:
     std::size_t line_begin_ = 0;
     std::size_t line_scanned_ = 0;
     std::unordered_map<const void*, CallList> calls_by_node_;
-    std::vector<std::string_view> call_names_;  // every kept list, one after another
+    std::vector<CallEntry> call_names_;  // every kept list, one after another
     CallNames call_scratch_;
     std::vector<bool> calls_by_symbol_;  // whether a node of this grammar symbol has an entry
     std::deque<std::string> made_names_;  // names that are no run of the source

@@ -122,8 +122,10 @@ void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, Cal
                 case Token::Group:
                     if (reader.state == State::Callee && is_parenthesized(node)) {
                         const std::string_view callee = source.substr(reader.start, reader.end - reader.start);
-                        if (text::is_valid_utf8(callee) && !is_builtin_callee(context.language(), callee)) {
-                            names.add(callee);
+                        // As outside macros: a built-in on a receiver is nobody's call.
+                        const bool builtin = is_builtin_callee(context.language(), callee);
+                        if (text::is_valid_utf8(callee) && !(builtin && reader.method)) {
+                            names.add(callee, reader.method, {}, builtin);
                         }
                     }
                     reader.state = State::Idle;

@@ -24,9 +24,35 @@ void climb_path_scopes(TSNode definition, const DetailContext& context, std::vec
     });
 }
 
+// JavaScript and TypeScript `x.name = function ...` (`_.each = ...`,
+// `exports.f = ...`, `a.b.name = ...`): the last name of x, whose member the
+// function is. The definition is the statement that holds the assignment, or
+// the assignment itself.
+std::optional<std::string_view> assigned_member_owner(TSNode definition, const DetailContext& context) {
+    const NodeType type = context.type(definition);
+    if (type != NodeType::ExpressionStatement && type != NodeType::AssignmentExpression) return std::nullopt;
+    const TSNode assignment = type == NodeType::ExpressionStatement ? ts_node_named_child(definition, 0) : definition;
+    if (context.type(assignment) != NodeType::AssignmentExpression) return std::nullopt;
+    const TSNode target = context.child(assignment, Field::Left);
+    if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
+    const TSNode owner = context.child(target, Field::Object);
+    if (context.type(owner) == NodeType::Identifier) return context.utf8_text(owner);
+    if (context.type(owner) == NodeType::MemberExpression) {
+        const TSNode last = context.child(owner, Field::Property);
+        if (!ts_node_is_null(last)) return context.utf8_text(last);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Qualifiers qualifiers_of(TSNode definition, DetailContext& context) {
+    if (context.language() == Language::JavaScript || context.language() == Language::TypeScript) {
+        // A function assigned to a member belongs to its object, as a method to its class.
+        Qualifiers result;
+        if (const auto owner = assigned_member_owner(definition, context)) result.names.emplace_back(*owner);
+        return result;
+    }
     if (context.language() != Language::Rust && context.language() != Language::Cpp) return {};
     std::vector<std::string_view> names;
     std::size_t modules = 0;

@@ -1,0 +1,133 @@
+// Call edges by how the call is written: a call on a receiver reaches a
+// method (or, in Python, JavaScript, TypeScript and Go, a free function of a
+// module the file imports under the receiver's name), calls stay within their
+// language family, and a built-in name that the repository defines is linked
+// where it is called bare or through the repository's own class or module.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "index/builder/core.hpp"
+#include "index/lookups.hpp"
+#include "temp_dir.hpp"
+
+using namespace tarvelline::index;
+using tarvelline::test_support::TempDir;
+
+namespace {
+
+using Targets = std::set<std::string>;
+
+BuiltIndex build(const TempDir& repo) {
+    auto result = build_symbol_index(repo.str(), {});
+    if (!result) throw std::runtime_error(result.error().message());
+    return std::move(result).value();
+}
+
+// "file:name" of every symbol that the function or method `name` of file `path` calls.
+Targets callees(const BuiltIndex& b, std::string_view path, std::string_view name) {
+    const auto file = file_id_by_path(b.index, path);
+    if (!file) throw std::runtime_error("no file " + std::string(path));
+    Targets out;
+    bool found = false;
+    for (const IndexSymbol& s : symbols_of_file(b.index, *file)) {
+        if (s.name != name || (s.kind != IndexSymbolKind::Function && s.kind != IndexSymbolKind::Method)) continue;
+        found = true;
+        for (const Edge& edge : b.graph.symbol_calls) {
+            if (edge.first != s.id) continue;
+            const IndexSymbol& target = b.index.symbols[edge.second];
+            out.insert(b.index.files[target.file_id].path + ":" + target.name);
+        }
+    }
+    if (!found) throw std::runtime_error("no function " + std::string(name) + " in " + std::string(path));
+    return out;
+}
+
+struct CallCase {
+    const char* what;
+    const char* path;
+    const char* caller;
+    Targets expected;
+};
+
+void write_repository(const TempDir& repo) {
+    // Rust: a method and free functions of the same names.
+    repo.write("rs/src/lib.rs", "struct Rt;\nimpl Rt {\n    fn block_on(&self) {}\n}\n"
+                                "fn run(rt: Rt) {\n    rt.block_on();\n}\n");
+    repo.write("rs/src/helpers.rs", "fn block_on() {}\nfn enter() {}\n"
+                                    "fn plain(g: G) {\n    g.enter();\n    block_on();\n}\n");
+    // C++ beside a Python function of the name its method call uses.
+    repo.write("cc/p.cc", "struct P {\n  void reset() {}\n};\nvoid use(P p_) { p_.reset(); }\n"
+                          "void free_only(P* p) { p->close(); }\nvoid bare() { reset(); }\n");
+    repo.write("cc/q.cc", "void close() {}\nstruct Q {\n  void flush() {}\n};\n");
+    repo.write("cc/r.cc", "void flush() {}\nvoid sync(Q* q) { q->flush(); }\n");
+    repo.write("c/io.c", "void write(int x) {}\nvoid put(struct ops* o) { o->write(1); }\n");
+    repo.write("py/r.py", "def reset():\n    pass\n");
+    // Java: a free-standing method and a builtin name of the repository's own.
+    repo.write("java/StringUtils.java",
+               "class StringUtils {\n  static boolean isEmpty(String s) { return s == null; }\n"
+               "  static boolean blank(String s) { return isEmpty(s); }\n}\n");
+    repo.write("java/User.java",
+               "class User {\n  void use(String s, java.util.List<String> l) {\n"
+               "    StringUtils.isEmpty(s);\n  }\n  void other(java.util.List<String> l, Other o) {\n"
+               "    l.isEmpty();\n    Other.isEmpty(o);\n    o.close();\n  }\n}\n");
+    repo.write("java/Closer.java", "class Closer {\n  void close() {}\n}\n");
+    // Python: a module the file imports, and a value.
+    repo.write("py/helpers.py", "def url_for():\n    pass\n\ndef print():\n    pass\n");
+    repo.write("py/examples.py", "def update(x):\n    pass\n");
+    repo.write("py/views.py", "import helpers\n\ndef view(values):\n    helpers.url_for()\n    values.update(1)\n"
+                              "\ndef show():\n    helpers.print()\n\ndef opener():\n    open(1)\n    print(2)\n\ndef log(out):\n    out.print()\n"
+                              "\nclass Box:\n    def fill(self):\n        self.update()\n\n    def update(self):\n"
+                              "        pass\n\n    def open(self):\n        pass\n");
+    // JavaScript: required modules, member-assigned functions, a value.
+    repo.write("js/u.js", "function create() {}\nexports.f = function () {};\n");
+    repo.write("js/lo.js", "var _ = {};\n_.each = function (x) {};\napp.render = function render() {};\n");
+    repo.write("js/main.js", "const u = require('./u');\n"
+                             "function g() {\n  Object.create(1);\n  _.each(2);\n  app.render();\n}\n"
+                             "function h() {\n  u.f();\n  u.create();\n}\n");
+    repo.write("ts/t.ts", "export function each(x: number) {}\nfunction k() {\n  each(1);\n}\n");
+    // Go: a package the file imports, and a value.
+    repo.write("go/go.mod", "module ex.com/m\n");
+    repo.write("go/pkg/p.go", "package pkg\n\nfunc F() {}\n");
+    repo.write("go/main.go", "package main\n\nimport \"ex.com/m/pkg\"\n\nfunc main() {\n\tpkg.F()\n}\n"
+                             "\nfunc other(x T) {\n\tx.F()\n}\n");
+}
+
+TEST(IndexCallReceivers, CallsResolveByHowTheyAreWritten) {
+    TempDir repo;
+    write_repository(repo);
+    const BuiltIndex b = build(repo);
+    const CallCase cases[] = {
+        {"Rust method call", "rs/src/lib.rs", "run", {"rs/src/lib.rs:block_on"}},
+        {"Rust method call with no method of its name", "rs/src/helpers.rs", "plain", {"rs/src/helpers.rs:block_on"}},
+        {"C++ method call, a Python function of the name", "cc/p.cc", "use", {"cc/p.cc:reset"}},
+        {"C++ call through a pointer: a method beside a free function", "cc/r.cc", "sync", {"cc/q.cc:flush"}},
+        // No method has the name: a class behind an export macro may hide it, so any function is taken.
+        {"C++ call through a pointer, no method of the name", "cc/p.cc", "free_only", {"cc/q.cc:close"}},
+        {"C calls through a field as before", "c/io.c", "put", {"c/io.c:write"}},
+        {"C++ bare call, a C++ method and a Python function", "cc/p.cc", "bare", {"cc/p.cc:reset"}},
+        {"Java builtin name through its class, and bare", "java/User.java", "use", {"java/StringUtils.java:isEmpty"}},
+        {"Java builtin name bare", "java/StringUtils.java", "blank", {"java/StringUtils.java:isEmpty"}},
+        {"Java builtin on a value or another class; a method call", "java/User.java", "other",
+         {"java/Closer.java:close"}},
+        {"Python imported module; a value, whose call reaches a method", "py/views.py", "view",
+         {"py/helpers.py:url_for", "py/views.py:update"}},
+        {"Python builtin name through an imported module", "py/views.py", "show", {"py/helpers.py:print"}},
+        {"Python builtin name on a value", "py/views.py", "log", {}},
+        {"Python builtin name bare reaches no method", "py/views.py", "opener", {"py/helpers.py:print"}},
+        {"Python method call on self", "py/views.py", "fill", {"py/views.py:update"}},
+        {"JavaScript member-assigned functions, a builtin object", "js/main.js", "g",
+         {"js/lo.js:each", "js/lo.js:render"}},
+        {"JavaScript required module", "js/main.js", "h", {"js/u.js:f", "js/u.js:create"}},
+        {"TypeScript bare call", "ts/t.ts", "k", {"ts/t.ts:each"}},
+        {"Go imported package", "go/main.go", "main", {"go/pkg/p.go:F"}},
+        {"Go call on a value", "go/main.go", "other", {}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+    }
+}
+
+}  // namespace
