@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "codec/writer.hpp"
+#include "index/record_codec.hpp"
+
 namespace tarvelline::index {
 namespace {
 
@@ -73,6 +76,21 @@ std::optional<IndexedFileData> PriorBuild::reuse(const ContentHash& content_hash
     if (file_entry_digest(data) != entry.digest) return std::nullopt;
     data.entry_digest = entry.digest;
     return data;
+}
+
+void PriorBuild::keep_graph(const GraphStamp& stamp, DepGraph graph) {
+    graph_stamp_ = stamp;
+    graph_ = std::move(graph);
+}
+
+std::optional<DepGraph> PriorBuild::graph_built_from(const ContentHash& inputs) const {
+    // A cache without a stamp holds zeros, which no digest equals.
+    if (!graph_ || inputs == ContentHash{} || inputs != graph_stamp_.inputs) return std::nullopt;
+    // The encoding is canonical: the graph that was written encodes to the same bytes.
+    codec::Writer out;
+    encode_dep_graph(out, *graph_);
+    if (blake3_digest(out.pending()) != graph_stamp_.graph) return std::nullopt;
+    return *graph_;
 }
 
 }  // namespace tarvelline::index

@@ -25,6 +25,15 @@ public:
     // cached derivations is the one the cache entry holds. Else nothing.
     std::optional<IndexedFileData> reuse(const ContentHash& content_hash, IndexLanguage language) const;
 
+    // The graph read from graph.bin with the index, and the stamp of the
+    // cache read with them.
+    void keep_graph(const GraphStamp& stamp, DepGraph graph);
+
+    // The earlier graph, when it was built from inputs with the digest
+    // `inputs` (graph_inputs.hpp) and encodes to the bytes of the graph.bin
+    // the stamp names. Else nothing: the graph is built again.
+    std::optional<DepGraph> graph_built_from(const ContentHash& inputs) const;
+
 private:
     struct Key {
         ContentHash content_hash;
@@ -42,6 +51,8 @@ private:
     const SymbolIndex& index_;
     std::vector<CachedFile> cache_;
     std::unordered_map<Key, Source, KeyHash> sources_;
+    GraphStamp graph_stamp_;
+    std::optional<DepGraph> graph_;
 };
 
 }  // namespace tarvelline::index
