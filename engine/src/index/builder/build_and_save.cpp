@@ -26,7 +26,6 @@ struct EarlierState {
     std::optional<IndexBuildOutcome> reusable;  // step 1: all three files load
     std::optional<SymbolIndex> index;           // index.bin, when it loads
     bool graph_loaded = false;
-    std::optional<DepGraph> graph;  // graph.bin whole, when it loads and step 1 is not asked for
     std::optional<std::vector<CachedFile>> cache;  // file_cache.bin, when index.bin loads
     GraphStamp stamp;                              // read with the cache
 };
@@ -35,9 +34,8 @@ struct EarlierState {
 // one lock. index.bin and graph.bin are read side by side, and file_cache.bin
 // with them when step 1 is not asked for; otherwise only once step 1 found
 // the state incomplete. The index is loaded without lookups (the graph is
-// only checked for step 1, else loaded whole for a build that may take it):
-// a reused index reports its counts, a reusing build finds its files by
-// content, and only the count of changed files needs paths.
+// only checked): a reused index reports its counts, a reusing build finds
+// its files by content, and only the count of changed files needs paths.
 EarlierState read_earlier_state(const std::string& state_dir, bool check_reuse) {
     EarlierState state;
     const StateLock lock = lock_state_for_reading(state_dir);
@@ -49,12 +47,7 @@ EarlierState read_earlier_state(const std::string& state_dir, bool check_reuse) 
             if (check_reuse) meta = load_index_meta(state_dir);
             index = load_symbol_index(state_dir, IndexLoadOptions{.rebuild_lookups = false});
         },
-        [&] {
-            // Whole for a build that may take it as it is (graph_inputs.hpp), else only checked.
-            auto graph = load_dep_graph(state_dir, check_reuse ? checked_only : DepGraphParts{});
-            state.graph_loaded = graph.ok();
-            if (graph.ok() && !check_reuse) state.graph = std::move(graph).value();
-        },
+        [&] { state.graph_loaded = load_dep_graph(state_dir, checked_only).ok(); },
         [&] {
             if (!check_reuse) state.cache = load_file_cache(state_dir, &state.stamp);
         });
@@ -150,7 +143,7 @@ std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const In
     std::optional<PriorBuild> prior;
     if (earlier.index && earlier.cache) {
         prior.emplace(*earlier.index, std::move(*earlier.cache));
-        if (earlier.graph) prior->keep_graph(earlier.stamp, std::move(*earlier.graph));
+        prior->offer_graph(earlier.stamp, state_dir);
     }
     clock.lap(&IndexBuildPhases::load);
 

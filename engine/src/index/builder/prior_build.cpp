@@ -4,6 +4,7 @@
 
 #include "codec/writer.hpp"
 #include "index/record_codec.hpp"
+#include "index/storage.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -78,19 +79,21 @@ std::optional<IndexedFileData> PriorBuild::reuse(const ContentHash& content_hash
     return data;
 }
 
-void PriorBuild::keep_graph(const GraphStamp& stamp, DepGraph graph) {
+void PriorBuild::offer_graph(const GraphStamp& stamp, std::string state_dir) {
     graph_stamp_ = stamp;
-    graph_ = std::move(graph);
+    graph_dir_ = std::move(state_dir);
 }
 
 std::optional<DepGraph> PriorBuild::graph_built_from(const ContentHash& inputs) const {
     // A cache without a stamp holds zeros, which no digest equals.
-    if (!graph_ || inputs == ContentHash{} || inputs != graph_stamp_.inputs) return std::nullopt;
+    if (graph_dir_.empty() || inputs == ContentHash{} || inputs != graph_stamp_.inputs) return std::nullopt;
+    auto graph = load_dep_graph(graph_dir_);
+    if (!graph) return std::nullopt;
     // The encoding is canonical: the graph that was written encodes to the same bytes.
     codec::Writer out;
-    encode_dep_graph(out, *graph_);
+    encode_dep_graph(out, graph.value());
     if (blake3_digest(out.pending()) != graph_stamp_.graph) return std::nullopt;
-    return *graph_;
+    return std::move(graph).value();
 }
 
 }  // namespace tarvelline::index

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,13 +26,15 @@ public:
     // cached derivations is the one the cache entry holds. Else nothing.
     std::optional<IndexedFileData> reuse(const ContentHash& content_hash, IndexLanguage language) const;
 
-    // The graph read from graph.bin with the index, and the stamp of the
-    // cache read with them.
-    void keep_graph(const GraphStamp& stamp, DepGraph graph);
+    // The stamp of the cache read with the index, and the state directory
+    // whose graph.bin a build with the stamped inputs may take.
+    void offer_graph(const GraphStamp& stamp, std::string state_dir);
 
     // The earlier graph, when it was built from inputs with the digest
-    // `inputs` (graph_inputs.hpp) and encodes to the bytes of the graph.bin
-    // the stamp names. Else nothing: the graph is built again.
+    // `inputs` (graph_inputs.hpp): graph.bin, read only then, loads and
+    // encodes to the bytes the stamp names. Else nothing: the graph is built
+    // again. No lock is needed: whatever graph.bin holds by then is taken
+    // only when it is the graph of those inputs.
     std::optional<DepGraph> graph_built_from(const ContentHash& inputs) const;
 
 private:
@@ -52,7 +55,7 @@ private:
     std::vector<CachedFile> cache_;
     std::unordered_map<Key, Source, KeyHash> sources_;
     GraphStamp graph_stamp_;
-    std::optional<DepGraph> graph_;
+    std::string graph_dir_;  // empty: no graph offered
 };
 
 }  // namespace tarvelline::index
