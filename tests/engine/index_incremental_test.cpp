@@ -14,6 +14,7 @@
 #include "index/builder/file_cache.hpp"
 #include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
+#include "index/record_codec.hpp"
 #include "index/storage.hpp"
 #include "parser/work_budget.hpp"
 #include "system/build_identity.hpp"
@@ -218,7 +219,7 @@ TEST(IndexIncremental, CacheCodecRefusesStaleDamagedAndPlantedFiles) {
         EXPECT_FALSE(in.ok()) << cut;
     }
     // A planted count of entries, callees, words or uses is refused before allocation.
-    std::string header = bytes.substr(0, 8 + 1 + 3);
+    std::string header = bytes.substr(0, 8 + 1 + 3 + 64);
     for (const std::string& tail : {std::string("\xfd\xff\xff\xff\xff\xff\xff\xff\x0f", 9),
                                     std::string(1, '\x01') + std::string(65, '\0') + "\xfc\xff\xff\xff\x7f"}) {
         const std::string planted = header + tail;
@@ -395,4 +396,77 @@ TEST(IndexIncremental, FilesThatRanOutOfTimeAreParsedAgain) {
         EXPECT_EQ(reused.symbols, load_symbol_index(state).value().symbols) << incremental;
         EXPECT_EQ(reused_graph, load_dep_graph(state).value()) << incremental;
     }
+}
+
+// A build whose files and project files are those the stored graph was built
+// from takes that graph as it is, shown by a call planted in graph.bin and
+// stamped into the cache. Any change of a source or a Cargo.toml, a graph.bin
+// whose bytes are not the stamped ones, or force builds the graph again.
+TEST(IndexIncremental, UnchangedInputsTakeTheStoredGraph) {
+    TempDir repo;
+    write_tree(repo);
+    repo.write("Cargo.toml", "[package]\nname = \"box\"\n");
+    const std::string state = state_dir_of(repo.str());
+    const auto id_of = [](const SymbolIndex& index, std::string_view name) {
+        return std::find_if(index.symbols.begin(), index.symbols.end(),
+                            [&](const IndexSymbol& s) { return s.name == name; })->id;
+    };
+    // graph.bin with helper made to call open; the cache stamped with it
+    // unless `stamp_it` is false.
+    const auto plant = [&](bool stamp_it) {
+        build_and_save(repo, true, false);
+        const SymbolIndex index = load_symbol_index(state).value();
+        GraphStamp stamp;
+        std::vector<CachedFile> cache = load_file_cache(state, &stamp).value();
+        DepGraph graph = load_dep_graph(state).value();
+        graph.symbol_calls.emplace_back(id_of(index, "helper"), id_of(index, "open"));
+        tarvelline::codec::Writer bytes;
+        encode_dep_graph(bytes, graph);
+        ASSERT_TRUE(save_state_file(state, kGraphFileName, [&](tarvelline::codec::Writer& out) {
+                        out.raw(bytes.pending());
+                    }).ok());
+        if (!stamp_it) return;
+        stamp.graph = blake3_digest(bytes.pending());
+        std::vector<std::optional<ContentHash>> digests;
+        std::vector<FileDerivations> derived;
+        for (const IndexFile& file : index.files) {
+            digests.push_back(entry_of(cache, file).digest);
+            derived.push_back(entry_of(cache, file).derived);
+        }
+        ASSERT_TRUE(save_state_file(state, kFileCacheName, [&](tarvelline::codec::Writer& out) {
+                        encode_file_cache(out, tarvelline::system::build_identity(), index, digests, derived, stamp);
+                    }).ok());
+    };
+    const auto planted_call_kept = [&] {
+        const SymbolIndex index = load_symbol_index(state).value();
+        const DepGraph graph = load_dep_graph(state).value();
+        const Edge planted{id_of(index, "helper"), id_of(index, "open")};
+        return std::find(graph.symbol_calls.begin(), graph.symbol_calls.end(), planted) != graph.symbol_calls.end();
+    };
+    const struct {
+        const char* what;
+        bool stamped;
+        std::function<void()> change;
+        bool force;
+        bool kept;
+    } cases[] = {
+        {"nothing changed", true, [] {}, false, true},
+        {"nothing changed, not stamped", false, [] {}, false, false},
+        {"a source changed", true, [&] { repo.write("app.py", std::string(kApp) + "\n# edited\n"); }, false, false},
+        {"a Cargo.toml changed", true, [&] { repo.write("Cargo.toml", "[package]\nname = \"crate\"\n"); }, false,
+         false},
+        {"forced", true, [] {}, true, false},
+    };
+    for (const auto& c : cases) {
+        plant(c.stamped);
+        ASSERT_TRUE(planted_call_kept()) << c.what;
+        c.change();
+        build_and_save(repo, c.force, !c.force);
+        EXPECT_EQ(planted_call_kept(), c.kept) << c.what;
+    }
+    // Taken again by the build after one that took it: the stamp goes on.
+    plant(true);
+    build_and_save(repo, false, true);
+    build_and_save(repo, false, true);
+    EXPECT_TRUE(planted_call_kept()) << "second unchanged build";
 }

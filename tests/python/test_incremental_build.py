@@ -186,7 +186,8 @@ def test_files_updated_keeps_its_meaning(tmp_path):
 
 def decode_cache(repo):
     r = Reader((repo / ".tarvelline" / "file_cache.bin").read_bytes())
-    head = {"magic": r.take(8), "layout": r.uint(), "identity": r.text()}
+    head = {"magic": r.take(8), "layout": r.uint(), "identity": r.text(), "graph_inputs": r.take(32),
+            "graph": r.take(32)}
 
     def callee():
         # A name, how it is called (bit 0 bare, 1 on a receiver, 2 a built-in) and its plain receivers.
@@ -206,7 +207,9 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 3 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 4 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    # Stamped with the digests of the graph's inputs and of graph.bin.
+    assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.
     distinct = []
     for f in index["files"]:

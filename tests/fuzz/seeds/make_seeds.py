@@ -129,10 +129,11 @@ def embed_manifest_seeds():
     }
 
 
-def file_cache_bytes(entries=(), identity="fuzz-identity", layout=3, magic=b"TVFCACHE"):
-    """A file cache: entries of (language, calls [(caller, [callee...])], words, uses [(symbol, word)],
+def file_cache_bytes(entries=(), identity="fuzz-identity", layout=4, magic=b"TVFCACHE", stamp=bytes(64)):
+    """A file cache, its graph stamp (two 32-byte digests) after the identity: entries of
+    (language, calls [(caller, [callee...])], words, uses [(symbol, word)],
     qualifiers [(symbol, [name...], modules)])."""
-    out = magic + uint(layout) + text(identity) + uint(len(entries))
+    out = magic + uint(layout) + text(identity) + stamp + uint(len(entries))
     for n, (language, calls, words, uses, qualifiers) in enumerate(entries):
         out += bytes([n]) * 32 + uint(language) + bytes([0xd0 + n]) * 32
         out += uint(len(calls)) + b"".join(uint(c) + uint(len(names)) + b"".join(text(name) + uint(1) + uint(0) for name in names)

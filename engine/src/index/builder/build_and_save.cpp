@@ -6,6 +6,7 @@
 #include "index/builder/phase_clock.hpp"
 #include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
+#include "index/record_codec.hpp"
 #include "index/storage.hpp"
 
 namespace tarvelline::index {
@@ -26,6 +27,7 @@ struct EarlierState {
     std::optional<SymbolIndex> index;           // index.bin, when it loads
     bool graph_loaded = false;
     std::optional<std::vector<CachedFile>> cache;  // file_cache.bin, when index.bin loads
+    GraphStamp stamp;                              // read with the cache
 };
 
 // Step 1 (`check_reuse`) and what a build can take files from, all read under
@@ -47,7 +49,7 @@ EarlierState read_earlier_state(const std::string& state_dir, bool check_reuse) 
         },
         [&] { state.graph_loaded = load_dep_graph(state_dir, checked_only).ok(); },
         [&] {
-            if (!check_reuse) state.cache = load_file_cache(state_dir);
+            if (!check_reuse) state.cache = load_file_cache(state_dir, &state.stamp);
         });
     if (check_reuse && meta->ok() && index->ok() && state.graph_loaded) {
         state.reusable = outcome_of(index->value(), meta->value());
@@ -58,14 +60,16 @@ EarlierState read_earlier_state(const std::string& state_dir, bool check_reuse) 
         return state;
     }
     state.index = std::move(*index).value();
-    if (check_reuse) state.cache = load_file_cache(state_dir);
+    if (check_reuse) state.cache = load_file_cache(state_dir, &state.stamp);
     return state;
 }
 
-std::optional<IndexStoreError> save_index_files(const std::string& state_dir, const BuiltIndex& built) {
+std::optional<IndexStoreError> save_index_files(const std::string& state_dir, const BuiltIndex& built,
+                                                std::string_view graph_bytes) {
     const SymbolIndex& index = built.index;
     if (auto saved = save_symbol_index(state_dir, index); !saved) return saved.error();
-    if (auto saved = save_dep_graph(state_dir, built.graph); !saved) return saved.error();
+    auto saved_graph = save_state_file(state_dir, kGraphFileName, [&](codec::Writer& out) { out.raw(graph_bytes); });
+    if (!saved_graph) return saved_graph.error();
     const auto size = stored_index_size(state_dir);
     if (!size) return size.error();
     IndexMeta meta;
@@ -83,14 +87,21 @@ std::optional<IndexStoreError> save_index_files(const std::string& state_dir, co
 // index.bin, graph.bin and meta.json in that order and, beside them, the file
 // cache. The cache only spares later builds work: one that cannot be written
 // leaves the build whole, and one that does not go with the index.bin beside
-// it fails the digests of its records wherever they differ.
+// it fails the digests of its records wherever they differ. The cache is
+// stamped with the digest of graph.bin's bytes, so that its graph inputs are
+// taken to describe only the graph.bin written with it.
 std::optional<IndexStoreError> save_all(const std::string& state_dir, const BuiltIndex& built) {
+    codec::Writer graph;
+    encode_dep_graph(graph, built.graph);
+    GraphStamp stamp;  // zero inputs, which no build takes, when the inputs have no digest
+    if (built.graph_inputs) stamp = {*built.graph_inputs, blake3_digest(graph.pending())};
     // Readers of more than one file wait until all of them are in place.
     auto lock = lock_state_for_publishing(state_dir);
     if (!lock) return lock.error();
     std::optional<IndexStoreError> failed;
-    tbb::parallel_invoke([&] { failed = save_index_files(state_dir, built); },
-                         [&] { (void)save_file_cache(state_dir, built.index, built.entry_digests, built.derived); });
+    tbb::parallel_invoke(
+        [&] { failed = save_index_files(state_dir, built, graph.pending()); },
+        [&] { (void)save_file_cache(state_dir, built.index, built.entry_digests, built.derived, stamp); });
     return failed;
 }
 
@@ -130,7 +141,10 @@ std::variant<IndexBuildOutcome, IndexBuildFailure> build_and_save_index(const In
         if (earlier.reusable) return *earlier.reusable;
     }
     std::optional<PriorBuild> prior;
-    if (earlier.index && earlier.cache) prior.emplace(*earlier.index, std::move(*earlier.cache));
+    if (earlier.index && earlier.cache) {
+        prior.emplace(*earlier.index, std::move(*earlier.cache));
+        prior->offer_graph(earlier.stamp, state_dir);
+    }
     clock.lap(&IndexBuildPhases::load);
 
     IndexBuildOptions options;

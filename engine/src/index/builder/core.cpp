@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "index/builder/dep_graph.hpp"
+#include "index/builder/graph_inputs.hpp"
 #include "index/builder/head_commit.hpp"
 #include "index/builder/index_language.hpp"
 #include "index/builder/pagerank.hpp"
 #include "index/builder/phase_clock.hpp"
 #include "index/builder/parse_files.hpp"
+#include "index/builder/prior_build.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
 #include "scanner/content_pass.hpp"
@@ -164,13 +166,22 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     clock.lap(&IndexBuildPhases::number, &IndexBuildPhases::number_cpu);
 
     DepGraph& graph = built.graph;
-    build_dep_graph(index, collected.markers, numbered.derived, graph, phases ? &phases->references : nullptr);
-    clock.lap(&IndexBuildPhases::graph, &IndexBuildPhases::graph_cpu);
-    const auto file_count = static_cast<std::uint32_t>(index.files.size());
-    const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());
-    graph.file_pagerank = compute_pagerank(build_adjacency(file_count, graph.file_imports));
-    graph.symbol_pagerank =
-        compute_pagerank(build_adjacency(symbol_count, graph.symbol_calls, graph.symbol_references));
+    built.graph_inputs = graph_inputs_digest(index, numbered.entry_digests, collected.markers);
+    std::optional<DepGraph> earlier;
+    if (prior && built.graph_inputs) earlier = prior->graph_built_from(*built.graph_inputs);
+    if (earlier) {
+        // Nothing the graph derives from changed: the earlier graph and ranks are this build's.
+        graph = std::move(*earlier);
+        clock.lap(&IndexBuildPhases::graph, &IndexBuildPhases::graph_cpu);
+    } else {
+        build_dep_graph(index, collected.markers, numbered.derived, graph, phases ? &phases->references : nullptr);
+        clock.lap(&IndexBuildPhases::graph, &IndexBuildPhases::graph_cpu);
+        const auto file_count = static_cast<std::uint32_t>(index.files.size());
+        const auto symbol_count = static_cast<std::uint32_t>(index.symbols.size());
+        graph.file_pagerank = compute_pagerank(build_adjacency(file_count, graph.file_imports));
+        graph.symbol_pagerank =
+            compute_pagerank(build_adjacency(symbol_count, graph.symbol_calls, graph.symbol_references));
+    }
     clock.lap(&IndexBuildPhases::rank, &IndexBuildPhases::rank_cpu);
     built.derived = std::move(numbered.derived);
     built.entry_digests = std::move(numbered.entry_digests);

@@ -41,6 +41,7 @@ struct BuiltIndex {
     // absent for a file that must be parsed again.
     std::vector<FileDerivations> derived;
     std::vector<std::optional<ContentHash>> entry_digests;
+    std::optional<ContentHash> graph_inputs;  // graph_inputs_digest of the files and project files
 };
 
 // A value or the IndexBuildError that prevented it.
@@ -77,7 +78,8 @@ bool walk_entry_filter(const scanner::WalkEntryInfo& entry, const std::vector<st
 // files are left out; files `prior` holds a sound record of are taken from it
 // instead, with the same result), numbers files and symbols in walk order,
 // links members to their enclosing types, builds the graph (dep_graph.hpp),
-// reads the HEAD commit and ranks files and symbols. Writes nothing. Links to files whose
+// reads the HEAD commit and ranks files and symbols (or takes graph and ranks
+// from `prior` when they were built from the same inputs). Writes nothing. Links to files whose
 // target lies outside the root are not followed, so a planted link cannot
 // bring an outside file into the index. Fails only when `root` cannot be
 // examined.

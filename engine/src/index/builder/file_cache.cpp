@@ -122,10 +122,13 @@ ContentHash file_entry_digest(const IndexedFileData& data) {
 }
 
 void encode_file_cache(Writer& out, std::string_view identity, const SymbolIndex& index,
-                       std::span<const std::optional<ContentHash>> digests, std::span<const FileDerivations> derived) {
+                       std::span<const std::optional<ContentHash>> digests, std::span<const FileDerivations> derived,
+                       const GraphStamp& stamp) {
     out.raw(kFileCacheMagic);
     out.uint(kFileCacheLayout);
     out.text(identity);
+    out.raw(hash_bytes(stamp.inputs));
+    out.raw(hash_bytes(stamp.graph));
     std::set<std::pair<ContentHash, IndexLanguage>> written;
     std::vector<std::size_t> kept;
     for (std::size_t f = 0; f < index.files.size(); ++f) {
@@ -141,7 +144,7 @@ void encode_file_cache(Writer& out, std::string_view identity, const SymbolIndex
     }
 }
 
-std::vector<CachedFile> decode_file_cache(Reader& in, std::string_view identity) {
+std::vector<CachedFile> decode_file_cache(Reader& in, std::string_view identity, GraphStamp* stamp) {
     std::string magic(kFileCacheMagic.size(), '\0');
     in.raw(reinterpret_cast<std::uint8_t*>(magic.data()), magic.size());
     if (!in.ok()) return {};
@@ -149,24 +152,29 @@ std::vector<CachedFile> decode_file_cache(Reader& in, std::string_view identity)
         in.fail("stale file cache");
         return {};
     }
+    GraphStamp read;
+    in.raw(read.inputs.data(), read.inputs.size());
+    in.raw(read.graph.data(), read.graph.size());
+    if (!in.ok()) return {};
+    if (stamp) *stamp = read;
     return decode_list<CachedFile>(in, kSmallestEntry, decode_entry);
 }
 
 IndexStoreStatus save_file_cache(const std::string& state_dir, const SymbolIndex& index,
                                  std::span<const std::optional<ContentHash>> digests,
-                                 std::span<const FileDerivations> derived) {
+                                 std::span<const FileDerivations> derived, const GraphStamp& stamp) {
     const std::string& identity = system::build_identity();
     if (identity.empty()) return Stored{};
     return save_state_file(state_dir, kFileCacheName,
-                           [&](Writer& out) { encode_file_cache(out, identity, index, digests, derived); });
+                           [&](Writer& out) { encode_file_cache(out, identity, index, digests, derived, stamp); });
 }
 
-std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir) {
+std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir, GraphStamp* stamp) {
     const std::string& identity = system::build_identity();
     if (identity.empty()) return std::nullopt;
     std::vector<CachedFile> entries;
     const auto loaded = load_state_file(state_dir, kFileCacheName,
-                                        [&](Reader& in) { entries = decode_file_cache(in, identity); });
+                                        [&](Reader& in) { entries = decode_file_cache(in, identity, stamp); });
     if (!loaded) return std::nullopt;
     return entries;
 }

@@ -23,8 +23,10 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 3
+//   uint        layout version, 4
 //   text        build identity of the writer
+//   32 bytes    graph inputs digest (GraphStamp) of the build that wrote it
+//   32 bytes    BLAKE3 of the graph.bin that build wrote
 //   list        entries, one per distinct (content hash, language):
 //     32 bytes    content hash of the text
 //     uint        language (IndexLanguage position)
@@ -42,7 +44,16 @@ struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 3;
+inline constexpr std::uint32_t kFileCacheLayout = 4;
+
+// What the graph.bin written with a cache was built from (graph_inputs.hpp)
+// and the digest of that graph.bin's bytes: a later build whose inputs have
+// the same digest may take the graph from a graph.bin with the same bytes
+// instead of building it again. Zero when the writer gives none.
+struct GraphStamp {
+    ContentHash inputs{};
+    ContentHash graph{};
+};
 
 struct CachedFile {
     ContentHash content_hash{};
@@ -61,22 +72,23 @@ ContentHash file_entry_digest(const IndexedFileData& data);
 // whose digest is given (the first such file's), in file order.
 // `digests` and `derived` are per file of `index`.
 void encode_file_cache(codec::Writer& out, std::string_view identity, const SymbolIndex& index,
-                       std::span<const std::optional<ContentHash>> digests, std::span<const FileDerivations> derived);
+                       std::span<const std::optional<ContentHash>> digests, std::span<const FileDerivations> derived,
+                       const GraphStamp& stamp = {});
 
 // The entries of a cache written under `identity`; a cache of another
 // layout or identity fails `in` ("stale file cache") and gives nothing.
-// Positions are not checked here.
-std::vector<CachedFile> decode_file_cache(codec::Reader& in, std::string_view identity);
+// Positions are not checked here. `stamp`, when given, receives the graph stamp.
+std::vector<CachedFile> decode_file_cache(codec::Reader& in, std::string_view identity, GraphStamp* stamp = nullptr);
 
 // Publishes file_cache.bin (storage.hpp) stamped with this build's identity;
 // does nothing when the library carries no identity.
 IndexStoreStatus save_file_cache(const std::string& state_dir, const SymbolIndex& index,
                                  std::span<const std::optional<ContentHash>> digests,
-                                 std::span<const FileDerivations> derived);
+                                 std::span<const FileDerivations> derived, const GraphStamp& stamp = {});
 
 // The entries of file_cache.bin, or nothing when it is missing, damaged,
 // stale, not a regular file (a link is not followed), or the library carries
 // no identity.
-std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir);
+std::optional<std::vector<CachedFile>> load_file_cache(const std::string& state_dir, GraphStamp* stamp = nullptr);
 
 }  // namespace tarvelline::index

@@ -2,6 +2,10 @@
 
 #include <string_view>
 
+#include "codec/writer.hpp"
+#include "index/record_codec.hpp"
+#include "index/storage.hpp"
+
 namespace tarvelline::index {
 namespace {
 
@@ -73,6 +77,23 @@ std::optional<IndexedFileData> PriorBuild::reuse(const ContentHash& content_hash
     if (file_entry_digest(data) != entry.digest) return std::nullopt;
     data.entry_digest = entry.digest;
     return data;
+}
+
+void PriorBuild::offer_graph(const GraphStamp& stamp, std::string state_dir) {
+    graph_stamp_ = stamp;
+    graph_dir_ = std::move(state_dir);
+}
+
+std::optional<DepGraph> PriorBuild::graph_built_from(const ContentHash& inputs) const {
+    // A cache without a stamp holds zeros, which no digest equals.
+    if (graph_dir_.empty() || inputs == ContentHash{} || inputs != graph_stamp_.inputs) return std::nullopt;
+    auto graph = load_dep_graph(graph_dir_);
+    if (!graph) return std::nullopt;
+    // The encoding is canonical: the graph that was written encodes to the same bytes.
+    codec::Writer out;
+    encode_dep_graph(out, graph.value());
+    if (blake3_digest(out.pending()) != graph_stamp_.graph) return std::nullopt;
+    return std::move(graph).value();
 }
 
 }  // namespace tarvelline::index

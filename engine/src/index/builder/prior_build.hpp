@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,17 @@ public:
     // cached derivations is the one the cache entry holds. Else nothing.
     std::optional<IndexedFileData> reuse(const ContentHash& content_hash, IndexLanguage language) const;
 
+    // The stamp of the cache read with the index, and the state directory
+    // whose graph.bin a build with the stamped inputs may take.
+    void offer_graph(const GraphStamp& stamp, std::string state_dir);
+
+    // The earlier graph, when it was built from inputs with the digest
+    // `inputs` (graph_inputs.hpp): graph.bin, read only then, loads and
+    // encodes to the bytes the stamp names. Else nothing: the graph is built
+    // again. No lock is needed: whatever graph.bin holds by then is taken
+    // only when it is the graph of those inputs.
+    std::optional<DepGraph> graph_built_from(const ContentHash& inputs) const;
+
 private:
     struct Key {
         ContentHash content_hash;
@@ -42,6 +54,8 @@ private:
     const SymbolIndex& index_;
     std::vector<CachedFile> cache_;
     std::unordered_map<Key, Source, KeyHash> sources_;
+    GraphStamp graph_stamp_;
+    std::string graph_dir_;  // empty: no graph offered
 };
 
 }  // namespace tarvelline::index
