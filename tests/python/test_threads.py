@@ -270,6 +270,12 @@ def no_threads_shim(tmp_path_factory):
     return folder / "shim.so"
 
 
+def preload_after_existing(library):
+    # A sanitizer's runtime, when preloaded, must stay first in the list.
+    existing = os.environ.get("LD_PRELOAD", "").strip()
+    return f"{existing} {library}" if existing else str(library)
+
+
 @pytest.mark.parametrize("call", list(THREADED_CALLS))
 def test_a_thread_that_cannot_be_created_raises_memory_error(tmp_path, no_threads_shim, call):
     repo = tmp_path / "repo"
@@ -282,5 +288,5 @@ def test_a_thread_that_cannot_be_created_raises_memory_error(tmp_path, no_thread
             f"try:\n    {THREADED_CALLS[call]}\n    print('no error')\n"
             f"except MemoryError:\n    print('MemoryError')\n")
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
-                          env={**os.environ, "LD_PRELOAD": str(no_threads_shim)})
+                          env={**os.environ, "LD_PRELOAD": preload_after_existing(no_threads_shim)})
     assert (done.returncode, done.stdout) == (0, "MemoryError\n"), done.stderr[-2000:]
