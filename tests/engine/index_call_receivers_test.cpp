@@ -10,46 +10,14 @@
 
 #include "index/builder/core.hpp"
 #include "index/lookups.hpp"
-#include "temp_dir.hpp"
+#include "call_edges_support.hpp"
 
 using namespace tarvelline::index;
-using tarvelline::test_support::TempDir;
+using namespace tarvelline::test_support;
 
 namespace {
 
-using Targets = std::set<std::string>;
-
-BuiltIndex build(const TempDir& repo) {
-    auto result = build_symbol_index(repo.str(), {});
-    if (!result) throw std::runtime_error(result.error().message());
-    return std::move(result).value();
-}
-
-// "file:name" of every symbol that the function or method `name` of file `path` calls.
-Targets callees(const BuiltIndex& b, std::string_view path, std::string_view name) {
-    const auto file = file_id_by_path(b.index, path);
-    if (!file) throw std::runtime_error("no file " + std::string(path));
-    Targets out;
-    bool found = false;
-    for (const IndexSymbol& s : symbols_of_file(b.index, *file)) {
-        if (s.name != name || (s.kind != IndexSymbolKind::Function && s.kind != IndexSymbolKind::Method)) continue;
-        found = true;
-        for (const Edge& edge : b.graph.symbol_calls) {
-            if (edge.first != s.id) continue;
-            const IndexSymbol& target = b.index.symbols[edge.second];
-            out.insert(b.index.files[target.file_id].path + ":" + target.name);
-        }
-    }
-    if (!found) throw std::runtime_error("no function " + std::string(name) + " in " + std::string(path));
-    return out;
-}
-
-struct CallCase {
-    const char* what;
-    const char* path;
-    const char* caller;
-    Targets expected;
-};
+using Targets = CallTargets;
 
 void write_repository(const TempDir& repo) {
     // Rust: a method and free functions of the same names.
@@ -97,7 +65,7 @@ void write_repository(const TempDir& repo) {
 TEST(IndexCallReceivers, CallsResolveByHowTheyAreWritten) {
     TempDir repo;
     write_repository(repo);
-    const BuiltIndex b = build(repo);
+    const BuiltIndex b = build_fixture_index(repo);
     const CallCase cases[] = {
         {"Rust method call", "rs/src/lib.rs", "run", {"rs/src/lib.rs:block_on"}},
         {"Rust method call with no method of its name", "rs/src/helpers.rs", "plain", {"rs/src/helpers.rs:block_on"}},

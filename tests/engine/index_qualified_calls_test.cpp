@@ -11,46 +11,14 @@
 #include "index/builder/core.hpp"
 #include "index/builder/qualified_calls.hpp"
 #include "index/lookups.hpp"
-#include "temp_dir.hpp"
+#include "call_edges_support.hpp"
 
 using namespace tarvelline::index;
-using tarvelline::test_support::TempDir;
+using namespace tarvelline::test_support;
 
 namespace {
 
-using Targets = std::set<std::string>;
-
-BuiltIndex build(const TempDir& repo) {
-    auto result = build_symbol_index(repo.str(), {});
-    if (!result) throw std::runtime_error(result.error().message());
-    return std::move(result).value();
-}
-
-// "file:name" of every symbol that the function or method `name` of file `path` calls.
-Targets callees(const BuiltIndex& b, std::string_view path, std::string_view name) {
-    const auto file = file_id_by_path(b.index, path);
-    if (!file) throw std::runtime_error("no file " + std::string(path));
-    Targets out;
-    bool found = false;
-    for (const IndexSymbol& s : symbols_of_file(b.index, *file)) {
-        if (s.name != name || (s.kind != IndexSymbolKind::Function && s.kind != IndexSymbolKind::Method)) continue;
-        found = true;
-        for (const Edge& edge : b.graph.symbol_calls) {
-            if (edge.first != s.id) continue;
-            const IndexSymbol& target = b.index.symbols[edge.second];
-            out.insert(b.index.files[target.file_id].path + ":" + target.name);
-        }
-    }
-    if (!found) throw std::runtime_error("no function " + std::string(name) + " in " + std::string(path));
-    return out;
-}
-
-struct CallCase {
-    const char* what;
-    const char* path;
-    const char* caller;
-    Targets expected;
-};
+using Targets = CallTargets;
 
 // A crate with three modules named coop, an inline module, impl blocks plain,
 // generic and for a trait, and callees of every path form, some of which
@@ -103,7 +71,7 @@ void write_crate(const TempDir& repo) {
 TEST(QualifiedCalls, RustPathsNameTypesModulesAndTheModuleTree) {
     TempDir repo;
     write_crate(repo);
-    const BuiltIndex b = build(repo);
+    const BuiltIndex b = build_fixture_index(repo);
     const std::vector<CallCase> cases = {
         {"module::f, self::f, Type::f, super::f, crate::f, module::inline::f", "src/runtime/mod.rs", "run",
          {"src/runtime/coop.rs:budget", "src/runtime/mod.rs:helper", "src/runtime/coop.rs:new", "src/lib.rs:top",
@@ -158,7 +126,7 @@ TEST(QualifiedCalls, RustModulePathsStayInTheirCrateTarget) {
     repo.write("crates/c/Cargo.toml", "[package]\nname = \"c\"\n");
     repo.write("crates/c/src/lib.rs", "pub fn f() { common::setup(); }\n");
     repo.write("crates/c/tests/it.rs", "#[test]\nfn it() { common::assert_matches(3); self::common::setup(); }\n");
-    const BuiltIndex b = build(repo);
+    const BuiltIndex b = build_fixture_index(repo);
     const std::vector<CallCase> cases = {
         {"a's test reaches a's tests/common.rs", "crates/a/tests/t.rs", "t",
          {"crates/a/tests/common.rs:assert_matches", "crates/a/tests/common.rs:setup"}},
@@ -192,7 +160,7 @@ TEST(QualifiedCalls, CppQualifiedCallsNameClassesAndNamespaces) {
                "struct Reader {\n  int read(int fd) { return fd; }\n};\n}\n");
     repo.write("plain.c", "int helper(void) { return 0; }\nint main(void) { return helper(); }\n");
     repo.write("sum.c", "int checksum(void) { return 0; }\n");
-    const BuiltIndex b = build(repo);
+    const BuiltIndex b = build_fixture_index(repo);
     const std::vector<CallCase> cases = {
         {"a class's static method, defined out of class; a template class; a constructor", "db/write_batch.cc",
          "Append", {"db/write_batch.cc:Count", "db/write_batch.h:make", "db/write_batch.h:Handle"}},
