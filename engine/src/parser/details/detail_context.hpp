@@ -159,6 +159,9 @@ public:
 
     // A cursor for a walk below one node (the call walk); reused from walk to walk.
     TSTreeCursor* walk_cursor(TSNode node) { return walk_cursor_.start(node); }
+    // A cursor for a walk through one macro invocation's tokens, which runs
+    // inside the call walk; reused from macro to macro.
+    TSTreeCursor* token_cursor(TSNode node) { return token_cursor_.start(node); }
 
     // The offset where the line holding byte `pos` begins (just after the
     // previous line feed, or 0).
@@ -226,6 +229,7 @@ private:
     mutable std::array<ChildList, kKeptDepths> child_lists_;
     mutable std::size_t depth_ = 0;
     ReusableCursor walk_cursor_;
+    ReusableCursor token_cursor_;
 };
 
 }  // namespace tarvelline::parser::details

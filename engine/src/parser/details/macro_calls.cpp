@@ -3,8 +3,11 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "parser/details/builtin_callees.hpp"
+#include "parser/grammars.hpp"
+#include "system/fork_guard.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::parser::details {
@@ -25,24 +28,57 @@ bool declares(const char* type) {
     return false;
 }
 
-// What a token of a token tree is to the call reader. `<` and `>` count the
-// angle brackets a token holds (`>>` closes two).
-Token classify(TSNode node, DetailContext& context, int& angles) {
-    if (context.type(node) == NodeType::TokenTree) return Token::Group;
-    const char* type = ts_node_type(node);
-    if (is_path_segment(type)) return Token::Name;
-    if (std::strcmp(type, "::") == 0) return Token::PathSeparator;
-    if (std::strcmp(type, ".") == 0) return Token::Dot;
-    if (std::strcmp(type, "!") == 0) return Token::Bang;
-    if (std::strcmp(type, "#") == 0) return Token::Hash;
-    if (declares(type)) return Token::Declares;
-    if (ts_node_is_named(node)) return Token::Other;
-    angles = 0;
+// What a token's type name alone makes it to the call reader; Rest when
+// that depends on whether the node is named, then on its angle brackets.
+struct NamedToken {
+    Token token = Token::Other;
+    bool rest = false;
+    int angles = 0;  // for Rest: `<` counts 1, `>` -1 (`>>` -2); 0 when the name holds anything else
+};
+
+NamedToken classify_name(const char* type) {
+    if (is_path_segment(type)) return {Token::Name};
+    if (std::strcmp(type, "::") == 0) return {Token::PathSeparator};
+    if (std::strcmp(type, ".") == 0) return {Token::Dot};
+    if (std::strcmp(type, "!") == 0) return {Token::Bang};
+    if (std::strcmp(type, "#") == 0) return {Token::Hash};
+    if (declares(type)) return {Token::Declares};
+    int angles = 0;
     for (const char* c = type; *c != '\0'; ++c) {
         if (*c == '<') ++angles;
         else if (*c == '>') --angles;
-        else return Token::Other;
+        else return {Token::Other, true, 0};
     }
+    return {Token::Other, true, angles};
+}
+
+// The Rust grammar's symbols classified by name once per process: a token
+// tree's tokens are classified with one lookup instead of a dozen string
+// comparisons each.
+const std::vector<NamedToken>& rust_token_names() {
+    static system::ProcessValue<std::vector<NamedToken>> table;
+    return table.get([] {
+        std::vector<NamedToken> out;
+        const TSLanguage* grammar = grammar_for(Language::Rust);
+        if (grammar == nullptr) return out;
+        out.resize(ts_language_symbol_count(grammar));
+        for (std::uint32_t id = 0; id < out.size(); ++id) {
+            const char* name = ts_language_symbol_name(grammar, static_cast<TSSymbol>(id));
+            out[id] = name == nullptr ? NamedToken{Token::Other, true, 0} : classify_name(name);
+        }
+        return out;
+    });
+}
+
+// What a token of a token tree is to the call reader. `<` and `>` count the
+// angle brackets a token holds (`>>` closes two).
+Token classify(TSNode node, DetailContext& context, const std::vector<NamedToken>& names, int& angles) {
+    const TSSymbol symbol = ts_node_symbol(node);
+    if (context.types().of_symbol(symbol) == NodeType::TokenTree) return Token::Group;
+    const NamedToken named = symbol < names.size() ? names[symbol] : classify_name(ts_node_type(node));
+    if (!named.rest) return named.token;
+    if (ts_node_is_named(node)) return Token::Other;
+    angles = named.angles;
     return angles > 0 ? Token::Less : angles < 0 ? Token::Greater : Token::Other;
 }
 
@@ -74,8 +110,8 @@ struct Reader {
 void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, CallNames& names) {
     if (ts_node_is_null(token_tree)) return;
     const std::string_view source = context.source();
-    OwnedCursor owned(token_tree);
-    TSTreeCursor* cursor = &owned.cursor;
+    const std::vector<NamedToken>& token_names = rust_token_names();
+    TSTreeCursor* cursor = context.token_cursor(token_tree);
     if (!ts_tree_cursor_goto_first_child(cursor)) return;
     using State = Reader::State;
     Reader reader;
@@ -83,7 +119,7 @@ void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, Cal
     for (;;) {
         const TSNode node = ts_tree_cursor_current_node(cursor);
         int angles = 0;
-        const Token token = classify(node, context, angles);
+        const Token token = classify(node, context, token_names, angles);
         bool enter = false;
         const bool hash = token == Token::Hash;
         if (reader.state == State::Turbofish) {
