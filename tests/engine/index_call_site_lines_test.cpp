@@ -81,6 +81,14 @@ TEST(CallColumn, WrittenAfterAQualifier) {
         {"A::new()", 3, "A", true},   {"A.new()", 2, "A", true},    {"BA::new()", 4, "A", false},
         {"B::new()", 3, "A", false},  {"new()", 0, "A", false},     {"x::A::new()", 6, "A", true},
         {"A ::new()", 4, "A", false}, {"A->new()", 3, "A", false},
+        // Generic arguments of the qualifier or of the name.
+        {"RwLock::<u32>::new(0)", 15, "RwLock", true},
+        {"Box<int>::make()", 10, "Box", true},
+        {"Map<K, Vec<V>>::make()", 16, "Map", true},
+        {"Maker.<String>make()", 14, "Maker", true},
+        {"Other::<u32>::new(0)", 14, "RwLock", false},
+        {"x>::make()", 4, "x", false},      // a ">" that closes no list
+        {"A<(B)>::make()", 8, "A", false},  // a byte no generic list holds
     };
     for (const Case& c : cases) {
         EXPECT_EQ(index::written_after_qualifier(c.line, c.p, c.qualifier), c.expected) << c.line;

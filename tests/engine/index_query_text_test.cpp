@@ -98,6 +98,14 @@ TEST(FindCallColumn, TextCases) {
         {"ééé(", "éé", std::nullopt},                  // the overlapping try follows a letter
         {"éé.x; éé(1)", "éé", 8},                      // retried from the next character, not byte
         {"def éé(x); éé (y)", "éé", 13},
+        // Generic arguments written right after the name.
+        {"return Holder<T>(v);", "Holder", 7},
+        {"let v = collect::<Vec<_>>();", "collect", 8},
+        {"x = make<std::map<int, T*>>  (1);", "make", 4},
+        {"Holder<T> MakeHolder(T v) {", "Holder", std::nullopt},  // a type, not a call
+        {"if (a < b && c > (d))", "a", std::nullopt},
+        {"if (a <b> (d))", "a", std::nullopt},                    // white space before "<"
+        {"fn f<T>(x: T) {", "f", std::nullopt},                   // still a definition
     };
     for (const Case& c : cases) {
         EXPECT_EQ(find_call_column(c.line, c.name), c.column) << c.line << " / " << c.name;

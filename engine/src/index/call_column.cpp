@@ -27,8 +27,75 @@ bool starts_word(std::string_view line, std::size_t p) {
     return !is_word_character(c);
 }
 
+// The longest generic argument list (`<T, U>`) read around a name: the bound
+// keeps a line of many openers linear.
+constexpr std::size_t kMaxGenericBytes = 256;
+
+// A byte that a generic argument list may hold besides "<" and ">": names,
+// paths, lifetimes, pointers, references, arrays, wildcards and white space.
+bool generic_argument_byte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    static constexpr std::string_view kOthers = "_:,*&[]'.? \t";
+    return kOthers.find(c) != std::string_view::npos;
+}
+
+// The length of the generic argument list that `text` starts with ("<" up to
+// its matching ">"), or nothing when it holds a byte no such list holds or
+// runs past the bound.
+std::optional<std::size_t> generic_list_length(std::string_view text) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size() && i < kMaxGenericBytes; ++i) {
+        if (text[i] == '<') {
+            ++depth;
+        } else if (text[i] == '>') {
+            if (depth == 0) return std::nullopt;
+            if (--depth == 0) return i + 1;
+        } else if (depth == 0 || !generic_argument_byte(text[i])) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The same for a list that `text` ends with, read backwards from its ">".
+std::optional<std::size_t> generic_list_length_before(std::string_view text) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size() && i < kMaxGenericBytes; ++i) {
+        const char c = text[text.size() - 1 - i];
+        if (c == '>') {
+            ++depth;
+        } else if (c == '<') {
+            if (depth == 0) return std::nullopt;
+            if (--depth == 0) return i + 1;
+        } else if (depth == 0 || !generic_argument_byte(c)) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Removes the generic argument list that `text` ends with, if it ends with
+// ">"; false when that ">" closes no such list.
+bool drop_generic_list_at_end(std::string_view& text) {
+    if (!text.ends_with('>')) return true;
+    const auto length = generic_list_length_before(text);
+    if (length) text.remove_suffix(*length);
+    return length.has_value();
+}
+
+// Whether the text from q opens a call: "(" after any white space, or after a
+// generic argument list written right after the name (`f<T>(`, Rust's
+// turbofish `f::<T>(`; `a < b` with spaces stays a comparison).
 bool opens_call(std::string_view line, std::size_t q) {
-    const std::string_view rest = text::trim_start_white_space(line.substr(q));
+    std::string_view rest = line.substr(q);
+    if (rest.starts_with("::<")) rest.remove_prefix(2);
+    if (rest.starts_with('<')) {
+        const auto length = generic_list_length(rest);
+        if (!length) return false;
+        rest.remove_prefix(*length);
+    }
+    rest = text::trim_start_white_space(rest);
     return !rest.empty() && rest.front() == '(';
 }
 
@@ -57,6 +124,7 @@ std::optional<std::uint32_t> find_call_column(std::string_view line, std::string
 bool written_after_qualifier(std::string_view line, std::size_t p, std::string_view qualifier) {
     if (qualifier.empty() || p > line.size()) return false;
     std::string_view before = line.substr(0, p);
+    if (!drop_generic_list_at_end(before)) return false;  // Java's `A.<T>f`
     if (before.ends_with("::")) {
         before.remove_suffix(2);
     } else if (before.ends_with('.')) {
@@ -64,25 +132,42 @@ bool written_after_qualifier(std::string_view line, std::size_t p, std::string_v
     } else {
         return false;
     }
+    const std::size_t with_list = before.size();
+    if (!drop_generic_list_at_end(before)) return false;  // `Foo<int>::make`
+    if (before.size() < with_list && before.ends_with("::")) before.remove_suffix(2);  // Rust's `A::<u32>::new`
     return before.ends_with(qualifier) && starts_word(line, before.size() - qualifier.size());
 }
 
-std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
-                                              const std::function<bool(std::size_t)>& accept) {
+namespace {
+
+std::optional<std::uint32_t> find_column(std::string_view line, std::string_view name,
+                                         const std::function<bool(std::size_t)>& accept, bool after_keyword) {
     if (name.empty()) return std::nullopt;
     std::size_t from = 0;
     while (from <= line.size()) {
         const std::size_t p = line.find(name, from);
         if (p == std::string_view::npos) return std::nullopt;
         const std::size_t q = p + name.size();
-        if (opens_call(line, q) && !follows_definition_keyword(line.substr(0, p)) && starts_word(line, p) &&
-            accept(p)) {
+        if (opens_call(line, q) && (after_keyword || !follows_definition_keyword(line.substr(0, p))) &&
+            starts_word(line, p) && accept(p)) {
             if (p > UINT32_MAX) return std::nullopt;  // a column is 32-bit; such a line is beyond any source file
             return static_cast<std::uint32_t>(p);
         }
         from = next_boundary(line, p);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
+                                              const std::function<bool(std::size_t)>& accept) {
+    return find_column(line, name, accept, false);
+}
+
+std::optional<std::uint32_t> find_call_form_column(std::string_view line, std::string_view name,
+                                                   const std::function<bool(std::size_t)>& accept) {
+    return find_column(line, name, accept, true);
 }
 
 }  // namespace tarvelline::index

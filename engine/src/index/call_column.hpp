@@ -8,7 +8,8 @@ namespace tarvelline::index {
 
 // Where `name` is called on `line`: the byte offset of the first occurrence
 // that starts a word (the character before it is no letter, digit or "_"), is
-// followed, past any white space, by "(", and is not preceded by a definition
+// followed, past any white space, by "(" (a generic argument list may come
+// right after the name: `f<T>(`, `f::<T>(`), and is not preceded by a definition
 // keyword (the text before it, trimmed, ends in "fn", "def", "func" or
 // "function", a plain suffix test). A rejected occurrence is retried from the
 // next character, so overlapping occurrences are tried too. Nothing for an
@@ -21,9 +22,15 @@ std::optional<std::uint32_t> find_call_column(std::string_view line, std::string
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
                                               const std::function<bool(std::size_t)>& accept);
 
+// find_call_column, but an occurrence after a definition keyword counts as
+// well: where a function's own declarator (`fn f(`, `def f(`, `A::f(`) may be.
+std::optional<std::uint32_t> find_call_form_column(std::string_view line, std::string_view name,
+                                                   const std::function<bool(std::size_t)>& accept);
+
 // Whether the occurrence of a name at byte position p of `line` is written
 // right after `qualifier` and "::" or "." (`A::new`, `a::f`, `A.f`), the
-// qualifier a whole word.
+// qualifier a whole word; generic arguments of the qualifier or the name may
+// come between (`Foo<int>::make`, `A::<u32>::new`, `A.<T>f`).
 bool written_after_qualifier(std::string_view line, std::size_t p, std::string_view qualifier);
 
 }  // namespace tarvelline::index

@@ -1,6 +1,7 @@
 #include "index/call_sites.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <span>
@@ -67,6 +68,27 @@ std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const 
     return {up == std::string_view::npos ? dir : dir.substr(up + 1)};
 }
 
+// The first occurrence of `name` in the code of `line` that is written as a
+// call or a declarator (find_call_form_column) before the line opens a body
+// ("{"): where a function of that name, whose signature is being read,
+// declares itself.
+std::optional<CallLine> find_declarator(std::string_view line, std::string_view name,
+                                        const std::function<bool(std::size_t)>& in_code) {
+    std::size_t body = 0;
+    while (body < line.size() && !(line[body] == '{' && in_code(body))) ++body;
+    const auto column = find_call_form_column(line, name, [&](std::size_t p) { return p < body && in_code(p); });
+    if (!column) return std::nullopt;
+    return CallLine{0, column};
+}
+
+// Whether the code of `line` opens a body ("{").
+bool opens_body(std::string_view line, const std::function<bool(std::size_t)>& in_code) {
+    for (std::size_t p = line.find('{'); p != std::string_view::npos; p = line.find('{', p + 1)) {
+        if (in_code(p)) return true;
+    }
+    return false;
+}
+
 // The line of the caller's span (clamped to the file) where `name` is called,
 // as the call is written: strings and comments are passed over (in the
 // languages whose strings and comments are known), and the first call written
@@ -74,9 +96,11 @@ std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const 
 // call, or one after another qualifier such as Vec::new). When the name is
 // called only inside strings or comments, the first of those (a string's
 // interpolation, such as Python's f"{f(x)}", holds code that the comment
-// reading takes for text). The caller's first line, without column, when no
-// line calls the name. A span that runs
-// backwards holds no line.
+// reading takes for text). A caller of the same name is not taken to call
+// the name where its signature declares it (find_declarator, looked for
+// until the first line that opens a body). The caller's first line, without
+// column, when no line calls the name. A span that runs backwards holds no
+// line.
 CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string_view>* lines, std::string_view name,
                         std::span<const std::string_view> qualifiers,
                         std::optional<compression::CommentDialect> dialect) {
@@ -87,13 +111,25 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
         if (dialect && first <= last) code.emplace(*dialect);
         std::optional<CallLine> other;
         std::optional<CallLine> in_text;  // in a string or comment: only when nothing else calls
+        // A caller of the callee's name writes that name in its own declarator
+        // (`Foo::f(` in `int Foo::f() { return Base::f(); }`): not a call.
+        bool seeking_declarator = caller.name == name;
+        std::optional<CallLine> declarator;
         for (std::uint64_t n = first; n <= last; ++n) {
             const std::string_view line = (*lines)[n - 1];
             const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
             const auto in_code = [&](std::size_t p) { return !mask || (p < mask->size() && (*mask)[p]); };
+            if (seeking_declarator) {
+                declarator = find_declarator(line, name, in_code);
+                if (declarator) declarator->line = static_cast<std::uint32_t>(n);
+                seeking_declarator = !declarator && !opens_body(line, in_code);
+            }
+            const auto not_declarator = [&](std::size_t p) {
+                return !declarator || declarator->line != n || declarator->column != p;
+            };
             if (!qualifiers.empty()) {
                 const auto qualified = find_call_column(line, name, [&](std::size_t p) {
-                    if (!in_code(p)) return false;
+                    if (!in_code(p) || !not_declarator(p)) return false;
                     for (const std::string_view q : qualifiers) {
                         if (written_after_qualifier(line, p, q)) return true;
                     }
@@ -102,11 +138,11 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
                 if (qualified) return {static_cast<std::uint32_t>(n), qualified};
             }
             if (other) continue;
-            if (const auto column = find_call_column(line, name, in_code)) {
+            if (const auto column = find_call_column(line, name, [&](std::size_t p) { return in_code(p) && not_declarator(p); })) {
                 other = CallLine{static_cast<std::uint32_t>(n), column};
                 if (qualifiers.empty()) return *other;
             } else if (!in_text && mask) {
-                if (const auto anywhere = find_call_column(line, name)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
+                if (const auto anywhere = find_call_column(line, name, not_declarator)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
             }
         }
         if (other) return *other;
