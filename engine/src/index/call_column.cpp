@@ -27,9 +27,11 @@ bool starts_word(std::string_view line, std::size_t p) {
     return !is_word_character(c);
 }
 
-// The longest generic argument list (`<T, U>`) read around a name: the bound
-// keeps a line of many openers linear.
+// The longest and deepest generic argument list (`<T, Vec<U>>`) that is read
+// around a name. Within these bounds, the lists tried for the names of one
+// line cost a few times the line's length at most, even on a line of openers.
 constexpr std::size_t kMaxGenericBytes = 256;
+constexpr std::size_t kMaxGenericDepth = 8;
 
 // A byte that a generic argument list may hold besides "<" and ">": names,
 // paths, lifetimes, pointers, references, arrays, wildcards and white space.
@@ -41,13 +43,13 @@ bool generic_argument_byte(char c) {
 }
 
 // The length of the generic argument list that `text` starts with ("<" up to
-// its matching ">"), or nothing when it holds a byte no such list holds or
-// runs past the bound.
+// its matching ">"), or nothing when a byte that no such list holds comes
+// first, or the list runs past the bounds.
 std::optional<std::size_t> generic_list_length(std::string_view text) {
     std::size_t depth = 0;
     for (std::size_t i = 0; i < text.size() && i < kMaxGenericBytes; ++i) {
         if (text[i] == '<') {
-            ++depth;
+            if (++depth > kMaxGenericDepth) return std::nullopt;
         } else if (text[i] == '>') {
             if (depth == 0) return std::nullopt;
             if (--depth == 0) return i + 1;
@@ -58,13 +60,15 @@ std::optional<std::size_t> generic_list_length(std::string_view text) {
     return std::nullopt;
 }
 
-// The same for a list that `text` ends with, read backwards from its ">".
+// The length of the generic argument list that `text` ends with, read
+// backwards from its ">" to the matching "<"; nothing when a byte that no such
+// list holds comes first, or the list runs past the bound.
 std::optional<std::size_t> generic_list_length_before(std::string_view text) {
     std::size_t depth = 0;
     for (std::size_t i = 0; i < text.size() && i < kMaxGenericBytes; ++i) {
         const char c = text[text.size() - 1 - i];
         if (c == '>') {
-            ++depth;
+            if (++depth > kMaxGenericDepth) return std::nullopt;
         } else if (c == '<') {
             if (depth == 0) return std::nullopt;
             if (--depth == 0) return i + 1;
