@@ -106,6 +106,8 @@ TEST(FindCallColumn, TextCases) {
         {"if (a < b && c > (d))", "a", std::nullopt},
         {"if (a <b> (d))", "a", std::nullopt},                    // white space before "<"
         {"fn f<T>(x: T) {", "f", std::nullopt},                   // still a definition
+        {"f<A<B<C<D<E<F<G<H>>>>>>>>(1)", "f", 0},                 // eight deep
+        {"f<A<B<C<D<E<F<G<H<I>>>>>>>>>(1)", "f", std::nullopt},   // too deep to read
     };
     for (const Case& c : cases) {
         EXPECT_EQ(find_call_column(c.line, c.name), c.column) << c.line << " / " << c.name;

@@ -135,6 +135,7 @@ class Derived extends Base {
     @Override
     int area() { return super.area() + 1; }
     static int count(int n, int acc) { return n == 0 ? acc : count(n - 1, acc + 1); }
+    @SuppressWarnings({"unchecked", "rawtypes"})
     static int count(int n) {
         return count(n, 0);
     }
@@ -341,7 +342,7 @@ SAME_NAME_CASES = [
      ("Over.java", "weight", "return super.weight() + 1;"), "return super.weight() + 1;"),
     ("Java one-line override", "area", ("Over.java", "int area() { return 1; }"),
      ("Over.java", "area", "return super.area() + 1;"), "int area() { return super.area() + 1; }"),
-    ("Java overload delegating", "count", ("Over.java", "static int count(int n, int acc)"),
+    ("Java overload delegating, after an annotation with braces", "count", ("Over.java", "static int count(int n, int acc)"),
      ("Over.java", "count", "static int count(int n) {"), "return count(n, 0);"),
     ("Java generic method qualifier", "make", ("Over.java", "return (T) null;"), ("Over.java", "run", "void run()"),
      "Object b = Maker.<String>make();"),

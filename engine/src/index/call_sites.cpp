@@ -68,25 +68,21 @@ std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const 
     return {up == std::string_view::npos ? dir : dir.substr(up + 1)};
 }
 
-// The first occurrence of `name` in the code of `line` that is written as a
-// call or a declarator (find_call_form_column) before the line opens a body
-// ("{"): where a function of that name, whose signature is being read,
-// declares itself.
-std::optional<CallLine> find_declarator(std::string_view line, std::string_view name,
-                                        const std::function<bool(std::size_t)>& in_code) {
-    std::size_t body = 0;
-    while (body < line.size() && !(line[body] == '{' && in_code(body))) ++body;
-    const auto column = find_call_form_column(line, name, [&](std::size_t p) { return p < body && in_code(p); });
-    if (!column) return std::nullopt;
-    return CallLine{0, column};
-}
-
-// Whether the code of `line` opens a body ("{").
-bool opens_body(std::string_view line, const std::function<bool(std::size_t)>& in_code) {
-    for (std::size_t p = line.find('{'); p != std::string_view::npos; p = line.find('{', p + 1)) {
-        if (in_code(p)) return true;
+// Where the code of `line` opens a body: its first "{" outside parentheses
+// (not in an annotation's `@A({"x"})` or a default `T x = T{}`), or npos.
+// `depth` carries the parentheses still open from line to line.
+std::size_t body_opener(std::string_view line, const std::function<bool(std::size_t)>& in_code, std::size_t& depth) {
+    for (std::size_t p = line.find_first_of("(){"); p != std::string_view::npos; p = line.find_first_of("(){", p + 1)) {
+        if (!in_code(p)) continue;
+        if (line[p] == '(') {
+            ++depth;
+        } else if (line[p] == ')') {
+            if (depth > 0) --depth;
+        } else if (depth == 0) {
+            return p;
+        }
     }
-    return false;
+    return std::string_view::npos;
 }
 
 // The line of the caller's span (clamped to the file) where `name` is called,
@@ -97,8 +93,7 @@ bool opens_body(std::string_view line, const std::function<bool(std::size_t)>& i
 // called only inside strings or comments, the first of those (a string's
 // interpolation, such as Python's f"{f(x)}", holds code that the comment
 // reading takes for text). A caller of the same name is not taken to call
-// the name where its signature declares it (find_declarator, looked for
-// until the first line that opens a body). The caller's first line, without
+// the name where its signature declares it. The caller's first line, without
 // column, when no line calls the name. A span that runs backwards holds no
 // line.
 CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string_view>* lines, std::string_view name,
@@ -113,16 +108,21 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
         std::optional<CallLine> in_text;  // in a string or comment: only when nothing else calls
         // A caller of the callee's name writes that name in its own declarator
         // (`Foo::f(` in `int Foo::f() { return Base::f(); }`): not a call.
+        // It is the first occurrence written as a call or declarator
+        // (find_call_form_column) before the caller's body opens.
         bool seeking_declarator = caller.name == name;
         std::optional<CallLine> declarator;
+        std::size_t signature_depth = 0;  // parentheses open in the signature read so far
         for (std::uint64_t n = first; n <= last; ++n) {
             const std::string_view line = (*lines)[n - 1];
             const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
             const auto in_code = [&](std::size_t p) { return !mask || (p < mask->size() && (*mask)[p]); };
             if (seeking_declarator) {
-                declarator = find_declarator(line, name, in_code);
-                if (declarator) declarator->line = static_cast<std::uint32_t>(n);
-                seeking_declarator = !declarator && !opens_body(line, in_code);
+                const std::size_t body = body_opener(line, in_code, signature_depth);
+                const auto column =
+                    find_call_form_column(line, name, [&](std::size_t p) { return p < body && in_code(p); });
+                if (column) declarator = CallLine{static_cast<std::uint32_t>(n), column};
+                seeking_declarator = !column && body == std::string_view::npos;
             }
             const auto not_declarator = [&](std::size_t p) {
                 return !declarator || declarator->line != n || declarator->column != p;
