@@ -114,6 +114,25 @@ TEST(FindCallColumn, TextCases) {
     }
 }
 
+TEST(FindCallColumn, GenericArgumentsOverTwoLines) {
+    const auto any = [](std::size_t) { return true; };
+    struct Case {
+        const char* line;
+        const char* next_line;
+        std::optional<std::uint32_t> column;
+    };
+    const Case cases[] = {
+        {"  gold::relocate<32, false, Target,", "      Classify>(symtab,", 8},
+        {"  gold::relocate<32, false, Target,", "      Classify> x;", std::nullopt},
+        {"  gold::relocate<32, false, Target,", "", std::nullopt},
+        {"  gold::relocate<32, (false), Target,", "      Classify>(symtab,", std::nullopt},
+        {"  if (relocate < limit &&", "      other > (x))", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_call_column(c.line, "relocate", any, c.next_line), c.column) << c.line << " / " << c.next_line;
+    }
+}
+
 TEST(SafeRelativePath, RefusesWhatLeavesTheRoot) {
     struct Case {
         const char* path;

@@ -121,6 +121,17 @@ int use_boxes() {
     int b = Box<int>::make();
     return a + b;
 }
+namespace ns {
+template <typename A, typename B>
+int relocate(A a, B b) { return 0; }
+}
+struct Target {
+    int relocate(int x) const;
+};
+int Target::relocate(int x) const {
+    return ns::relocate<int,
+                        int>(x, x);
+}
 """
 
 JAVA_OVER = """class Base {
@@ -338,6 +349,8 @@ SAME_NAME_CASES = [
      ("over.cpp", "MakeHolder", "MakeHolder(T v)"), "return internal::Holder<T>(v);"),
     ("C++ generic qualifier", "make", ("over.cpp", "return 7;"), ("over.cpp", "use_boxes", "int use_boxes"),
      "int b = Box<int>::make();"),
+    ("C++ call whose generic arguments go on to the next line", "relocate", ("over.cpp", "int relocate(A a, B b)"),
+     ("over.cpp", "relocate", "int Target::relocate"), "return ns::relocate<int,"),
     ("Java override, call on a later line", "weight", ("Over.java", "int weight() { return 0; }"),
      ("Over.java", "weight", "return super.weight() + 1;"), "return super.weight() + 1;"),
     ("Java one-line override", "area", ("Over.java", "int area() { return 1; }"),

@@ -1,6 +1,8 @@
 #include "index/call_column.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -44,10 +46,12 @@ bool generic_argument_byte(char c) {
 
 // The length of the generic argument list that `text` starts with ("<" up to
 // its matching ">"), or nothing when a byte that no such list holds comes
-// first, or the list runs past the bounds.
-std::optional<std::size_t> generic_list_length(std::string_view text) {
+// first, or the list runs past the bounds or past the text (then `ran_out`).
+std::optional<std::size_t> generic_list_length(std::string_view text, bool* ran_out = nullptr) {
+    if (ran_out) *ran_out = false;
     std::size_t depth = 0;
-    for (std::size_t i = 0; i < text.size() && i < kMaxGenericBytes; ++i) {
+    std::size_t i = 0;
+    for (; i < text.size() && i < kMaxGenericBytes; ++i) {
         if (text[i] == '<') {
             if (++depth > kMaxGenericDepth) return std::nullopt;
         } else if (text[i] == '>') {
@@ -57,6 +61,7 @@ std::optional<std::size_t> generic_list_length(std::string_view text) {
             return std::nullopt;
         }
     }
+    if (ran_out) *ran_out = i == text.size();
     return std::nullopt;
 }
 
@@ -90,12 +95,21 @@ bool drop_generic_list_at_end(std::string_view& text) {
 
 // Whether the text from q opens a call: "(" after any white space, or after a
 // generic argument list written right after the name (`f<T>(`, Rust's
-// turbofish `f::<T>(`; `a < b` with spaces stays a comparison).
-bool opens_call(std::string_view line, std::size_t q) {
+// turbofish `f::<T>(`; `a < b` with spaces stays a comparison). A list that
+// runs past the line's end may go on in `next_line`.
+bool opens_call(std::string_view line, std::size_t q, std::string_view next_line) {
     std::string_view rest = line.substr(q);
     if (rest.starts_with("::<")) rest.remove_prefix(2);
+    std::string joined;  // the list's start and the next line, for a list over two lines
     if (rest.starts_with('<')) {
-        const auto length = generic_list_length(rest);
+        bool ran_out = false;
+        auto length = generic_list_length(rest, &ran_out);
+        if (!length && ran_out && !next_line.empty()) {
+            joined.reserve(rest.size() + 1 + std::min(next_line.size(), kMaxGenericBytes));
+            joined.append(rest).append(1, ' ').append(next_line.substr(0, kMaxGenericBytes));
+            rest = joined;
+            length = generic_list_length(rest);
+        }
         if (!length) return false;
         rest.remove_prefix(*length);
     }
@@ -145,14 +159,15 @@ bool written_after_qualifier(std::string_view line, std::size_t p, std::string_v
 namespace {
 
 std::optional<std::uint32_t> find_column(std::string_view line, std::string_view name,
-                                         const std::function<bool(std::size_t)>& accept, bool after_keyword) {
+                                         const std::function<bool(std::size_t)>& accept, bool after_keyword,
+                                         std::string_view next_line) {
     if (name.empty()) return std::nullopt;
     std::size_t from = 0;
     while (from <= line.size()) {
         const std::size_t p = line.find(name, from);
         if (p == std::string_view::npos) return std::nullopt;
         const std::size_t q = p + name.size();
-        if (opens_call(line, q) && (after_keyword || !follows_definition_keyword(line.substr(0, p))) &&
+        if (opens_call(line, q, next_line) && (after_keyword || !follows_definition_keyword(line.substr(0, p))) &&
             starts_word(line, p) && accept(p)) {
             if (p > UINT32_MAX) return std::nullopt;  // a column is 32-bit; such a line is beyond any source file
             return static_cast<std::uint32_t>(p);
@@ -165,13 +180,15 @@ std::optional<std::uint32_t> find_column(std::string_view line, std::string_view
 }  // namespace
 
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
-                                              const std::function<bool(std::size_t)>& accept) {
-    return find_column(line, name, accept, false);
+                                              const std::function<bool(std::size_t)>& accept,
+                                              std::string_view next_line) {
+    return find_column(line, name, accept, false, next_line);
 }
 
 std::optional<std::uint32_t> find_call_form_column(std::string_view line, std::string_view name,
-                                                   const std::function<bool(std::size_t)>& accept) {
-    return find_column(line, name, accept, true);
+                                                   const std::function<bool(std::size_t)>& accept,
+                                                   std::string_view next_line) {
+    return find_column(line, name, accept, true, next_line);
 }
 
 }  // namespace tarvelline::index

@@ -18,14 +18,17 @@ namespace tarvelline::index {
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name);
 
 // find_call_column over the occurrences at byte positions p for which
-// accept(p) is true as well.
+// accept(p) is true as well. A generic argument list that runs past the end of
+// `line` may go on in `next_line` (`f<A,` then `B>(x)`).
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
-                                              const std::function<bool(std::size_t)>& accept);
+                                              const std::function<bool(std::size_t)>& accept,
+                                              std::string_view next_line = {});
 
 // find_call_column, but an occurrence after a definition keyword counts as
 // well: where a function's own declarator (`fn f(`, `def f(`, `A::f(`) may be.
 std::optional<std::uint32_t> find_call_form_column(std::string_view line, std::string_view name,
-                                                   const std::function<bool(std::size_t)>& accept);
+                                                   const std::function<bool(std::size_t)>& accept,
+                                                   std::string_view next_line = {});
 
 // Whether the occurrence of a name at byte position p of `line` is written
 // right after `qualifier` and "::" or "." (`A::new`, `a::f`, `A.f`), the

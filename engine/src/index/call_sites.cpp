@@ -115,12 +115,13 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
         std::size_t signature_depth = 0;  // parentheses open in the signature read so far
         for (std::uint64_t n = first; n <= last; ++n) {
             const std::string_view line = (*lines)[n - 1];
+            const std::string_view next_line = n < last ? (*lines)[n] : std::string_view{};
             const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
             const auto in_code = [&](std::size_t p) { return !mask || (p < mask->size() && (*mask)[p]); };
             if (seeking_declarator) {
                 const std::size_t body = body_opener(line, in_code, signature_depth);
                 const auto column =
-                    find_call_form_column(line, name, [&](std::size_t p) { return p < body && in_code(p); });
+                    find_call_form_column(line, name, [&](std::size_t p) { return p < body && in_code(p); }, next_line);
                 if (column) declarator = CallLine{static_cast<std::uint32_t>(n), column};
                 seeking_declarator = !column && body == std::string_view::npos;
             }
@@ -134,15 +135,15 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
                         if (written_after_qualifier(line, p, q)) return true;
                     }
                     return false;
-                });
+                }, next_line);
                 if (qualified) return {static_cast<std::uint32_t>(n), qualified};
             }
             if (other) continue;
-            if (const auto column = find_call_column(line, name, [&](std::size_t p) { return in_code(p) && not_declarator(p); })) {
+            if (const auto column = find_call_column(line, name, [&](std::size_t p) { return in_code(p) && not_declarator(p); }, next_line)) {
                 other = CallLine{static_cast<std::uint32_t>(n), column};
                 if (qualifiers.empty()) return *other;
             } else if (!in_text && mask) {
-                if (const auto anywhere = find_call_column(line, name, not_declarator)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
+                if (const auto anywhere = find_call_column(line, name, not_declarator, next_line)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
             }
         }
         if (other) return *other;
