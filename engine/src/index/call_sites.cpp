@@ -71,8 +71,11 @@ std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const 
 // Where the code of `line` opens a body: its first "{" outside parentheses
 // (not in an annotation's `@A({"x"})` or a default `T x = T{}`), or npos.
 // `depth` carries the parentheses still open from line to line.
-std::size_t body_opener(std::string_view line, const std::function<bool(std::size_t)>& in_code, std::size_t& depth) {
-    for (std::size_t p = line.find_first_of("(){"); p != std::string_view::npos; p = line.find_first_of("(){", p + 1)) {
+std::size_t body_opener(std::string_view line, const std::function<bool(std::size_t)>& in_code,
+                        std::size_t& depth) {
+    constexpr std::string_view kMarks = "(){";
+    for (std::size_t p = line.find_first_of(kMarks); p != std::string_view::npos;
+         p = line.find_first_of(kMarks, p + 1)) {
         if (!in_code(p)) continue;
         if (line[p] == '(') {
             ++depth;
@@ -139,11 +142,14 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
                 if (qualified) return {static_cast<std::uint32_t>(n), qualified};
             }
             if (other) continue;
-            if (const auto column = find_call_column(line, name, [&](std::size_t p) { return in_code(p) && not_declarator(p); }, next_line)) {
+            const auto in_code_call = [&](std::size_t p) { return in_code(p) && not_declarator(p); };
+            if (const auto column = find_call_column(line, name, in_code_call, next_line)) {
                 other = CallLine{static_cast<std::uint32_t>(n), column};
                 if (qualifiers.empty()) return *other;
             } else if (!in_text && mask) {
-                if (const auto anywhere = find_call_column(line, name, not_declarator, next_line)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
+                if (const auto anywhere = find_call_column(line, name, not_declarator, next_line)) {
+                    in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
+                }
             }
         }
         if (other) return *other;
