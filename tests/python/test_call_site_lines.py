@@ -188,6 +188,10 @@ def count(n):
 class Counter:
     def count(self, n):
         return count(n) + 1
+
+
+def run(x=count(2)):
+    return x
 """
 
 RUST_OVER = """pub struct RwLock<T>(T);
@@ -365,6 +369,8 @@ SAME_NAME_CASES = [
      "def area(self): return Base.area(self) + 1"),
     ("Python method calling a function of its name", "count", ("over.py", "def count(n)"),
      ("over.py", "count", "def count(self, n)"), "return count(n) + 1"),
+    ("Python default argument, a call in the signature", "count", ("over.py", "def count(n)"),
+     ("over.py", "run", "def run"), "def run(x=count(2)):"),
     ("Rust method calling a namesake, later line", "len", ("src/over.rs", "pub fn len(&self) -> usize { 0 }"),
      ("src/over.rs", "len", "let extra = 1;"), "self.inner.len() + extra"),
     ("Rust one-line method calling a namesake", "width", ("src/over.rs", "pub fn width(&self) -> usize { 1 }"),
