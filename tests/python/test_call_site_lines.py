@@ -157,6 +157,20 @@ class Maker {
 class Other {
     static <T> T make() { return null; }
 }
+interface Sink {
+    void accept(int t);
+}
+class Pipeline {
+    Sink downstream;
+    Sink wrap() {
+        return new Sink() {
+            @Override
+            public void accept(int t) {
+                downstream.accept(t + 1);
+            }
+        };
+    }
+}
 class Use {
     void run() {
         Object a = Other.make();
@@ -363,6 +377,8 @@ SAME_NAME_CASES = [
      ("Over.java", "count", "static int count(int n) {"), "return count(n, 0);"),
     ("Java generic method qualifier", "make", ("Over.java", "return (T) null;"), ("Over.java", "run", "void run()"),
      "Object b = Maker.<String>make();"),
+    ("Java method declared in an anonymous class inside the caller", "accept", ("Over.java", "void accept(int t);"),
+     ("Over.java", "wrap", "Sink wrap()"), "downstream.accept(t + 1);"),
     ("Python override, call on a later line", "size", ("over.py", "return 0"), ("over.py", "size", "extra = 1"),
      "return Base.size(self) + extra"),
     ("Python one-line override", "area", ("over.py", "return 1"), ("over.py", "area", "def area(self): return"),

@@ -95,13 +95,15 @@ std::size_t body_opener(std::string_view line, const std::function<bool(std::siz
 // call, or one after another qualifier such as Vec::new). When the name is
 // called only inside strings or comments, the first of those (a string's
 // interpolation, such as Python's f"{f(x)}", holds code that the comment
-// reading takes for text). A caller of the same name is not taken to call
-// the name where its signature declares it. The caller's first line, without
+// reading takes for text). The name is not called where the signature of a
+// function of that name declares it, the caller's own or one nested in the
+// caller (`namesake_starts`: the first lines of such functions, in order). The caller's first line, without
 // column, when no line calls the name. A span that runs backwards holds no
 // line.
 CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string_view>* lines, std::string_view name,
                         std::span<const std::string_view> qualifiers,
-                        std::optional<compression::CommentDialect> dialect) {
+                        std::optional<compression::CommentDialect> dialect,
+                        std::span<const std::uint32_t> namesake_starts) {
     if (lines) {
         const std::uint64_t first = std::max<std::uint64_t>(caller.span.start_line, 1);
         const std::uint64_t last = std::min<std::uint64_t>(caller.span.end_line, lines->size());
@@ -109,28 +111,32 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
         if (dialect && first <= last) code.emplace(*dialect);
         std::optional<CallLine> other;
         std::optional<CallLine> in_text;  // in a string or comment: only when nothing else calls
-        // A caller of the callee's name writes that name in its own declarator
-        // (`Foo::f(` in `int Foo::f() { return Base::f(); }`): not a call.
-        // It is the first occurrence written as a call or declarator
-        // (find_call_form_column) before the caller's body opens.
-        bool seeking_declarator = caller.name == name;
-        std::optional<CallLine> declarator;
+        // A function of the callee's name, the caller itself or one nested in
+        // it, writes that name in its own declarator (`Foo::f(` in
+        // `int Foo::f() { return Base::f(); }`), which is not a call: the first
+        // occurrence written as a call or declarator (find_call_form_column)
+        // from the line where that function starts until its body opens.
+        auto next_start = std::lower_bound(namesake_starts.begin(), namesake_starts.end(), first);
+        bool seeking_declarator = false;
         std::size_t signature_depth = 0;  // parentheses open in the signature read so far
         for (std::uint64_t n = first; n <= last; ++n) {
             const std::string_view line = (*lines)[n - 1];
             const std::string_view next_line = n < last ? (*lines)[n] : std::string_view{};
             const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
             const auto in_code = [&](std::size_t p) { return !mask || (p < mask->size() && (*mask)[p]); };
+            if (next_start != namesake_starts.end() && *next_start == n) {
+                seeking_declarator = true;
+                signature_depth = 0;
+                while (next_start != namesake_starts.end() && *next_start == n) ++next_start;
+            }
+            std::optional<std::uint32_t> declarator;  // its column, when on this line
             if (seeking_declarator) {
                 const std::size_t body = body_opener(line, in_code, signature_depth);
-                const auto column =
+                declarator =
                     find_call_form_column(line, name, [&](std::size_t p) { return p < body && in_code(p); }, next_line);
-                if (column) declarator = CallLine{static_cast<std::uint32_t>(n), column};
-                seeking_declarator = !column && body == std::string_view::npos;
+                seeking_declarator = !declarator && body == std::string_view::npos;
             }
-            const auto not_declarator = [&](std::size_t p) {
-                return !declarator || declarator->line != n || declarator->column != p;
-            };
+            const auto not_declarator = [&](std::size_t p) { return !declarator || *declarator != p; };
             if (!qualifiers.empty()) {
                 const auto qualified = find_call_column(line, name, [&](std::size_t p) {
                     if (!in_code(p) || !not_declarator(p)) return false;
@@ -247,6 +253,10 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     std::vector<bool> listed(index.files.size(), false);
     const std::vector<const IndexSymbol*> callees = symbols_named(index, name, names);
     const std::vector<std::string> owners = rust_owners_of(index, callees, sources);
+    // The first lines of the functions named `name` in each file, in order.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> namesake_starts;
+    for (const IndexSymbol* callee : callees) namesake_starts[callee->file_id].push_back(callee->span.start_line);
+    for (auto& [_, starts] : namesake_starts) std::sort(starts.begin(), starts.end());
     for (std::size_t k = 0; k < callees.size(); ++k) {
         const IndexSymbol* callee = callees[k];
         std::vector<std::string_view> qualifiers = callee_qualifiers(index, *callee, owners[k]);
@@ -279,7 +289,10 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
             known_file ? compression::comment_dialect(index_language_name(index.files[symbol.file_id].language),
                                                       index.files[symbol.file_id].path)
                        : std::nullopt;
-        caller.call = find_call_line(symbol, caller.lines, name, caller.qualifiers, dialect);
+        const auto starts = namesake_starts.find(symbol.file_id);
+        caller.call = find_call_line(symbol, caller.lines, name, caller.qualifiers, dialect,
+                                     starts == namesake_starts.end() ? std::span<const std::uint32_t>{}
+                                                                     : std::span<const std::uint32_t>(starts->second));
         if (!caller.lines) return;
         const std::size_t column = caller.call.column.value_or(0);
         const std::size_t name_end = caller.call.column ? column + name.size() : column;
