@@ -93,6 +93,25 @@ bool drop_generic_list_at_end(std::string_view& text) {
     return length.has_value();
 }
 
+// The text after the generic argument list that `rest` starts with, when it
+// starts with one (`<T>(x)` gives `(x)`); the text itself otherwise. A list
+// that runs past the end of `rest` may go on in `next_line`: the text after it
+// then lies in `joined`. Nothing when `rest` starts with "<" but no list.
+std::optional<std::string_view> after_generic_list(std::string_view rest, std::string_view next_line,
+                                                   std::string& joined) {
+    if (!rest.starts_with('<')) return rest;
+    bool ran_out = false;
+    auto length = generic_list_length(rest, &ran_out);
+    if (!length && ran_out && !next_line.empty()) {
+        joined.reserve(rest.size() + 1 + std::min(next_line.size(), kMaxGenericBytes));
+        joined.append(rest).append(1, ' ').append(next_line.substr(0, kMaxGenericBytes));
+        rest = joined;
+        length = generic_list_length(rest);
+    }
+    if (!length) return std::nullopt;
+    return rest.substr(*length);
+}
+
 // Whether the text from q opens a call: "(" after any white space, or after a
 // generic argument list written right after the name (`f<T>(`, Rust's
 // turbofish `f::<T>(`; `a < b` with spaces stays a comparison). A list that
@@ -100,20 +119,10 @@ bool drop_generic_list_at_end(std::string_view& text) {
 bool opens_call(std::string_view line, std::size_t q, std::string_view next_line) {
     std::string_view rest = line.substr(q);
     if (rest.starts_with("::<")) rest.remove_prefix(2);
-    std::string joined;  // the list's start and the next line, for a list over two lines
-    if (rest.starts_with('<')) {
-        bool ran_out = false;
-        auto length = generic_list_length(rest, &ran_out);
-        if (!length && ran_out && !next_line.empty()) {
-            joined.reserve(rest.size() + 1 + std::min(next_line.size(), kMaxGenericBytes));
-            joined.append(rest).append(1, ' ').append(next_line.substr(0, kMaxGenericBytes));
-            rest = joined;
-            length = generic_list_length(rest);
-        }
-        if (!length) return false;
-        rest.remove_prefix(*length);
-    }
-    rest = text::trim_start_white_space(rest);
+    std::string joined;
+    const auto after = after_generic_list(rest, next_line, joined);
+    if (!after) return false;
+    rest = text::trim_start_white_space(*after);
     return !rest.empty() && rest.front() == '(';
 }
 
@@ -159,15 +168,14 @@ bool written_after_qualifier(std::string_view line, std::size_t p, std::string_v
 namespace {
 
 std::optional<std::uint32_t> find_column(std::string_view line, std::string_view name,
-                                         const std::function<bool(std::size_t)>& accept, bool after_keyword,
-                                         std::string_view next_line) {
+                                         const std::function<bool(std::size_t)>& accept, std::string_view next_line) {
     if (name.empty()) return std::nullopt;
     std::size_t from = 0;
     while (from <= line.size()) {
         const std::size_t p = line.find(name, from);
         if (p == std::string_view::npos) return std::nullopt;
         const std::size_t q = p + name.size();
-        if (opens_call(line, q, next_line) && (after_keyword || !follows_definition_keyword(line.substr(0, p))) &&
+        if (opens_call(line, q, next_line) && !follows_definition_keyword(line.substr(0, p)) &&
             starts_word(line, p) && accept(p)) {
             if (p > UINT32_MAX) return std::nullopt;  // a column is 32-bit; such a line is beyond any source file
             return static_cast<std::uint32_t>(p);
@@ -177,18 +185,46 @@ std::optional<std::uint32_t> find_column(std::string_view line, std::string_view
     return std::nullopt;
 }
 
+// Whether the name that ends at q ends a word (no letter, digit or "_" follows).
+bool ends_word(std::string_view line, std::size_t q) {
+    if (q >= line.size()) return true;
+    int32_t i = static_cast<int32_t>(q);
+    UChar32 c = 0;
+    U8_NEXT_OR_FFFD(reinterpret_cast<const uint8_t*>(line.data()), i, static_cast<int32_t>(line.size()), c);
+    return !is_word_character(c);
+}
+
+// Whether the name that ends at q qualifies another one: "::" follows it,
+// after any generic arguments (`Foo::Foo(`, `Foo<T>::Foo(`).
+bool written_as_qualifier(std::string_view line, std::size_t q, std::string_view next_line) {
+    std::string joined;
+    const auto after = after_generic_list(line.substr(q), next_line, joined);
+    return after && after->starts_with("::");
+}
+
 }  // namespace
+
+DeclaratorSearch find_declarator_column(std::string_view line, std::string_view name,
+                                        const std::function<bool(std::size_t)>& accept, std::string_view next_line) {
+    if (name.empty() || line.size() > UINT32_MAX) return {};
+    for (std::size_t from = 0; from <= line.size();) {
+        const std::size_t p = line.find(name, from);
+        if (p == std::string_view::npos) return {};
+        const std::size_t q = p + name.size();
+        if (starts_word(line, p) && ends_word(line, q) && accept(p)) {
+            if (opens_call(line, q, next_line)) return {static_cast<std::uint32_t>(p), true};
+            if (!written_as_qualifier(line, q, next_line)) return {std::nullopt, true};
+        }
+        from = next_boundary(line, p);
+    }
+    return {};
+}
 
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
                                               const std::function<bool(std::size_t)>& accept,
                                               std::string_view next_line) {
-    return find_column(line, name, accept, false, next_line);
+    return find_column(line, name, accept, next_line);
 }
 
-std::optional<std::uint32_t> find_call_form_column(std::string_view line, std::string_view name,
-                                                   const std::function<bool(std::size_t)>& accept,
-                                                   std::string_view next_line) {
-    return find_column(line, name, accept, true, next_line);
-}
 
 }  // namespace tarvelline::index

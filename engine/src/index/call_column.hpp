@@ -24,11 +24,21 @@ std::optional<std::uint32_t> find_call_column(std::string_view line, std::string
                                               const std::function<bool(std::size_t)>& accept,
                                               std::string_view next_line = {});
 
-// find_call_column, but an occurrence after a definition keyword counts as
-// well: where a function's own declarator (`fn f(`, `def f(`, `A::f(`) may be.
-std::optional<std::uint32_t> find_call_form_column(std::string_view line, std::string_view name,
-                                                   const std::function<bool(std::size_t)>& accept,
-                                                   std::string_view next_line = {});
+// The outcome of looking for a function's own declarator on a line.
+struct DeclaratorSearch {
+    std::optional<std::uint32_t> column;  // where the declarator names the function
+    bool decided = false;                 // the line held the name: the search is over
+};
+
+// Where a function named `name` declares itself on `line` (`fn f(`, `def f(`,
+// `A::f(`, `Foo<T>::Foo(`), among the occurrences at positions p for which
+// accept(p) is true: the first occurrence of the name as a whole word that is
+// no qualifier (followed by "::"), when it is written as find_call_column
+// reads a call, a definition keyword before it allowed. A first word written
+// otherwise (`def size: Int = inner.size()`) decides that there is none.
+DeclaratorSearch find_declarator_column(std::string_view line, std::string_view name,
+                                        const std::function<bool(std::size_t)>& accept,
+                                        std::string_view next_line = {});
 
 // Whether the occurrence of a name at byte position p of `line` is written
 // right after `qualifier` and "::" or "." (`A::new`, `a::f`, `A.f`), the

@@ -113,9 +113,9 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
         std::optional<CallLine> in_text;  // in a string or comment: only when nothing else calls
         // A function of the callee's name, the caller itself or one nested in
         // it, writes that name in its own declarator (`Foo::f(` in
-        // `int Foo::f() { return Base::f(); }`), which is not a call: the first
-        // occurrence written as a call or declarator (find_call_form_column)
-        // from the line where that function starts until its body opens.
+        // `int Foo::f() { return Base::f(); }`), which is not a call: looked
+        // for (find_declarator_column) from the line where that function
+        // starts until its body opens.
         auto next_start = std::lower_bound(namesake_starts.begin(), namesake_starts.end(), first);
         bool seeking_declarator = false;
         std::size_t signature_depth = 0;  // parentheses open in the signature read so far
@@ -132,9 +132,10 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
             std::optional<std::uint32_t> declarator;  // its column, when on this line
             if (seeking_declarator) {
                 const std::size_t body = body_opener(line, in_code, signature_depth);
-                declarator =
-                    find_call_form_column(line, name, [&](std::size_t p) { return p < body && in_code(p); }, next_line);
-                seeking_declarator = !declarator && body == std::string_view::npos;
+                const DeclaratorSearch search = find_declarator_column(
+                    line, name, [&](std::size_t p) { return p < body && in_code(p); }, next_line);
+                declarator = search.column;
+                seeking_declarator = !search.decided && body == std::string_view::npos;
             }
             const auto not_declarator = [&](std::size_t p) { return !declarator || *declarator != p; };
             if (!qualifiers.empty()) {
