@@ -81,10 +81,49 @@ TEST(CallColumn, WrittenAfterAQualifier) {
         {"A::new()", 3, "A", true},   {"A.new()", 2, "A", true},    {"BA::new()", 4, "A", false},
         {"B::new()", 3, "A", false},  {"new()", 0, "A", false},     {"x::A::new()", 6, "A", true},
         {"A ::new()", 4, "A", false}, {"A->new()", 3, "A", false},
+        // Generic arguments of the qualifier or of the name.
+        {"RwLock::<u32>::new(0)", 15, "RwLock", true},
+        {"Box<int>::make()", 10, "Box", true},
+        {"Map<K, Vec<V>>::make()", 16, "Map", true},
+        {"Maker.<String>make()", 14, "Maker", true},
+        {"Other::<u32>::new(0)", 14, "RwLock", false},
+        {"x>::make()", 4, "x", false},      // a ">" that closes no list
+        {"A<(B)>::make()", 8, "A", false},  // a byte no generic list holds
     };
     for (const Case& c : cases) {
         EXPECT_EQ(index::written_after_qualifier(c.line, c.p, c.qualifier), c.expected) << c.line;
     }
+}
+
+TEST(CallColumn, TheFunctionsOwnDeclarator) {
+    struct Case {
+        std::string_view line;
+        std::string_view name;
+        std::optional<std::uint32_t> column;
+        bool decided;
+    };
+    const Case cases[] = {
+        {"int Foo::f() { return Base::f(); }", "f", 9, true},
+        {"Foo::Foo(int x) : Foo(x, 0) {}", "Foo", 5, true},     // the qualifier is passed over
+        {"Foo<T>::Foo(int x)", "Foo", 8, true},
+        {"    fn new() -> Self {", "new", 7, true},             // after a definition keyword
+        {"def f(x=f()):", "f", 4, true},
+        {"func (c Counter) Count(n int) int {", "Count", 17, true},
+        {"PointeeMatcher<X> Pointee(", "Pointee", 18, true},    // not inside a longer word
+        {"  def size: Int = inner.size()", "size", std::nullopt, true},  // written otherwise first
+        {"template <typename T>", "make", std::nullopt, false},
+        {"@SuppressWarnings({\"x\"})", "count", std::nullopt, false},
+        {"Map<K,", "Map", std::nullopt, true},
+    };
+    const auto any = [](std::size_t) { return true; };
+    for (const Case& c : cases) {
+        const index::DeclaratorSearch found = index::find_declarator_column(c.line, c.name, any);
+        EXPECT_EQ(found.column, c.column) << c.line;
+        EXPECT_EQ(found.decided, c.decided) << c.line;
+    }
+    // A list of generic arguments may close on the next line.
+    EXPECT_EQ(index::find_declarator_column("Foo<A,", "Foo", any, "    B>::make(").decided, false);
+    EXPECT_EQ(index::find_declarator_column("make<A,", "make", any, "     B>(x)").column, 0u);
 }
 
 }  // namespace

@@ -98,9 +98,38 @@ TEST(FindCallColumn, TextCases) {
         {"ééé(", "éé", std::nullopt},                  // the overlapping try follows a letter
         {"éé.x; éé(1)", "éé", 8},                      // retried from the next character, not byte
         {"def éé(x); éé (y)", "éé", 13},
+        // Generic arguments written right after the name.
+        {"return Holder<T>(v);", "Holder", 7},
+        {"let v = collect::<Vec<_>>();", "collect", 8},
+        {"x = make<std::map<int, T*>>  (1);", "make", 4},
+        {"Holder<T> MakeHolder(T v) {", "Holder", std::nullopt},  // a type, not a call
+        {"if (a < b && c > (d))", "a", std::nullopt},
+        {"if (a <b> (d))", "a", std::nullopt},                    // white space before "<"
+        {"fn f<T>(x: T) {", "f", std::nullopt},                   // still a definition
+        {"f<A<B<C<D<E<F<G<H>>>>>>>>(1)", "f", 0},                 // eight deep
+        {"f<A<B<C<D<E<F<G<H<I>>>>>>>>>(1)", "f", std::nullopt},   // too deep to read
     };
     for (const Case& c : cases) {
         EXPECT_EQ(find_call_column(c.line, c.name), c.column) << c.line << " / " << c.name;
+    }
+}
+
+TEST(FindCallColumn, GenericArgumentsOverTwoLines) {
+    const auto any = [](std::size_t) { return true; };
+    struct Case {
+        const char* line;
+        const char* next_line;
+        std::optional<std::uint32_t> column;
+    };
+    const Case cases[] = {
+        {"  gold::relocate<32, false, Target,", "      Classify>(symtab,", 8},
+        {"  gold::relocate<32, false, Target,", "      Classify> x;", std::nullopt},
+        {"  gold::relocate<32, false, Target,", "", std::nullopt},
+        {"  gold::relocate<32, (false), Target,", "      Classify>(symtab,", std::nullopt},
+        {"  if (relocate < limit &&", "      other > (x))", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_call_column(c.line, "relocate", any, c.next_line), c.column) << c.line << " / " << c.next_line;
     }
 }
 

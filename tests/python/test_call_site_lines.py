@@ -8,6 +8,7 @@ from index_query_fixtures import write_source
 
 RUST_MAIN = """mod a;
 mod b;
+mod over;
 struct A;
 struct B;
 impl A {
@@ -68,8 +69,234 @@ int run() {
 }
 """
 
+# Callers that share their callee's name (an override calling its base, a
+# recursive function), a generic qualifier and a type named in a signature.
+CPP_OVER = """struct Base {
+    virtual int size() const { return 0; }
+    virtual int area() const { return 1; }
+};
+struct Derived : Base {
+    int size() const override;
+    int area() const override { return Base::area() + 1; }
+};
+int Derived::size() const {
+    int extra = 2;
+    return Base::size() + extra;
+}
+struct Inner {
+    int length() const { return 3; }
+};
+struct Wrapper {
+    int length() const;
+    Inner inner_;
+};
+int Wrapper::length() const {
+    int extra = 1;
+    return inner_.length() + extra;
+}
+int count(int n, int acc) { return n == 0 ? acc : count(n - 1, acc + 1); }
+int count(int n) {
+    return count(n, 0);
+}
+namespace internal {
+template <typename T>
+struct Holder {
+    explicit Holder(T v) : v_(v) {}
+    T v_;
+};
+}
+template <typename T>
+internal::Holder<T> MakeHolder(T v) {
+    return internal::Holder<T>(v);
+}
+struct Other {
+    static int make() { return 0; }
+};
+template <typename T>
+struct Box {
+    static int make() { return 7; }
+};
+int use_boxes() {
+    int a = Other::make();
+    int b = Box<int>::make();
+    return a + b;
+}
+namespace ns {
+template <typename A, typename B>
+int relocate(A a, B b) { return 0; }
+}
+struct Target {
+    int relocate(int x) const;
+};
+int Target::relocate(int x) const {
+    return ns::relocate<int,
+                        int>(x, x);
+}
+"""
+
+JAVA_OVER = """class Base {
+    int weight() { return 0; }
+    int area() { return 1; }
+}
+class Derived extends Base {
+    @Override
+    int weight() {
+        return super.weight() + 1;
+    }
+    @Override
+    int area() { return super.area() + 1; }
+    static int count(int n, int acc) { return n == 0 ? acc : count(n - 1, acc + 1); }
+    @SuppressWarnings({"unchecked", "rawtypes"})
+    static int count(int n) {
+        return count(n, 0);
+    }
+}
+class Maker {
+    static <T> T make() { return (T) null; }
+}
+class Other {
+    static <T> T make() { return null; }
+}
+interface Sink {
+    void accept(int t);
+}
+class Pipeline {
+    Sink downstream;
+    Sink wrap() {
+        return new Sink() {
+            @Override
+            public void accept(int t) {
+                downstream.accept(t + 1);
+            }
+        };
+    }
+}
+class Use {
+    void run() {
+        Object a = Other.make();
+        Object b = Maker.<String>make();
+    }
+}
+"""
+
+PY_OVER = """class Base:
+    def size(self):
+        return 0
+
+    def area(self):
+        return 1
+
+
+class Derived(Base):
+    def size(self):
+        extra = 1
+        return Base.size(self) + extra
+
+    def area(self): return Base.area(self) + 1
+
+
+def count(n):
+    return n
+
+
+class Counter:
+    def count(self, n):
+        return count(n) + 1
+
+
+def run(x=count(2)):
+    return x
+"""
+
+RUST_OVER = """pub struct RwLock<T>(T);
+impl<T> RwLock<T> {
+    pub fn new(v: T) -> Self { RwLock(v) }
+}
+pub struct Builder;
+impl Builder {
+    pub fn new() -> Self { Builder }
+}
+pub struct Inner;
+impl Inner {
+    pub fn len(&self) -> usize { 0 }
+    pub fn width(&self) -> usize { 1 }
+}
+pub struct Outer { inner: Inner }
+impl Outer {
+    pub fn len(&self) -> usize {
+        let extra = 1;
+        self.inner.len() + extra
+    }
+    pub fn width(&self) -> usize { self.inner.width() }
+}
+pub fn depth(n: u32) -> u32 {
+    n
+}
+pub struct Counter;
+impl Counter {
+    pub fn depth(&self, n: u32) -> u32 {
+        depth(n) + 1
+    }
+}
+pub fn build() -> u32 {
+    let _b = Builder::new();
+    let _l = RwLock::<u32>::new(0);
+    0
+}
+"""
+
+GO_OVER = """package main
+
+type Inner struct{}
+
+func (i Inner) Size() int { return 0 }
+
+func (i Inner) Width() int { return 1 }
+
+type Outer struct{ inner Inner }
+
+func (o Outer) Size() int {
+	extra := 1
+	return o.inner.Size() + extra
+}
+
+func (o Outer) Width() int { return o.inner.Width() }
+
+func Count(n int) int { return n }
+
+type Counter struct{}
+
+func (c Counter) Count(n int) int {
+	return Count(n) + 1
+}
+"""
+
+JS_OVER = """class Base {
+  size() { return 0; }
+  area() {
+    return 1;
+  }
+}
+class Derived extends Base {
+  size() {
+    const extra = 1;
+    return super.size() + extra;
+  }
+  area() { return super.area() + 1; }
+}
+function count(n) {
+  return n;
+}
+class Counter {
+  count(n) {
+    return count(n) + 1;
+  }
+}
+"""
+
 FILES = {"src/main.rs": RUST_MAIN, "src/a.rs": "pub fn f() {}\n", "src/b.rs": "pub fn f() {}\n",
-         "app.py": PY_APP, "app.cpp": CPP_APP}
+         "app.py": PY_APP, "app.cpp": CPP_APP, "over.cpp": CPP_OVER, "Over.java": JAVA_OVER, "over.py": PY_OVER,
+         "src/over.rs": RUST_OVER, "over.go": GO_OVER, "over.js": JS_OVER}
 
 
 @pytest.fixture(scope="module")
@@ -114,3 +341,86 @@ def test_call_site_is_at_the_call(repo, name, callee_file, callee_text, caller, 
     assert site["line"] == line_of(FILES[caller_file], call_text)
     assert line[site["column"]:].startswith(name)
     assert site["context"] == ">%4d | %s" % (site["line"], line)
+
+
+def symbol_at(repo, name, path, text):
+    """The symbol `name` of `path` whose span holds the line `text`, the innermost."""
+    number = line_of(FILES[path], text)
+    found = [s for s in tarvelline.find_symbol(repo, name)
+             if s["file"] == path and s["line"] <= number <= s["end_line"]]
+    assert found, (name, path, text)
+    return min(found, key=lambda s: s["end_line"] - s["line"])
+
+
+# (name, callee: file and a line of its definition, caller: file, name and a
+# line of its definition, text of the call line)
+SAME_NAME_CASES = [
+    ("C++ out-of-line override, call on a later line", "size", ("over.cpp", "virtual int size"),
+     ("over.cpp", "size", "int Derived::size"), "return Base::size() + extra;"),
+    ("C++ out-of-line method calling a member of its name", "length", ("over.cpp", "int length() const { return 3; }"),
+     ("over.cpp", "length", "int Wrapper::length"), "return inner_.length() + extra;"),
+    ("C++ one-line override", "area", ("over.cpp", "virtual int area"),
+     ("over.cpp", "area", "int area() const override"), "int area() const override { return Base::area() + 1; }"),
+    ("C++ overload delegating", "count", ("over.cpp", "int count(int n, int acc)"),
+     ("over.cpp", "count", "int count(int n) {"), "return count(n, 0);"),
+    ("C++ constructor named in the return type", "Holder", ("over.cpp", "explicit Holder"),
+     ("over.cpp", "MakeHolder", "MakeHolder(T v)"), "return internal::Holder<T>(v);"),
+    ("C++ generic qualifier", "make", ("over.cpp", "return 7;"), ("over.cpp", "use_boxes", "int use_boxes"),
+     "int b = Box<int>::make();"),
+    ("C++ call whose generic arguments go on to the next line", "relocate", ("over.cpp", "int relocate(A a, B b)"),
+     ("over.cpp", "relocate", "int Target::relocate"), "return ns::relocate<int,"),
+    ("Java override, call on a later line", "weight", ("Over.java", "int weight() { return 0; }"),
+     ("Over.java", "weight", "return super.weight() + 1;"), "return super.weight() + 1;"),
+    ("Java one-line override", "area", ("Over.java", "int area() { return 1; }"),
+     ("Over.java", "area", "return super.area() + 1;"), "int area() { return super.area() + 1; }"),
+    ("Java overload delegating, after an annotation with braces", "count", ("Over.java", "static int count(int n, int acc)"),
+     ("Over.java", "count", "static int count(int n) {"), "return count(n, 0);"),
+    ("Java generic method qualifier", "make", ("Over.java", "return (T) null;"), ("Over.java", "run", "void run()"),
+     "Object b = Maker.<String>make();"),
+    ("Java method declared in an anonymous class inside the caller", "accept", ("Over.java", "void accept(int t);"),
+     ("Over.java", "wrap", "Sink wrap()"), "downstream.accept(t + 1);"),
+    ("Python override, call on a later line", "size", ("over.py", "return 0"), ("over.py", "size", "extra = 1"),
+     "return Base.size(self) + extra"),
+    ("Python one-line override", "area", ("over.py", "return 1"), ("over.py", "area", "def area(self): return"),
+     "def area(self): return Base.area(self) + 1"),
+    ("Python method calling a function of its name", "count", ("over.py", "def count(n)"),
+     ("over.py", "count", "def count(self, n)"), "return count(n) + 1"),
+    ("Python default argument, a call in the signature", "count", ("over.py", "def count(n)"),
+     ("over.py", "run", "def run"), "def run(x=count(2)):"),
+    ("Rust method calling a namesake, later line", "len", ("src/over.rs", "pub fn len(&self) -> usize { 0 }"),
+     ("src/over.rs", "len", "let extra = 1;"), "self.inner.len() + extra"),
+    ("Rust one-line method calling a namesake", "width", ("src/over.rs", "pub fn width(&self) -> usize { 1 }"),
+     ("src/over.rs", "width", "{ self.inner.width() }"), "pub fn width(&self) -> usize { self.inner.width() }"),
+    ("Rust method calling a function of its name", "depth", ("src/over.rs", "pub fn depth(n"),
+     ("src/over.rs", "depth", "pub fn depth(&self"), "depth(n) + 1"),
+    ("Rust turbofish qualifier", "new", ("src/over.rs", "pub fn new(v: T)"), ("src/over.rs", "build", "pub fn build"),
+     "let _l = RwLock::<u32>::new(0);"),
+    ("Go method calling a namesake, later line", "Size", ("over.go", "func (i Inner) Size"),
+     ("over.go", "Size", "extra := 1"), "return o.inner.Size() + extra"),
+    ("Go one-line method calling a namesake", "Width", ("over.go", "func (i Inner) Width"),
+     ("over.go", "Width", "func (o Outer) Width"), "func (o Outer) Width() int { return o.inner.Width() }"),
+    ("Go method calling a function of its name", "Count", ("over.go", "func Count"),
+     ("over.go", "Count", "func (c Counter) Count"), "return Count(n) + 1"),
+    ("JS override, call on a later line", "size", ("over.js", "size() { return 0; }"),
+     ("over.js", "size", "const extra = 1;"), "return super.size() + extra;"),
+    ("JS one-line override", "area", ("over.js", "return 1;"), ("over.js", "area", "area() { return super"),
+     "area() { return super.area() + 1; }"),
+    ("JS method calling a function of its name", "count", ("over.js", "function count"),
+     ("over.js", "count", "  count(n) {"), "return count(n) + 1;"),
+]
+
+
+@pytest.mark.parametrize("name, callee, caller, call_text", [c[1:] for c in SAME_NAME_CASES],
+                         ids=[c[0] for c in SAME_NAME_CASES])
+def test_call_site_is_not_in_the_signature(repo, name, callee, caller, call_text):
+    callee_symbol = symbol_at(repo, name, *callee)
+    caller_file, caller_name, caller_text = caller
+    caller_symbol = symbol_at(repo, caller_name, caller_file, caller_text)
+    sites = [s for s in tarvelline.get_call_sites_with_context(repo, name, 0, 0)
+             if s["callee_id"] == callee_symbol["id"] and s["caller_id"] == caller_symbol["id"]]
+    assert len(sites) == 1
+    site = sites[0]
+    lines = FILES[caller_file].split("\n")
+    assert site["line"] == line_of(FILES[caller_file], call_text)
+    # The call, which is the name's last occurrence on that line, not a declarator before it.
+    assert site["column"] == lines[site["line"] - 1].rindex(name)

@@ -1,6 +1,7 @@
 #include "index/call_sites.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <span>
@@ -67,6 +68,26 @@ std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const 
     return {up == std::string_view::npos ? dir : dir.substr(up + 1)};
 }
 
+// Where the code of `line` opens a body: its first "{" outside parentheses
+// (not in an annotation's `@A({"x"})` or a default `T x = T{}`), or npos.
+// `depth` carries the parentheses still open from line to line.
+std::size_t body_opener(std::string_view line, const std::function<bool(std::size_t)>& in_code,
+                        std::size_t& depth) {
+    constexpr std::string_view kMarks = "(){";
+    for (std::size_t p = line.find_first_of(kMarks); p != std::string_view::npos;
+         p = line.find_first_of(kMarks, p + 1)) {
+        if (!in_code(p)) continue;
+        if (line[p] == '(') {
+            ++depth;
+        } else if (line[p] == ')') {
+            if (depth > 0) --depth;
+        } else if (depth == 0) {
+            return p;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The line of the caller's span (clamped to the file) where `name` is called,
 // as the call is written: strings and comments are passed over (in the
 // languages whose strings and comments are known), and the first call written
@@ -74,12 +95,15 @@ std::vector<std::string_view> callee_qualifiers(const SymbolIndex& index, const 
 // call, or one after another qualifier such as Vec::new). When the name is
 // called only inside strings or comments, the first of those (a string's
 // interpolation, such as Python's f"{f(x)}", holds code that the comment
-// reading takes for text). The caller's first line, without column, when no
-// line calls the name. A span that runs
-// backwards holds no line.
+// reading takes for text). The name is not called where the signature of a
+// function of that name declares it, the caller's own or one nested in the
+// caller (`namesake_starts`: the first lines of such functions, in order). The caller's first line, without
+// column, when no line calls the name. A span that runs backwards holds no
+// line.
 CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string_view>* lines, std::string_view name,
                         std::span<const std::string_view> qualifiers,
-                        std::optional<compression::CommentDialect> dialect) {
+                        std::optional<compression::CommentDialect> dialect,
+                        std::span<const std::uint32_t> namesake_starts) {
     if (lines) {
         const std::uint64_t first = std::max<std::uint64_t>(caller.span.start_line, 1);
         const std::uint64_t last = std::min<std::uint64_t>(caller.span.end_line, lines->size());
@@ -87,26 +111,52 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
         if (dialect && first <= last) code.emplace(*dialect);
         std::optional<CallLine> other;
         std::optional<CallLine> in_text;  // in a string or comment: only when nothing else calls
+        // A function of the callee's name, the caller itself or one nested in
+        // it, writes that name in its own declarator (`Foo::f(` in
+        // `int Foo::f() { return Base::f(); }`), which is not a call: looked
+        // for (find_declarator_column) from the line where that function
+        // starts until its body opens.
+        auto next_start = std::lower_bound(namesake_starts.begin(), namesake_starts.end(), first);
+        bool seeking_declarator = false;
+        std::size_t signature_depth = 0;  // parentheses open in the signature read so far
         for (std::uint64_t n = first; n <= last; ++n) {
             const std::string_view line = (*lines)[n - 1];
+            const std::string_view next_line = n < last ? (*lines)[n] : std::string_view{};
             const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
             const auto in_code = [&](std::size_t p) { return !mask || (p < mask->size() && (*mask)[p]); };
+            if (next_start != namesake_starts.end() && *next_start == n) {
+                seeking_declarator = true;
+                signature_depth = 0;
+                while (next_start != namesake_starts.end() && *next_start == n) ++next_start;
+            }
+            std::optional<std::uint32_t> declarator;  // its column, when on this line
+            if (seeking_declarator) {
+                const std::size_t body = body_opener(line, in_code, signature_depth);
+                const DeclaratorSearch search = find_declarator_column(
+                    line, name, [&](std::size_t p) { return p < body && in_code(p); }, next_line);
+                declarator = search.column;
+                seeking_declarator = !search.decided && body == std::string_view::npos;
+            }
+            const auto not_declarator = [&](std::size_t p) { return !declarator || *declarator != p; };
             if (!qualifiers.empty()) {
                 const auto qualified = find_call_column(line, name, [&](std::size_t p) {
-                    if (!in_code(p)) return false;
+                    if (!in_code(p) || !not_declarator(p)) return false;
                     for (const std::string_view q : qualifiers) {
                         if (written_after_qualifier(line, p, q)) return true;
                     }
                     return false;
-                });
+                }, next_line);
                 if (qualified) return {static_cast<std::uint32_t>(n), qualified};
             }
             if (other) continue;
-            if (const auto column = find_call_column(line, name, in_code)) {
+            const auto in_code_call = [&](std::size_t p) { return in_code(p) && not_declarator(p); };
+            if (const auto column = find_call_column(line, name, in_code_call, next_line)) {
                 other = CallLine{static_cast<std::uint32_t>(n), column};
                 if (qualifiers.empty()) return *other;
             } else if (!in_text && mask) {
-                if (const auto anywhere = find_call_column(line, name)) in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
+                if (const auto anywhere = find_call_column(line, name, not_declarator, next_line)) {
+                    in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
+                }
             }
         }
         if (other) return *other;
@@ -204,6 +254,10 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     std::vector<bool> listed(index.files.size(), false);
     const std::vector<const IndexSymbol*> callees = symbols_named(index, name, names);
     const std::vector<std::string> owners = rust_owners_of(index, callees, sources);
+    // The first lines of the functions named `name` in each file, in order.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> namesake_starts;
+    for (const IndexSymbol* callee : callees) namesake_starts[callee->file_id].push_back(callee->span.start_line);
+    for (auto& [_, starts] : namesake_starts) std::sort(starts.begin(), starts.end());
     for (std::size_t k = 0; k < callees.size(); ++k) {
         const IndexSymbol* callee = callees[k];
         std::vector<std::string_view> qualifiers = callee_qualifiers(index, *callee, owners[k]);
@@ -236,7 +290,10 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
             known_file ? compression::comment_dialect(index_language_name(index.files[symbol.file_id].language),
                                                       index.files[symbol.file_id].path)
                        : std::nullopt;
-        caller.call = find_call_line(symbol, caller.lines, name, caller.qualifiers, dialect);
+        const auto starts = namesake_starts.find(symbol.file_id);
+        caller.call = find_call_line(symbol, caller.lines, name, caller.qualifiers, dialect,
+                                     starts == namesake_starts.end() ? std::span<const std::uint32_t>{}
+                                                                     : std::span<const std::uint32_t>(starts->second));
         if (!caller.lines) return;
         const std::size_t column = caller.call.column.value_or(0);
         const std::size_t name_end = caller.call.column ? column + name.size() : column;
