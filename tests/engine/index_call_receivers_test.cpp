@@ -31,6 +31,14 @@ void write_repository(const TempDir& repo) {
     repo.write("cc/q.cc", "void close() {}\nstruct Q {\n  void flush() {}\n};\n");
     repo.write("cc/r.cc", "void flush() {}\nvoid sync(Q* q) { q->flush(); }\n");
     repo.write("c/io.c", "void write(int x) {}\nvoid put(struct ops* o) { o->write(1); }\n");
+    // C++ classes behind export macros, in a header beside a free function of
+    // a method's name; a file-local function and a C function, never members.
+    repo.write("cc/info.h", "class GTEST_API_ TestInfo {\n public:\n  void Run() {}\n};\n");
+    repo.write("cc/info.cc", "void Run() {}\nvoid run_all(TestInfo* t) { t->Run(); }\n");
+    repo.write("cc/box.hpp", "struct ABSL_MUST_USE_RESULT Box final : Base {\n  int size() const { return 0; }\n};\n");
+    repo.write("cc/box.cc", "int size() { return 1; }\nint measure(Box b) { return b.size(); }\n"
+                            "static void drain() {}\nvoid empty(Box* b) { b->drain(); b->stop(); }\n");
+    repo.write("c/stop.c", "void stop(void) {}\n");
     repo.write("py/r.py", "def reset():\n    pass\n");
     // Java: a free-standing method and a builtin name of the repository's own.
     repo.write("java/StringUtils.java",
@@ -71,8 +79,13 @@ TEST(IndexCallReceivers, CallsResolveByHowTheyAreWritten) {
         {"Rust method call with no method of its name", "rs/src/helpers.rs", "plain", {"rs/src/helpers.rs:block_on"}},
         {"C++ method call, a Python function of the name", "cc/p.cc", "use", {"cc/p.cc:reset"}},
         {"C++ call through a pointer: a method beside a free function", "cc/r.cc", "sync", {"cc/q.cc:flush"}},
-        // No method has the name: a class behind an export macro may hide it, so any function is taken.
+        // No method has the name: a class whose body the parser could not read
+        // may hold it as a function, which is taken; never a file-local or C one.
         {"C++ call through a pointer, no method of the name", "cc/p.cc", "free_only", {"cc/q.cc:close"}},
+        {"C++ calls through a pointer: a static and a C function of the names", "cc/box.cc", "empty", {}},
+        {"C++ method of a class behind an export macro, not the free function", "cc/info.cc", "run_all",
+         {"cc/info.h:Run"}},
+        {"C++ method of a struct behind a macro, final, with bases", "cc/box.cc", "measure", {"cc/box.hpp:size"}},
         {"C calls through a field as before", "c/io.c", "put", {"c/io.c:write"}},
         {"C++ bare call, a C++ method and a Python function", "cc/p.cc", "bare", {"cc/p.cc:reset"}},
         {"Java builtin name through its class, and bare", "java/User.java", "use", {"java/StringUtils.java:isEmpty"}},

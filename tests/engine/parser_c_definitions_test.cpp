@@ -196,11 +196,79 @@ TEST(ParserCDefinitions, AnnotationMacrosAfterTheParameters) {
         for (Placed& p : outline) p.parent.reset();
         EXPECT_EQ(placed_definitions(c.text, c.language, model::SymbolDetail::Outline), outline);
     }
+    // The head is the function's own, wherever the grammar put the macro:
+    // signature, comment above and "static" as for a plain function.
+    const std::string mutex =
+        "class M {\n  // Asserts.\n  static void AssertHeld() ASSERT_EXCLUSIVE_LOCK() {}\n"
+        "  // Locks.\n  void Lock() EXCLUSIVE_LOCK_FUNCTION() { acquire(); }\n};\n";
+    EXPECT_EQ(definition(mutex, Language::Cpp, K::Method, "AssertHeld"),
+              (Details{K::Method, "AssertHeld", "static void AssertHeld() ASSERT_EXCLUSIVE_LOCK()", "Asserts.", "M",
+                       V::Private, {}, std::nullopt, {}}));
+    EXPECT_EQ(definition(mutex, Language::Cpp, K::Method, "Lock"),
+              (Details{K::Method, "Lock", "void Lock() EXCLUSIVE_LOCK_FUNCTION()", "Locks.", "M", V::Public,
+                       {"acquire"}, std::nullopt, {}}));
     // The body's calls belong to the function named by its declarator.
     EXPECT_EQ(definition("class M {\n  void Lock() EXCLUSIVE_LOCK_FUNCTION() { acquire(); }\n};\n", Language::Cpp,
                          K::Method, "Lock")
                   .calls,
               (std::vector<std::string>{"acquire"}));
+}
+
+// An export or visibility macro between `class`/`struct` and the name
+// (`class GTEST_API_ TestInfo {`) leaves the class its name and its members,
+// and what follows in the file keeps its reading. Where the grammar reads the
+// head right (`__declspec`, a brace-initialized variable in a function body,
+// a name in lower case) nothing changes.
+TEST(ParserCDefinitions, ExportMacrosBeforeTheClassName) {
+    const std::optional<std::string> none;
+    const std::vector<ShapeCase> cases = {
+        {"c++: a class and a struct behind one macro each", Language::Cpp,
+         "class GTEST_API_ TestInfo {\n public:\n  int count() const { return n_; }\n};\n"
+         "struct ABSL_MUST_USE_RESULT Status {\n  bool ok() { return true; }\n};\n",
+         {{K::Class, "TestInfo", 1, 4, none},
+          {K::Method, "count", 3, 3, "TestInfo"},
+          {K::Struct, "Status", 5, 7, none},
+          {K::Method, "ok", 6, 6, "Status"}}},
+        {"c++: with bases, the rest of the file read as before", Language::Cpp,
+         "class GTEST_API_ Foo : public Bar {\n public:\n  void go() { helper(); }\n};\n"
+         "int after() { return 1; }\n",
+         {{K::Class, "Foo", 1, 4, none}, {K::Method, "go", 3, 3, "Foo"}, {K::Function, "after", 5, 5, none}}},
+        {"c++: a macro with arguments, final, two macros, bases on the next line", Language::Cpp,
+         "class EXPORT_MACRO(x) Z final {\n  void z() {}\n};\n"
+         "struct ABSL_MUST_USE_RESULT ABSL_ATTRIBUTE_TRIVIAL_ABI S final\n    : Base {\n  void s() {}\n};\n",
+         {{K::Class, "Z", 1, 3, none},
+          {K::Method, "z", 2, 2, "Z"},
+          {K::Struct, "S", 4, 7, none},
+          {K::Method, "s", 6, 6, "S"}}},
+        {"c++: nested in a namespace and in a class, in a template", Language::Cpp,
+         "namespace testing {\nclass GTEST_API_ Outer {\n  class GTEST_API_ Inner {\n    void in() {}\n  };\n"
+         "  void out() {}\n};\ntemplate <class T>\nclass GTEST_API_ Box {\n  T get() { return t; }\n};\n}\n",
+         {{K::Class, "Outer", 2, 7, none},
+          {K::Class, "Inner", 3, 5, none},
+          {K::Method, "in", 4, 4, "Inner"},
+          {K::Method, "out", 6, 6, "Outer"},
+          {K::Class, "Box", 9, 11, none},
+          {K::Method, "get", 10, 10, "Box"}}},
+        {"c++: the grammar's own reading of __declspec", Language::Cpp,
+         "class __declspec(dllexport) Y {\n  void y() {}\n};\n",
+         {{K::Class, "Y", 1, 3, none}, {K::Method, "y", 2, 2, "Y"}}},
+        {"c++: variables initialized with braces in a function body stay variables", Language::Cpp,
+         "void f() {\n  struct RECT r {0, 0};\n  struct MSG m {};\n}\n", {{K::Function, "f", 1, 4, none}}},
+        {"c++: a forward declaration and a lower-case word are left to the grammar", Language::Cpp,
+         "class GTEST_API_ Gone;\nclass my_api Foo {\n  void a() {}\n};\n", {{K::Function, "a", 3, 3, none}}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placed_definitions(c.text, c.language), c.expected);
+        std::vector<Placed> outline = c.expected;
+        for (Placed& p : outline) p.parent.reset();
+        EXPECT_EQ(placed_definitions(c.text, c.language, model::SymbolDetail::Outline), outline);
+    }
+    // The class's details read the original text, macro included, and its bases.
+    EXPECT_EQ(definition("class GTEST_API_ Foo : public Bar {\n  void go() { helper(); }\n};\n", Language::Cpp,
+                         K::Class, "Foo"),
+              (Details{K::Class, "Foo", "class GTEST_API_ Foo : public Bar {", std::nullopt, std::nullopt, V::Public,
+                       {}, "Bar", {}}));
 }
 
 // Only a struct, class or enum specifier with a body defines its type; one

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "parser/dense_language.hpp"
+#include "parser/details/declared_function.hpp"
 #include "parser/details/detail_context.hpp"
 #include "parser/details/rules.hpp"
 #include "parser/grammars.hpp"
@@ -94,12 +95,23 @@ Language language_of_tree(TSNode node) {
     return Language::FSharp;
 }
 
+// The node that holds a definition's own head: for a C++ function whose
+// annotation macro the grammar split off with the body, the declaration
+// before the macro, whose text, modifiers and comment are the function's.
+TSNode head_of(TSNode definition, const DetailContext& context) {
+    if (context.language() != Language::Cpp || context.type(definition) != details::NodeType::FunctionDefinition) {
+        return definition;
+    }
+    return details::function_head(definition, context.source(), context.types());
+}
+
 // The details of one node, each computed on first request.
 void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool fresh, DetailContext& context) {
     if (fresh) {
-        node.signature = details::signature_of(definition, context);
-        node.docstring = details::docstring_of(definition, context);
-        node.visibility = details::visibility_of(definition, context);
+        const TSNode head = head_of(definition, context);
+        node.signature = details::signature_of(definition, head, context);
+        node.docstring = details::docstring_of(head, context);
+        node.visibility = details::visibility_of(head, context);
     }
     if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
     if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);
@@ -156,12 +168,12 @@ void fill_definition_details(model::Symbol& symbol, TSNode definition, std::stri
 
 std::optional<std::string> extract_signature(TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
-    return details::signature_of(definition, context);
+    return details::signature_of(definition, head_of(definition, context), context);
 }
 
 std::optional<std::string> extract_docstring(TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
-    return details::docstring_of(definition, context);
+    return details::docstring_of(head_of(definition, context), context);
 }
 
 std::optional<std::string> find_parent_name(TSNode definition, std::string_view source) {
@@ -171,7 +183,7 @@ std::optional<std::string> find_parent_name(TSNode definition, std::string_view 
 
 model::Visibility extract_visibility(TSNode definition, std::string_view source, Language language) {
     DetailContext context(source, language);
-    return details::visibility_of(definition, context);
+    return details::visibility_of(head_of(definition, context), context);
 }
 
 std::vector<std::string> extract_calls(TSNode definition, std::string_view source, Language language) {

@@ -15,6 +15,7 @@
 #include "parser/python_method_kinds.hpp"
 #include "parser/definition_details.hpp"
 #include "parser/dense_language.hpp"
+#include "parser/export_macro_classes.hpp"
 #include "parser/details/declared_function.hpp"
 #include "parser/details/node_types.hpp"
 #include "parser/language_setup.hpp"
@@ -181,6 +182,13 @@ struct DeadlineWatch {
 
 bool parse_over_budget(TSParseState* state) { return static_cast<DeadlineWatch*>(state->payload)->check(); }
 bool query_over_budget(TSQueryCursorState* state) { return static_cast<DeadlineWatch*>(state->payload)->check(); }
+
+// The tree of `text`; null when the parse failed or ran out of time.
+TsTreePtr parse_text(TSParser* parser, std::string_view text, DeadlineWatch& watch) {
+    WholeText whole{text};
+    const TSInput input{&whole, read_whole_text, TSInputEncodingUTF8, nullptr};
+    return TsTreePtr(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&watch, parse_over_budget}));
+}
 
 ParseError failed_to_parse() { return ParseError{ParseError::Kind::ParseFailed, "Failed to parse source code"}; }
 
@@ -354,10 +362,25 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_with_entry(LanguageE
     // The grammar's guarded lexer and scanner ask it too (guarded_grammar.hpp).
     const ThreadDeadlineScope deadline_scope(deadline);
     DeadlineWatch watch{&deadline};
-    WholeText whole{text};
-    const TSInput input{&whole, read_whole_text, TSInputEncodingUTF8, nullptr};
-    TsTreePtr tree(ts_parser_parse_with_options(lang.parser.get(), nullptr, input,
-                                                TSParseOptions{&watch, parse_over_budget}));
+    // A C++ class whose head carries export macros is parsed with the macros
+    // blanked out; everything after the parse reads the original text, at
+    // the same offsets. A head that the blanked text still does not make a
+    // class keeps its macros, and the text is parsed again.
+    std::vector<ExportMacroClass> macro_classes;
+    if (language == Language::Cpp) macro_classes = find_export_macro_classes(text);
+    std::string blanked = macro_classes.empty() ? std::string() : blank_export_macros(text, macro_classes);
+    TsTreePtr tree = parse_text(lang.parser.get(), macro_classes.empty() ? text : blanked, watch);
+    if (tree && !macro_classes.empty()) {
+        const std::vector<bool> read = read_as_classes(ts_tree_root_node(tree.get()), macro_classes);
+        if (std::find(read.begin(), read.end(), false) != read.end()) {
+            std::vector<ExportMacroClass> kept;
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                if (read[i]) kept.push_back(macro_classes[i]);
+            }
+            blanked = kept.empty() ? std::string() : blank_export_macros(text, kept);
+            tree = parse_text(lang.parser.get(), kept.empty() ? text : blanked, watch);
+        }
+    }
     if (!tree) {
         ts_parser_reset(lang.parser.get());
         return failed_to_parse();

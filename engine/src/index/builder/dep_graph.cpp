@@ -369,14 +369,30 @@ bool receivers_name_members(IndexLanguage language) {
     }
 }
 
+// The C++ functions of `symbols` (ascending) that may be methods of a class
+// whose body the grammar could not read (lines of macro calls without ";"
+// end it early, and the methods after them stand at namespace scope): none
+// that is file-local (`static`), and no C function, which is never a member.
+std::vector<std::uint32_t> unread_methods(std::span<const std::uint32_t> symbols, const SymbolIndex& index) {
+    std::vector<std::uint32_t> functions;
+    for (const std::uint32_t id : symbols) {
+        const IndexSymbol& symbol = index.symbols[id];
+        if (symbol.kind == IndexSymbolKind::Function && symbol.visibility != Visibility::Private &&
+            index.files[symbol.file_id].language == IndexLanguage::Cpp) {
+            functions.push_back(id);
+        }
+    }
+    return functions;
+}
+
 // The symbol a callee written without a path stands for: a bare call any
 // symbol of its name (a bare built-in, in the languages whose methods are
 // never called bare, a function of no type); a call on a module the file
 // imports (Python, JavaScript, TypeScript, Go) any, those of that module's
 // files first, and a built-in's only those; a built-in called on a class
 // (Java) the class's own method; any other call on a receiver a member, and
-// in C++, whose class bodies behind an export macro the parser does not read
-// as classes, any symbol when no member has the name. Only symbols of the
+// in C++, when no member has the name, a function that may be a method of a
+// class the parser could not read (unread_methods). Only symbols of the
 // caller's language family count.
 std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
                             const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
@@ -411,7 +427,10 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
     }
     if (callee.builtin || !callee.on_receiver) return kUnresolved;
     const std::span<const std::uint32_t> members = groups.members(number, caller.family);
-    if (members.empty() && language == IndexLanguage::Cpp && !all.empty()) return resolver.pick(all, file, {});
+    if (members.empty() && language == IndexLanguage::Cpp) {
+        const std::vector<std::uint32_t> functions = unread_methods(all, index);
+        return functions.empty() ? kUnresolved : resolver.pick(functions, file, {});
+    }
     return members.empty() ? kUnresolved : resolver.pick(members, file, {});
 }
 

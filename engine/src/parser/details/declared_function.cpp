@@ -100,7 +100,7 @@ std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::stri
     // `void Lock() M() {`: the function's own declarator sits in an error
     // just before the macro.
     const TSNode in_error = declarator_in_error(child_before(definition, declarator), types);
-    if (!ts_node_is_null(in_error)) return AnnotatedFunction{in_error, definition};
+    if (!ts_node_is_null(in_error)) return AnnotatedFunction{in_error, definition, definition};
     // `void AssertHeld() M() {}`: a declaration cut short, then the macro as a
     // definition without a type.
     if (!ts_node_is_null(types.child(definition, Field::Type)) || !follows_declarator_text(definition, source)) {
@@ -114,9 +114,14 @@ std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::stri
         declaration = count == 0 ? TSNode{} : ts_node_named_child(previous, count - 1);
     }
     if (const TSNode inner = declarator_cut_short(declaration, types); !ts_node_is_null(inner)) {
-        return AnnotatedFunction{inner, previous};
+        return AnnotatedFunction{inner, previous, declaration};
     }
     return std::nullopt;
+}
+
+TSNode function_head(TSNode definition, std::string_view source, const NodeTypes& types) {
+    if (const auto annotated = annotated_function(definition, source, types)) return annotated->head;
+    return definition;
 }
 
 TSNode naming_declarator(TSNode definition, std::string_view source, const NodeTypes& types) {

@@ -41,6 +41,10 @@ std::optional<DeclaredFunction> declared_function(TSNode declarator, const NodeT
 struct AnnotatedFunction {
     TSNode declarator{};
     TSNode start{};
+    // The node that holds the function's own head (specifiers, type and
+    // declarator, after the comment above it): the definition, or the
+    // declaration cut short.
+    TSNode head{};
 };
 std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::string_view source,
                                                     const NodeTypes& types);
@@ -48,6 +52,12 @@ std::optional<AnnotatedFunction> annotated_function(TSNode definition, std::stri
 // The declarator that names the function of a definition: the one before an
 // annotation macro, or else the definition's own.
 TSNode naming_declarator(TSNode definition, std::string_view source, const NodeTypes& types);
+
+// The node whose text heads a C++ function definition up to its body, and
+// whose modifiers and comment above are the function's: the declaration cut
+// short before an annotation macro (`void AssertHeld() ASSERT_EXCLUSIVE_LOCK() {}`),
+// otherwise the definition itself.
+TSNode function_head(TSNode definition, std::string_view source, const NodeTypes& types);
 
 // Whether `declarator` is a function declarator named by a bare identifier:
 // the shape that the C and C++ queries match by a pattern of its own.
