@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "index/import_paths.hpp"
 #include "index/import_resolution.hpp"
 
@@ -5,21 +7,6 @@ namespace tarvelline::index {
 namespace {
 
 bool is_relative(std::string_view source) { return source.starts_with("./") || source.starts_with("../"); }
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t hit = text.find(from, pos);
-        if (hit == std::string_view::npos) break;
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
 
 // "" and "." components dropped, ".." removes the last kept one (if any).
 std::string normalise(std::string_view path) {
@@ -44,10 +31,26 @@ std::string normalise(std::string_view path) {
     return out;
 }
 
-std::vector<std::string> relative_candidates(std::string_view source, std::string_view importer_path) {
+// Per thread, the texts candidates are built in, kept from import to import
+// so that trying a candidate allocates nothing once they have grown.
+struct CandidateBuffers {
+    std::string joined;
+    std::string with_suffix;
+    std::string candidate;
+    std::string modules;  // "::" made "/"
+    std::string dotted;   // "." made "/"
+};
+
+CandidateBuffers& candidate_buffers() {
+    thread_local CandidateBuffers buffers;
+    return buffers;
+}
+
+bool visit_relative(std::string_view source, std::string_view importer_path, CandidateBuffers& buffers,
+                    const std::function<bool(std::string_view)>& visit) {
     const std::string_view dir = import_paths::folder_of(importer_path);
     const std::string_view rest = source.starts_with("./") ? source.substr(2) : source;
-    std::string joined;
+    std::string& joined = buffers.joined;
     if (dir.empty() || rest.starts_with('/')) {
         joined.assign(rest);
     } else {
@@ -57,37 +60,68 @@ std::vector<std::string> relative_candidates(std::string_view source, std::strin
     }
     static constexpr std::string_view kSuffixes[] = {"",           ".ts",       ".js", ".tsx",        ".jsx",
                                                      "/index.ts", "/index.js", ".py", "/__init__.py"};
-    std::vector<std::string> out;
-    out.reserve(std::size(kSuffixes));
-    for (const std::string_view suffix : kSuffixes) out.push_back(normalise(joined + std::string(suffix)));
-    return out;
+    for (const std::string_view suffix : kSuffixes) {
+        buffers.with_suffix.assign(joined).append(suffix);
+        buffers.candidate = normalise(buffers.with_suffix);
+        if (visit(buffers.candidate)) return true;
+    }
+    return false;
 }
 
-std::vector<std::string> named_candidates(std::string_view source) {
-    const std::string s(source);
-    const std::string r = replace_all(source, "::", "/");
-    const std::string d = replace_all(source, ".", "/");
-    return {
-        s,
-        r + ".rs",
-        r + "/mod.rs",
-        d + ".py",
-        d + "/__init__.py",
-        s + ".ts",
-        s + ".js",
-        s + "/index.ts",
-        s + "/index.js",
-        "src/" + r + ".rs",
-        "src/" + d + ".py",
-        "src/" + s + ".ts",
-        "src/" + s + ".js",
+void replace_all_into(std::string& out, std::string_view text, std::string_view from, std::string_view to) {
+    out.clear();
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t hit = text.find(from, pos);
+        if (hit == std::string_view::npos) break;
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text.substr(pos));
+}
+
+bool visit_named(std::string_view s, CandidateBuffers& buffers, const std::function<bool(std::string_view)>& visit) {
+    replace_all_into(buffers.modules, s, "::", "/");
+    replace_all_into(buffers.dotted, s, ".", "/");
+    enum Base { kAsWritten, kModules, kDotted };
+    struct Form {
+        std::string_view prefix;
+        Base base;
+        std::string_view suffix;
     };
+    static constexpr Form kForms[] = {
+        {"", kAsWritten, ""},         {"", kModules, ".rs"},         {"", kModules, "/mod.rs"},
+        {"", kDotted, ".py"},         {"", kDotted, "/__init__.py"}, {"", kAsWritten, ".ts"},
+        {"", kAsWritten, ".js"},      {"", kAsWritten, "/index.ts"}, {"", kAsWritten, "/index.js"},
+        {"src/", kModules, ".rs"},    {"src/", kDotted, ".py"},      {"src/", kAsWritten, ".ts"},
+        {"src/", kAsWritten, ".js"},
+    };
+    const std::string_view bases[] = {s, buffers.modules, buffers.dotted};
+    std::string& candidate = buffers.candidate;
+    for (const Form& form : kForms) {
+        candidate.assign(form.prefix).append(bases[form.base]).append(form.suffix);
+        if (visit(candidate)) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
+bool visit_import_candidates(std::string_view source, std::string_view importer_path,
+                             const std::function<bool(std::string_view)>& visit) {
+    CandidateBuffers& buffers = candidate_buffers();
+    return is_relative(source) ? visit_relative(source, importer_path, buffers, visit)
+                               : visit_named(source, buffers, visit);
+}
+
 std::vector<std::string> import_candidates(std::string_view source, std::string_view importer_path) {
-    return is_relative(source) ? relative_candidates(source, importer_path) : named_candidates(source);
+    std::vector<std::string> out;
+    visit_import_candidates(source, importer_path, [&](std::string_view candidate) {
+        out.emplace_back(candidate);
+        return false;
+    });
+    return out;
 }
 
 }  // namespace tarvelline::index

@@ -77,6 +77,7 @@ void ImportResolver::index_markers(std::span<const ImportMarker> markers) {
 }
 
 std::optional<std::uint32_t> ImportResolver::file(std::string_view path) const {
+    if (!fits_a_path(path.size())) return std::nullopt;
     const auto it = ids_by_path_.find(path);
     if (it == ids_by_path_.end()) return std::nullopt;
     return it->second;
@@ -90,6 +91,19 @@ void ImportResolver::add(std::uint32_t target, std::uint32_t importer, std::vect
 bool ImportResolver::add_first(std::initializer_list<std::string> paths, std::uint32_t importer,
                                std::vector<std::uint32_t>& out) const {
     for (const std::string& path : paths) {
+        if (const auto id = file(path)) {
+            add(*id, importer, out);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ImportResolver::add_first_of(std::string_view stem, std::initializer_list<std::string_view> suffixes,
+                                  std::uint32_t importer, std::vector<std::uint32_t>& out) const {
+    std::string path;
+    for (const std::string_view suffix : suffixes) {
+        path.assign(stem).append(suffix);
         if (const auto id = file(path)) {
             add(*id, importer, out);
             return true;
