@@ -31,26 +31,11 @@ std::string normalise(std::string_view path) {
     return out;
 }
 
-// Per thread, the texts candidates are built in, kept from import to import
-// so that trying a candidate allocates nothing once they have grown.
-struct CandidateBuffers {
-    std::string joined;
-    std::string with_suffix;
-    std::string candidate;
-    std::string modules;  // "::" made "/"
-    std::string dotted;   // "." made "/"
-};
-
-CandidateBuffers& candidate_buffers() {
-    thread_local CandidateBuffers buffers;
-    return buffers;
-}
-
-bool visit_relative(std::string_view source, std::string_view importer_path, CandidateBuffers& buffers,
+bool visit_relative(std::string_view source, std::string_view importer_path,
                     const std::function<bool(std::string_view)>& visit) {
     const std::string_view dir = import_paths::folder_of(importer_path);
     const std::string_view rest = source.starts_with("./") ? source.substr(2) : source;
-    std::string& joined = buffers.joined;
+    std::string joined;
     if (dir.empty() || rest.starts_with('/')) {
         joined.assign(rest);
     } else {
@@ -60,10 +45,11 @@ bool visit_relative(std::string_view source, std::string_view importer_path, Can
     }
     static constexpr std::string_view kSuffixes[] = {"",           ".ts",       ".js", ".tsx",        ".jsx",
                                                      "/index.ts", "/index.js", ".py", "/__init__.py"};
+    const std::size_t bare = joined.size();
     for (const std::string_view suffix : kSuffixes) {
-        buffers.with_suffix.assign(joined).append(suffix);
-        buffers.candidate = normalise(buffers.with_suffix);
-        if (visit(buffers.candidate)) return true;
+        joined.resize(bare);
+        joined.append(suffix);
+        if (visit(normalise(joined))) return true;
     }
     return false;
 }
@@ -81,9 +67,25 @@ void replace_all_into(std::string& out, std::string_view text, std::string_view 
     out.append(text.substr(pos));
 }
 
-bool visit_named(std::string_view s, CandidateBuffers& buffers, const std::function<bool(std::string_view)>& visit) {
-    replace_all_into(buffers.modules, s, "::", "/");
-    replace_all_into(buffers.dotted, s, ".", "/");
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Per thread, the texts named candidates are built in, kept from import to
+// import so that trying a candidate allocates nothing once they have grown.
+// They grow only to the longest candidate tried.
+struct CandidateBuffers {
+    std::string candidate;
+    std::string modules;  // "::" made "/"
+    std::string dotted;   // "." made "/"
+};
+
+bool visit_named(std::string_view s, std::size_t max_length, const std::function<bool(std::string_view)>& visit) {
+    thread_local CandidateBuffers buffers;
     enum Base { kAsWritten, kModules, kDotted };
     struct Form {
         std::string_view prefix;
@@ -97,10 +99,21 @@ bool visit_named(std::string_view s, CandidateBuffers& buffers, const std::funct
         {"src/", kModules, ".rs"},    {"src/", kDotted, ".py"},      {"src/", kAsWritten, ".ts"},
         {"src/", kAsWritten, ".js"},
     };
-    const std::string_view bases[] = {s, buffers.modules, buffers.dotted};
+    // The length of each base is known before it is built ("." gives "/", "::" gives "/"),
+    // so a candidate longer than `max_length` is neither built nor tried.
+    const std::size_t lengths[] = {s.size(), s.size() - count_of(s, "::"), s.size()};
+    bool built[] = {true, false, false};
     std::string& candidate = buffers.candidate;
     for (const Form& form : kForms) {
-        candidate.assign(form.prefix).append(bases[form.base]).append(form.suffix);
+        if (form.prefix.size() + lengths[form.base] + form.suffix.size() > max_length) continue;
+        if (!built[form.base]) {
+            if (form.base == kModules) replace_all_into(buffers.modules, s, "::", "/");
+            else replace_all_into(buffers.dotted, s, ".", "/");
+            built[form.base] = true;
+        }
+        const std::string_view base =
+            form.base == kAsWritten ? s : form.base == kModules ? buffers.modules : buffers.dotted;
+        candidate.assign(form.prefix).append(base).append(form.suffix);
         if (visit(candidate)) return true;
     }
     return false;
@@ -108,16 +121,14 @@ bool visit_named(std::string_view s, CandidateBuffers& buffers, const std::funct
 
 }  // namespace
 
-bool visit_import_candidates(std::string_view source, std::string_view importer_path,
+bool visit_import_candidates(std::string_view source, std::string_view importer_path, std::size_t max_length,
                              const std::function<bool(std::string_view)>& visit) {
-    CandidateBuffers& buffers = candidate_buffers();
-    return is_relative(source) ? visit_relative(source, importer_path, buffers, visit)
-                               : visit_named(source, buffers, visit);
+    return is_relative(source) ? visit_relative(source, importer_path, visit) : visit_named(source, max_length, visit);
 }
 
 std::vector<std::string> import_candidates(std::string_view source, std::string_view importer_path) {
     std::vector<std::string> out;
-    visit_import_candidates(source, importer_path, [&](std::string_view candidate) {
+    visit_import_candidates(source, importer_path, std::string::npos, [&](std::string_view candidate) {
         out.emplace_back(candidate);
         return false;
     });

@@ -25,10 +25,12 @@ namespace tarvelline::index {
 std::vector<std::string> import_candidates(std::string_view source, std::string_view importer_path);
 
 // Calls `visit` with each of those candidates in turn until it returns true;
-// whether it did. The views it gets are valid during the call only (they are
-// built in per-thread buffers, so trying candidates allocates nothing; `visit`
-// must not try candidates itself).
-bool visit_import_candidates(std::string_view source, std::string_view importer_path,
+// whether it did. A named source's candidates longer than `max_length` bytes
+// (which no file path of that length bound can equal) are skipped unbuilt.
+// The views `visit` gets are valid during the call only: named candidates
+// are built in per-thread buffers, so trying them allocates nothing, and
+// `visit` must not try candidates itself.
+bool visit_import_candidates(std::string_view source, std::string_view importer_path, std::size_t max_length,
                              const std::function<bool(std::string_view)>& visit);
 
 // The file id of the first candidate that `lookup` knows; none when no
@@ -37,7 +39,7 @@ template <class Lookup>
 std::optional<std::uint32_t> resolve_import(std::string_view source, std::string_view importer_path,
                                             Lookup&& lookup) {
     std::optional<std::uint32_t> found;
-    visit_import_candidates(source, importer_path, [&](std::string_view candidate) {
+    visit_import_candidates(source, importer_path, std::string_view::npos, [&](std::string_view candidate) {
         found = lookup(candidate);
         return found.has_value();
     });

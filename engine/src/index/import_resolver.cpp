@@ -114,8 +114,11 @@ bool ImportResolver::add_first_of(std::string_view stem, std::initializer_list<s
 
 std::vector<std::uint32_t> ImportResolver::resolve(const Import& import, std::uint32_t importer) const {
     std::vector<std::uint32_t> out;
-    const std::optional<std::uint32_t> candidate =
-        resolve_import(import.source, files_[importer].path, [&](std::string_view path) { return file(path); });
+    std::optional<std::uint32_t> candidate;
+    visit_import_candidates(import.source, files_[importer].path, longest_path_, [&](std::string_view path) {
+        candidate = file(path);
+        return candidate.has_value();
+    });
     if (candidate) out.push_back(*candidate);
     switch (files_[importer].language) {
         case IndexLanguage::Python: resolve_python(import, importer, candidate.has_value(), out); break;
