@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -452,7 +454,15 @@ TEST(IndexIncremental, UnchangedInputsTakeTheStoredGraph) {
     } cases[] = {
         {"nothing changed", true, [] {}, false, true},
         {"nothing changed, not stamped", false, [] {}, false, false},
-        {"a source changed", true, [&] { repo.write("app.py", std::string(kApp) + "\n# edited\n"); }, false, false},
+        {"a comment appended", true, [&] { repo.write("app.py", std::string(kApp) + "\n# edited\n"); }, false, true},
+        {"symbols moved down", true, [&] { repo.write("lib.py", std::string("\n\n") + kLib); }, false, true},
+        {"a call added", true, [&] { repo.write("lib.py", std::string(kLib) + "\ndef more():\n    return other()\n"); },
+         false, false},
+        {"a word added", true, [&] { repo.write("lib.py", "def helper(x):\n    return x + y\n\ndef other():\n"
+                                                         "    return helper(2)\n"); },
+         false, false},
+        {"an import changed", true, [&] { repo.write("app.py", "import web\n" + std::string(kApp).substr(11)); }, false,
+         false},
         {"a Cargo.toml changed", true, [&] { repo.write("Cargo.toml", "[package]\nname = \"crate\"\n"); }, false,
          false},
         {"forced", true, [] {}, true, false},
@@ -469,4 +479,103 @@ TEST(IndexIncremental, UnchangedInputsTakeTheStoredGraph) {
     build_and_save(repo, false, true);
     build_and_save(repo, false, true);
     EXPECT_TRUE(planted_call_kept()) << "second unchanged build";
+}
+
+namespace {
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a build leaves in the state directory, its creation time aside:
+// index.bin re-encoded with created_at zeroed, graph.bin and file_cache.bin as written.
+std::vector<std::string> stored_build(const TempDir& repo) {
+    const std::string state = state_dir_of(repo.str());
+    SymbolIndex index = load_symbol_index(state).value();
+    index.created_at = 0;
+    tarvelline::codec::Writer out;
+    encode_symbol_index(out, index);
+    return {out.pending(), file_bytes(std::filesystem::path(state) / "graph.bin"),
+            file_bytes(std::filesystem::path(state) / std::string(kFileCacheName))};
+}
+
+}  // namespace
+
+// Whatever the edit, an incremental build writes what a forced build of the
+// same tree writes, byte for byte: edits that leave the graph alone (it is
+// taken from the state), and edits of files, symbols, imports, modules and
+// project files that Rust, Python and Go resolution reads (it is built again).
+TEST(IndexIncremental, IncrementalBuildsWriteWhatForcedBuildsWrite) {
+    TempDir repo;
+    repo.write("Cargo.toml", "[workspace]\nmembers = [\"a\", \"b\"]\n");
+    repo.write("a/Cargo.toml", "[package]\nname = \"a\"\n");
+    repo.write("a/src/lib.rs", "pub mod util;\npub fn run() {\n    util::helper();\n    crate::util::helper();\n}\n");
+    repo.write("a/src/util.rs", "pub fn helper() {}\npub struct Cell;\nimpl Cell {\n    pub fn new() -> Self { Cell }\n}\n");
+    repo.write("a/tests/common.rs", "pub fn assert_ok() {}\n");
+    repo.write("a/tests/t.rs", "mod common;\n#[test]\nfn t() {\n    common::assert_ok();\n    a::run();\n}\n");
+    repo.write("b/Cargo.toml", "[package]\nname = \"b\"\n");
+    repo.write("b/src/lib.rs", "use a::util::Cell;\nuse a::run;\npub fn go() {\n    run();\n    Cell::new();\n}\n");
+    repo.write("b/tests/common.rs", "pub fn assert_ok() {}\n");
+    repo.write("pkg/__init__.py", "");
+    repo.write("pkg/m.py", "def f():\n    return g()\n\ndef g():\n    return 1\n");
+    repo.write("app.py", "from pkg import m\n\ndef main():\n    return m.f()\n");
+    repo.write("go.mod", "module example.com/x\n");
+    repo.write("x.go", "package x\n\nimport \"example.com/x/sub\"\n\nfunc X() { sub.Y() }\n");
+    repo.write("sub/y.go", "package sub\n\nfunc Y() {}\n");
+    const auto edit_of = [&](const char* path, std::function<std::string(std::string)> change) {
+        return [&repo, path, change] { repo.write(path, change(file_bytes(repo.path() / path))); };
+    };
+    const auto remove = [&](const char* path) { return [&repo, path] { std::filesystem::remove(repo.path() / path); }; };
+    const auto replace = [](std::string from, std::string to) {
+        return [from, to](std::string text) {
+            const std::size_t at = text.find(from);
+            if (at == std::string::npos) throw std::runtime_error("no " + from);
+            return text.replace(at, from.size(), to);
+        };
+    };
+    const auto append = [](std::string more) { return [more](std::string text) { return text + more; }; };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a comment appended", edit_of("a/src/util.rs", append("// note\n"))},
+        {"lines inserted above symbols", edit_of("a/src/lib.rs", replace("pub fn run", "\n\npub fn run"))},
+        {"a file added", [&] { repo.write("a/src/extra.rs", "pub fn helper() {}\n"); }},
+        {"a module declared", edit_of("a/src/lib.rs", replace("pub mod util;", "pub mod util;\nmod extra;"))},
+        {"a path into the new module", edit_of("a/src/lib.rs", append("fn more() { extra::helper(); }\n"))},
+        {"a symbol added", edit_of("a/tests/common.rs", append("pub fn assert_err() {}\n"))},
+        {"a call of it", edit_of("a/tests/t.rs", replace("common::assert_ok();", "common::assert_err();"))},
+        {"a symbol removed", edit_of("a/src/util.rs", replace("pub fn helper() {}\n", ""))},
+        {"a crate renamed", edit_of("a/Cargo.toml", replace("\"a\"", "\"alpha\""))},
+        {"a crate named back", edit_of("a/Cargo.toml", replace("\"alpha\"", "\"a\""))},
+        {"a workspace member dropped", edit_of("Cargo.toml", replace(", \"b\"", ""))},
+        {"a workspace member added back", edit_of("Cargo.toml", replace("\"a\"", "\"a\", \"b\""))},
+        {"a use changed", edit_of("b/src/lib.rs", replace("use a::util::Cell;", "use std::cell::Cell;"))},
+        {"a file renamed", [&] {
+             std::filesystem::rename(repo.path() / "a/src/extra.rs", repo.path() / "a/src/fx.rs");
+         }},
+        {"a file renamed back", [&] {
+             std::filesystem::rename(repo.path() / "a/src/fx.rs", repo.path() / "a/src/extra.rs");
+         }},
+        {"a std module planted", [&] { repo.write("a/src/std.rs", "pub fn helper() {}\n"); }},
+        {"a file removed", remove("a/src/extra.rs")},
+        {"a module file removed", remove("a/src/util.rs")},
+        {"a Python import changed", edit_of("app.py", replace("from pkg import m", "import pkg.m as m"))},
+        {"a Python module removed", remove("pkg/m.py")},
+        {"a go.mod changed", edit_of("go.mod", replace("example.com/x", "example.com/y"))},
+        {"a Go import changed", edit_of("x.go", replace("example.com/x/sub", "example.com/y/sub"))},
+    };
+    build_and_save(repo, true, false);
+    for (const auto& c : cases) {
+        c.edit();
+        build_and_save(repo, false, true);
+        const std::vector<std::string> incremental = stored_build(repo);
+        build_and_save(repo, true, false);
+        const std::vector<std::string> forced = stored_build(repo);
+        for (std::size_t i = 0; i < forced.size(); ++i) {
+            EXPECT_TRUE(incremental[i] == forced[i]) << c.what << ": " << (i == 0 ? "index" : i == 1 ? "graph" : "cache");
+        }
+    }
 }

@@ -207,7 +207,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 4 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 5 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # Stamped with the digests of the graph's inputs and of graph.bin.
     assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.

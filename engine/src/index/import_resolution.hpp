@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,15 +24,26 @@ namespace tarvelline::index {
 // S/index.js; src/R.rs, src/D.py, src/S.ts and src/S.js.
 std::vector<std::string> import_candidates(std::string_view source, std::string_view importer_path);
 
+// Calls `visit` with each of those candidates in turn until it returns true;
+// whether it did. A named source's candidates longer than `max_length` bytes
+// (which no file path of that length bound can equal) are skipped unbuilt.
+// The views `visit` gets are valid during the call only: named candidates
+// are built in per-thread buffers, so trying them allocates nothing, and
+// `visit` must not try candidates itself.
+bool visit_import_candidates(std::string_view source, std::string_view importer_path, std::size_t max_length,
+                             const std::function<bool(std::string_view)>& visit);
+
 // The file id of the first candidate that `lookup` knows; none when no
 // candidate is known. `lookup` maps an exact path text to a file id.
 template <class Lookup>
 std::optional<std::uint32_t> resolve_import(std::string_view source, std::string_view importer_path,
                                             Lookup&& lookup) {
-    for (const std::string& candidate : import_candidates(source, importer_path)) {
-        if (const std::optional<std::uint32_t> id = lookup(candidate)) return id;
-    }
-    return std::nullopt;
+    std::optional<std::uint32_t> found;
+    visit_import_candidates(source, importer_path, std::string_view::npos, [&](std::string_view candidate) {
+        found = lookup(candidate);
+        return found.has_value();
+    });
+    return found;
 }
 
 // A file of the repository as the resolver sees it; `path` is '/'-separated,
@@ -130,6 +142,9 @@ private:
     void add(std::uint32_t target, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     bool add_first(std::initializer_list<std::string> paths, std::uint32_t importer,
                    std::vector<std::uint32_t>& out) const;
+    // add_first of `stem` followed by each of `suffixes`.
+    bool add_first_of(std::string_view stem, std::initializer_list<std::string_view> suffixes, std::uint32_t importer,
+                      std::vector<std::uint32_t>& out) const;
 
     void index_python();
     void index_markers(std::span<const ImportMarker> markers);
@@ -149,7 +164,7 @@ private:
     std::size_t longest_path_ = 0;                                     // bytes of the longest path
     std::vector<PythonModule> python_;                                 // per file; empty name outside Python
     std::unordered_map<std::string, std::vector<std::uint32_t>> python_by_name_;
-    std::unordered_set<std::string> crate_folders_;                    // folders that hold a Cargo.toml
+    std::unordered_set<std::string, KeyedTextHash, std::equal_to<>> crate_folders_;  // folders that hold a Cargo.toml
     // Library crates by name: for a Cargo.toml's folder, its own library
     // (when it has one) and the workspace folder it is a member of; for a
     // workspace's folder, its members' libraries. Values are root files.

@@ -77,6 +77,7 @@ void ImportResolver::index_markers(std::span<const ImportMarker> markers) {
 }
 
 std::optional<std::uint32_t> ImportResolver::file(std::string_view path) const {
+    if (!fits_a_path(path.size())) return std::nullopt;
     const auto it = ids_by_path_.find(path);
     if (it == ids_by_path_.end()) return std::nullopt;
     return it->second;
@@ -98,10 +99,26 @@ bool ImportResolver::add_first(std::initializer_list<std::string> paths, std::ui
     return false;
 }
 
+bool ImportResolver::add_first_of(std::string_view stem, std::initializer_list<std::string_view> suffixes,
+                                  std::uint32_t importer, std::vector<std::uint32_t>& out) const {
+    std::string path;
+    for (const std::string_view suffix : suffixes) {
+        path.assign(stem).append(suffix);
+        if (const auto id = file(path)) {
+            add(*id, importer, out);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::uint32_t> ImportResolver::resolve(const Import& import, std::uint32_t importer) const {
     std::vector<std::uint32_t> out;
-    const std::optional<std::uint32_t> candidate =
-        resolve_import(import.source, files_[importer].path, [&](std::string_view path) { return file(path); });
+    std::optional<std::uint32_t> candidate;
+    visit_import_candidates(import.source, files_[importer].path, longest_path_, [&](std::string_view path) {
+        candidate = file(path);
+        return candidate.has_value();
+    });
     if (candidate) out.push_back(*candidate);
     switch (files_[importer].language) {
         case IndexLanguage::Python: resolve_python(import, importer, candidate.has_value(), out); break;

@@ -158,7 +158,7 @@ const std::string* ImportResolver::rust_crate_root(std::string_view name, const 
 
 std::optional<ImportResolver::RustTarget> ImportResolver::rust_target(std::string_view path) const {
     std::string_view crate = folder_of(path);
-    while (!crate_folders_.contains(std::string(crate))) {
+    while (!crate_folders_.contains(crate)) {
         if (crate.empty()) return std::nullopt;
         crate = folder_of(crate);
     }
@@ -178,7 +178,7 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
     if (segments.empty()) return;
     // The crate: the nearest folder upwards with a Cargo.toml.
     std::string_view crate = folder_of(path);
-    while (!crate_folders_.contains(std::string(crate))) {
+    while (!crate_folders_.contains(crate)) {
         if (crate.empty()) return;
         crate = folder_of(crate);
     }
@@ -221,11 +221,10 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
             return;
         }
         if (!fits_a_path(ends[k] + 3)) continue;
-        const std::string_view prefix = std::string_view(module).substr(0, ends[k]);
-        const std::string stem(prefix);
-        if (prefix == crate_src) {
-            if (add_first({stem + "/lib.rs", stem + "/main.rs"}, importer, out)) return;
-        } else if (add_first({stem + ".rs", stem + "/mod.rs"}, importer, out)) {
+        const std::string_view stem = std::string_view(module).substr(0, ends[k]);
+        if (stem == crate_src) {
+            if (add_first_of(stem, {"/lib.rs", "/main.rs"}, importer, out)) return;
+        } else if (add_first_of(stem, {".rs", "/mod.rs"}, importer, out)) {
             return;
         }
     }

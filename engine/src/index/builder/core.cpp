@@ -80,6 +80,7 @@ std::uint64_t seconds_since_epoch() {
 struct Numbered {
     std::vector<FileDerivations> derived;
     std::vector<std::optional<ContentHash>> entry_digests;
+    std::vector<std::optional<ContentHash>> graph_digests;
 };
 
 // Files get ids in list order, their symbols the next free ids in list order.
@@ -91,6 +92,7 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
     index.symbols.reserve(symbol_total);
     out.derived.reserve(parsed.size());
     out.entry_digests.reserve(parsed.size());
+    out.graph_digests.reserve(parsed.size());
     for (IndexedFileData& data : parsed) {
         const auto file_id = static_cast<std::uint32_t>(index.files.size());
         const auto start = static_cast<std::uint32_t>(index.symbols.size());
@@ -113,6 +115,7 @@ Numbered number_files(std::vector<IndexedFileData>&& parsed, SymbolIndex& index)
         index.files.push_back(std::move(file));
         out.derived.push_back(std::move(data.derived));
         out.entry_digests.push_back(data.entry_digest);
+        out.graph_digests.push_back(data.graph_digest);
         std::vector<IndexSymbol>().swap(data.symbols);
     }
     return out;
@@ -166,7 +169,7 @@ IndexBuildResult build_symbol_index(std::string_view root, const IndexBuildOptio
     clock.lap(&IndexBuildPhases::number, &IndexBuildPhases::number_cpu);
 
     DepGraph& graph = built.graph;
-    built.graph_inputs = graph_inputs_digest(index, numbered.entry_digests, collected.markers);
+    built.graph_inputs = graph_inputs_digest(index, numbered.graph_digests, collected.markers);
     std::optional<DepGraph> earlier;
     if (prior && built.graph_inputs) earlier = prior->graph_built_from(*built.graph_inputs);
     if (earlier) {

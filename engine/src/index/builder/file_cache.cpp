@@ -107,19 +107,41 @@ constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 4;
 
 }  // namespace
 
-ContentHash file_entry_digest(const IndexedFileData& data) {
-    // The records in index.bin's own encoding, so that every field it stores counts.
+FileDigests file_digests(const IndexedFileData& data) {
+    // What the graph reads: the language, each import's source and names, each
+    // symbol's name, kind and parent, and the derivations.
+    Writer graph;
+    graph.uint(static_cast<std::uint32_t>(data.language));
+    graph.uint(data.imports.size());
+    for (const Import& import : data.imports) {
+        graph.text(import.source);
+        graph.uint(import.items.size());
+        for (const std::string& item : import.items) graph.text(item);
+    }
+    graph.uint(data.symbols.size());
+    for (const IndexSymbol& symbol : data.symbols) {
+        graph.text(symbol.name);
+        graph.uint(static_cast<std::uint32_t>(symbol.kind));
+        graph.tag(symbol.parent.has_value());
+        if (symbol.parent) graph.uint(*symbol.parent);
+    }
+    encode_derivations(graph, data.derived);
+    FileDigests digests;
+    digests.graph = blake3_digest(graph.pending());
+    // Then every record in index.bin's own encoding, so that every field it stores counts.
     Writer out;
-    out.uint(static_cast<std::uint32_t>(data.language));
+    out.raw(hash_bytes(digests.graph));
     out.uint(data.lines);
     out.uint(data.tokens);
     out.uint(data.imports.size());
     for (const Import& import : data.imports) encode_import(out, import);
     out.uint(data.symbols.size());
     for (const IndexSymbol& symbol : data.symbols) encode_symbol(out, symbol);
-    encode_derivations(out, data.derived);
-    return blake3_digest(out.pending());
+    digests.entry = blake3_digest(out.pending());
+    return digests;
 }
+
+ContentHash file_entry_digest(const IndexedFileData& data) { return file_digests(data).entry; }
 
 void encode_file_cache(Writer& out, std::string_view identity, const SymbolIndex& index,
                        std::span<const std::optional<ContentHash>> digests, std::span<const FileDerivations> derived,

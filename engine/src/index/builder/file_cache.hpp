@@ -23,7 +23,7 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 4
+//   uint        layout version, 5
 //   text        build identity of the writer
 //   32 bytes    graph inputs digest (GraphStamp) of the build that wrote it
 //   32 bytes    BLAKE3 of the graph.bin that build wrote
@@ -44,7 +44,7 @@ struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 4;
+inline constexpr std::uint32_t kFileCacheLayout = 5;
 
 // What the graph.bin written with a cache was built from (graph_inputs.hpp)
 // and the digest of that graph.bin's bytes: a later build whose inputs have
@@ -62,10 +62,21 @@ struct CachedFile {
     FileDerivations derived;
 };
 
-// BLAKE3 over the file's language, lines, tokens, imports and symbols (in
-// index.bin's encoding, with ids and parents as positions within the file and
-// file ids 0), then its derivations: the same value for the same records
-// wherever the file falls in the index.
+// The two digests of one file's records, the same wherever the file falls in
+// the index (ids and parents as positions within the file, file ids 0).
+struct FileDigests {
+    // BLAKE3 over what the graph reads of the file: its language, each
+    // import's source and names, each symbol's name, kind and parent, and its
+    // derivations. Lines, spans, signatures, docstrings and the text itself
+    // do not count: an edit that leaves these alone leaves the graph alone.
+    ContentHash graph{};
+    // BLAKE3 over the graph digest, then the file's lines, tokens, imports and
+    // symbols in index.bin's encoding: every record a cache entry stands for.
+    ContentHash entry{};
+};
+FileDigests file_digests(const IndexedFileData& data);
+
+// file_digests(data).entry.
 ContentHash file_entry_digest(const IndexedFileData& data);
 
 // One entry for each distinct (content hash, language) of `index`'s files

@@ -16,18 +16,17 @@ std::string_view bytes_of(const ContentHash& hash) {
 }  // namespace
 
 std::optional<ContentHash> graph_inputs_digest(const SymbolIndex& index,
-                                               std::span<const std::optional<ContentHash>> entry_digests,
+                                               std::span<const std::optional<ContentHash>> graph_digests,
                                                std::span<const ImportMarker> markers) {
-    if (entry_digests.size() != index.files.size()) return std::nullopt;
+    if (graph_digests.size() != index.files.size()) return std::nullopt;
     codec::Writer out;
     out.uint(index.files.size());
     for (std::size_t f = 0; f < index.files.size(); ++f) {
-        if (!entry_digests[f]) return std::nullopt;
+        if (!graph_digests[f]) return std::nullopt;
         const IndexFile& file = index.files[f];
         out.text(file.path);
         out.uint(static_cast<std::uint32_t>(file.language));
-        out.raw(bytes_of(file.content_hash));
-        out.raw(bytes_of(*entry_digests[f]));
+        out.raw(bytes_of(*graph_digests[f]));
     }
     out.uint(markers.size());
     for (const ImportMarker& marker : markers) {

@@ -8,14 +8,16 @@
 namespace tarvelline::index {
 
 // BLAKE3 over everything the graph and the ranks of a build are derived from:
-// each file's path, language, content hash and entry digest (file_cache.hpp:
-// its records and derivations) in file order, then each project file
+// each file's path, language and graph digest (file_cache.hpp: what the graph
+// reads of its records and derivations) in file order, then each project file
 // `markers` names with its text. Two builds with the same digest build the
-// same graph, so a build may take the graph of an earlier one that had it.
-// Nothing when a file has no entry digest (a parse that ran out of time): its
+// same graph, so a build may take the graph of an earlier one that had it,
+// also when a file's text changed only where the graph does not look (a
+// comment, a line that moves symbols without renaming them).
+// Nothing when a file has no graph digest (a parse that ran out of time): its
 // records are not those of its text, and a later build parses it again.
 std::optional<ContentHash> graph_inputs_digest(const SymbolIndex& index,
-                                               std::span<const std::optional<ContentHash>> entry_digests,
+                                               std::span<const std::optional<ContentHash>> graph_digests,
                                                std::span<const ImportMarker> markers);
 
 }  // namespace tarvelline::index

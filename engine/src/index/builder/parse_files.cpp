@@ -88,7 +88,11 @@ std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file, const 
         else parsed = false;
     }
     data.derived.references = reference_words_of(*text, data);
-    if (parsed) data.entry_digest = file_entry_digest(data);
+    if (parsed) {
+        const FileDigests digests = file_digests(data);
+        data.entry_digest = digests.entry;
+        data.graph_digest = digests.graph;
+    }
     return data;
 }
 

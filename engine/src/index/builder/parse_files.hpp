@@ -29,6 +29,7 @@ struct IndexedFileData {
     // failed, so that the file is never taken from the cache: a parse can fail
     // on its processor-time budget, which a later build may not run out of.
     std::optional<ContentHash> entry_digest;
+    std::optional<ContentHash> graph_digest;  // FileDigests::graph, absent with entry_digest
 };
 
 // Reads and analyses each walked file (walked from the canonical root, so

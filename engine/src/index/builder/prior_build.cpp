@@ -74,8 +74,10 @@ std::optional<IndexedFileData> PriorBuild::reuse(const ContentHash& content_hash
         data.symbols.push_back(std::move(symbol));
     }
     data.derived = entry.derived;
-    if (file_entry_digest(data) != entry.digest) return std::nullopt;
+    const FileDigests digests = file_digests(data);
+    if (digests.entry != entry.digest) return std::nullopt;
     data.entry_digest = entry.digest;
+    data.graph_digest = digests.graph;
     return data;
 }
 
