@@ -523,6 +523,7 @@ TEST(IndexIncremental, IncrementalBuildsWriteWhatForcedBuildsWrite) {
     repo.write("go.mod", "module example.com/x\n");
     repo.write("x.go", "package x\n\nimport \"example.com/x/sub\"\n\nfunc X() { sub.Y() }\n");
     repo.write("sub/y.go", "package sub\n\nfunc Y() {}\n");
+    repo.write("w.cpp", "void go() {}\nstruct P { int x; };\nvoid use(P* p) { p->go(); }\n");
     const auto edit_of = [&](const char* path, std::function<std::string(std::string)> change) {
         return [&repo, path, change] { repo.write(path, change(file_bytes(repo.path() / path))); };
     };
@@ -566,6 +567,7 @@ TEST(IndexIncremental, IncrementalBuildsWriteWhatForcedBuildsWrite) {
         {"a Python module removed", remove("pkg/m.py")},
         {"a go.mod changed", edit_of("go.mod", replace("example.com/x", "example.com/y"))},
         {"a Go import changed", edit_of("x.go", replace("example.com/x/sub", "example.com/y/sub"))},
+        {"a C++ function made file-local", edit_of("w.cpp", replace("void go() {}", "static void go() {}"))},
     };
     build_and_save(repo, true, false);
     for (const auto& c : cases) {

@@ -109,7 +109,7 @@ constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 4;
 
 FileDigests file_digests(const IndexedFileData& data) {
     // What the graph reads: the language, each import's source and names, each
-    // symbol's name, kind and parent, and the derivations.
+    // symbol's name, kind, parent and visibility, and the derivations.
     Writer graph;
     graph.uint(static_cast<std::uint32_t>(data.language));
     graph.uint(data.imports.size());
@@ -124,6 +124,7 @@ FileDigests file_digests(const IndexedFileData& data) {
         graph.uint(static_cast<std::uint32_t>(symbol.kind));
         graph.tag(symbol.parent.has_value());
         if (symbol.parent) graph.uint(*symbol.parent);
+        graph.uint(static_cast<std::uint32_t>(symbol.visibility));
     }
     encode_derivations(graph, data.derived);
     FileDigests digests;

@@ -66,8 +66,9 @@ struct CachedFile {
 // the index (ids and parents as positions within the file, file ids 0).
 struct FileDigests {
     // BLAKE3 over what the graph reads of the file: its language, each
-    // import's source and names, each symbol's name, kind and parent, and its
-    // derivations. Lines, spans, signatures, docstrings and the text itself
+    // import's source and names, each symbol's name, kind, parent and
+    // visibility, and its derivations. Lines, spans, signatures, docstrings
+    // and the text itself
     // do not count: an edit that leaves these alone leaves the graph alone.
     ContentHash graph{};
     // BLAKE3 over the graph digest, then the file's lines, tokens, imports and
