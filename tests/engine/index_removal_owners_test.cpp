@@ -126,6 +126,20 @@ TEST(OwnersFromOldSide, OldSymbolsStandForTheirNewOnes) {
     }
 }
 
+TEST(OwnersFromOldSide, OneOfTwoAlikeGoneStandsForNeither) {
+    // Two functions of one name and signature, the second removed: nothing tells
+    // which one went, so the removal counts for neither.
+    const std::string old_text = "def f(a):\n    return 1\n\n\ndef f(a):\n    return 2\n\n\ndef g():\n    return 3\n";
+    const std::vector<IndexSymbol> symbols = index_symbols("def f(a):\n    return 1\n\n\ndef g():\n    return 3\n");
+    ChangedLines changed;
+    changed.removal_points = {4};
+    changed.removed_old = {{5, 8}};
+    const auto got = owners_from_old_side(symbols, old_text, IndexLanguage::Python, changed, {true});
+    ASSERT_TRUE(got.has_value() && (*got)[0].has_value());
+    EXPECT_TRUE((*got)[0]->holding.empty());
+    EXPECT_TRUE((*got)[0]->innermost.empty());
+}
+
 TEST(OwnersFromOldSide, UnmarkedPointsAndLanguagesWithoutParser) {
     const std::vector<IndexSymbol> symbols = index_symbols("def f():\n    return 1\n");
     ChangedLines changed;

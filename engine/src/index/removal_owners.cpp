@@ -55,42 +55,55 @@ OldSymbols old_symbols_of(const std::vector<model::Symbol>& parsed) {
     return out;
 }
 
+// The key of a symbol together with its signature (absent and empty apart).
+std::string signed_key(const std::string& key, const std::optional<std::string>& signature) {
+    std::string out = key;
+    out.push_back('\0');
+    if (signature) out.append("+").append(*signature);
+    return out;
+}
+
 // For each old symbol, the position of the new symbol it stands for, or kGone.
 std::vector<std::uint32_t> new_positions(const OldSymbols& old, std::span<const IndexSymbol> symbols) {
     const std::uint32_t first_id = symbols.empty() ? 0 : symbols.front().id;
-    PositionsByKey new_by_key;
+    PositionsByKey new_by_key, new_by_signed_key;
     for (std::uint32_t k = 0; k < symbols.size(); ++k) {
         const IndexSymbol& s = symbols[k];
         std::string_view parent;
         if (s.parent && *s.parent >= first_id && *s.parent - first_id < symbols.size())
             parent = symbols[*s.parent - first_id].name;
-        new_by_key[identity_key(s.name, s.kind, parent)].push_back(k);
+        std::string key = identity_key(s.name, s.kind, parent);
+        if (s.signature) new_by_signed_key[signed_key(key, s.signature)].push_back(k);
+        new_by_key[std::move(key)].push_back(k);
     }
-    PositionsByKey old_by_key;
-    std::vector<std::uint32_t> rank(old.keys.size());
+    PositionsByKey old_by_key, old_by_signed_key;
+    std::vector<std::uint32_t> rank(old.keys.size()), signed_rank(old.keys.size());
+    std::vector<std::string> signed_keys(old.keys.size());
     for (std::uint32_t j = 0; j < old.keys.size(); ++j) {
         std::vector<std::uint32_t>& same = old_by_key[old.keys[j]];
         rank[j] = static_cast<std::uint32_t>(same.size());
         same.push_back(j);
+        if (!old.signatures[j]) continue;
+        signed_keys[j] = signed_key(old.keys[j], old.signatures[j]);
+        std::vector<std::uint32_t>& same_signed = old_by_signed_key[signed_keys[j]];
+        signed_rank[j] = static_cast<std::uint32_t>(same_signed.size());
+        same_signed.push_back(j);
     }
+    // The rank among the symbols of one key, where both sides hold as many of it;
+    // else the rank among those with the same signature too, on the same terms.
     std::vector<std::uint32_t> out(old.keys.size(), kGone);
     for (std::uint32_t j = 0; j < old.keys.size(); ++j) {
         const auto found = new_by_key.find(old.keys[j]);
         if (found == new_by_key.end()) continue;
-        const std::vector<std::uint32_t>& candidates = found->second;
-        if (candidates.size() == old_by_key[old.keys[j]].size()) {
-            out[j] = candidates[rank[j]];
+        if (found->second.size() == old_by_key[old.keys[j]].size()) {
+            out[j] = found->second[rank[j]];
             continue;
         }
         if (!old.signatures[j]) continue;
-        std::uint32_t match = kGone, matches = 0;
-        for (const std::uint32_t k : candidates) {
-            if (symbols[k].signature == old.signatures[j]) {
-                match = k;
-                ++matches;
-            }
-        }
-        if (matches == 1) out[j] = match;
+        const auto signed_found = new_by_signed_key.find(signed_keys[j]);
+        if (signed_found != new_by_signed_key.end() &&
+            signed_found->second.size() == old_by_signed_key[signed_keys[j]].size())
+            out[j] = signed_found->second[signed_rank[j]];
     }
     return out;
 }

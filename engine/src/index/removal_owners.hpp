@@ -24,8 +24,10 @@ std::vector<bool> removals_at_edges(std::span<const LineRange> spans, const Chan
 // the calling thread's one-off parser (ThreadParser::Local), as fully as the
 // index parses. An old symbol stands for the symbol of `symbols` (one file's, in
 // index order) with its name, kind and parent name: the one of the same rank
-// among those when both sides have as many, else the one with its signature when
-// exactly one has it; otherwise it is gone. nullopt when the language has no
+// among those when both sides have as many, else the one of the same rank among
+// those with its signature too when both sides have as many of these; otherwise
+// it is gone (two methods `fmt` of one type with one signature, one removed,
+// tell nothing of which was removed). nullopt when the language has no
 // parser or the parse fails.
 std::optional<std::vector<std::optional<RemovalOwners>>> owners_from_old_side(std::span<const IndexSymbol> symbols,
                                                                                std::string_view old_text,
