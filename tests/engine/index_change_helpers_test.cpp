@@ -146,7 +146,7 @@ TEST(HunkOverlaps, AgreesWithThePlainReading) {
         std::vector<std::uint32_t> got;
         each_overlap_once(
             spans, touches, [&](std::uint32_t i) { return static_cast<bool>(wanted[i]); },
-            [&](std::uint32_t i) { got.push_back(i); });
+            [&](std::size_t, std::uint32_t i) { got.push_back(i); });
         EXPECT_EQ(got, overlaps_plainly(spans, touches, wanted)) << "round " << round;
     }
 }
@@ -156,12 +156,12 @@ TEST(HunkOverlaps, BoundaryLines) {
     const std::vector<LineRange> spans = {{19, 25}, {5, 12}, {18, 20}, {1, 11}};
     std::vector<std::uint32_t> got;
     each_overlap_once(spans, std::vector<LineTouch>{{{12, 18}, false}}, [](std::uint32_t) { return true; },
-                      [&](std::uint32_t i) { got.push_back(i); });
+                      [&](std::size_t, std::uint32_t i) { got.push_back(i); });
     EXPECT_EQ(got, (std::vector<std::uint32_t>{1, 2}));
     // A removal point between lines 11 and 12 is held only by spans holding both.
     got.clear();
     each_overlap_once(spans, std::vector<LineTouch>{{{11, 12}, true}}, [](std::uint32_t) { return true; },
-                      [&](std::uint32_t i) { got.push_back(i); });
+                      [&](std::size_t, std::uint32_t i) { got.push_back(i); });
     EXPECT_EQ(got, (std::vector<std::uint32_t>{1}));
 }
 
@@ -195,25 +195,30 @@ TEST(ChangedLines, AddedRunsAndRemovalPointsNotContext) {
         std::string diff;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> added;
         std::vector<std::uint32_t> points;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> removed_old;  // per point
         bool new_side;
     };
     const std::string head = "--- a/f\n+++ b/f\n";
     const std::vector<Case> cases = {
-        {"a replaced line between context", head + "@@ -1,7 +1,7 @@\n a\n b\n c\n-d\n+D\n e\n f\n g\n", {{4, 4}}, {}, true},
-        {"a pure removal between context", head + "@@ -1,7 +1,6 @@\n a\n b\n c\n-d\n e\n f\n g\n", {}, {3}, true},
-        {"two runs in one hunk", head + "@@ -1,5 +1,6 @@\n a\n-b\n c\n+x\n+y\n d\n e\n", {{3, 4}}, {1}, true},
-        {"a removal at the top", head + "@@ -1,4 +1,3 @@\n-a\n b\n c\n d\n", {}, {0}, true},
-        {"a removal at the end", head + "@@ -8,4 +8,3 @@\n h\n i\n j\n-k\n", {}, {10}, true},
-        {"added and removed lines in one run", head + "@@ -2,3 +2,4 @@\n a\n-b\n+B\n+C\n c\n", {{3, 4}}, {}, true},
-        {"-U0: a removal names the line before it", head + "@@ -6,2 +5,0 @@\n-x\n-y\n", {}, {5}, false},
-        {"-U0: an addition", head + "@@ -5,0 +6,2 @@\n+x\n+y\n", {{6, 7}}, {}, true},
-        {"an emptied file", head + "@@ -1,2 +0,0 @@\n-x\n-y\n", {}, {0}, false},
-        {"no newline markers", head + "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n", {{2, 2}}, {}, true},
+        {"a replaced line between context", head + "@@ -1,7 +1,7 @@\n a\n b\n c\n-d\n+D\n e\n f\n g\n", {{4, 4}}, {}, {}, true},
+        {"a pure removal between context", head + "@@ -1,7 +1,6 @@\n a\n b\n c\n-d\n e\n f\n g\n", {}, {3}, {{4, 4}}, true},
+        {"two runs in one hunk", head + "@@ -1,5 +1,6 @@\n a\n-b\n c\n+x\n+y\n d\n e\n", {{3, 4}}, {1}, {{2, 2}}, true},
+        {"a removal at the top", head + "@@ -1,4 +1,3 @@\n-a\n b\n c\n d\n", {}, {0}, {{1, 1}}, true},
+        {"a removal at the end", head + "@@ -8,4 +8,3 @@\n h\n i\n j\n-k\n", {}, {10}, {{11, 11}}, true},
+        {"added and removed lines in one run", head + "@@ -2,3 +2,4 @@\n a\n-b\n+B\n+C\n c\n", {{3, 4}}, {}, {}, true},
+        {"-U0: a removal names the line before it", head + "@@ -6,2 +5,0 @@\n-x\n-y\n", {}, {5}, {{6, 7}}, false},
+        {"-U0: an addition", head + "@@ -5,0 +6,2 @@\n+x\n+y\n", {{6, 7}}, {}, {}, true},
+        {"an emptied file", head + "@@ -1,2 +0,0 @@\n-x\n-y\n", {}, {0}, {{1, 2}}, false},
+        {"no newline markers", head + "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n", {{2, 2}}, {}, {},
+         true},
+        {"two removals in two hunks", head + "@@ -1,5 +1,3 @@\n a\n-b\n-c\n d\n e\n@@ -20,3 +18,2 @@\n t\n-u\n v\n", {},
+         {1, 18}, {{2, 3}, {21, 21}}, true},
     };
     for (const Case& c : cases) {
         const ChangedLines got = changes_of(c.diff);
         EXPECT_EQ(pairs(got.added), c.added) << c.name;
         EXPECT_EQ(got.removal_points, c.points) << c.name;
+        EXPECT_EQ(pairs(got.removed_old), c.removed_old) << c.name;
         EXPECT_EQ(got.has_new_side, c.new_side) << c.name;
     }
 }

@@ -7,6 +7,7 @@
 #include "git/repo.hpp"
 #include "index/change_kind.hpp"
 #include "index/changed_lines.hpp"
+#include "index/edge_removals.hpp"
 #include "index/hunk_overlaps.hpp"
 #include "index/kind_filter.hpp"
 #include "index/ordered_ids.hpp"
@@ -56,20 +57,81 @@ private:
 // the symbols holding any of them, a removal point those holding the lines on
 // both sides of it. Runs and points are apart (a context line lies between any
 // two), so their order is the order of their first lines.
-std::vector<LineTouch> line_touches(const ChangedLines& changed) {
-    std::vector<LineTouch> out;
-    out.reserve(changed.added.size() + changed.removal_points.size());
+struct LineTouches {
+    std::vector<LineTouch> touches;
+    std::vector<std::size_t> point;  // per touch, its removal point's position, or kAddedRun
+};
+constexpr std::size_t kAddedRun = SIZE_MAX;
+
+LineTouches line_touches(const ChangedLines& changed) {
+    LineTouches out;
+    out.touches.reserve(changed.added.size() + changed.removal_points.size());
+    out.point.reserve(out.touches.capacity());
     std::size_t a = 0, p = 0;
     while (a < changed.added.size() || p < changed.removal_points.size()) {
         if (p == changed.removal_points.size() ||
             (a < changed.added.size() && changed.added[a].first <= changed.removal_points[p])) {
-            out.push_back({changed.added[a++], false});
+            out.touches.push_back({changed.added[a++], false});
+            out.point.push_back(kAddedRun);
         } else {
             const std::uint32_t point = changed.removal_points[p++];
-            if (point != UINT32_MAX) out.push_back({{point, point + 1}, true});
+            if (point == UINT32_MAX) continue;
+            out.touches.push_back({{point, point + 1}, true});
+            out.point.push_back(p - 1);
         }
     }
     return out;
+}
+
+// One changed file of the index and what its hunks change.
+struct FileWork {
+    const git::FileChange* change;
+    std::uint32_t file_id;
+    std::span<const IndexSymbol> symbols;
+    std::uint32_t first_id;
+    std::optional<ChangedLines> changed;  // absent for an added or deleted file
+};
+
+// Reports the symbols a modified file's changes touch, in the order of the
+// touches. A removal whose owners the old side gave counts for those owners;
+// any other touch for the symbols it meets.
+void report_touched(const FileWork& file, const std::vector<std::optional<RemovalOwners>>& owners,
+                    std::string_view type, ChangedSymbolList& list) {
+    const LineTouches all = line_touches(*file.changed);
+    const auto owners_of = [&](std::size_t t) -> const RemovalOwners* {
+        const std::size_t p = all.point[t];
+        return p != kAddedRun && p < owners.size() && owners[p] ? &*owners[p] : nullptr;
+    };
+    std::vector<LineTouch> plain;
+    std::vector<std::size_t> plain_at;  // each plain touch's position among all
+    for (std::size_t t = 0; t < all.touches.size(); ++t) {
+        if (owners_of(t)) continue;
+        plain.push_back(all.touches[t]);
+        plain_at.push_back(t);
+    }
+    const auto add = [&](std::uint32_t i) {
+        list.add(file.symbols[i], file.first_id + i, file.change->path, type);
+    };
+    std::size_t done = 0;  // touches before it are reported
+    const auto report_owned_before = [&](std::size_t end) {
+        for (; done < end; ++done) {
+            if (const RemovalOwners* o = owners_of(done)) {
+                for (const std::uint32_t i : o->holding) {
+                    if (i < file.symbols.size()) add(i);
+                }
+            }
+        }
+    };
+    std::vector<LineRange> spans;
+    spans.reserve(file.symbols.size());
+    for (const IndexSymbol& s : file.symbols) spans.push_back({s.span.start_line, s.span.end_line});
+    each_overlap_once(
+        spans, plain, [&](std::uint32_t i) { return list.wanted(file.symbols[i], file.first_id + i); },
+        [&](std::size_t t, std::uint32_t i) {
+            report_owned_before(plain_at[t]);
+            add(i);
+        });
+    report_owned_before(all.touches.size());
 }
 
 }  // namespace
@@ -105,16 +167,17 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
         for (const git::DiffHunk& hunk : hunks.value()) hunks_by_path[hunk.path].push_back(&hunk);
     }
 
-    ChangedSymbolList list(index, options);
+    // The files' changes first, so that the old sides of all removals at a
+    // symbol's edge are read in one git run.
+    std::vector<FileWork> work;
     for (const git::FileChange& change : files.value()) {
         const std::optional<std::uint32_t> file_id = file_id_by_path(index, change.path);
         if (!file_id || *file_id >= index.files.size()) continue;
         const std::span<const IndexSymbol> symbols = symbols_of_file(index, *file_id);
         if (symbols.empty()) continue;
         const auto first_id = static_cast<std::uint32_t>(symbols.data() - index.symbols.data());
-        const std::string_view type = change_type_text(change.status);
         if (change.status == git::ChangeType::Added || change.status == git::ChangeType::Deleted) {
-            for (std::uint32_t i = 0; i < symbols.size(); ++i) list.add(symbols[i], first_id + i, change.path, type);
+            work.push_back({&change, *file_id, symbols, first_id, std::nullopt});
             continue;
         }
         const auto found = hunks_by_path.find(change.path);
@@ -123,13 +186,29 @@ std::variant<std::vector<ChangedSymbol>, ChangedSymbolsError> changed_symbols(st
         // context lines change no symbol.
         ChangedLines changed;
         for (const git::DiffHunk* hunk : found->second) add_hunk_changes(*hunk, changed);
-        const std::vector<LineTouch> touches = line_touches(changed);
-        std::vector<LineRange> spans;
-        spans.reserve(symbols.size());
-        for (const IndexSymbol& s : symbols) spans.push_back({s.span.start_line, s.span.end_line});
-        each_overlap_once(
-            spans, touches, [&](std::uint32_t i) { return list.wanted(symbols[i], first_id + i); },
-            [&](std::uint32_t i) { list.add(symbols[i], first_id + i, change.path, type); });
+        work.push_back({&change, *file_id, symbols, first_id, std::move(changed)});
+    }
+    std::vector<RemovalSite> sites;
+    sites.reserve(work.size());
+    for (const FileWork& file : work) {
+        const std::optional<std::string_view> old_path =
+            file.change->old_path ? std::optional<std::string_view>(*file.change->old_path) : std::nullopt;
+        sites.push_back({file.change->path, old_path, file.symbols, index.files[file.file_id].language,
+                         file.changed ? &*file.changed : nullptr});
+    }
+    const std::string revisions[] = {from, to};
+    const auto owners = owners_of_edge_removals(git_repo, revisions, sites);
+
+    ChangedSymbolList list(index, options);
+    for (std::size_t k = 0; k < work.size(); ++k) {
+        const FileWork& file = work[k];
+        const std::string_view type = change_type_text(file.change->status);
+        if (!file.changed) {
+            for (std::uint32_t i = 0; i < file.symbols.size(); ++i)
+                list.add(file.symbols[i], file.first_id + i, file.change->path, type);
+            continue;
+        }
+        report_touched(file, owners[k], type, list);
     }
     release_in_background(std::move(*loaded.inputs));
     return list.take();

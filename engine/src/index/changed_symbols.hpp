@@ -41,7 +41,9 @@ std::string message_of(const ChangedSymbolsError& error);
 // two revisions touch, each once, at the first place where it qualifies: every
 // symbol of an added or deleted file, and the symbols of any other changed file
 // whose span holds an added line, or both new lines around lines that were only
-// removed (changed_lines.hpp); a hunk's context lines count for nothing. Revisions go to git behind
+// removed (changed_lines.hpp); where such a removal sits at a symbol's edge, the
+// symbols whose old span held the removed lines instead (edge_removals.hpp: one
+// more git run, only then). A hunk's context lines count for nothing. Revisions go to git behind
 // "--end-of-options" and one beginning with "-" is refused. Failures: the
 // repository (NotARepository), `repo_path`/.tarvelline/index.bin (the storage
 // error, before git runs) and the changed-file runs; failing hunks are dropped.

@@ -123,16 +123,21 @@ private:
         spans.reserve(symbols.size());
         for (const IndexSymbol& s : symbols) spans.push_back({s.span.start_line, s.span.end_line});
         const std::vector<std::uint32_t> enclosing = innermost_enclosing(spans, change.removal_points);
+        const auto add_removal = [&](std::size_t p) {
+            if (p < change.removal_owners.size() && change.removal_owners[p]) {
+                for (const std::uint32_t position : change.removal_owners[p]->innermost) {
+                    if (position < symbols.size()) add(position);
+                }
+            } else if (enclosing[p] != kNoSpan) {
+                add(enclosing[p]);
+            }
+        };
         std::size_t p = 0;
         for (const auto& [first, last] : change.changed_lines) {
-            for (; p < enclosing.size() && change.removal_points[p] < first; ++p) {
-                if (enclosing[p] != kNoSpan) add(enclosing[p]);
-            }
+            for (; p < enclosing.size() && change.removal_points[p] < first; ++p) add_removal(p);
             innermost.walk_unseen(first, last, add);
         }
-        for (; p < enclosing.size(); ++p) {
-            if (enclosing[p] != kNoSpan) add(enclosing[p]);
-        }
+        for (; p < enclosing.size(); ++p) add_removal(p);
     }
 
     void add_changed_symbol(std::uint32_t id, std::uint32_t file_id, ContextChangeType type,

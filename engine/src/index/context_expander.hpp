@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/change_classification.hpp"
+#include "index/changed_lines.hpp"
 #include "index/lookups.hpp"
 #include "index/types.hpp"
 
@@ -24,6 +25,10 @@ struct ChangedFileInput {
     // Points p of the new file, ascending, between whose lines p and p + 1 lines
     // were only removed: each changes the innermost symbol holding both lines.
     std::vector<std::uint32_t> removal_points = {};
+    // Per removal point, when the old side told: the symbols that held the
+    // removed lines (their `innermost` change in place of the symbol holding both
+    // lines around the point). Empty, or parallel to `removal_points`.
+    std::vector<std::optional<RemovalOwners>> removal_owners = {};
 };
 
 struct ContextSymbol {

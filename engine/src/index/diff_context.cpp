@@ -10,6 +10,7 @@
 #include "git/interruption.hpp"
 #include "git/repo.hpp"
 #include "index/changed_lines.hpp"
+#include "index/edge_removals.hpp"
 #include "index/edge_targets_index.hpp"
 #include "index/query_inputs.hpp"
 #include "index/storage.hpp"
@@ -108,6 +109,24 @@ std::vector<std::string> related_tests(const SymbolIndex& index, const DepGraph&
     return out;
 }
 
+// Each changed file with the lines its hunks change, found in the index as the
+// expander finds it (by its path, else by its old path).
+std::vector<RemovalSite> removal_sites(const SymbolIndex& index, const std::vector<ChangedFileReport>& changed,
+                                       const std::vector<const ChangedLines*>& hunk_changes) {
+    std::vector<RemovalSite> out(changed.size());
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        const git::FileChange& change = changed[i].change;
+        if (!hunk_changes[i]) continue;
+        std::optional<std::uint32_t> id = file_id_by_path(index, change.path);
+        if ((!id || *id >= index.files.size()) && change.old_path) id = file_id_by_path(index, *change.old_path);
+        if (!id || *id >= index.files.size()) continue;
+        const std::optional<std::string_view> old_path =
+            change.old_path ? std::optional<std::string_view>(*change.old_path) : std::nullopt;
+        out[i] = {change.path, old_path, symbols_of_file(index, *id), index.files[*id].language, hunk_changes[i]};
+    }
+    return out;
+}
+
 // The stored index and graph, or nothing when either cannot be loaded (the
 // error is dropped: the diff is reported without context).
 std::optional<LoadedIndex> stored_index_and_graph(const std::string& state_dir) {
@@ -198,6 +217,10 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
     if (loaded) {
         const SymbolIndex& index = loaded->index();
         const DepGraph& graph = loaded->graph->graph();
+        const std::vector<std::vector<std::optional<RemovalOwners>>> owners =
+            owners_of_edge_removals(git_repo, working_tree ? std::vector<std::string>{"HEAD"}
+                                                           : std::vector<std::string>{from, to},
+                                    removal_sites(index, report.changed_files, hunk_changes));
         std::vector<ChangedFileInput> inputs;
         inputs.reserve(report.changed_files.size());
         for (std::size_t i = 0; i < report.changed_files.size(); ++i) {
@@ -208,7 +231,8 @@ git::GitResult<DiffContextReport> diff_context(std::string_view repo_path, const
                                                                             changed.change.status),
                               changed.change.old_path, std::move(changed.diff),
                               context_change_type(changed.change.status),
-                              hunk_changes[i] ? hunk_changes[i]->removal_points : std::vector<std::uint32_t>{}});
+                              hunk_changes[i] ? hunk_changes[i]->removal_points : std::vector<std::uint32_t>{},
+                              owners[i]});
         }
         DiffContext context =
             expand_diff_context(index, graph, inputs, expansion_level(options.depth), options.budget);

@@ -32,14 +32,14 @@ bool meets(const LineRange& span, const LineTouch& t) noexcept {
 
 void each_overlap_once(std::span<const LineRange> spans, std::span<const LineTouch> touches,
                        const std::function<bool(std::uint32_t)>& wanted,
-                       const std::function<void(std::uint32_t)>& visit) {
+                       const std::function<void(std::size_t, std::uint32_t)>& visit) {
     if (!sweepable(touches)) {
         std::vector<bool> done(spans.size(), false);
-        for (const LineTouch& touch : touches) {
+        for (std::size_t t = 0; t < touches.size(); ++t) {
             for (std::uint32_t i = 0; i < spans.size(); ++i) {
-                if (done[i] || !meets(spans[i], touch) || !wanted(i)) continue;
+                if (done[i] || !meets(spans[i], touches[t]) || !wanted(i)) continue;
                 done[i] = true;
-                visit(i);
+                visit(t, i);
             }
         }
         return;
@@ -53,14 +53,15 @@ void each_overlap_once(std::span<const LineRange> spans, std::span<const LineTou
                      [&](std::uint32_t a, std::uint32_t b) { return spans[a].first < spans[b].first; });
     std::size_t next = 0;
     std::vector<std::uint32_t> hits;
-    for (const LineTouch& touch : touches) {
+    for (std::size_t t = 0; t < touches.size(); ++t) {
+        const LineTouch& touch = touches[t];
         hits.clear();
         for (; next < by_first.size() && spans[by_first[next]].first <= reach(touch); ++next) {
             const std::uint32_t i = by_first[next];
             if (spans[i].last >= least_last(touch) && wanted(i)) hits.push_back(i);
         }
         std::sort(hits.begin(), hits.end());
-        for (const std::uint32_t i : hits) visit(i);
+        for (const std::uint32_t i : hits) visit(t, i);
     }
 }
 
