@@ -37,7 +37,8 @@ struct CalledName {
     bool on_receiver = false;  // called on a receiver (`x.f()`, `x->f()`, `self.f()`)
     bool builtin = false;    // one of the language's common built-ins, which `calls` leaves out
     // Python, JavaScript, TypeScript and Go: the plain names it is called on
-    // (`helpers` in `helpers.f()`), which may name an imported module; Java:
+    // (`helpers` in `helpers.f()`), which may name an imported module, and in
+    // Python a path of plain names that does (`a.b` in `a.b.f()`); Java:
     // those of a built-in name (`StringUtils` in `StringUtils.isEmpty(s)`),
     // which may name a class. Each once, in first-seen order.
     std::vector<std::string> receivers;

@@ -312,27 +312,74 @@ std::uint32_t resolve_qualified(std::string_view callee, std::uint32_t caller, s
     return candidates.empty() ? kUnresolved : resolver.pick(candidates, file, preferred);
 }
 
+// The files a module a file imports resolves to, once asked for; a Python
+// "from m import x" counts only where x is a module.
+struct ModuleFiles {
+    bool resolved = false;
+    bool module = true;
+    std::vector<std::uint32_t> files;  // sorted, unique
+};
+
 // What step 2 reads about the caller's file while its calls resolve.
 struct CallerFile {
     const IndexFile& file;
     std::uint8_t family;
-    std::vector<std::pair<std::string_view, std::uint32_t>> modules;  // module_receivers.hpp
-    std::vector<std::optional<std::vector<std::uint32_t>>> module_files;  // per import, once resolved
+    std::vector<ModuleReceiver> modules;  // module_receivers.hpp
+    std::vector<ModuleFiles> module_files;  // per entry of `modules`
 };
 
-// The files the import named `receiver` resolves to, or null when the file
-// imports no module under that name.
+// Step 2: the package names of the Go packages `file` imports, one per
+// import (empty where the import resolves to no file of the index that names
+// one): the package clause of the first of its files that is no test.
+std::vector<std::string_view> go_import_packages(const IndexFile& file, const SymbolIndex& index,
+                                                 std::span<const FileDerivations> derived,
+                                                 const ImportResolver& imports) {
+    std::vector<std::string_view> packages(file.imports.size());
+    if (file.language != IndexLanguage::Go) return packages;
+    for (std::uint32_t i = 0; i < file.imports.size(); ++i) {
+        for (const std::uint32_t target : imports.resolve(file.imports[i], file.id)) {
+            if (target >= derived.size() || index.files[target].path.ends_with("_test.go")) continue;
+            const std::string_view package = derived[target].import_names.package;
+            if (package.empty()) continue;
+            packages[i] = package;
+            break;
+        }
+    }
+    return packages;
+}
+
+// The module `import` of `file` stands for: the import's files, or for the
+// item of a Python "from m import x", the module m.x alone.
+ModuleFiles resolve_module(const IndexFile& file, const ModuleReceiver& entry, const ImportResolver& imports) {
+    ModuleFiles out;
+    out.resolved = true;
+    const Import& import = file.imports[entry.import];
+    if (entry.item == ImportBinding::kWholeModule) {
+        out.files = imports.resolve(import, file.id);
+    } else {
+        Import item;
+        item.source = import.source;
+        if (!item.source.ends_with('.')) item.source += '.';
+        item.source += import.items[entry.item];
+        out.files = imports.resolve(item, file.id);
+        out.module = !out.files.empty();
+    }
+    std::sort(out.files.begin(), out.files.end());
+    out.files.erase(std::unique(out.files.begin(), out.files.end()), out.files.end());
+    return out;
+}
+
+// The files the module the file imports under the name `receiver` resolves
+// to, or null when the file imports no module under that name.
 const std::vector<std::uint32_t>* module_files(CallerFile& caller, std::string_view receiver,
                                                const ImportResolver& imports) {
-    const auto* found = find_module_receiver(caller.modules, receiver);
-    if (found == nullptr) return nullptr;
-    std::optional<std::vector<std::uint32_t>>& files = caller.module_files[found->second];
-    if (!files) {
-        files = imports.resolve(caller.file.imports[found->second], caller.file.id);
-        std::sort(files->begin(), files->end());
-        files->erase(std::unique(files->begin(), files->end()), files->end());
+    const std::span<const ModuleReceiver> found = find_module_receivers(caller.modules, receiver);
+    for (const ModuleReceiver& entry : found) {
+        ModuleFiles& files = caller.module_files[static_cast<std::size_t>(&entry - caller.modules.data())];
+        if (!files.resolved) files = resolve_module(caller.file, entry, imports);
+        if (files.module) return &files.files;
     }
-    return &*files;
+    return nullptr;
 }
 
 // Whether a function of `language` is called without a receiver only where it
@@ -424,8 +471,10 @@ void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, cons
     std::vector<std::uint32_t> preferred;
     for (const IndexFile& file : index.files) {
         if (derived[file.id].calls.empty()) continue;
-        CallerFile caller_file{file, call_family(file.language), module_receivers(file), {}};
-        caller_file.module_files.resize(file.imports.size());
+        const std::vector<std::string_view> go_packages = go_import_packages(file, index, derived, imports);
+        CallerFile caller_file{
+            file, call_family(file.language), module_receivers(file, derived[file.id].import_names, go_packages), {}};
+        caller_file.module_files.resize(caller_file.modules.size());
         for (const SymbolCalls& entry : derived[file.id].calls) {
             const std::uint32_t caller = file.symbols_start + entry.caller;
             for (const model::CalledName& callee : entry.callees) {

@@ -47,6 +47,13 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
         for (const std::string& name : entry.names) out.text(name);
         out.uint(entry.modules);
     }
+    out.uint(derived.import_names.bindings.size());
+    for (const ImportBinding& binding : derived.import_names.bindings) {
+        out.text(binding.name);
+        out.uint(binding.import);
+        out.uint(binding.item);
+    }
+    out.text(derived.import_names.package);
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -99,11 +106,19 @@ CachedFile decode_entry(Reader& in) {
         qualifiers.modules = r.u32();
         return qualifiers;
     });
+    entry.derived.import_names.bindings = decode_list<ImportBinding>(in, 3, [](Reader& r) {
+        ImportBinding binding;
+        binding.name = r.text();
+        binding.import = r.u32();
+        binding.item = r.u32();
+        return binding;
+    });
+    entry.derived.import_names.package = in.text();
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language and four empty lists.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 4;
+// The fewest bytes an entry takes: two digests, a language, five empty lists and an empty text.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 6;
 
 }  // namespace
 
