@@ -416,23 +416,54 @@ bool receivers_name_members(IndexLanguage language) {
     }
 }
 
+// Python, JavaScript, TypeScript, Go: the functions of the modules the file
+// imports under the names `callee` is called on (any symbol of the name,
+// those of the module's files first; a built-in only there), each once, into
+// `targets`. True when the name is also called on a receiver that names no
+// module (a value, or a receiver that is no plain name).
+bool resolve_module_receivers(const model::CalledName& callee, std::span<const std::uint32_t> all,
+                              CallerFile& caller, const NameResolver& resolver, const SymbolIndex& index,
+                              const ImportResolver& imports, std::vector<std::uint32_t>& targets) {
+    bool on_value = callee.on_other_receiver;
+    for (const std::string& receiver : callee.receivers) {
+        const std::vector<std::uint32_t>* files = module_files(caller, receiver, imports);
+        if (files == nullptr) {
+            on_value = true;
+            continue;
+        }
+        if (all.empty()) continue;
+        const std::uint32_t target = resolver.pick(all, caller.file.id, *files);
+        if (callee.builtin && !std::binary_search(files->begin(), files->end(), index.symbols[target].file_id)) {
+            continue;
+        }
+        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+    }
+    return on_value;
+}
+
 // The symbol a callee written without a path stands for: a bare call any
 // symbol of its name (a bare built-in, in the languages whose methods are
-// never called bare, a function of no type); a call on a module the file
-// imports (Python, JavaScript, TypeScript, Go) any, those of that module's
-// files first, and a built-in's only those; a built-in called on a class
+// never called bare, a function of no type); a built-in called on a class
 // (Java) the class's own method; any other call on a receiver a member, and
 // in C++, whose class bodies behind an export macro the parser does not read
-// as classes, any symbol when no member has the name. Only symbols of the
+// as classes, any symbol when no member has the name. In Python, JavaScript,
+// TypeScript and Go, calls on modules the file imports reach those modules'
+// functions (resolve_module_receivers, into `module_targets`), and the bare
+// call or the member stands for the other calls only. Only symbols of the
 // caller's language family count.
 std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
                             const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
-                            const ImportResolver& imports) {
+                            const ImportResolver& imports, std::vector<std::uint32_t>& module_targets) {
+    module_targets.clear();
     const std::uint32_t number = names.find(callee.name);
     if (number == text::TextIds::kNone) return kUnresolved;
     const std::uint32_t file = caller.file.id;
     const IndexLanguage language = caller.file.language;
     const std::span<const std::uint32_t> all = groups.all(number, caller.family);
+    bool on_value = callee.on_receiver;
+    if (!caller.modules.empty()) {
+        on_value = resolve_module_receivers(callee, all, caller, resolver, index, imports, module_targets);
+    }
     if (callee.bare || !receivers_name_members(language)) {
         const std::span<const std::uint32_t> bare = callee.builtin && bare_calls_reach_only_free_functions(language)
                                                         ? groups.free(number, caller.family)
@@ -440,23 +471,15 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
         if (!callee.bare && callee.builtin) return kUnresolved;
         return bare.empty() ? kUnresolved : resolver.pick(bare, file, {});
     }
-    for (const std::string& receiver : callee.receivers) {
-        if (all.empty()) break;
-        if (language == IndexLanguage::Java) {
+    if (language == IndexLanguage::Java) {
+        for (const std::string& receiver : callee.receivers) {
+            if (all.empty()) break;
             // `StringUtils.isEmpty(s)`: the isEmpty of a class named StringUtils.
             const std::span<const std::uint32_t> own = groups.members_of(callee.name, receiver);
             if (!own.empty()) return resolver.pick(own, file, {});
-            continue;
-        }
-        const std::vector<std::uint32_t>* files = module_files(caller, receiver, imports);
-        if (files == nullptr) continue;
-        // Of the module's files first, when any holds the name: a built-in only then.
-        const std::uint32_t target = resolver.pick(all, file, *files);
-        if (!callee.builtin || std::binary_search(files->begin(), files->end(), index.symbols[target].file_id)) {
-            return target;
         }
     }
-    if (callee.builtin || !callee.on_receiver) return kUnresolved;
+    if (callee.builtin || !on_value) return kUnresolved;
     const std::span<const std::uint32_t> members = groups.members(number, caller.family);
     if (members.empty() && language == IndexLanguage::Cpp && !all.empty()) return resolver.pick(all, file, {});
     return members.empty() ? kUnresolved : resolver.pick(members, file, {});
@@ -469,6 +492,7 @@ void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, cons
     const CallGroups groups(index, names, derived);
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> preferred;
+    std::vector<std::uint32_t> module_targets;  // a callee's targets, in order
     for (const IndexFile& file : index.files) {
         if (derived[file.id].calls.empty()) continue;
         const std::vector<std::string_view> go_packages = go_import_packages(file, index, derived, imports);
@@ -478,14 +502,21 @@ void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, cons
         for (const SymbolCalls& entry : derived[file.id].calls) {
             const std::uint32_t caller = file.symbols_start + entry.caller;
             for (const model::CalledName& callee : entry.callees) {
+                const bool plain = callee.name.find("::") == std::string::npos;
+                module_targets.clear();
                 const std::uint32_t target =
-                    callee.name.find("::") == std::string::npos
-                        ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports)
-                        : resolve_qualified(callee.name, caller, file.id, resolver, qualified, groups, candidates,
-                                            preferred);
-                if (target == kUnresolved || target == caller) continue;
-                graph.symbol_calls.emplace_back(caller, target);
-                graph.symbol_called_by.emplace_back(target, caller);
+                    plain ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports, module_targets)
+                          : resolve_qualified(callee.name, caller, file.id, resolver, qualified, groups, candidates,
+                                              preferred);
+                if (target != kUnresolved &&
+                    std::find(module_targets.begin(), module_targets.end(), target) == module_targets.end()) {
+                    module_targets.push_back(target);
+                }
+                for (const std::uint32_t to : module_targets) {
+                    if (to == caller) continue;
+                    graph.symbol_calls.emplace_back(caller, to);
+                    graph.symbol_called_by.emplace_back(to, caller);
+                }
             }
         }
     }

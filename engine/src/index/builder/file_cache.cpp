@@ -13,15 +13,17 @@ namespace {
 using codec::Reader;
 using codec::Writer;
 
-// How a name is called: bit 0 bare, bit 1 on a receiver, bit 2 a built-in.
+// How a name is called: bit 0 bare, bit 1 on a receiver, bit 2 a built-in,
+// bit 3 on a receiver that the receiver texts do not hold.
 constexpr std::uint32_t kCalledBare = 1;
 constexpr std::uint32_t kCalledOnReceiver = 2;
 constexpr std::uint32_t kCalledBuiltin = 4;
+constexpr std::uint32_t kCalledOnOtherReceiver = 8;
 
 void encode_callee(Writer& out, const model::CalledName& callee) {
     out.text(callee.name);
     out.uint((callee.bare ? kCalledBare : 0) | (callee.on_receiver ? kCalledOnReceiver : 0) |
-             (callee.builtin ? kCalledBuiltin : 0));
+             (callee.builtin ? kCalledBuiltin : 0) | (callee.on_other_receiver ? kCalledOnOtherReceiver : 0));
     out.uint(callee.receivers.size());
     for (const std::string& receiver : callee.receivers) out.text(receiver);
 }
@@ -79,6 +81,7 @@ model::CalledName decode_callee(Reader& in) {
     callee.bare = (ways & kCalledBare) != 0;
     callee.on_receiver = (ways & kCalledOnReceiver) != 0;
     callee.builtin = (ways & kCalledBuiltin) != 0;
+    callee.on_other_receiver = (ways & kCalledOnOtherReceiver) != 0;
     callee.receivers = decode_list<std::string>(in, 1, decode_text);
     return callee;
 }

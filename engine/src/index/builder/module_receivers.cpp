@@ -84,7 +84,9 @@ void keep_bound_module_paths(std::vector<SymbolCalls>& calls, const ImportNames&
         return receiver.find('.') != std::string::npos && !std::binary_search(paths.begin(), paths.end(), receiver);
     };
     for (SymbolCalls& entry : calls) {
-        for (model::CalledName& callee : entry.callees) std::erase_if(callee.receivers, unbound);
+        for (model::CalledName& callee : entry.callees) {
+            if (std::erase_if(callee.receivers, unbound) > 0) callee.on_other_receiver = true;
+        }
         std::erase_if(entry.callees, [](const model::CalledName& callee) {
             return callee.builtin && !callee.bare && callee.receivers.empty();
         });

@@ -36,9 +36,9 @@ std::span<const ModuleReceiver> find_module_receivers(std::span<const ModuleRece
                                                       std::string_view receiver);
 
 // Python: of the receivers that are paths of names (`a.b` in `a.b.f()`),
-// keeps only those that `names` binds to a module (`import a.b`), and drops
-// a built-in's callee left called neither bare nor on a kept receiver, and
-// then a caller left calling nothing.
+// keeps only those that `names` binds to a module (`import a.b`) (the others
+// count as other receivers), and drops a built-in's callee left called
+// neither bare nor on a kept receiver, and then a caller left calling nothing.
 void keep_bound_module_paths(std::vector<SymbolCalls>& calls, const ImportNames& names);
 
 }  // namespace tarvelline::index
