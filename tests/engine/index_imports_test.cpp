@@ -164,3 +164,65 @@ TEST(ImportExtraction, LargeTextsStayLinear) {
 }
 
 }  // namespace
+
+namespace {
+
+// "name@import" or "name@import.item" per binding, and the Go package name.
+struct BindingCase {
+    const char* what;
+    IndexLanguage language;
+    std::string text;
+    std::vector<std::string> bindings;
+    std::string package = {};
+};
+
+std::vector<std::string> written(const ImportNames& names) {
+    std::vector<std::string> out;
+    for (const ImportBinding& b : names.bindings) {
+        std::string entry = b.name;
+        entry.append("@").append(std::to_string(b.import));
+        if (b.item != ImportBinding::kWholeModule) entry.append(".").append(std::to_string(b.item));
+        out.push_back(entry);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ImportExtraction, BindingsOfEachForm) {
+    const BindingCase cases[] = {
+        {"Python import as", IndexLanguage::Python, "import a.b as c, d\n", {"c@0", "d@1"}},
+        {"Python import of a path binds its head and the path", IndexLanguage::Python, "import a.b.c\n",
+         {"a@0", "a.b.c@0"}},
+        {"Python from import, aliased or not", IndexLanguage::Python,
+         "from pkg import (helpers as h,\n    util)\nfrom . import *\n", {"h@0.0", "util@0.1"}},
+        {"JavaScript default and namespace", IndexLanguage::JavaScript,
+         "import d, * as ns from './u';\nimport * as m from \"./m\";\nimport e, { x } from './e';\n",
+         {"d@0", "ns@0", "m@1", "e@2"}},
+        {"JavaScript names that bind no module", IndexLanguage::JavaScript,
+         "import { a } from './a';\nimport type T from './t';\nimport './side';\nexport * as n from './n';\n", {}},
+        {"JavaScript import over several lines", IndexLanguage::JavaScript,
+         "import d, {\n  a,\n  b,\n} from './d';\n", {"d@0"}},
+        {"JavaScript require forms", IndexLanguage::JavaScript,
+         "const r = require('./r');\nvar a = 1, s = require('./s');\nt = require('./t')\n"
+         "const { x: y } = require('./x');\nvar c = require('./c')();\nvar p = require('./p').q;\n"
+         "module.exports = require('./m');\n",
+         {"r@0", "s@1", "t@2"}},
+        {"JavaScript a second require of a seen source binds its record", IndexLanguage::JavaScript,
+         "const a = require('./u');\nconst b = require('./u');\n", {"a@0", "b@0"}},
+        {"TypeScript import = require", IndexLanguage::TypeScript, "import u = require('./u');\n", {"u@0"}},
+        {"Go single and grouped imports", IndexLanguage::Go,
+         "// Package x.\npackage x\n\nimport f \"a/pkg\"\nimport (\n\t\"fmt\"\n\t_ \"a/side\"\n\t. \"a/dot\"\n"
+         "\tyaml \"gopkg.in/yaml.v3\"\n)\n",
+         {"f@0", "_@2", ".@3", "yaml@4"}, "x"},
+    };
+    for (const BindingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportNames names;
+        const std::vector<Import> with_names = extract_imports(c.text, c.language, &names);
+        EXPECT_EQ(written(names), c.bindings);
+        EXPECT_EQ(names.package, c.package);
+        // Reading the bindings leaves the records as they are.
+        EXPECT_EQ(with_names, extract_imports(c.text, c.language));
+    }
+}

@@ -190,13 +190,15 @@ def decode_cache(repo):
             "graph": r.take(32)}
 
     def callee():
-        # A name, how it is called (bit 0 bare, 1 on a receiver, 2 a built-in) and its plain receivers.
+        # A name, how it is called (bit 0 bare, 1 on a receiver, 2 a built-in, 3 on a receiver the
+        # list does not hold) and its plain receivers.
         return (r.text(), r.uint(), r.list(r.text))
 
     def entry():
         return {"content_hash": r.take(32), "language": LANGUAGES[r.uint()], "digest": r.take(32),
                 "calls": r.list(lambda: (r.uint(), r.list(callee))), "words": r.list(r.text),
-                "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint()))}
+                "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint())),
+                "bindings": r.list(lambda: (r.text(), r.uint(), r.uint())), "package": r.text()}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -221,13 +223,20 @@ def test_cache_layout(tmp_path):
     main = next(f for f in index["files"] if f["path"] == "app/main.py")
     names = [s["name"] for s in index["symbols"][main["symbols_start"]:main["symbols_end"]]]
     entry = next(e for e in cache["entries"] if e["content_hash"] == main["content_hash"])
-    assert (names.index("run"), [("helper", 1, []), ("area", 2, []), ("Shape", 1, [])]) in entry["calls"]
+    # Shape().area() is called on a receiver that is no plain name.
+    assert (names.index("run"), [("helper", 1, []), ("area", 10, []), ("Shape", 1, [])]) in entry["calls"]
     # self.run() is a call on a receiver, which keeps the plain name it is called on.
     assert (names.index("again"), [("run", 2, ["self"])]) in entry["calls"]
     used = {(names[s], entry["words"][w]) for s, w in entry["uses"]}
     assert ("main", "helper") in used and ("again", "run") in used
     assert len(entry["uses"]) == len(set(entry["uses"]))
     assert entry["qualifiers"] == []
+    # The names the imports bind: an imported name by its item, a module path by its head and whole.
+    whole = 2**32 - 1
+    assert entry["bindings"] == [("helper", 0, 0), ("app", 1, whole), ("app.shapes", 1, whole)]
+    assert entry["package"] == ""
+    go = next(f for f in index["files"] if f["path"] == "cmd/main.go")
+    assert next(e for e in cache["entries"] if e["content_hash"] == go["content_hash"])["package"] == "main"
     # Rust and C++ functions keep the names a path may qualify them by.
     lib = next(f for f in index["files"] if f["path"] == "crate/lib.rs")
     names = [s["name"] for s in index["symbols"][lib["symbols_start"]:lib["symbols_end"]]]

@@ -9,7 +9,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
+#include <tuple>
+#include <unordered_map>
 
 #include "index/patterns.hpp"
 #include "system/fork_guard.hpp"
@@ -18,9 +19,17 @@
 namespace tarvelline::index {
 namespace {
 
+// What a JavaScript or TypeScript statement that a line pattern matches may bind to its module.
+enum class Binds {
+    Nothing,
+    ImportClause,  // "import d, * as ns from 'm'"
+    Require,       // "const u = require('m')"
+};
+
 struct LinePattern {
     const re2::RE2& regex;
     bool may_be_external;  // a property of the pattern: only JavaScript and Go sources can name a package
+    Binds binds = Binds::Nothing;
 };
 
 // How a language's statements are read beyond the match on their first line.
@@ -106,14 +115,21 @@ private:
     std::size_t found_ = std::string_view::npos;
 };
 
+// One part of a Python name list: the name imported and, after "as", the
+// name it is bound to (empty when none is written).
+struct PythonName {
+    std::string name;
+    std::string alias;
+};
+
 // The names of a Python name list ("a as b, c", or the inside of a
 // parenthesised list over several lines): the first word of each
-// comma-separated part, comments and continuation backslashes left out, "*"
-// skipped.
-std::vector<std::string> python_names(std::string_view list) {
+// comma-separated part, with the word after an "as", comments and
+// continuation backslashes left out, "*" skipped.
+std::vector<PythonName> python_names(std::string_view list) {
     std::string joined = without_comments(list, "#");
     std::replace(joined.begin(), joined.end(), '\\', ' ');
-    std::vector<std::string> names;
+    std::vector<PythonName> names;
     std::size_t part = 0;
     while (part <= joined.size()) {
         std::size_t comma = joined.find(',', part);
@@ -123,11 +139,143 @@ std::vector<std::string> python_names(std::string_view list) {
             std::string_view name = words.front();
             if (name.starts_with('(')) name.remove_prefix(1);
             if (name.ends_with(')')) name.remove_suffix(1);
-            if (!name.empty() && name != "*") names.emplace_back(name);
+            std::string_view alias;
+            if (words.size() >= 3 && words[1] == "as") {
+                alias = words[2];
+                if (alias.ends_with(')')) alias.remove_suffix(1);
+            }
+            if (!name.empty() && name != "*") names.push_back({std::string(name), std::string(alias)});
         }
         part = comma + 1;
     }
     return names;
+}
+
+bool is_js_name_byte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || c == '_' || c == '$';
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The names an ES import clause (the text between "import" and "from")
+// binds to the whole module: d in "d", ns in "* as ns", both in "d, * as ns"
+// and d in "d, { a, b }". Nothing for named imports alone, "type" imports, or
+// a clause of any other shape.
+std::vector<std::string_view> js_clause_module_names(std::string_view clause) {
+    std::size_t pos = 0;
+    const auto skip_blanks = [&] {
+        while (pos < clause.size() && is_blank(clause[pos])) ++pos;
+    };
+    const auto name = [&] {
+        const std::size_t start = pos;
+        while (pos < clause.size() && is_js_name_byte(clause[pos])) ++pos;
+        return clause.substr(start, pos - start);
+    };
+    // "* as ns" up to the clause's end.
+    const auto namespace_name = [&]() -> std::string_view {
+        ++pos;
+        skip_blanks();
+        if (clause.substr(pos, 2) != "as") return {};
+        pos += 2;
+        const std::size_t before = pos;
+        skip_blanks();
+        if (pos == before) return {};
+        const std::string_view ns = name();
+        skip_blanks();
+        return pos == clause.size() ? ns : std::string_view();
+    };
+    std::vector<std::string_view> names;
+    skip_blanks();
+    if (pos < clause.size() && clause[pos] == '*') {
+        if (const std::string_view ns = namespace_name(); !ns.empty()) names.push_back(ns);
+        return names;
+    }
+    const std::string_view first = name();
+    skip_blanks();
+    if (first.empty() || (first == "type" && pos < clause.size())) return {};
+    names.push_back(first);
+    if (pos == clause.size()) return names;
+    if (clause[pos] != ',') return {};
+    ++pos;
+    skip_blanks();
+    if (pos < clause.size() && clause[pos] == '*') {
+        const std::string_view ns = namespace_name();
+        if (ns.empty()) return {};
+        names.push_back(ns);
+        return names;
+    }
+    const std::string_view rest = text::trim_end_white_space(clause.substr(pos));
+    return rest.starts_with('{') && rest.ends_with('}') ? names : std::vector<std::string_view>{};
+}
+
+// The name that a "require('m')" whose source starts at `source` (a view
+// into `line`) is assigned to: "const u = require('m')" (also with var, let,
+// import, after a comma or a semicolon, or at the line's start), when nothing
+// but the end of the statement or a comment follows. Empty otherwise.
+std::string_view js_required_name(std::string_view line, std::string_view source) {
+    const std::size_t source_at = static_cast<std::size_t>(source.data() - line.data());
+    // After: the closing quote and parenthesis, then ";", ",", a comment or the line's end.
+    std::size_t after = source_at + source.size() + 1;
+    while (after < line.size() && is_blank(line[after])) ++after;
+    if (after >= line.size() || line[after] != ')') return {};
+    ++after;
+    while (after < line.size() && is_blank(line[after])) ++after;
+    const std::string_view rest = line.substr(std::min(after, line.size()));
+    if (!rest.empty() && rest.front() != ';' && rest.front() != ',' && !rest.starts_with("//")) return {};
+    // Before: "name = require(" with blanks anywhere between.
+    std::string_view head = line.substr(0, source_at == 0 ? 0 : source_at - 1);
+    head = text::trim_end_white_space(head);
+    if (!head.ends_with('(')) return {};
+    head = text::trim_end_white_space(head.substr(0, head.size() - 1));
+    if (!head.ends_with("require")) return {};
+    head = text::trim_end_white_space(head.substr(0, head.size() - 7));
+    if (!head.ends_with('=')) return {};
+    head = text::trim_end_white_space(head.substr(0, head.size() - 1));
+    std::size_t start = head.size();
+    while (start > 0 && is_js_name_byte(head[start - 1])) --start;
+    const std::string_view name = head.substr(start);
+    if (name.empty()) return {};
+    const std::string_view before = text::trim_end_white_space(head.substr(0, start));
+    if (before.empty() || before.ends_with(',') || before.ends_with(';')) return name;
+    for (const std::string_view keyword : {"const", "let", "var", "import"}) {
+        if (before.ends_with(keyword) &&
+            (before.size() == keyword.size() || !is_js_name_byte(before[before.size() - keyword.size() - 1]))) {
+            return name;
+        }
+    }
+    return {};
+}
+
+// The name written before a Go import path whose source starts at `source`
+// (a view into `line`): f in `f "path"` and `import f "path"`, also "_" and
+// "."; empty when none is written.
+std::string_view go_import_name(std::string_view line, std::string_view source) {
+    const std::size_t source_at = static_cast<std::size_t>(source.data() - line.data());
+    const std::string_view head = text::trim_end_white_space(line.substr(0, source_at == 0 ? 0 : source_at - 1));
+    std::size_t start = head.size();
+    while (start > 0 && (is_js_name_byte(head[start - 1]) || head[start - 1] == '.')) --start;
+    const std::string_view name = head.substr(start);
+    return name == "import" ? std::string_view() : name;
+}
+
+// The name of a Go file's package clause: the first line that starts with
+// "package" and a name (blanks before either are allowed).
+std::string go_package_name(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) feed = text.size();
+        const std::string_view line = text::trim_start_white_space(text.substr(start, feed - start));
+        if (line.starts_with("package") && line.size() > 7 && is_blank(line[7])) {
+            const std::string_view rest = text::trim_start_white_space(line.substr(7));
+            std::size_t end = 0;
+            while (end < rest.size() && is_js_name_byte(rest[end])) ++end;
+            if (end > 0) return std::string(rest.substr(0, end));
+        }
+        start = feed + 1;
+    }
+    return {};
 }
 
 // One part of a use tree as a path text, a trailing "as alias" dropped and
@@ -192,20 +340,58 @@ std::vector<std::string> use_tree_paths(std::string_view tree) {
 
 class Extraction {
 public:
-    Extraction(std::string_view text, const LanguagePlan& plan) : text_(text), plan_(plan) {}
+    Extraction(std::string_view text, const LanguagePlan& plan, ImportNames* names)
+        : text_(text), plan_(plan), names_(names) {}
 
     std::vector<Import> run() {
         line_pass();
         if (plan_.javascript) {
-            whole_text_pass(LinePattern{JS_IMPORT_MULTILINE(), true});
+            whole_text_pass(LinePattern{JS_IMPORT_MULTILINE(), true, Binds::ImportClause});
             whole_text_pass(LinePattern{JS_EXPORT_FROM(), true});
+        }
+        if (names_) {
+            std::vector<ImportBinding>& bindings = names_->bindings;
+            const auto key = [](const ImportBinding& b) { return std::tie(b.import, b.item, b.name); };
+            std::sort(bindings.begin(), bindings.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+            bindings.erase(std::unique(bindings.begin(), bindings.end()), bindings.end());
         }
         return std::move(records_);
     }
 
 private:
     // JavaScript and TypeScript keep one record per source text.
-    bool first_sight(std::string_view source) { return !plan_.javascript || seen_.insert(source).second; }
+    bool first_sight(std::string_view source) {
+        return !plan_.javascript || seen_.try_emplace(source, static_cast<std::uint32_t>(records_.size())).second;
+    }
+
+    void bind(std::string_view name, std::uint32_t import, std::uint32_t item = ImportBinding::kWholeModule) {
+        if (names_ && !name.empty()) names_->bindings.push_back({std::string(name), import, item});
+    }
+
+    // The names a JavaScript statement that `pattern` matched, whose source
+    // is `source`, binds to the record of that source. `from` is where the
+    // text that pattern searched starts.
+    void bind_javascript(const LinePattern& pattern, std::string_view from, std::string_view source) {
+        if (!names_ || pattern.binds == Binds::Nothing) return;
+        const auto record = seen_.find(source);
+        if (record == seen_.end()) return;
+        if (pattern.binds == Binds::Require) {
+            bind(js_required_name(from, source), record->second);
+            return;
+        }
+        // The statement starts at the first "import" and a blank before its source.
+        const std::size_t end = static_cast<std::size_t>(source.data() - from.data());
+        std::size_t start = from.find("import");
+        while (start != std::string_view::npos && start + 6 < end && !is_blank(from[start + 6])) {
+            start = from.find("import", start + 6);
+        }
+        if (start == std::string_view::npos || start + 6 >= end) return;
+        // "import CLAUSE from '": the clause ends at the last "from" before the quote.
+        std::string_view clause = text::trim_end_white_space(from.substr(start + 6, end - 1 - (start + 6)));
+        if (!clause.ends_with("from") || clause.size() < 5 || !is_blank(clause[clause.size() - 5])) return;
+        clause.remove_suffix(4);
+        for (const std::string_view name : js_clause_module_names(clause)) bind(name, record->second);
+    }
 
     std::size_t offset_of(const re2::StringPiece& part) const {
         return static_cast<std::size_t>(part.data() - text_.data());
@@ -234,8 +420,8 @@ private:
             re2::StringPiece source;
             if (!re2::RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), pattern->regex, &source)) continue;
             if (!source.data()) continue;  // the group took no part
-            if (!first_sight(view_of(source))) continue;
-            add(view_of(source), number, pattern->may_be_external);
+            if (first_sight(view_of(source))) add(view_of(source), number, pattern->may_be_external);
+            bind_javascript(*pattern, line, view_of(source));
         }
         return feed;
     }
@@ -246,7 +432,16 @@ private:
         if (re2::RE2::PartialMatch(input, plan_.patterns[0]->regex, &first) && first.data()) {
             // "import a.b as c, d": one record per module.
             const std::string_view list = cut_at(line.substr(offset_of(first) - offset_of(input)), "#;");
-            for (const std::string& name : python_names(list)) add(name, number, false);
+            for (const PythonName& name : python_names(list)) {
+                add(name.name, number, false);
+                const auto record = static_cast<std::uint32_t>(records_.size() - 1);
+                if (!name.alias.empty()) {
+                    bind(name.alias, record);
+                } else {
+                    bind(std::string_view(name.name).substr(0, name.name.find('.')), record);
+                    if (name.name.find('.') != std::string::npos) bind(name.name, record);
+                }
+            }
         }
         re2::StringPiece groups[2];
         if (!plan_.patterns[1]->regex.Match(input, 0, input.size(), re2::RE2::UNANCHORED, groups, 2) ||
@@ -278,7 +473,12 @@ private:
             }
             if (end != line_end) list = cut_at(text_.substr(after, end - after), ";");
         }
-        records_.back().items = python_names(list);
+        const std::vector<PythonName> names = python_names(list);
+        const auto record = static_cast<std::uint32_t>(records_.size() - 1);
+        for (std::uint32_t i = 0; i < names.size(); ++i) {
+            records_.back().items.push_back(names[i].name);
+            bind(names[i].alias.empty() ? names[i].name : names[i].alias, record, i);
+        }
         return last_feed;
     }
 
@@ -303,6 +503,7 @@ private:
         re2::StringPiece source;
         if (re2::RE2::PartialMatch(input, plan_.patterns[0]->regex, &source) && source.data()) {
             add(view_of(source), number, true);
+            bind(go_import_name(line, view_of(source)), static_cast<std::uint32_t>(records_.size() - 1));
         }
         re2::StringPiece open;
         if (feed == std::string_view::npos || !re2::RE2::PartialMatch(input, GO_IMPORT_BLOCK(), &open) ||
@@ -320,9 +521,11 @@ private:
             std::size_t stop = line_end;
             if (stop > pos && text_[stop - 1] == '\r') --stop;
             re2::StringPiece path;
-            if (re2::RE2::PartialMatch(re2::StringPiece(text_.data() + pos, stop - pos), GO_BLOCK_PATH(), &path) &&
+            const std::string_view block_line = text_.substr(pos, stop - pos);
+            if (re2::RE2::PartialMatch(re2::StringPiece(block_line.data(), block_line.size()), GO_BLOCK_PATH(), &path) &&
                 path.data()) {
                 add(view_of(path), n, true);
+                bind(go_import_name(block_line, view_of(path)), static_cast<std::uint32_t>(records_.size() - 1));
             }
             pos = line_end + 1;
             ++n;
@@ -375,13 +578,16 @@ private:
         re2::StringPiece source;
         std::size_t counted = 0;
         std::uint32_t number = 1;
-        while (re2::RE2::FindAndConsume(&input, multiline.regex, &source)) {
+        for (;;) {
+            // The match starts within what this search consumes: no search reads a byte twice.
+            const std::string_view from(input.data(), input.size());
+            if (!re2::RE2::FindAndConsume(&input, multiline.regex, &source)) break;
             if (!source.data()) continue;
             const auto at = static_cast<std::size_t>(source.data() - text_.data());
             number += static_cast<std::uint32_t>(std::count(text_.begin() + counted, text_.begin() + at, '\n'));
             counted = at;
-            if (!seen_.insert(view_of(source)).second) continue;
-            add(view_of(source), number, multiline.may_be_external);
+            if (first_sight(view_of(source))) add(view_of(source), number, multiline.may_be_external);
+            bind_javascript(multiline, from, view_of(source));
         }
     }
 
@@ -391,7 +597,9 @@ private:
     std::array<bool, kMaxNeedles> searched_{};
     NextByte close_paren_{')'};
     NextByte semicolon_{';'};
-    std::unordered_set<std::string_view> seen_;
+    ImportNames* names_;
+    // JavaScript and TypeScript: each source's record position.
+    std::unordered_map<std::string_view, std::uint32_t> seen_;
     std::vector<Import> records_;
 };
 
@@ -402,8 +610,8 @@ struct LanguagePlans {
     LinePattern rust_use{RUST_USE(), false};
     LinePattern python_import{PYTHON_IMPORT(), false};
     LinePattern python_from{PYTHON_FROM_IMPORT(), false};
-    LinePattern js_import{JS_IMPORT(), true};
-    LinePattern js_require{JS_REQUIRE(), true};
+    LinePattern js_import{JS_IMPORT(), true, Binds::ImportClause};
+    LinePattern js_require{JS_REQUIRE(), true, Binds::Require};
     LinePattern js_reexport{JS_EXPORT_FROM(), true};
     LinePattern js_bare{JS_IMPORT_BARE(), true};
     LinePattern js_dynamic{JS_IMPORT_DYNAMIC(), true};
@@ -436,10 +644,11 @@ const LanguagePlan* plan_for(IndexLanguage language) {
 
 }  // namespace
 
-std::vector<Import> extract_imports(std::string_view text, IndexLanguage language) {
+std::vector<Import> extract_imports(std::string_view text, IndexLanguage language, ImportNames* names) {
     const LanguagePlan* plan = plan_for(language);
     if (!plan) return {};
-    return Extraction(text, *plan).run();
+    if (names && language == IndexLanguage::Go) names->package = go_package_name(text);
+    return Extraction(text, *plan, names).run();
 }
 
 }  // namespace tarvelline::index

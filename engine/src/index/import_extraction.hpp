@@ -1,10 +1,45 @@
 #pragma once
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "index/types.hpp"
 
 namespace tarvelline::index {
+
+// A name that an import statement binds to the module it imports, so that a
+// call written on that name is a call into the module:
+// - Python: "import a.b as c" binds c; "import a.b" binds a and, for calls
+//   written `a.b.f()`, the whole path a.b; "from m import x as y" binds y and
+//   "from m import x" x, each to the item x of the record m (whether x is a
+//   module is for the resolver to say).
+// - JavaScript and TypeScript: "import u from", "import * as u from" (also
+//   after a default name: "import d, * as u from"), "const u = require(...)"
+//   (var, let, a plain assignment, or a later declarator of a list; not when
+//   the result is called or a member of it taken) and "import u = require(...)"
+//   bind u. Named imports and destructuring bind no module, and neither does
+//   "import type".
+// - Go: `import f "path"` binds f, also "_" and "."; a path written without a
+//   name binds the package's own name, which only the package's files tell
+//   (ImportNames::package), so no binding is recorded for it.
+struct ImportBinding {
+    static constexpr std::uint32_t kWholeModule = std::numeric_limits<std::uint32_t>::max();
+    std::string name;
+    std::uint32_t import = 0;           // the record's position among the file's imports
+    std::uint32_t item = kWholeModule;  // Python "from m import x": x's position among the record's items
+
+    friend bool operator==(const ImportBinding&, const ImportBinding&) = default;
+};
+
+// What a file's import statements bind, beside their records.
+struct ImportNames {
+    std::vector<ImportBinding> bindings;  // by record position, then item, then name; each once
+    std::string package;                  // Go: the name of the file's package clause; else empty
+
+    friend bool operator==(const ImportNames&, const ImportNames&) = default;
+};
 
 // The import statements of one file's text (UTF-8), found by the import
 // patterns (patterns.hpp): Rust, Python, JavaScript, TypeScript, Go and Java;
@@ -38,6 +73,8 @@ namespace tarvelline::index {
 // read up to 64 KiB; a use tree nested deeper than 64 braces, or expanding to
 // more than 1 MiB of paths, gives nothing. Never fails; linear in the text;
 // safe to call from many threads at once.
-std::vector<Import> extract_imports(std::string_view text, IndexLanguage language);
+//
+// With `names`, it also receives what the statements bind (ImportNames).
+std::vector<Import> extract_imports(std::string_view text, IndexLanguage language, ImportNames* names = nullptr);
 
 }  // namespace tarvelline::index

@@ -35,9 +35,13 @@ struct CalledName {
     std::string name;
     bool bare = false;       // called without a receiver (a path such as `a::f` or `T::f` counts as none)
     bool on_receiver = false;  // called on a receiver (`x.f()`, `x->f()`, `self.f()`)
+    // Called on a receiver that `receivers` does not hold (no plain name, such
+    // as `self.x.f()`, or past the number kept).
+    bool on_other_receiver = false;
     bool builtin = false;    // one of the language's common built-ins, which `calls` leaves out
     // Python, JavaScript, TypeScript and Go: the plain names it is called on
-    // (`helpers` in `helpers.f()`), which may name an imported module; Java:
+    // (`helpers` in `helpers.f()`), which may name an imported module, and in
+    // Python a path of plain names that does (`a.b` in `a.b.f()`); Java:
     // those of a built-in name (`StringUtils` in `StringUtils.isEmpty(s)`),
     // which may name a class. Each once, in first-seen order.
     std::vector<std::string> receivers;

@@ -57,6 +57,7 @@ std::vector<model::CalledName> owned_calls(std::span<const details::CallEntry> e
         called.name = entry.name;
         called.bare = entry.bare;
         called.on_receiver = entry.on_receiver;
+        called.on_other_receiver = entry.on_other_receiver;
         called.builtin = entry.builtin;
         called.receivers.assign(entry.receivers.begin(), entry.receivers.end());
     }

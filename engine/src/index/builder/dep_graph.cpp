@@ -312,27 +312,74 @@ std::uint32_t resolve_qualified(std::string_view callee, std::uint32_t caller, s
     return candidates.empty() ? kUnresolved : resolver.pick(candidates, file, preferred);
 }
 
+// The files a module a file imports resolves to, once asked for; a Python
+// "from m import x" counts only where x is a module.
+struct ModuleFiles {
+    bool resolved = false;
+    bool module = true;
+    std::vector<std::uint32_t> files;  // sorted, unique
+};
+
 // What step 2 reads about the caller's file while its calls resolve.
 struct CallerFile {
     const IndexFile& file;
     std::uint8_t family;
-    std::vector<std::pair<std::string_view, std::uint32_t>> modules;  // module_receivers.hpp
-    std::vector<std::optional<std::vector<std::uint32_t>>> module_files;  // per import, once resolved
+    std::vector<ModuleReceiver> modules;  // module_receivers.hpp
+    std::vector<ModuleFiles> module_files;  // per entry of `modules`
 };
 
-// The files the import named `receiver` resolves to, or null when the file
-// imports no module under that name.
+// Step 2: the package names of the Go packages `file` imports, one per
+// import (empty where the import resolves to no file of the index that names
+// one): the package clause of the first of its files that is no test.
+std::vector<std::string_view> go_import_packages(const IndexFile& file, const SymbolIndex& index,
+                                                 std::span<const FileDerivations> derived,
+                                                 const ImportResolver& imports) {
+    std::vector<std::string_view> packages(file.imports.size());
+    if (file.language != IndexLanguage::Go) return packages;
+    for (std::uint32_t i = 0; i < file.imports.size(); ++i) {
+        for (const std::uint32_t target : imports.resolve(file.imports[i], file.id)) {
+            if (target >= derived.size() || index.files[target].path.ends_with("_test.go")) continue;
+            const std::string_view package = derived[target].import_names.package;
+            if (package.empty()) continue;
+            packages[i] = package;
+            break;
+        }
+    }
+    return packages;
+}
+
+// The module `import` of `file` stands for: the import's files, or for the
+// item of a Python "from m import x", the module m.x alone.
+ModuleFiles resolve_module(const IndexFile& file, const ModuleReceiver& entry, const ImportResolver& imports) {
+    ModuleFiles out;
+    out.resolved = true;
+    const Import& import = file.imports[entry.import];
+    if (entry.item == ImportBinding::kWholeModule) {
+        out.files = imports.resolve(import, file.id);
+    } else {
+        Import item;
+        item.source = import.source;
+        if (!item.source.ends_with('.')) item.source += '.';
+        item.source += import.items[entry.item];
+        out.files = imports.resolve(item, file.id);
+        out.module = !out.files.empty();
+    }
+    std::sort(out.files.begin(), out.files.end());
+    out.files.erase(std::unique(out.files.begin(), out.files.end()), out.files.end());
+    return out;
+}
+
+// The files the module the file imports under the name `receiver` resolves
+// to, or null when the file imports no module under that name.
 const std::vector<std::uint32_t>* module_files(CallerFile& caller, std::string_view receiver,
                                                const ImportResolver& imports) {
-    const auto* found = find_module_receiver(caller.modules, receiver);
-    if (found == nullptr) return nullptr;
-    std::optional<std::vector<std::uint32_t>>& files = caller.module_files[found->second];
-    if (!files) {
-        files = imports.resolve(caller.file.imports[found->second], caller.file.id);
-        std::sort(files->begin(), files->end());
-        files->erase(std::unique(files->begin(), files->end()), files->end());
+    const std::span<const ModuleReceiver> found = find_module_receivers(caller.modules, receiver);
+    for (const ModuleReceiver& entry : found) {
+        ModuleFiles& files = caller.module_files[static_cast<std::size_t>(&entry - caller.modules.data())];
+        if (!files.resolved) files = resolve_module(caller.file, entry, imports);
+        if (files.module) return &files.files;
     }
-    return &*files;
+    return nullptr;
 }
 
 // Whether a function of `language` is called without a receiver only where it
@@ -385,23 +432,54 @@ std::vector<std::uint32_t> unread_methods(std::span<const std::uint32_t> symbols
     return functions;
 }
 
+// Python, JavaScript, TypeScript, Go: the functions of the modules the file
+// imports under the names `callee` is called on (any symbol of the name,
+// those of the module's files first; a built-in only there), each once, into
+// `targets`. True when the name is also called on a receiver that names no
+// module (a value, or a receiver that is no plain name).
+bool resolve_module_receivers(const model::CalledName& callee, std::span<const std::uint32_t> all,
+                              CallerFile& caller, const NameResolver& resolver, const SymbolIndex& index,
+                              const ImportResolver& imports, std::vector<std::uint32_t>& targets) {
+    bool on_value = callee.on_other_receiver;
+    for (const std::string& receiver : callee.receivers) {
+        const std::vector<std::uint32_t>* files = module_files(caller, receiver, imports);
+        if (files == nullptr) {
+            on_value = true;
+            continue;
+        }
+        if (all.empty()) continue;
+        const std::uint32_t target = resolver.pick(all, caller.file.id, *files);
+        if (callee.builtin && !std::binary_search(files->begin(), files->end(), index.symbols[target].file_id)) {
+            continue;
+        }
+        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+    }
+    return on_value;
+}
+
 // The symbol a callee written without a path stands for: a bare call any
 // symbol of its name (a bare built-in, in the languages whose methods are
-// never called bare, a function of no type); a call on a module the file
-// imports (Python, JavaScript, TypeScript, Go) any, those of that module's
-// files first, and a built-in's only those; a built-in called on a class
+// never called bare, a function of no type); a built-in called on a class
 // (Java) the class's own method; any other call on a receiver a member, and
 // in C++, when no member has the name, a function that may be a method of a
-// class the parser could not read (unread_methods). Only symbols of the
+// class the parser could not read (unread_methods). In Python, JavaScript,
+// TypeScript and Go, calls on modules the file imports reach those modules'
+// functions (resolve_module_receivers, into `module_targets`), and the bare
+// call or the member stands for the other calls only. Only symbols of the
 // caller's language family count.
 std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
                             const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
-                            const ImportResolver& imports) {
+                            const ImportResolver& imports, std::vector<std::uint32_t>& module_targets) {
+    module_targets.clear();
     const std::uint32_t number = names.find(callee.name);
     if (number == text::TextIds::kNone) return kUnresolved;
     const std::uint32_t file = caller.file.id;
     const IndexLanguage language = caller.file.language;
     const std::span<const std::uint32_t> all = groups.all(number, caller.family);
+    bool on_value = callee.on_receiver;
+    if (!caller.modules.empty()) {
+        on_value = resolve_module_receivers(callee, all, caller, resolver, index, imports, module_targets);
+    }
     if (callee.bare || !receivers_name_members(language)) {
         const std::span<const std::uint32_t> bare = callee.builtin && bare_calls_reach_only_free_functions(language)
                                                         ? groups.free(number, caller.family)
@@ -409,23 +487,15 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
         if (!callee.bare && callee.builtin) return kUnresolved;
         return bare.empty() ? kUnresolved : resolver.pick(bare, file, {});
     }
-    for (const std::string& receiver : callee.receivers) {
-        if (all.empty()) break;
-        if (language == IndexLanguage::Java) {
+    if (language == IndexLanguage::Java) {
+        for (const std::string& receiver : callee.receivers) {
+            if (all.empty()) break;
             // `StringUtils.isEmpty(s)`: the isEmpty of a class named StringUtils.
             const std::span<const std::uint32_t> own = groups.members_of(callee.name, receiver);
             if (!own.empty()) return resolver.pick(own, file, {});
-            continue;
-        }
-        const std::vector<std::uint32_t>* files = module_files(caller, receiver, imports);
-        if (files == nullptr) continue;
-        // Of the module's files first, when any holds the name: a built-in only then.
-        const std::uint32_t target = resolver.pick(all, file, *files);
-        if (!callee.builtin || std::binary_search(files->begin(), files->end(), index.symbols[target].file_id)) {
-            return target;
         }
     }
-    if (callee.builtin || !callee.on_receiver) return kUnresolved;
+    if (callee.builtin || !on_value) return kUnresolved;
     const std::span<const std::uint32_t> members = groups.members(number, caller.family);
     if (members.empty() && language == IndexLanguage::Cpp) {
         const std::vector<std::uint32_t> functions = unread_methods(all, index);
@@ -441,21 +511,31 @@ void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, cons
     const CallGroups groups(index, names, derived);
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> preferred;
+    std::vector<std::uint32_t> module_targets;  // a callee's targets, in order
     for (const IndexFile& file : index.files) {
         if (derived[file.id].calls.empty()) continue;
-        CallerFile caller_file{file, call_family(file.language), module_receivers(file), {}};
-        caller_file.module_files.resize(file.imports.size());
+        const std::vector<std::string_view> go_packages = go_import_packages(file, index, derived, imports);
+        CallerFile caller_file{
+            file, call_family(file.language), module_receivers(file, derived[file.id].import_names, go_packages), {}};
+        caller_file.module_files.resize(caller_file.modules.size());
         for (const SymbolCalls& entry : derived[file.id].calls) {
             const std::uint32_t caller = file.symbols_start + entry.caller;
             for (const model::CalledName& callee : entry.callees) {
+                const bool plain = callee.name.find("::") == std::string::npos;
+                module_targets.clear();
                 const std::uint32_t target =
-                    callee.name.find("::") == std::string::npos
-                        ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports)
-                        : resolve_qualified(callee.name, caller, file.id, resolver, qualified, groups, candidates,
-                                            preferred);
-                if (target == kUnresolved || target == caller) continue;
-                graph.symbol_calls.emplace_back(caller, target);
-                graph.symbol_called_by.emplace_back(target, caller);
+                    plain ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports, module_targets)
+                          : resolve_qualified(callee.name, caller, file.id, resolver, qualified, groups, candidates,
+                                              preferred);
+                if (target != kUnresolved &&
+                    std::find(module_targets.begin(), module_targets.end(), target) == module_targets.end()) {
+                    module_targets.push_back(target);
+                }
+                for (const std::uint32_t to : module_targets) {
+                    if (to == caller) continue;
+                    graph.symbol_calls.emplace_back(caller, to);
+                    graph.symbol_called_by.emplace_back(to, caller);
+                }
             }
         }
     }

@@ -31,7 +31,9 @@ namespace tarvelline::index {
 //    assigned to a member); in C++ for any symbol when no member has the
 //    name. In Python, JavaScript, TypeScript and Go a receiver that names a
 //    module the file imports (module_receivers.hpp) stands for any symbol,
-//    those of the module's files first, and for a built-in only those; in
+//    those of the module's files first, and for a built-in only those, one
+//    target per such module; the bare call, or a member for the calls on any
+//    other receiver, adds its own; in
 //    Java a built-in called on a class name stands for that class's methods
 //    only; any other built-in on a receiver resolves to nothing. A callee
 //    written with a path (`a::b::f`) picks among the symbols its path may

@@ -13,15 +13,17 @@ namespace {
 using codec::Reader;
 using codec::Writer;
 
-// How a name is called: bit 0 bare, bit 1 on a receiver, bit 2 a built-in.
+// How a name is called: bit 0 bare, bit 1 on a receiver, bit 2 a built-in,
+// bit 3 on a receiver that the receiver texts do not hold.
 constexpr std::uint32_t kCalledBare = 1;
 constexpr std::uint32_t kCalledOnReceiver = 2;
 constexpr std::uint32_t kCalledBuiltin = 4;
+constexpr std::uint32_t kCalledOnOtherReceiver = 8;
 
 void encode_callee(Writer& out, const model::CalledName& callee) {
     out.text(callee.name);
     out.uint((callee.bare ? kCalledBare : 0) | (callee.on_receiver ? kCalledOnReceiver : 0) |
-             (callee.builtin ? kCalledBuiltin : 0));
+             (callee.builtin ? kCalledBuiltin : 0) | (callee.on_other_receiver ? kCalledOnOtherReceiver : 0));
     out.uint(callee.receivers.size());
     for (const std::string& receiver : callee.receivers) out.text(receiver);
 }
@@ -47,6 +49,13 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
         for (const std::string& name : entry.names) out.text(name);
         out.uint(entry.modules);
     }
+    out.uint(derived.import_names.bindings.size());
+    for (const ImportBinding& binding : derived.import_names.bindings) {
+        out.text(binding.name);
+        out.uint(binding.import);
+        out.uint(binding.item);
+    }
+    out.text(derived.import_names.package);
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -72,6 +81,7 @@ model::CalledName decode_callee(Reader& in) {
     callee.bare = (ways & kCalledBare) != 0;
     callee.on_receiver = (ways & kCalledOnReceiver) != 0;
     callee.builtin = (ways & kCalledBuiltin) != 0;
+    callee.on_other_receiver = (ways & kCalledOnOtherReceiver) != 0;
     callee.receivers = decode_list<std::string>(in, 1, decode_text);
     return callee;
 }
@@ -99,11 +109,19 @@ CachedFile decode_entry(Reader& in) {
         qualifiers.modules = r.u32();
         return qualifiers;
     });
+    entry.derived.import_names.bindings = decode_list<ImportBinding>(in, 3, [](Reader& r) {
+        ImportBinding binding;
+        binding.name = r.text();
+        binding.import = r.u32();
+        binding.item = r.u32();
+        return binding;
+    });
+    entry.derived.import_names.package = in.text();
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language and four empty lists.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 4;
+// The fewest bytes an entry takes: two digests, a language, five empty lists and an empty text.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 6;
 
 }  // namespace
 

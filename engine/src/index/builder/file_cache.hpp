@@ -32,12 +32,16 @@
 //     uint        language (IndexLanguage position)
 //     32 bytes    digest (file_entry_digest) of the file's records and derivations
 //     list        calls: uint symbol position, list of callees: name text,
-//                 uint ways (bit 0 bare, 1 on a receiver, 2 a built-in),
+//                 uint ways (bit 0 bare, 1 on a receiver, 2 a built-in,
+//                 3 on a receiver the receiver texts do not hold),
 //                 list of receiver texts
 //     list        reference words: texts
 //     list        reference uses: uint symbol position, uint word position
 //     list        qualifiers: uint symbol position, list of name texts, uint
 //                 how many of the last names are modules
+//     list        import bindings: name text, uint import position, uint
+//                 item position (4294967295 for the whole module)
+//     text        Go package name
 namespace tarvelline::index {
 
 struct IndexedFileData;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/builder/reference_words.hpp"
+#include "index/import_extraction.hpp"
 #include "index/types.hpp"
 #include "model/symbol.hpp"
 
@@ -47,6 +48,7 @@ struct FileDerivations {
     std::vector<SymbolCalls> calls;  // symbols that call anything, in order
     ReferenceWords references;
     std::vector<SymbolQualifiers> qualifiers;  // Rust and C++ symbols that have any, in order
+    ImportNames import_names;                  // what the file's imports bind (import_extraction.hpp)
 };
 
 // The reference words of `text`, a file of `language` whose symbols (in

@@ -15,13 +15,6 @@ bool is_major_version(std::string_view segment) {
            std::all_of(segment.begin() + 1, segment.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string_view javascript_module_name(std::string_view source) {
-    while (!source.empty() && source.back() == '/') source.remove_suffix(1);
-    std::string_view name = after_last(source, '/');
-    if (const std::size_t dot = name.find('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    return name;
-}
-
 std::string_view go_package_name(std::string_view source) {
     std::string_view name = after_last(source, '/');
     if (is_major_version(name) && name.size() < source.size()) {
@@ -31,42 +24,74 @@ std::string_view go_package_name(std::string_view source) {
     return name;
 }
 
-}  // namespace
-
-std::vector<std::pair<std::string_view, std::uint32_t>> module_receivers(const IndexFile& file) {
-    std::vector<std::pair<std::string_view, std::uint32_t>> names;
-    for (std::uint32_t i = 0; i < file.imports.size(); ++i) {
-        const Import& import = file.imports[i];
-        switch (file.language) {
-            case IndexLanguage::Python:
-                if (import.items.empty()) {
-                    const std::string_view source = import.source;
-                    names.emplace_back(source.substr(0, source.find('.')), i);
-                } else {
-                    for (const std::string& item : import.items) names.emplace_back(item, i);
-                }
-                break;
-            case IndexLanguage::JavaScript:
-            case IndexLanguage::TypeScript:
-                names.emplace_back(javascript_module_name(import.source), i);
-                break;
-            case IndexLanguage::Go:
-                names.emplace_back(go_package_name(import.source), i);
-                break;
-            default:
-                return {};
-        }
+bool takes_module_receivers(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Python:
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+        case IndexLanguage::Go:
+            return true;
+        default:
+            return false;
     }
-    std::erase_if(names, [](const auto& entry) { return entry.first.empty(); });
-    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return names;
 }
 
-const std::pair<std::string_view, std::uint32_t>* find_module_receiver(
-    const std::vector<std::pair<std::string_view, std::uint32_t>>& names, std::string_view receiver) {
-    const auto it = std::lower_bound(names.begin(), names.end(), receiver,
-                                     [](const auto& entry, std::string_view r) { return entry.first < r; });
-    return it != names.end() && it->first == receiver ? &*it : nullptr;
+}  // namespace
+
+std::vector<ModuleReceiver> module_receivers(const IndexFile& file, const ImportNames& names,
+                                             std::span<const std::string_view> go_packages) {
+    std::vector<ModuleReceiver> receivers;
+    if (!takes_module_receivers(file.language)) return receivers;
+    std::vector<bool> named(file.imports.size(), false);
+    for (const ImportBinding& binding : names.bindings) {
+        if (binding.import >= file.imports.size()) continue;
+        if (binding.item != ImportBinding::kWholeModule && binding.item >= file.imports[binding.import].items.size()) {
+            continue;
+        }
+        named[binding.import] = true;
+        receivers.push_back({binding.name, binding.import, binding.item});
+    }
+    if (file.language == IndexLanguage::Go) {
+        for (std::uint32_t i = 0; i < file.imports.size(); ++i) {
+            if (named[i]) continue;
+            const std::string_view own = i < go_packages.size() ? go_packages[i] : std::string_view();
+            receivers.push_back({own.empty() ? go_package_name(file.imports[i].source) : own, i});
+        }
+    }
+    std::erase_if(receivers, [](const ModuleReceiver& entry) { return entry.name.empty(); });
+    std::stable_sort(receivers.begin(), receivers.end(), [](const ModuleReceiver& a, const ModuleReceiver& b) {
+        return a.name != b.name ? a.name < b.name : a.import < b.import;
+    });
+    return receivers;
+}
+
+std::span<const ModuleReceiver> find_module_receivers(std::span<const ModuleReceiver> receivers,
+                                                      std::string_view receiver) {
+    const auto by_name = [](const ModuleReceiver& entry, std::string_view r) { return entry.name < r; };
+    const auto first = std::lower_bound(receivers.begin(), receivers.end(), receiver, by_name);
+    auto last = first;
+    while (last != receivers.end() && last->name == receiver) ++last;
+    return {first, last};
+}
+
+void keep_bound_module_paths(std::vector<SymbolCalls>& calls, const ImportNames& names) {
+    std::vector<std::string_view> paths;
+    for (const ImportBinding& binding : names.bindings) {
+        if (binding.name.find('.') != std::string::npos) paths.push_back(binding.name);
+    }
+    std::sort(paths.begin(), paths.end());
+    const auto unbound = [&](const std::string& receiver) {
+        return receiver.find('.') != std::string::npos && !std::binary_search(paths.begin(), paths.end(), receiver);
+    };
+    for (SymbolCalls& entry : calls) {
+        for (model::CalledName& callee : entry.callees) {
+            if (std::erase_if(callee.receivers, unbound) > 0) callee.on_other_receiver = true;
+        }
+        std::erase_if(entry.callees, [](const model::CalledName& callee) {
+            return callee.builtin && !callee.bare && callee.receivers.empty();
+        });
+    }
+    std::erase_if(calls, [](const SymbolCalls& entry) { return entry.callees.empty(); });
 }
 
 }  // namespace tarvelline::index

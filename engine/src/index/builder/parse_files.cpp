@@ -12,6 +12,7 @@
 
 #include "index/builder/file_cache.hpp"
 #include "index/builder/index_language.hpp"
+#include "index/builder/module_receivers.hpp"
 #include "index/builder/prior_build.hpp"
 #include "index/import_extraction.hpp"
 #include "parser/thread_parser.hpp"
@@ -80,12 +81,13 @@ std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file, const 
     data.content_hash = content_hash;
     data.lines = static_cast<std::uint32_t>(scanner::count_lines(*text));
     data.tokens = static_cast<std::uint32_t>(text->size() / 4);
-    data.imports = extract_imports(*text, data.language);
+    data.imports = extract_imports(*text, data.language, &data.derived.import_names);
     bool parsed = true;
     if (const auto parser_language = parser_language_of(data.language)) {
         auto symbols = parser::parse_with_thread_parser(parser::ThreadParser::Index, *text, *parser_language);
         if (symbols) take_symbols(std::move(symbols).value(), data);
         else parsed = false;
+        if (data.language == IndexLanguage::Python) keep_bound_module_paths(data.derived.calls, data.derived.import_names);
     }
     data.derived.references = reference_words_of(*text, data);
     if (parsed) {

@@ -1,5 +1,6 @@
 #include "index/builder/prior_build.hpp"
 
+#include <span>
 #include <string_view>
 
 #include "codec/writer.hpp"
@@ -9,8 +10,9 @@
 namespace tarvelline::index {
 namespace {
 
-// Whether every symbol position the derivations name is one of the file's `symbols` symbols.
-bool positions_in_range(const FileDerivations& derived, std::size_t symbols) {
+// Whether every symbol position the derivations name is one of the file's
+// `symbols` symbols, and every import binding names one of its `imports`.
+bool positions_in_range(const FileDerivations& derived, std::size_t symbols, std::span<const Import> imports) {
     for (const SymbolCalls& entry : derived.calls) {
         if (entry.caller >= symbols) return false;
     }
@@ -19,6 +21,12 @@ bool positions_in_range(const FileDerivations& derived, std::size_t symbols) {
     }
     for (const SymbolQualifiers& entry : derived.qualifiers) {
         if (entry.symbol >= symbols || entry.modules > entry.names.size()) return false;
+    }
+    for (const ImportBinding& binding : derived.import_names.bindings) {
+        if (binding.import >= imports.size()) return false;
+        if (binding.item != ImportBinding::kWholeModule && binding.item >= imports[binding.import].items.size()) {
+            return false;
+        }
     }
     return true;
 }
@@ -54,7 +62,7 @@ std::optional<IndexedFileData> PriorBuild::reuse(const ContentHash& content_hash
     const std::uint32_t start = file.symbols_start;
     const std::uint32_t end = file.symbols_end;
     if (file.id != found->second.file || start > end || end > index_.symbols.size()) return std::nullopt;
-    if (!positions_in_range(entry.derived, end - start)) return std::nullopt;
+    if (!positions_in_range(entry.derived, end - start, file.imports)) return std::nullopt;
 
     IndexedFileData data;
     data.language = language;

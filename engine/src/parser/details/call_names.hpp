@@ -14,6 +14,7 @@ struct CallEntry {
     std::string_view name;
     bool bare = false;
     bool on_receiver = false;
+    bool on_other_receiver = false;  // on a receiver that `receivers` does not hold
     bool builtin = false;
     std::vector<std::string_view> receivers;  // plain names it is called on, each once, at most kKeptReceivers
 };
@@ -25,7 +26,8 @@ struct CallEntry {
 class CallNames {
 public:
     // One call of `name`: on a receiver or bare; `receiver` is the receiver's
-    // plain name when it is worth keeping, else empty.
+    // plain name when it is worth keeping, else empty (and the call counts as
+    // one on another receiver).
     void add(std::string_view name, bool on_receiver, std::string_view receiver, bool builtin);
     // Every call `entry` stands for.
     void add(const CallEntry& entry);

@@ -6,6 +6,7 @@
 #include "parser/details/builtin_callees.hpp"
 #include "parser/details/macro_calls.hpp"
 #include "parser/details/rules.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::parser::details {
 namespace {
@@ -39,7 +40,7 @@ std::string_view macro_name(std::string_view macro, DetailContext& context) {
 }
 
 // How a call is written: on a receiver or not, and the receiver's text when
-// it is a plain name.
+// it is a plain name (in Python also a path of plain names).
 struct Receiver {
     bool present = false;
     std::string_view name;
@@ -54,6 +55,30 @@ Receiver receiver_of(TSNode callee, NodeType member, Field field, DetailContext&
         if (const auto text = context.utf8_text(object)) return {true, *text};
     }
     return {true, {}};
+}
+
+// Python: the receiver of `a.b.f()` as written, when it is a path of plain
+// names (`os.path`, `email.utils`) that does not start at self or cls: it may
+// name a module imported whole (`import a.b`). Empty otherwise. The path's
+// nodes belong to this call's callee alone, so every call walks its own.
+std::string_view python_module_path(TSNode callee, DetailContext& context) {
+    const TSNode object = context.child(callee, Field::Object);
+    if (ts_node_is_null(object) || context.type(object) != NodeType::Attribute) return {};
+    TSNode root = object;
+    while (context.type(root) == NodeType::Attribute) {
+        root = context.child(root, Field::Object);
+        if (ts_node_is_null(root)) return {};
+    }
+    if (context.type(root) != NodeType::Identifier) return {};
+    const std::optional<std::string_view> first = context.utf8_text(root);
+    if (!first || *first == "self" || *first == "cls") return {};
+    const std::optional<std::string_view> text = context.utf8_text(object);
+    if (!text || std::any_of(text->begin(), text->end(), [](char c) {
+            return c == '#' || text::is_white_space(static_cast<unsigned char>(c));
+        })) {
+        return {};
+    }
+    return *text;
 }
 
 // Rust and C and C++: whether the callee is a field (`x.f`, `x->f`, `x.f::<T>`).
@@ -99,6 +124,7 @@ bool consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
                 if (!ts_node_is_null(callee)) {
                     name = extract_callee_name_python(callee, context);
                     receiver = receiver_of(callee, NodeType::Attribute, Field::Object, context);
+                    if (receiver.present && receiver.name.empty()) receiver.name = python_module_path(callee, context);
                 }
             }
             break;
