@@ -11,17 +11,9 @@ import pytest
 
 import tarvelline
 from index_query_fixtures import write_source
-from test_git_repo import FIXED_GIT_ENVIRONMENT, FOREIGN_GIT_VARIABLES, git
+from test_git_repo import fixed_git_environment, git  # noqa: F401 (the autouse fixture: git deaf to the machine)
 
 WHOLE_FILE_CONTEXT = "--unified=2147483647"
-
-
-@pytest.fixture(autouse=True)
-def fixed_git_environment(monkeypatch):
-    for name, value in FIXED_GIT_ENVIRONMENT.items():
-        monkeypatch.setenv(name, value)
-    for name in FOREIGN_GIT_VARIABLES:
-        monkeypatch.delenv(name, raising=False)
 
 
 @pytest.fixture

@@ -7,7 +7,7 @@ import pytest
 import tarvelline
 from tarvelline import TarvellineError
 from index_query_fixtures import sym, write_index, write_source
-from test_git_repo import FIXED_GIT_ENVIRONMENT, FOREIGN_GIT_VARIABLES, git
+from test_git_repo import fixed_git_environment, git  # noqa: F401 (the autouse fixture: git deaf to the machine)
 
 DIFF_CONTEXT_KEYS = ["changed_files", "context_symbols", "related_tests", "total_tokens"]
 IMPACT_KEYS = ["changed_files", "dependent_files", "test_files", "affected_symbols", "impact_level", "summary"]
@@ -17,14 +17,6 @@ CORE_V1 = "def base(x):\n    return x\n\n\ndef other():\n    return 2\n"
 CORE_V2 = "def base(x):\n    return x + 1\n\n\ndef other():\n    return 2\n"
 MID = "from core import base\n\n\ndef middle():\n    return base(1)\n"
 TEST = "from core import base\n\n\ndef test_base():\n    assert base(1) == 1\n"
-
-
-@pytest.fixture(autouse=True)
-def fixed_git_environment(monkeypatch):
-    for name, value in FIXED_GIT_ENVIRONMENT.items():
-        monkeypatch.setenv(name, value)
-    for name in FOREIGN_GIT_VARIABLES:
-        monkeypatch.delenv(name, raising=False)
 
 
 @pytest.fixture
