@@ -62,6 +62,13 @@ void write_repository(const TempDir& repo) {
     repo.write("js/main.js", "const u = require('./u');\n"
                              "function g() {\n  Object.create(1);\n  _.each(2);\n  app.render();\n}\n"
                              "function h() {\n  u.f();\n  u.create();\n}\n");
+    // JavaScript: declarations assigned to a member by their own name, one by
+    // another name, and free functions of the same names.
+    repo.write("js/router.js", "function next(err) {}\nfunction handle(req) {\n  req.next = next;\n  next();\n}\n"
+                               "function helper() {}\nexports.aid = helper;\nfunction bar() {}\n"
+                               "module.exports.bar = bar;\n");
+    repo.write("js/response.js", "function render(req, x) {\n  req.next(1);\n  x.bar();\n  x.helper();\n}\n");
+    repo.write("js/free.js", "function next() {}\nfunction go() {\n  next();\n}\n");
     repo.write("ts/t.ts", "export function each(x: number) {}\nfunction k() {\n  each(1);\n}\n");
     // Go: a package the file imports, and a value.
     repo.write("go/go.mod", "module ex.com/m\n");
@@ -100,6 +107,10 @@ TEST(IndexCallReceivers, CallsResolveByHowTheyAreWritten) {
         {"Python method call on self", "py/views.py", "fill", {"py/views.py:update"}},
         {"JavaScript member-assigned functions, a builtin object", "js/main.js", "g",
          {"js/lo.js:each", "js/lo.js:render"}},
+        {"JavaScript declarations assigned to a member by their own name; one by another name", "js/response.js",
+         "render", {"js/router.js:next", "js/router.js:bar"}},
+        {"JavaScript bare call beside the assignment", "js/router.js", "handle", {"js/router.js:next"}},
+        {"JavaScript bare call to a same-named free function", "js/free.js", "go", {"js/free.js:next"}},
         {"JavaScript required module", "js/main.js", "h", {"js/u.js:f", "js/u.js:create"}},
         {"TypeScript bare call", "ts/t.ts", "k", {"ts/t.ts:each"}},
         {"Go imported package", "go/main.go", "main", {"go/pkg/p.go:F"}},

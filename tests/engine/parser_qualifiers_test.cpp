@@ -86,6 +86,21 @@ TEST(ParserQualifiers, NamesAPathMayPutBeforeADefinition) {
          "namespace a::b::c { void f() {} }\nnamespace { void g() {} }\n", {{"f", {"c", "b", "a"}, 3}, {"g", {}}}},
         {"c: nothing", Language::C, "struct S { int x; };\nint f(void) { return 0; }\n", {{"f", {}}}},
         {"python: nothing", Language::Python, "class A:\n    def m(self):\n        pass\n", {{"m", {}}}},
+        // A function declaration assigned to a member under its own name belongs
+        // to that object, as a function assigned by its definition does.
+        {"javascript: declarations assigned by their own name", Language::JavaScript,
+         "function next(err) {}\nfunction handle(req) {\n  req.next = next;\n}\n"
+         "function foo() {}\nexports.foo = foo;\nfunction bar() {}\nmodule.exports.bar = bar;\n"
+         "function first() {}\na.first = first;\nb.first = first;\nx.assigned = function () {};\n",
+         {{"next", {"req"}}, {"handle", {}}, {"foo", {"exports"}}, {"bar", {"exports"}}, {"first", {"a"}},
+          {"assigned", {"x"}}}},
+        {"javascript: another property name, another value, no object name, an expression", Language::JavaScript,
+         "function helper() {}\nexports.aid = helper;\nfunction own() {}\nexports.own = other;\n"
+         "function self() {}\nthis.self = self;\nfunction at() {}\nlist[0].at = at;\n"
+         "var q = function () {};\no.q = q;\nvar s = \"o.helper = helper\";\n",
+         {{"helper", {}}, {"own", {}}, {"self", {}}, {"at", {}}, {"q", {}}}},
+        {"typescript: an exported declaration assigned by its own name", Language::TypeScript,
+         "export function f(x: number) {}\nns.f = f;\nfunction g() {}\n", {{"f", {"ns"}}, {"g", {}}}},
     };
     for (const QualifierCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +135,8 @@ TEST(ParserQualifiers, OneDefinitionAloneGetsTheSameQualifiers) {
         {Language::Cpp, "namespace a::b { class Box { int get() { return 0; } }; }\n", "function_definition", 0},
         {Language::Cpp, "namespace leveldb {\nint WriteBatchInternal::Count() { return 0; }\n}\n",
          "function_definition", 0},
+        {Language::JavaScript, "function run() {\n  req.next = next;\n}\nfunction next() {}\n", "function_declaration",
+         1},
     };
     for (const Alone& c : cases) {
         SCOPED_TRACE(c.text);

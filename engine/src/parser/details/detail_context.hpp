@@ -181,6 +181,13 @@ public:
     // The list a call walk gathers into, emptied by its user.
     CallNames& call_scratch() { return call_scratch_; }
 
+    // JavaScript and TypeScript: by a function's name, the last name of the
+    // object it is assigned to under that same name (`req.next = next;`
+    // gives next → req), the first such assignment of the file; nothing
+    // until the file is surveyed (qualifiers_of surveys it once).
+    using MemberAssignments = std::unordered_map<std::string_view, std::string_view>;
+    std::optional<MemberAssignments>& member_assignments() { return member_assignments_; }
+
 private:
     static constexpr std::size_t kKeptDepths = 8;
 
@@ -230,6 +237,7 @@ private:
     mutable std::size_t depth_ = 0;
     ReusableCursor walk_cursor_;
     ReusableCursor token_cursor_;
+    std::optional<MemberAssignments> member_assignments_;
 };
 
 }  // namespace tarvelline::parser::details

@@ -39,7 +39,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {
     "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type", "left", "object",
-    "declarator", "scope", "body", "trait", "value", "operand",
+    "declarator", "scope", "body", "trait", "value", "operand", "right",
 };
 
 // A name left out of either list would leave its last entry empty and shift

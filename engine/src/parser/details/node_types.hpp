@@ -55,7 +55,7 @@ enum class NodeType : std::uint8_t {
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
     Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object, Declarator, Scope,
-    Body, Trait, Value, Operand,
+    Body, Trait, Value, Operand, Right,
     Count_,
 };
 

@@ -24,16 +24,10 @@ void climb_path_scopes(TSNode definition, const DetailContext& context, std::vec
     });
 }
 
-// JavaScript and TypeScript `x.name = function ...` (`_.each = ...`,
-// `exports.f = ...`, `a.b.name = ...`): the last name of x, whose member the
-// function is. The definition is the statement that holds the assignment, or
-// the assignment itself.
-std::optional<std::string_view> assigned_member_owner(TSNode definition, const DetailContext& context) {
-    const NodeType type = context.type(definition);
-    if (type != NodeType::ExpressionStatement && type != NodeType::AssignmentExpression) return std::nullopt;
-    const TSNode assignment = type == NodeType::ExpressionStatement ? ts_node_named_child(definition, 0) : definition;
-    if (context.type(assignment) != NodeType::AssignmentExpression) return std::nullopt;
-    const TSNode target = context.child(assignment, Field::Left);
+// The last name of the object a JavaScript or TypeScript member is written
+// on: `x` of `x.name`, `b` of `a.b.name`; nothing for any other object
+// (`this`, a call, an index).
+std::optional<std::string_view> member_owner(TSNode target, const DetailContext& context) {
     if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
     const TSNode owner = context.child(target, Field::Object);
     if (context.type(owner) == NodeType::Identifier) return context.utf8_text(owner);
@@ -44,13 +38,75 @@ std::optional<std::string_view> assigned_member_owner(TSNode definition, const D
     return std::nullopt;
 }
 
+// JavaScript and TypeScript `x.name = function ...` (`_.each = ...`,
+// `exports.f = ...`, `a.b.name = ...`): the last name of x, whose member the
+// function is. The definition is the statement that holds the assignment, or
+// the assignment itself.
+std::optional<std::string_view> assigned_member_owner(TSNode definition, const DetailContext& context) {
+    const NodeType type = context.type(definition);
+    if (type != NodeType::ExpressionStatement && type != NodeType::AssignmentExpression) return std::nullopt;
+    const TSNode assignment = type == NodeType::ExpressionStatement ? ts_node_named_child(definition, 0) : definition;
+    if (context.type(assignment) != NodeType::AssignmentExpression) return std::nullopt;
+    return member_owner(context.child(assignment, Field::Left), context);
+}
+
+// Every assignment of a name to a member of that same name in the file
+// (`req.next = next`, `exports.f = f`, `module.exports.f = f`): the name and
+// the last name of the object, the first assignment in text order kept for
+// a name. One walk over the whole tree, with the cursor's own stack.
+DetailContext::MemberAssignments survey_member_assignments(TSNode root, const DetailContext& context) {
+    DetailContext::MemberAssignments owners;
+    if (ts_node_is_null(root)) return owners;
+    OwnedCursor cursor(root);
+    TSTreeCursor* walk = &cursor.cursor;
+    for (;;) {
+        const TSNode node = ts_tree_cursor_current_node(walk);
+        if (context.type(node) == NodeType::AssignmentExpression) {
+            const TSNode target = context.child(node, Field::Left);
+            const TSNode value = context.child(node, Field::Right);
+            if (context.type(value) == NodeType::Identifier) {
+                const std::optional<std::string_view> name = context.utf8_text(value);
+                const std::optional<std::string_view> property =
+                    context.type(target) == NodeType::MemberExpression
+                        ? context.utf8_text(context.child(target, Field::Property))
+                        : std::nullopt;
+                if (name && property && *name == *property) {
+                    if (const auto owner = member_owner(target, context)) owners.emplace(*name, *owner);
+                }
+            }
+        }
+        if (ts_tree_cursor_goto_first_child(walk)) continue;
+        while (!ts_tree_cursor_goto_next_sibling(walk)) {
+            if (!ts_tree_cursor_goto_parent(walk)) return owners;
+        }
+    }
+}
+
+// A JavaScript or TypeScript function declaration assigned to a member by
+// its own name (`function next(err) {...}` with `req.next = next;`): the
+// last name of that member's object.
+std::optional<std::string_view> owner_by_name(TSNode definition, DetailContext& context) {
+    if (context.type(definition) != NodeType::FunctionDeclaration) return std::nullopt;
+    const TSNode name_node = context.child(definition, Field::Name);
+    if (context.type(name_node) != NodeType::Identifier) return std::nullopt;
+    const std::optional<std::string_view> name = context.utf8_text(name_node);
+    if (!name) return std::nullopt;
+    std::optional<DetailContext::MemberAssignments>& assignments = context.member_assignments();
+    if (!assignments) assignments = survey_member_assignments(ts_tree_root_node(definition.tree), context);
+    const auto found = assignments->find(*name);
+    if (found == assignments->end()) return std::nullopt;
+    return found->second;
+}
+
 }  // namespace
 
 Qualifiers qualifiers_of(TSNode definition, DetailContext& context) {
     if (context.language() == Language::JavaScript || context.language() == Language::TypeScript) {
         // A function assigned to a member belongs to its object, as a method to its class.
         Qualifiers result;
-        if (const auto owner = assigned_member_owner(definition, context)) result.names.emplace_back(*owner);
+        std::optional<std::string_view> owner = assigned_member_owner(definition, context);
+        if (!owner) owner = owner_by_name(definition, context);
+        if (owner) result.names.emplace_back(*owner);
         return result;
     }
     if (context.language() != Language::Rust && context.language() != Language::Cpp) return {};
