@@ -14,6 +14,7 @@
 
 #include "index/patterns.hpp"
 #include "system/fork_guard.hpp"
+#include "text/ascii_bytes.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
@@ -151,12 +152,7 @@ std::vector<PythonName> python_names(std::string_view list) {
     return names;
 }
 
-bool is_js_name_byte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || std::isalnum(u) || c == '_' || c == '$';
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_js_name_byte(char c) { return text::is_name_byte(c) || c == '$'; }
 
 // The names an ES import clause (the text between "import" and "from")
 // binds to the whole module: d in "d", ns in "* as ns", both in "d, * as ns"
@@ -165,7 +161,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 std::vector<std::string_view> js_clause_module_names(std::string_view clause) {
     std::size_t pos = 0;
     const auto skip_blanks = [&] {
-        while (pos < clause.size() && is_blank(clause[pos])) ++pos;
+        while (pos < clause.size() && text::is_ascii_white_space(clause[pos])) ++pos;
     };
     const auto name = [&] {
         const std::size_t start = pos;
@@ -217,10 +213,10 @@ std::string_view js_required_name(std::string_view line, std::string_view source
     const std::size_t source_at = static_cast<std::size_t>(source.data() - line.data());
     // After: the closing quote and parenthesis, then ";", ",", a comment or the line's end.
     std::size_t after = source_at + source.size() + 1;
-    while (after < line.size() && is_blank(line[after])) ++after;
+    while (after < line.size() && text::is_ascii_white_space(line[after])) ++after;
     if (after >= line.size() || line[after] != ')') return {};
     ++after;
-    while (after < line.size() && is_blank(line[after])) ++after;
+    while (after < line.size() && text::is_ascii_white_space(line[after])) ++after;
     const std::string_view rest = line.substr(std::min(after, line.size()));
     if (!rest.empty() && rest.front() != ';' && rest.front() != ',' && !rest.starts_with("//")) return {};
     // Before: "name = require(" with blanks anywhere between.
@@ -267,7 +263,7 @@ std::string go_package_name(std::string_view text) {
         std::size_t feed = text.find('\n', start);
         if (feed == std::string_view::npos) feed = text.size();
         const std::string_view line = text::trim_start_white_space(text.substr(start, feed - start));
-        if (line.starts_with("package") && line.size() > 7 && is_blank(line[7])) {
+        if (line.starts_with("package") && line.size() > 7 && text::is_ascii_white_space(line[7])) {
             const std::string_view rest = text::trim_start_white_space(line.substr(7));
             std::size_t end = 0;
             while (end < rest.size() && is_js_name_byte(rest[end])) ++end;
@@ -382,13 +378,13 @@ private:
         // The statement starts at the first "import" and a blank before its source.
         const std::size_t end = static_cast<std::size_t>(source.data() - from.data());
         std::size_t start = from.find("import");
-        while (start != std::string_view::npos && start + 6 < end && !is_blank(from[start + 6])) {
+        while (start != std::string_view::npos && start + 6 < end && !text::is_ascii_white_space(from[start + 6])) {
             start = from.find("import", start + 6);
         }
         if (start == std::string_view::npos || start + 6 >= end) return;
         // "import CLAUSE from '": the clause ends at the last "from" before the quote.
         std::string_view clause = text::trim_end_white_space(from.substr(start + 6, end - 1 - (start + 6)));
-        if (!clause.ends_with("from") || clause.size() < 5 || !is_blank(clause[clause.size() - 5])) return;
+        if (!clause.ends_with("from") || clause.size() < 5 || !text::is_ascii_white_space(clause[clause.size() - 5])) return;
         clause.remove_suffix(4);
         for (const std::string_view name : js_clause_module_names(clause)) bind(name, record->second);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compression/comment_lines.hpp"
+#include "text/ascii_bytes.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
@@ -10,14 +11,9 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 512;
 
-bool is_name_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
 // `text` without a leading keyword `word` (followed by no name byte), or nothing.
 bool take_word(std::string_view& text, std::string_view word) {
-    if (!text.starts_with(word) || (text.size() > word.size() && is_name_byte(text[word.size()]))) return false;
+    if (!text.starts_with(word) || (text.size() > word.size() && text::is_name_byte(text[word.size()]))) return false;
     text = text::trim_start_white_space(text.substr(word.size()));
     return true;
 }
@@ -41,9 +37,9 @@ std::string_view type_name(std::string_view text) {
     while (!text.empty() && (text.front() == '&' || text.front() == '*')) text = text::trim_start_white_space(text.substr(1));
     take_word(text, "mut") || take_word(text, "const") || take_word(text, "dyn");
     std::string_view last;
-    while (!text.empty() && is_name_byte(text.front())) {
+    while (!text.empty() && text::is_name_byte(text.front())) {
         std::size_t n = 0;
-        while (n < text.size() && is_name_byte(text[n])) ++n;
+        while (n < text.size() && text::is_name_byte(text[n])) ++n;
         last = text.substr(0, n);
         text = text.substr(n);
         if (!text.starts_with("::")) break;
@@ -71,8 +67,8 @@ std::string_view owner_of(std::string_view header) {
             const char c = header[i];
             if (c == '<') ++depth;
             if (c == '>' && depth > 0) --depth;
-            if (depth == 0 && !is_name_byte(c) && header.substr(i + 1).starts_with("for") &&
-                !is_name_byte(header[i + 4])) {
+            if (depth == 0 && !text::is_name_byte(c) && header.substr(i + 1).starts_with("for") &&
+                !text::is_name_byte(header[i + 4])) {
                 return type_name(text::trim_start_white_space(header.substr(i + 4)));
             }
         }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "parser/details/node_types.hpp"
+#include "text/ascii_bytes.hpp"
 
 namespace tarvelline::parser {
 namespace {
@@ -14,14 +15,7 @@ constexpr std::size_t kHeadWindow = 1024;
 // More macros than this in one head are no head of this shape.
 constexpr std::size_t kMaxMacros = 4;
 
-bool is_word_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool is_word_start(char c) { return is_word_byte(c) && !(c >= '0' && c <= '9'); }
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_word_start(char c) { return text::is_name_byte(c) && !(c >= '0' && c <= '9'); }
 
 // Upper case letters, digits and underscores with a letter among them
 // (`ABSL_MUST_USE_RESULT`), or any word ending with an underscore
@@ -50,12 +44,12 @@ struct HeadReader {
 
     char peek() const { return at < limit ? text[at] : '\0'; }
     void skip_space() {
-        while (at < limit && is_space(text[at])) ++at;
+        while (at < limit && text::is_ascii_white_space(text[at])) ++at;
     }
     std::string_view word() {
         if (!is_word_start(peek())) return {};
         const std::size_t start = at;
-        while (at < limit && is_word_byte(text[at])) ++at;
+        while (at < limit && text::is_name_byte(text[at])) ++at;
         return text.substr(start, at - start);
     }
     // The word at the cursor, which stays where it is.
@@ -133,7 +127,7 @@ std::optional<std::pair<std::size_t, std::size_t>> read_head(HeadReader& reader)
 // The length of the class head keyword at `at` ("class" or "struct" as a
 // whole word, not after `enum`); 0 when there is none.
 std::size_t keyword_at(std::string_view text, std::size_t at) {
-    if (at > 0 && is_word_byte(text[at - 1])) return 0;
+    if (at > 0 && text::is_name_byte(text[at - 1])) return 0;
     std::size_t length = 0;
     if (text.compare(at, 5, "class") == 0) {
         length = 5;
@@ -142,11 +136,11 @@ std::size_t keyword_at(std::string_view text, std::size_t at) {
     } else {
         return 0;
     }
-    if (at + length < text.size() && is_word_byte(text[at + length])) return 0;
+    if (at + length < text.size() && text::is_name_byte(text[at + length])) return 0;
     // `enum class M X {`: an enumeration, which no pattern here reads.
     std::size_t before = at;
-    while (before > 0 && is_space(text[before - 1])) --before;
-    if (before >= 4 && text.compare(before - 4, 4, "enum") == 0 && (before == 4 || !is_word_byte(text[before - 5]))) {
+    while (before > 0 && text::is_ascii_white_space(text[before - 1])) --before;
+    if (before >= 4 && text.compare(before - 4, 4, "enum") == 0 && (before == 4 || !text::is_name_byte(text[before - 5]))) {
         return 0;
     }
     return length;

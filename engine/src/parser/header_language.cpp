@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "text/ascii_bytes.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
@@ -41,15 +42,10 @@ constexpr auto kCppStandardHeaders = std::to_array<std::string_view>({
 });
 static_assert(std::is_sorted(kCppStandardHeaders.begin(), kCppStandardHeaders.end()));
 
-bool is_identifier_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
 // The identifier at the start of `s` (possibly empty).
 std::string_view leading_word(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && is_identifier_byte(s[i])) ++i;
+    while (i < s.size() && text::is_name_byte(s[i])) ++i;
     return s.substr(0, i);
 }
 
@@ -140,11 +136,11 @@ bool opens_with_cpp(std::string_view line) {
     const std::string_view after = text::trim_start_white_space(rest);
     if (word == "template") return after.starts_with('<');
     if (word == "class") {
-        return after.size() < rest.size() && !after.empty() && (is_identifier_byte(after[0]) || after[0] == '[');
+        return after.size() < rest.size() && !after.empty() && (text::is_name_byte(after[0]) || after[0] == '[');
     }
     if (word == "namespace") {
         if (after.starts_with('{')) return true;
-        return after.size() < rest.size() && !after.empty() && is_identifier_byte(after[0]);
+        return after.size() < rest.size() && !after.empty() && text::is_name_byte(after[0]);
     }
     if (word == "public" || word == "private" || word == "protected") {
         return after.starts_with(':') && !after.starts_with("::");
@@ -154,7 +150,7 @@ bool opens_with_cpp(std::string_view line) {
 
 bool mentions_std_namespace(std::string_view line) {
     for (std::size_t at = line.find("std::"); at != std::string_view::npos; at = line.find("std::", at + 1)) {
-        if (at == 0 || !is_identifier_byte(line[at - 1])) return true;
+        if (at == 0 || !text::is_name_byte(line[at - 1])) return true;
     }
     return false;
 }
