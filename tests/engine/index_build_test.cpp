@@ -283,7 +283,8 @@ TEST(IndexBuild, SameResultWithOneOrEightThreads) {
         const std::string n = std::to_string(i);
         const std::string next = std::to_string((i + 1) % 40);
         lib += "pub mod r" + n + ";\n";
-        repo.write("src/r" + n + ".rs", "pub struct S" + n + ";\nimpl S" + n + " {\n    pub fn new() -> Self { Self }\n}\n"
+        repo.write("src/r" + n + ".rs",
+                   "pub struct S" + n + ";\nimpl S" + n + " {\n    pub fn new() -> Self { Self }\n}\n"
                    "pub fn g" + n + "() {\n    crate::r" + next + "::g" + next + "();\n    super::r" + next +
                    "::S" + next + "::new();\n    assert_eq!(g" + n + "(), ());\n}\n");
         repo.write("p" + n + "/p.go", "package p" + n + "\n\nimport \"example.com/app/p" + next + "\"\n\n"

@@ -279,9 +279,20 @@ struct ReferenceScratch {
     PairSet seen;
 };
 
-// Appends each file's pairs, file by file, to `forward` and, reversed, to
-// `backward`, freeing them as it goes.
-void append_in_file_order(std::vector<EdgeList>& per_file, EdgeList& forward, EdgeList& backward) {
+// Runs `file_pairs(file, scratch)` for each file on the worker pool, each
+// worker reusing a Scratch of its own, and appends the pairs file by file to
+// `forward` and, reversed, to `backward`.
+template <class Scratch, class FilePairs>
+void add_file_pairs(std::size_t file_count, FilePairs&& file_pairs, EdgeList& forward, EdgeList& backward) {
+    std::vector<EdgeList> per_file(file_count);
+    tbb::enumerable_thread_specific<Scratch> scratches;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, file_count, 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          Scratch& scratch = scratches.local();
+                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                              per_file[f] = file_pairs(f, scratch);
+                          }
+                      });
     std::size_t total = 0;
     for (const EdgeList& pairs : per_file) total += pairs.size();
     forward.reserve(forward.size() + total);
@@ -596,20 +607,14 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
     return pairs;
 }
 
-// Step 2, on the worker pool, one job per file, joined in file order.
+// Step 2.
 void add_call_edges(const CallTables& tables, DepGraph& graph) {
-    const SymbolIndex& index = tables.index;
-    std::vector<EdgeList> per_file(index.files.size());
-    tbb::enumerable_thread_specific<CallScratch> scratches;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          CallScratch& scratch = scratches.local();
-                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                              if (tables.derived[f].calls.empty()) continue;
-                              per_file[f] = file_calls(tables, index.files[f], scratch);
-                          }
-                      });
-    append_in_file_order(per_file, graph.symbol_calls, graph.symbol_called_by);
+    add_file_pairs<CallScratch>(
+        tables.index.files.size(),
+        [&](std::size_t f, CallScratch& scratch) {
+            return tables.derived[f].calls.empty() ? EdgeList{} : file_calls(tables, tables.index.files[f], scratch);
+        },
+        graph.symbol_calls, graph.symbol_called_by);
 }
 
 // Step 3 for one file: its reference pairs in text order, each once. Every
@@ -630,18 +635,15 @@ EdgeList file_references(const NameResolver& resolver, const IndexFile& file, co
     return pairs;
 }
 
+// Step 3.
 void add_reference_edges(const SymbolIndex& index, const NameResolver& resolver,
                          std::span<const FileDerivations> derived, DepGraph& graph) {
-    std::vector<EdgeList> per_file(index.files.size());
-    tbb::enumerable_thread_specific<ReferenceScratch> scratches;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          ReferenceScratch& scratch = scratches.local();
-                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                              per_file[f] = file_references(resolver, index.files[f], derived[f].references, scratch);
-                          }
-                      });
-    append_in_file_order(per_file, graph.symbol_references, graph.symbol_referenced_by);
+    add_file_pairs<ReferenceScratch>(
+        index.files.size(),
+        [&](std::size_t f, ReferenceScratch& scratch) {
+            return file_references(resolver, index.files[f], derived[f].references, scratch);
+        },
+        graph.symbol_references, graph.symbol_referenced_by);
 }
 
 }  // namespace
