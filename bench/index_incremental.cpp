@@ -1,8 +1,10 @@
 // Driver for bench/index_incremental.sh: build_index(force=True) of a tree,
 // then build_index(incremental=True) after appending a line to one of its
 // files, each `rounds` times in turn, as build_index(path) runs them (state
-// saved), with where the time goes. Prints the best round of each.
-//   index_incremental <root> <file below root> [rounds]
+// saved), with where the time goes. Prints the best round of each. The line
+// appended is `line` with each "{n}" made the round's number (default
+// "# edited {n}"); one that adds a call changes the graph as well.
+//   index_incremental <root> <file below root> [rounds] [line]
 #include <tbb/info.h>
 
 #include <time.h>
@@ -59,16 +61,26 @@ void print(const char* label, const Timed& t) {
                 label, t.seconds, t.cpu, p.load, p.walk, p.parse, p.number, p.graph, p.references, p.rank, p.save);
 }
 
+// `line` with each "{n}" made `round`.
+std::string numbered(std::string line, int round) {
+    const std::string number = std::to_string(round);
+    for (std::size_t at = line.find("{n}"); at != std::string::npos; at = line.find("{n}", at + number.size())) {
+        line.replace(at, 3, number);
+    }
+    return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <root> <file below root> [rounds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <root> <file below root> [rounds] [line]\n", argv[0]);
         return 2;
     }
     const std::string root = std::filesystem::canonical(argv[1]).string();
     const std::string changed = root + "/" + argv[2];
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    const std::string line = argc > 4 ? argv[4] : "# edited {n}";
     IndexBuildRequest full;
     full.path = root;
     full.force = true;
@@ -78,7 +90,7 @@ int main(int argc, char** argv) {
     Timed forced, changed_one;
     for (int i = 0; i < rounds; ++i) {
         run(full, forced);
-        std::ofstream(changed, std::ios::app) << "# edited " << i << "\n";
+        std::ofstream(changed, std::ios::app) << numbered(line, i) << "\n";
         run(incremental, changed_one);
     }
     std::printf("threads=%d, best of %d rounds each, in turn (files_updated=%llu)\n",

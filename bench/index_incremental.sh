@@ -3,7 +3,9 @@
 # copy changed, against build_index(force=True) of the same tree (target: at
 # most 0.2x), with where the time goes in each; on all processors, then pinned
 # to two. Run by `make bench` with BUILD_DIR set; INCREMENTAL_BENCH_TREE and
-# INCREMENTAL_BENCH_FILE (below the tree) override the tree and the file.
+# INCREMENTAL_BENCH_FILE (below the tree) override the tree and the file, and
+# INCREMENTAL_BENCH_LINE the line appended ("{n}" is the round's number), e.g.
+# 'fn extra_{n}() { helper_{n}(); }' for a Rust edit that changes the graph.
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must point at a build with -DTARVELLINE_BENCH=ON}
 PYTHON=${PYTHON:-/usr/bin/python3}
@@ -21,12 +23,13 @@ else
   FILE=json/decoder.py
 fi
 ROUNDS=${INCREMENTAL_BENCH_ROUNDS:-5}
+LINE=${INCREMENTAL_BENCH_LINE:-"# edited {n}"}
 files=$(find "$TREE" -type f | wc -l)
 mb=$(du -sm "$TREE" | cut -f1)
 echo "incremental index bench: nproc=$(nproc), $files files, $mb MB, best of $ROUNDS rounds, each side in turn"
 echo "all processors:"
-"$DRIVER" "$TREE" "$FILE" "$ROUNDS" | sed 's/^/  /'
+"$DRIVER" "$TREE" "$FILE" "$ROUNDS" "$LINE" | sed 's/^/  /'
 if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
   echo "pinned to 2 processors:"
-  taskset -c 0,1 "$DRIVER" "$TREE" "$FILE" "$ROUNDS" | sed 's/^/  /'
+  taskset -c 0,1 "$DRIVER" "$TREE" "$FILE" "$ROUNDS" "$LINE" | sed 's/^/  /'
 fi

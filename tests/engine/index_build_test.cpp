@@ -275,6 +275,22 @@ TEST(IndexBuild, SameResultWithOneOrEightThreads) {
                    "def f" + n + "(x):\n    return run(x) + f" + n + "(x)\n\n"
                    "def helper():\n    return f" + n + "\n");
     }
+    // Rust paths through the module tree and Go calls through imported packages.
+    repo.write("Cargo.toml", "[package]\nname = \"app\"\n");
+    repo.write("go.mod", "module example.com/app\n");
+    std::string lib;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string next = std::to_string((i + 1) % 40);
+        lib += "pub mod r" + n + ";\n";
+        repo.write("src/r" + n + ".rs",
+                   "pub struct S" + n + ";\nimpl S" + n + " {\n    pub fn new() -> Self { Self }\n}\n"
+                   "pub fn g" + n + "() {\n    crate::r" + next + "::g" + next + "();\n    super::r" + next +
+                   "::S" + next + "::new();\n    assert_eq!(g" + n + "(), ());\n}\n");
+        repo.write("p" + n + "/p.go", "package p" + n + "\n\nimport \"example.com/app/p" + next + "\"\n\n"
+                   "func G" + n + "() { p" + next + ".G" + next + "() }\n");
+    }
+    repo.write("src/lib.rs", lib);
     const auto in_arena = [&](int threads) {
         tbb::task_arena arena(threads);
         return arena.execute([&] { return build(repo.str()); });
@@ -287,6 +303,15 @@ TEST(IndexBuild, SameResultWithOneOrEightThreads) {
     EXPECT_FALSE(one.graph.symbol_calls.empty());
     EXPECT_FALSE(one.graph.symbol_references.empty());
     EXPECT_FALSE(one.graph.file_imports.empty());
+    const BuiltIndex& b = one;
+    const auto has_call = [&](std::uint32_t from, std::uint32_t to) {
+        return std::find(b.graph.symbol_calls.begin(), b.graph.symbol_calls.end(), Edge{from, to}) !=
+               b.graph.symbol_calls.end();
+    };
+    EXPECT_TRUE(has_call(symbol_id(b.index, "src/r3.rs", "g3"), symbol_id(b.index, "src/r4.rs", "g4")));
+    EXPECT_TRUE(has_call(symbol_id(b.index, "src/r3.rs", "g3"),
+                         symbol_id(b.index, "src/r4.rs", "new")));
+    EXPECT_TRUE(has_call(symbol_id(b.index, "p3/p.go", "G3"), symbol_id(b.index, "p4/p.go", "G4")));
 }
 
 }  // namespace

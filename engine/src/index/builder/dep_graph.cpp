@@ -9,6 +9,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 
 #include "index/builder/module_receivers.hpp"
 #include "index/builder/qualified_calls.hpp"
@@ -278,24 +279,73 @@ struct ReferenceScratch {
     PairSet seen;
 };
 
-// Step 1. Returns, per file, the sorted distinct files its imports resolved to.
-std::vector<std::vector<std::uint32_t>> add_import_edges(const SymbolIndex& index, const ImportResolver& resolver,
-                                                         DepGraph& graph) {
-    std::vector<std::vector<std::uint32_t>> imported(index.files.size());
-    for (const IndexFile& file : index.files) {
-        for (const Import& import : file.imports) {
-            for (const std::uint32_t target : resolver.resolve(import, file.id)) {
-                graph.file_imports.emplace_back(file.id, target);
-                graph.file_imported_by.emplace_back(target, file.id);
-                imported[file.id].push_back(target);
+// Runs `file_pairs(file, scratch)` for each file on the worker pool, each
+// worker reusing a Scratch of its own, and appends the pairs file by file to
+// `forward` and, reversed, to `backward`.
+template <class Scratch, class FilePairs>
+void add_file_pairs(std::size_t file_count, FilePairs&& file_pairs, EdgeList& forward, EdgeList& backward) {
+    std::vector<EdgeList> per_file(file_count);
+    tbb::enumerable_thread_specific<Scratch> scratches;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, file_count, 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          Scratch& scratch = scratches.local();
+                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                              per_file[f] = file_pairs(f, scratch);
+                          }
+                      });
+    std::size_t total = 0;
+    for (const EdgeList& pairs : per_file) total += pairs.size();
+    forward.reserve(forward.size() + total);
+    backward.reserve(backward.size() + total);
+    for (EdgeList& pairs : per_file) {
+        for (const auto& [from, to] : pairs) {
+            forward.emplace_back(from, to);
+            backward.emplace_back(to, from);
+        }
+        EdgeList().swap(pairs);
+    }
+}
+
+// Step 1's imports resolved: per file, each import's targets in the
+// resolver's order, and the sorted distinct files of them all.
+struct ResolvedImports {
+    std::vector<std::vector<std::vector<std::uint32_t>>> targets;  // [file][import]
+    std::vector<std::vector<std::uint32_t>> imported;               // per file
+};
+
+// Step 1's resolving, on the worker pool, one job per file.
+ResolvedImports resolve_imports(const SymbolIndex& index, const ImportResolver& resolver) {
+    ResolvedImports out;
+    out.targets.resize(index.files.size());
+    out.imported.resize(index.files.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                              const IndexFile& file = index.files[f];
+                              std::vector<std::vector<std::uint32_t>>& targets = out.targets[f];
+                              targets.reserve(file.imports.size());
+                              std::vector<std::uint32_t>& imported = out.imported[f];
+                              for (const Import& import : file.imports) {
+                                  targets.push_back(resolver.resolve(import, file.id));
+                                  imported.insert(imported.end(), targets.back().begin(), targets.back().end());
+                              }
+                              std::sort(imported.begin(), imported.end());
+                              imported.erase(std::unique(imported.begin(), imported.end()), imported.end());
+                          }
+                      });
+    return out;
+}
+
+// Step 1's edges, in file order, then import order.
+void add_import_edges(const ResolvedImports& resolved, DepGraph& graph) {
+    for (std::uint32_t file = 0; file < resolved.targets.size(); ++file) {
+        for (const std::vector<std::uint32_t>& targets : resolved.targets[file]) {
+            for (const std::uint32_t target : targets) {
+                graph.file_imports.emplace_back(file, target);
+                graph.file_imported_by.emplace_back(target, file);
             }
         }
     }
-    for (auto& targets : imported) {
-        std::sort(targets.begin(), targets.end());
-        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    }
-    return imported;
 }
 
 // The symbol a callee written with a path stands for (qualified_calls.hpp),
@@ -323,6 +373,7 @@ struct ModuleFiles {
 // What step 2 reads about the caller's file while its calls resolve.
 struct CallerFile {
     const IndexFile& file;
+    std::span<const std::vector<std::uint32_t>> import_targets;  // step 1's, per import
     std::uint8_t family;
     std::vector<ModuleReceiver> modules;  // module_receivers.hpp
     std::vector<ModuleFiles> module_files;  // per entry of `modules`
@@ -333,11 +384,11 @@ struct CallerFile {
 // one): the package clause of the first of its files that is no test.
 std::vector<std::string_view> go_import_packages(const IndexFile& file, const SymbolIndex& index,
                                                  std::span<const FileDerivations> derived,
-                                                 const ImportResolver& imports) {
+                                                 std::span<const std::vector<std::uint32_t>> import_targets) {
     std::vector<std::string_view> packages(file.imports.size());
     if (file.language != IndexLanguage::Go) return packages;
-    for (std::uint32_t i = 0; i < file.imports.size(); ++i) {
-        for (const std::uint32_t target : imports.resolve(file.imports[i], file.id)) {
+    for (std::uint32_t i = 0; i < file.imports.size() && i < import_targets.size(); ++i) {
+        for (const std::uint32_t target : import_targets[i]) {
             if (target >= derived.size() || index.files[target].path.ends_with("_test.go")) continue;
             const std::string_view package = derived[target].import_names.package;
             if (package.empty()) continue;
@@ -348,20 +399,20 @@ std::vector<std::string_view> go_import_packages(const IndexFile& file, const Sy
     return packages;
 }
 
-// The module `import` of `file` stands for: the import's files, or for the
+// The module `import` of `caller` stands for: the import's files, or for the
 // item of a Python "from m import x", the module m.x alone.
-ModuleFiles resolve_module(const IndexFile& file, const ModuleReceiver& entry, const ImportResolver& imports) {
+ModuleFiles resolve_module(const CallerFile& caller, const ModuleReceiver& entry, const ImportResolver& imports) {
     ModuleFiles out;
     out.resolved = true;
-    const Import& import = file.imports[entry.import];
+    const Import& import = caller.file.imports[entry.import];
     if (entry.item == ImportBinding::kWholeModule) {
-        out.files = imports.resolve(import, file.id);
+        if (entry.import < caller.import_targets.size()) out.files = caller.import_targets[entry.import];
     } else {
         Import item;
         item.source = import.source;
         if (!item.source.ends_with('.')) item.source += '.';
         item.source += import.items[entry.item];
-        out.files = imports.resolve(item, file.id);
+        out.files = imports.resolve(item, caller.file.id);
         out.module = !out.files.empty();
     }
     std::sort(out.files.begin(), out.files.end());
@@ -376,7 +427,7 @@ const std::vector<std::uint32_t>* module_files(CallerFile& caller, std::string_v
     const std::span<const ModuleReceiver> found = find_module_receivers(caller.modules, receiver);
     for (const ModuleReceiver& entry : found) {
         ModuleFiles& files = caller.module_files[static_cast<std::size_t>(&entry - caller.modules.data())];
-        if (!files.resolved) files = resolve_module(caller.file, entry, imports);
+        if (!files.resolved) files = resolve_module(caller, entry, imports);
         if (files.module) return &files.files;
     }
     return nullptr;
@@ -504,41 +555,66 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
     return members.empty() ? kUnresolved : resolver.pick(members, file, {});
 }
 
-// Step 2.
-void add_call_edges(const SymbolIndex& index, const NameResolver& resolver, const NameGroups& names,
-                    const QualifiedCallTargets& qualified, const ImportResolver& imports,
-                    std::span<const FileDerivations> derived, DepGraph& graph) {
-    const CallGroups groups(index, names, derived);
+// A worker's reusable state for step 2.
+struct CallScratch {
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> preferred;
     std::vector<std::uint32_t> module_targets;  // a callee's targets, in order
-    for (const IndexFile& file : index.files) {
-        if (derived[file.id].calls.empty()) continue;
-        const std::vector<std::string_view> go_packages = go_import_packages(file, index, derived, imports);
-        CallerFile caller_file{
-            file, call_family(file.language), module_receivers(file, derived[file.id].import_names, go_packages), {}};
-        caller_file.module_files.resize(caller_file.modules.size());
-        for (const SymbolCalls& entry : derived[file.id].calls) {
-            const std::uint32_t caller = file.symbols_start + entry.caller;
-            for (const model::CalledName& callee : entry.callees) {
-                const bool plain = callee.name.find("::") == std::string::npos;
-                module_targets.clear();
-                const std::uint32_t target =
-                    plain ? resolve_plain(callee, caller_file, resolver, names, groups, index, imports, module_targets)
-                          : resolve_qualified(callee.name, caller, file.id, resolver, qualified, groups, candidates,
-                                              preferred);
-                if (target != kUnresolved &&
-                    std::find(module_targets.begin(), module_targets.end(), target) == module_targets.end()) {
-                    module_targets.push_back(target);
-                }
-                for (const std::uint32_t to : module_targets) {
-                    if (to == caller) continue;
-                    graph.symbol_calls.emplace_back(caller, to);
-                    graph.symbol_called_by.emplace_back(to, caller);
-                }
+};
+
+// What step 2 reads, built once for all files.
+struct CallTables {
+    const SymbolIndex& index;
+    const NameResolver& resolver;
+    const NameGroups& names;
+    const CallGroups& groups;
+    const QualifiedCallTargets& qualified;
+    const ImportResolver& imports;
+    const ResolvedImports& resolved;
+    std::span<const FileDerivations> derived;
+};
+
+// Step 2 for one file: its (caller, callee) pairs in the order of its calls.
+EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch& scratch) {
+    EdgeList pairs;
+    const FileDerivations& derived = tables.derived[file.id];
+    const std::span<const std::vector<std::uint32_t>> import_targets = tables.resolved.targets[file.id];
+    const std::vector<std::string_view> go_packages =
+        go_import_packages(file, tables.index, tables.derived, import_targets);
+    CallerFile caller_file{file, import_targets, call_family(file.language),
+                           module_receivers(file, derived.import_names, go_packages), {}};
+    caller_file.module_files.resize(caller_file.modules.size());
+    std::vector<std::uint32_t>& module_targets = scratch.module_targets;
+    for (const SymbolCalls& entry : derived.calls) {
+        const std::uint32_t caller = file.symbols_start + entry.caller;
+        for (const model::CalledName& callee : entry.callees) {
+            const bool plain = callee.name.find("::") == std::string::npos;
+            module_targets.clear();
+            const std::uint32_t target =
+                plain ? resolve_plain(callee, caller_file, tables.resolver, tables.names, tables.groups, tables.index,
+                                      tables.imports, module_targets)
+                      : resolve_qualified(callee.name, caller, file.id, tables.resolver, tables.qualified,
+                                          tables.groups, scratch.candidates, scratch.preferred);
+            if (target != kUnresolved &&
+                std::find(module_targets.begin(), module_targets.end(), target) == module_targets.end()) {
+                module_targets.push_back(target);
+            }
+            for (const std::uint32_t to : module_targets) {
+                if (to != caller) pairs.emplace_back(caller, to);
             }
         }
     }
+    return pairs;
+}
+
+// Step 2.
+void add_call_edges(const CallTables& tables, DepGraph& graph) {
+    add_file_pairs<CallScratch>(
+        tables.index.files.size(),
+        [&](std::size_t f, CallScratch& scratch) {
+            return tables.derived[f].calls.empty() ? EdgeList{} : file_calls(tables, tables.index.files[f], scratch);
+        },
+        graph.symbol_calls, graph.symbol_called_by);
 }
 
 // Step 3 for one file: its reference pairs in text order, each once. Every
@@ -559,28 +635,15 @@ EdgeList file_references(const NameResolver& resolver, const IndexFile& file, co
     return pairs;
 }
 
+// Step 3.
 void add_reference_edges(const SymbolIndex& index, const NameResolver& resolver,
                          std::span<const FileDerivations> derived, DepGraph& graph) {
-    std::vector<EdgeList> per_file(index.files.size());
-    tbb::enumerable_thread_specific<ReferenceScratch> scratches;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          ReferenceScratch& scratch = scratches.local();
-                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                              per_file[f] = file_references(resolver, index.files[f], derived[f].references, scratch);
-                          }
-                      });
-    std::size_t total = 0;
-    for (const auto& pairs : per_file) total += pairs.size();
-    graph.symbol_references.reserve(graph.symbol_references.size() + total);
-    graph.symbol_referenced_by.reserve(graph.symbol_referenced_by.size() + total);
-    for (auto& pairs : per_file) {
-        for (const auto& [from, to] : pairs) {
-            graph.symbol_references.emplace_back(from, to);
-            graph.symbol_referenced_by.emplace_back(to, from);
-        }
-        EdgeList().swap(pairs);
-    }
+    add_file_pairs<ReferenceScratch>(
+        index.files.size(),
+        [&](std::size_t f, ReferenceScratch& scratch) {
+            return file_references(resolver, index.files[f], derived[f].references, scratch);
+        },
+        graph.symbol_references, graph.symbol_referenced_by);
 }
 
 }  // namespace
@@ -591,11 +654,20 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
     files.reserve(index.files.size());
     for (const IndexFile& file : index.files) files.push_back({file.path, file.language});
     const ImportResolver imports(files, markers);
-    const std::vector<std::vector<std::uint32_t>> imported = add_import_edges(index, imports, graph);
-    const NameGroups names(index);
-    const NameResolver resolver(index, names, imported);
-    const QualifiedCallTargets qualified(index, derived, imports);
-    add_call_edges(index, resolver, names, qualified, imports, derived, graph);
+    // The imports, the name tables and the path tables read none of each other.
+    ResolvedImports resolved;
+    std::optional<NameGroups> names;
+    std::optional<CallGroups> groups;
+    std::optional<QualifiedCallTargets> qualified;
+    tbb::parallel_invoke([&] { resolved = resolve_imports(index, imports); },
+                         [&] {
+                             names.emplace(index);
+                             groups.emplace(index, *names, derived);
+                         },
+                         [&] { qualified.emplace(index, derived, imports); });
+    add_import_edges(resolved, graph);
+    const NameResolver resolver(index, *names, resolved.imported);
+    add_call_edges(CallTables{index, resolver, *names, *groups, *qualified, imports, resolved, derived}, graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {

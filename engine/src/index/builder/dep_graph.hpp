@@ -44,9 +44,10 @@ namespace tarvelline::index {
 //    same way, with the file as context; each (enclosing symbol, target) pair
 //    is kept once, at its first sight, and never a symbol to itself.
 //
-// Lists keep file order, and within a file the order of its words. The
-// resolving of step 3 runs on the worker pool, one job per file, and the
-// results are joined in file order, so nothing depends on the number of threads.
+// Lists keep file order, and within a file the order of its imports, calls
+// and words. The resolving of each step runs on the worker pool, one job per
+// file, and the results are joined in file order, so nothing depends on the
+// number of threads.
 // `reference_seconds`, when given, receives the wall time of step 3.
 void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> markers,
                      std::span<const FileDerivations> derived, DepGraph& graph, double* reference_seconds = nullptr);

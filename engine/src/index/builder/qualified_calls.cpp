@@ -4,6 +4,10 @@
 #include <array>
 #include <iterator>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+
 #include "index/builder/parse_files.hpp"
 #include "index/import_paths.hpp"
 #include "scanner/file_kinds.hpp"
@@ -149,10 +153,27 @@ QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<c
             }
         }
     }
+    // The names each Rust file takes from Rust's own crates (a few module
+    // paths resolved per file, one job each) and the path tables read none
+    // of each other.
     rust_crate_names_.resize(index.files.size());
-    for (const IndexFile& file : index.files) {
-        if (file.language == IndexLanguage::Rust) rust_crate_names_[file.id] = names_from_rust_crates(file);
-    }
+    tbb::parallel_invoke(
+        [&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
+                              [&](const tbb::blocked_range<std::size_t>& range) {
+                                  for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                                      const IndexFile& file = index.files[f];
+                                      if (file.language == IndexLanguage::Rust) {
+                                          rust_crate_names_[f] = names_from_rust_crates(file);
+                                      }
+                                  }
+                              });
+        },
+        [&] { index_paths(file_modules); });
+}
+
+void QualifiedCallTargets::index_paths(const std::vector<std::vector<std::string_view>>& file_modules) {
+    const SymbolIndex& index = index_;
     // Only Rust and C++ callees are written with paths; C++ may call a C function as `::f`.
     for (const IndexSymbol& symbol : index.symbols) {
         const IndexFile& file = index.files[symbol.file_id];

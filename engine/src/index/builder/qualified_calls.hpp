@@ -76,6 +76,9 @@ private:
         std::size_t operator()(const Key& key) const;
     };
 
+    // Fills by_qualifier_, unqualified_, global_ and the symbols' part of
+    // known_; `file_modules` holds each Rust file's modules (rust_modules_of).
+    void index_paths(const std::vector<std::vector<std::string_view>>& file_modules);
     std::span<const std::string> qualifiers_of(std::uint32_t symbol) const;
     // The module names among a symbol's qualifiers, innermost first.
     std::span<const std::string> modules_of(std::uint32_t symbol) const;
