@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compression/comment_dialect.hpp"
+#include "text/ascii_bytes.hpp"
 
 // The machinery shared by the comment scanners of the dialects. A scanner
 // reads a text line by line, carrying from one line to the next whatever
@@ -19,9 +20,7 @@ inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c ==
 inline bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Letters, digits, '_' and every byte of a non-ASCII character.
-inline bool is_word(char c) {
-    return is_ascii_alpha(c) || is_digit(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
+inline bool is_word(char c) { return text::is_name_byte(c); }
 
 // One line being read.
 class LineReader {

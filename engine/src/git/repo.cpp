@@ -139,19 +139,11 @@ GitResult<std::string> GitRepo::file_at_ref(std::string_view file, std::string_v
     return run(GitCommand("show").revision(object));
 }
 
-namespace {
-
-// A diff for parse_unified_diff: three lines of context, and file headers and
-// lines as the parser reads them whatever the configuration says (diff.noprefix
-// or diff.mnemonicPrefix would change the "a/" and "b/" of the headers,
-// color.ui=always would wrap every line in escape sequences).
-GitCommand hunks_command() {
+GitCommand hunks_command(std::string_view context) {
     GitCommand command("diff");
-    command.arg("-U3").arg("--no-color").arg("--src-prefix=a/").arg("--dst-prefix=b/");
+    command.arg(context).arg("--no-color").arg("--src-prefix=a/").arg("--dst-prefix=b/");
     return command;
 }
-
-}  // namespace
 
 GitResult<std::vector<DiffHunk>> GitRepo::diff_hunks(std::string_view from_ref, std::string_view to_ref,
                                                      std::optional<std::string_view> file) const {

@@ -15,6 +15,13 @@
 
 namespace tarvelline::git {
 
+// A diff for parse_unified_diff: `context` lines of context as git's option
+// gives it ("-U3", "--unified=N"), and file headers and lines as the parser
+// reads them whatever the configuration says (diff.noprefix or
+// diff.mnemonicPrefix would change the "a/" and "b/" of the headers,
+// color.ui=always would wrap every line in escape sequences).
+GitCommand hunks_command(std::string_view context = "-U3");
+
 // A git repository, known only by its directory as the caller gave it (not made
 // absolute or resolved). Holds no other state than, in a handle from
 // sharing_one_configuration_read, what one reading of the configuration gave:

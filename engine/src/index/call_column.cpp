@@ -167,24 +167,6 @@ bool written_after_qualifier(std::string_view line, std::size_t p, std::string_v
 
 namespace {
 
-std::optional<std::uint32_t> find_column(std::string_view line, std::string_view name,
-                                         const std::function<bool(std::size_t)>& accept, std::string_view next_line) {
-    if (name.empty()) return std::nullopt;
-    std::size_t from = 0;
-    while (from <= line.size()) {
-        const std::size_t p = line.find(name, from);
-        if (p == std::string_view::npos) return std::nullopt;
-        const std::size_t q = p + name.size();
-        if (opens_call(line, q, next_line) && !follows_definition_keyword(line.substr(0, p)) &&
-            starts_word(line, p) && accept(p)) {
-            if (p > UINT32_MAX) return std::nullopt;  // a column is 32-bit; such a line is beyond any source file
-            return static_cast<std::uint32_t>(p);
-        }
-        from = next_boundary(line, p);
-    }
-    return std::nullopt;
-}
-
 // Whether the name that ends at q ends a word (no letter, digit or "_" follows).
 bool ends_word(std::string_view line, std::size_t q) {
     if (q >= line.size()) return true;
@@ -223,8 +205,20 @@ DeclaratorSearch find_declarator_column(std::string_view line, std::string_view 
 std::optional<std::uint32_t> find_call_column(std::string_view line, std::string_view name,
                                               const std::function<bool(std::size_t)>& accept,
                                               std::string_view next_line) {
-    return find_column(line, name, accept, next_line);
+    if (name.empty()) return std::nullopt;
+    std::size_t from = 0;
+    while (from <= line.size()) {
+        const std::size_t p = line.find(name, from);
+        if (p == std::string_view::npos) return std::nullopt;
+        const std::size_t q = p + name.size();
+        if (opens_call(line, q, next_line) && !follows_definition_keyword(line.substr(0, p)) &&
+            starts_word(line, p) && accept(p)) {
+            if (p > UINT32_MAX) return std::nullopt;  // a column is 32-bit; such a line is beyond any source file
+            return static_cast<std::uint32_t>(p);
+        }
+        from = next_boundary(line, p);
+    }
+    return std::nullopt;
 }
-
 
 }  // namespace tarvelline::index

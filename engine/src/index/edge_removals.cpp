@@ -45,8 +45,7 @@ std::vector<std::vector<std::optional<RemovalOwners>>> owners_of_edge_removals(c
     std::vector<std::vector<std::optional<RemovalOwners>>> out(sites.size());
     std::vector<std::vector<bool>> at_edge(sites.size());
     std::vector<bool> asked(sites.size(), false);
-    git::GitCommand command("diff");
-    command.arg(kWholeFileContext).arg("--no-color").arg("--src-prefix=a/").arg("--dst-prefix=b/");
+    git::GitCommand command = git::hunks_command(kWholeFileContext);
     for (const std::string& revision : revisions) command.revision(revision);
     bool needed = false;
     for (std::size_t i = 0; i < sites.size(); ++i) {

@@ -140,9 +140,8 @@ private:
     // Whether a path of `length` bytes may name a file: no longer than the longest path.
     bool fits_a_path(std::size_t length) const { return length <= longest_path_; }
     void add(std::uint32_t target, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
-    bool add_first(std::initializer_list<std::string> paths, std::uint32_t importer,
-                   std::vector<std::uint32_t>& out) const;
-    // add_first of `stem` followed by each of `suffixes`.
+    // Adds the first file among `stem` followed by each of `suffixes` in turn
+    // (unless it is the importer); whether one was found.
     bool add_first_of(std::string_view stem, std::initializer_list<std::string_view> suffixes, std::uint32_t importer,
                       std::vector<std::uint32_t>& out) const;
 

@@ -88,17 +88,6 @@ void ImportResolver::add(std::uint32_t target, std::uint32_t importer, std::vect
     out.push_back(target);
 }
 
-bool ImportResolver::add_first(std::initializer_list<std::string> paths, std::uint32_t importer,
-                               std::vector<std::uint32_t>& out) const {
-    for (const std::string& path : paths) {
-        if (const auto id = file(path)) {
-            add(*id, importer, out);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool ImportResolver::add_first_of(std::string_view stem, std::initializer_list<std::string_view> suffixes,
                                   std::uint32_t importer, std::vector<std::uint32_t>& out) const {
     std::string path;

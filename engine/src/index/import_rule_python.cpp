@@ -77,12 +77,12 @@ void ImportResolver::resolve_python(const Import& import, std::uint32_t importer
         }
         const std::string base = join(package, with_separator(dotted, '.', '/'));
         if (!source_found) {
-            if (base.empty()) add_first({"__init__.py"}, importer, found);
-            else add_first({base + ".py", base + "/__init__.py"}, importer, found);
+            if (base.empty()) add_first_of("__init__.py", {""}, importer, found);
+            else add_first_of(base, {".py", "/__init__.py"}, importer, found);
         }
         for (const std::string& name : import.items) {
             const std::string sub = join(base, name);
-            add_first({sub + ".py", sub + "/__init__.py"}, importer, found);
+            add_first_of(sub, {".py", "/__init__.py"}, importer, found);
         }
     } else if (!dotted.empty()) {
         if (!source_found) python_modules_named(dotted, importer, found);

@@ -217,7 +217,7 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
     // file path names no file, so a hostile path costs its length once.
     for (std::size_t k = ends.size(); k-- > 0;) {
         if (k == 0 && package_root) {
-            add_first({*package_root}, importer, out);
+            add_first_of(*package_root, {""}, importer, out);
             return;
         }
         if (!fits_a_path(ends[k] + 3)) continue;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "index/builder/parse_files.hpp"
 #include "index/hunk_overlaps.hpp"
@@ -29,30 +28,14 @@ std::string identity_key(std::string_view name, IndexSymbolKind kind, std::strin
 // Keyed, as the names come from the file's text.
 using PositionsByKey = std::unordered_map<std::string, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>>;
 
-// The old side's symbols as the index would record them: index kinds, and a
-// parent named only when a container of that name exists.
-struct OldSymbols {
-    std::vector<LineRange> spans;
-    std::vector<std::string> keys;
-    std::vector<std::optional<std::string>> signatures;
-};
-
-OldSymbols old_symbols_of(const std::vector<model::Symbol>& parsed) {
-    std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> containers;
-    for (const model::Symbol& s : parsed) {
-        if (is_container_kind(index_symbol_kind_of(s.kind))) containers.insert(s.name);
+// The key of the `k`th of a file's symbols, whose ids start at `first_id`.
+std::string key_of(std::span<const IndexSymbol> symbols, std::uint32_t k, std::uint32_t first_id) {
+    const IndexSymbol& s = symbols[k];
+    std::string_view parent;
+    if (s.parent && *s.parent >= first_id && *s.parent - first_id < symbols.size()) {
+        parent = symbols[*s.parent - first_id].name;
     }
-    OldSymbols out;
-    out.spans.reserve(parsed.size());
-    out.keys.reserve(parsed.size());
-    out.signatures.reserve(parsed.size());
-    for (const model::Symbol& s : parsed) {
-        const bool has_parent = s.parent && containers.contains(*s.parent);
-        out.spans.push_back({s.start_line, s.end_line});
-        out.keys.push_back(identity_key(s.name, index_symbol_kind_of(s.kind), has_parent ? *s.parent : ""));
-        out.signatures.push_back(s.signature);
-    }
-    return out;
+    return identity_key(s.name, s.kind, parent);
 }
 
 // The key of a symbol together with its signature (absent and empty apart).
@@ -63,43 +46,42 @@ std::string signed_key(const std::string& key, const std::optional<std::string>&
     return out;
 }
 
-// For each old symbol, the position of the new symbol it stands for, or kGone.
-std::vector<std::uint32_t> new_positions(const OldSymbols& old, std::span<const IndexSymbol> symbols) {
+// For each old symbol (as the index records them, ids from 0), the position
+// of the new symbol it stands for, or kGone.
+std::vector<std::uint32_t> new_positions(std::span<const IndexSymbol> old, std::span<const IndexSymbol> symbols) {
     const std::uint32_t first_id = symbols.empty() ? 0 : symbols.front().id;
     PositionsByKey new_by_key, new_by_signed_key;
     for (std::uint32_t k = 0; k < symbols.size(); ++k) {
-        const IndexSymbol& s = symbols[k];
-        std::string_view parent;
-        if (s.parent && *s.parent >= first_id && *s.parent - first_id < symbols.size())
-            parent = symbols[*s.parent - first_id].name;
-        std::string key = identity_key(s.name, s.kind, parent);
-        if (s.signature) new_by_signed_key[signed_key(key, s.signature)].push_back(k);
+        std::string key = key_of(symbols, k, first_id);
+        if (symbols[k].signature) new_by_signed_key[signed_key(key, symbols[k].signature)].push_back(k);
         new_by_key[std::move(key)].push_back(k);
     }
     PositionsByKey old_by_key, old_by_signed_key;
-    std::vector<std::uint32_t> rank(old.keys.size()), signed_rank(old.keys.size());
-    std::vector<std::string> signed_keys(old.keys.size());
-    for (std::uint32_t j = 0; j < old.keys.size(); ++j) {
-        std::vector<std::uint32_t>& same = old_by_key[old.keys[j]];
+    std::vector<std::string> old_keys(old.size());
+    std::vector<std::uint32_t> rank(old.size()), signed_rank(old.size());
+    std::vector<std::string> signed_keys(old.size());
+    for (std::uint32_t j = 0; j < old.size(); ++j) {
+        old_keys[j] = key_of(old, j, 0);
+        std::vector<std::uint32_t>& same = old_by_key[old_keys[j]];
         rank[j] = static_cast<std::uint32_t>(same.size());
         same.push_back(j);
-        if (!old.signatures[j]) continue;
-        signed_keys[j] = signed_key(old.keys[j], old.signatures[j]);
+        if (!old[j].signature) continue;
+        signed_keys[j] = signed_key(old_keys[j], old[j].signature);
         std::vector<std::uint32_t>& same_signed = old_by_signed_key[signed_keys[j]];
         signed_rank[j] = static_cast<std::uint32_t>(same_signed.size());
         same_signed.push_back(j);
     }
     // The rank among the symbols of one key, where both sides hold as many of it;
     // else the rank among those with the same signature too, on the same terms.
-    std::vector<std::uint32_t> out(old.keys.size(), kGone);
-    for (std::uint32_t j = 0; j < old.keys.size(); ++j) {
-        const auto found = new_by_key.find(old.keys[j]);
+    std::vector<std::uint32_t> out(old.size(), kGone);
+    for (std::uint32_t j = 0; j < old.size(); ++j) {
+        const auto found = new_by_key.find(old_keys[j]);
         if (found == new_by_key.end()) continue;
-        if (found->second.size() == old_by_key[old.keys[j]].size()) {
+        if (found->second.size() == old_by_key[old_keys[j]].size()) {
             out[j] = found->second[rank[j]];
             continue;
         }
-        if (!old.signatures[j]) continue;
+        if (!old[j].signature) continue;
         const auto signed_found = new_by_signed_key.find(signed_keys[j]);
         if (signed_found != new_by_signed_key.end() &&
             signed_found->second.size() == old_by_signed_key[signed_keys[j]].size())
@@ -163,9 +145,13 @@ std::optional<std::vector<std::optional<RemovalOwners>>> owners_from_old_side(st
     if (!parser_language) return std::nullopt;
     auto parsed = parser::parse_with_thread_parser(parser::ThreadParser::Local, old_text, *parser_language);
     if (!parsed) return std::nullopt;
-    const OldSymbols old = old_symbols_of(parsed.value());
-    const std::vector<std::uint32_t> mapped = new_positions(old, symbols);
-    const std::vector<std::uint32_t> remaining = nearest_remaining(old.spans, mapped);
+    IndexedFileData old;
+    take_symbols(std::move(parsed).value(), old);
+    std::vector<LineRange> old_spans;
+    old_spans.reserve(old.symbols.size());
+    for (const IndexSymbol& s : old.symbols) old_spans.push_back({s.span.start_line, s.span.end_line});
+    const std::vector<std::uint32_t> mapped = new_positions(old.symbols, symbols);
+    const std::vector<std::uint32_t> remaining = nearest_remaining(old_spans, mapped);
 
     std::vector<std::optional<RemovalOwners>> out(changed.removal_points.size());
     std::vector<LineTouch> touches;   // the marked removals' old lines, ascending
@@ -181,11 +167,11 @@ std::optional<std::vector<std::optional<RemovalOwners>>> owners_from_old_side(st
     // Every old symbol holding a removed line; each is listed at the first
     // removal it held, which is where its owner is reported first anyway.
     each_overlap_once(
-        old.spans, touches, [](std::uint32_t) { return true; },
+        old_spans, touches, [](std::uint32_t) { return true; },
         [&](std::size_t t, std::uint32_t j) {
             if (mapped[j] != kGone) out[point_of[t]]->holding.push_back(mapped[j]);
         });
-    InnermostSpans innermost(old.spans);
+    InnermostSpans innermost(old_spans);
     std::vector<std::size_t> listed_at(symbols.size(), SIZE_MAX);  // the touch that listed a symbol last
     for (std::size_t t = 0; t < touches.size(); ++t) {
         RemovalOwners& owners = *out[point_of[t]];

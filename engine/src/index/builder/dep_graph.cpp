@@ -521,7 +521,6 @@ bool resolve_module_receivers(const model::CalledName& callee, std::span<const s
 std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
                             const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
                             const ImportResolver& imports, std::vector<std::uint32_t>& module_targets) {
-    module_targets.clear();
     const std::uint32_t number = names.find(callee.name);
     if (number == text::TextIds::kNone) return kUnresolved;
     const std::uint32_t file = caller.file.id;

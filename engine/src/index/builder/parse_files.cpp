@@ -22,10 +22,7 @@
 #include "text/utf8.hpp"
 
 namespace tarvelline::index {
-namespace {
 
-// The index records of extracted symbols. A member's parent is the first
-// symbol of the file with the parent's name and a container kind.
 void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data) {
     // Name -> first container; keyed, as the names come from the file's text.
     std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash, std::equal_to<>> containers;
@@ -56,6 +53,8 @@ void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data)
         if (found != containers.end()) data.symbols[i].parent = found->second;
     }
 }
+
+namespace {
 
 ReferenceWords reference_words_of(std::string_view text, const IndexedFileData& data) {
     std::vector<SymbolLines> lines;

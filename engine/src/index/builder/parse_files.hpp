@@ -7,6 +7,7 @@
 
 #include "index/builder/file_derivations.hpp"
 #include "index/types.hpp"
+#include "model/symbol.hpp"
 #include "scanner/walker.hpp"
 
 namespace tarvelline::index {
@@ -31,6 +32,12 @@ struct IndexedFileData {
     std::optional<ContentHash> entry_digest;
     std::optional<ContentHash> graph_digest;  // FileDigests::graph, absent with entry_digest
 };
+
+// The index records of a file's extracted symbols, appended to `data`'s
+// symbols, with their calls and qualifiers in its derivations. A member's
+// parent is the first symbol of the file with the parent's name and a
+// container kind; a parent named by no container is dropped.
+void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data);
 
 // Reads and analyses each walked file (walked from the canonical root, so
 // that the reads cannot leave it) on the worker pool, with the index

@@ -11,6 +11,7 @@
 #include "index/builder/parse_files.hpp"
 #include "index/import_paths.hpp"
 #include "scanner/file_kinds.hpp"
+#include "text/ascii_bytes.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::index {
@@ -21,10 +22,7 @@ constexpr std::size_t kModuleDepth = 8;
 
 bool is_plain_name(std::string_view s) {
     if (s.empty() || (s.front() >= '0' && s.front() <= '9')) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               static_cast<unsigned char>(c) >= 0x80;
-    });
+    return std::all_of(s.begin(), s.end(), text::is_name_byte);
 }
 
 // A segment without its generic arguments: `Box<T>` gives Box.

@@ -1,5 +1,6 @@
 // The enclosing type of a method.
 #include "parser/details/declared_function.hpp"
+#include "parser/details/member_assignment.hpp"
 #include "parser/details/rules.hpp"
 #include "parser/details/surroundings.hpp"
 
@@ -13,23 +14,15 @@ namespace {
 // owner here.
 std::optional<std::string_view> prototype_owner(TSNode node, const DetailContext& context) {
     if (context.language() != Language::JavaScript && context.language() != Language::TypeScript) return std::nullopt;
-    const NodeType type = context.type(node);
-    if (type != NodeType::ExpressionStatement && type != NodeType::AssignmentExpression) return std::nullopt;
-    const TSNode assignment = type == NodeType::ExpressionStatement ? ts_node_named_child(node, 0) : node;
-    if (context.type(assignment) != NodeType::AssignmentExpression) return std::nullopt;
+    const TSNode assignment = defining_assignment(node, context);
+    if (ts_node_is_null(assignment)) return std::nullopt;
     const TSNode target = context.child(assignment, Field::Left);
     if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
     const TSNode prototype = context.child(target, Field::Object);
     if (context.type(prototype) != NodeType::MemberExpression) return std::nullopt;
     const TSNode property = context.child(prototype, Field::Property);
     if (ts_node_is_null(property) || context.utf8_text(property) != "prototype") return std::nullopt;
-    const TSNode owner = context.child(prototype, Field::Object);
-    if (context.type(owner) == NodeType::Identifier) return context.utf8_text(owner);
-    if (context.type(owner) == NodeType::MemberExpression) {
-        const TSNode last = context.child(owner, Field::Property);
-        if (!ts_node_is_null(last)) return context.utf8_text(last);
-    }
-    return std::nullopt;
+    return member_owner(prototype, context);
 }
 
 }  // namespace

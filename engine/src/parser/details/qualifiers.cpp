@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "parser/details/declared_function.hpp"
+#include "parser/details/member_assignment.hpp"
 #include "parser/details/rules.hpp"
 #include "parser/details/surroundings.hpp"
 
@@ -24,29 +25,12 @@ void climb_path_scopes(TSNode definition, const DetailContext& context, std::vec
     });
 }
 
-// The last name of the object a JavaScript or TypeScript member is written
-// on: `x` of `x.name`, `b` of `a.b.name`; nothing for any other object
-// (`this`, a call, an index).
-std::optional<std::string_view> member_owner(TSNode target, const DetailContext& context) {
-    if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
-    const TSNode owner = context.child(target, Field::Object);
-    if (context.type(owner) == NodeType::Identifier) return context.utf8_text(owner);
-    if (context.type(owner) == NodeType::MemberExpression) {
-        const TSNode last = context.child(owner, Field::Property);
-        if (!ts_node_is_null(last)) return context.utf8_text(last);
-    }
-    return std::nullopt;
-}
-
 // JavaScript and TypeScript `x.name = function ...` (`_.each = ...`,
 // `exports.f = ...`, `a.b.name = ...`): the last name of x, whose member the
-// function is. The definition is the statement that holds the assignment, or
-// the assignment itself.
+// function is.
 std::optional<std::string_view> assigned_member_owner(TSNode definition, const DetailContext& context) {
-    const NodeType type = context.type(definition);
-    if (type != NodeType::ExpressionStatement && type != NodeType::AssignmentExpression) return std::nullopt;
-    const TSNode assignment = type == NodeType::ExpressionStatement ? ts_node_named_child(definition, 0) : definition;
-    if (context.type(assignment) != NodeType::AssignmentExpression) return std::nullopt;
+    const TSNode assignment = defining_assignment(definition, context);
+    if (ts_node_is_null(assignment)) return std::nullopt;
     return member_owner(context.child(assignment, Field::Left), context);
 }
 

@@ -12,9 +12,8 @@
 // definition_details.hpp wrap them with a context of their own.
 namespace tarvelline::parser::details {
 
-std::optional<std::string> signature_of(TSNode definition, DetailContext& context);
-// The same, read from the start of `head`, the node that holds the
-// definition's own head (declared_function.hpp's function_head).
+// Read from the start of `head`, the node that holds the definition's own
+// head (declared_function.hpp's function_head; the definition itself elsewhere).
 std::optional<std::string> signature_of(TSNode definition, TSNode head, DetailContext& context);
 std::optional<std::string> docstring_of(TSNode definition, DetailContext& context);
 std::optional<std::string> parent_name_of(TSNode definition, DetailContext& context);

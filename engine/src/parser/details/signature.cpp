@@ -93,10 +93,6 @@ std::optional<std::string> header_before_body(TSNode node, DetailContext& contex
 
 }  // namespace
 
-std::optional<std::string> signature_of(TSNode node, DetailContext& context) {
-    return signature_of(node, node, context);
-}
-
 std::optional<std::string> signature_of(TSNode node, TSNode head, DetailContext& context) {
     const std::string_view source = context.source();
     const std::size_t start = clamped_start(head, source);
