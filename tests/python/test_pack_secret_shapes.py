@@ -170,3 +170,65 @@ def test_secrets_in_every_string_form_are_reported_and_masked_by_embed(string_fo
             assert (secret in text) == (not scan), (name, secret)
             if scan:
                 assert secret.encode() not in (tmp_path / f"{name}.bin").read_bytes()
+
+
+# Go's short declaration, the value on the line after a Rust raw or C# verbatim opener, and C and C++'s wide,
+# Unicode and raw strings, each with a value of every rule that reads an assigned value.
+MORE_STRING_FORMS = {
+    "cmd/short.go": ['{key} := "{value}"', "{key} := `{value}`", "{key} := `\n{value}`", '{key}:="{value}"'],
+    "src/raw.rs": ['let {key} = r#"\n    {value}"#;', 'let {key} = r##"\n{value}"##;', 'let {key} = br#"\n{value}"#;'],
+    "App/Verbatim.cs": ['var {key} = @"\n    {value}";', 'var {key} = $@"\n{value}";', 'var {key} = @$"\n{value}";'],
+    "src/strings.cpp": ['auto {key} = L"{value}";', 'auto {key} = u8"{value}";', 'auto {key} = u"{value}";',
+                        'auto {key} = U"{value}";', 'auto {key} = R"({value})";', 'auto {key} = R"xy({value})xy";',
+                        'auto {key} = LR"({value})";', 'auto {key} = u8R"({value})";', 'auto {key} = uR"({value})";',
+                        'auto {key} = UR"({value})";', 'auto {key} = R"(\n{value})";'],
+}
+MORE_FUNCTIONS = {".go": FUNCTIONS[".go"], ".rs": FUNCTIONS[".rs"], ".cs": FUNCTIONS[".cs"],
+                  ".cpp": "int f() { return 1; }"}
+# Code, short values and strings without a key word in the same forms: packed and embedded as they are.
+MORE_NOT_SECRETS = {
+    "cmd/code.go": "x := compute()\npassword := getPassword(ctx)\ntoken := tokens[i].value\n"
+                   "secretKey := cfg.Auth.SecretKey\napiKey := \"abc\"\npassword := \"short\"\n",
+    "src/text.cpp": 'auto greeting = L"hello";\nauto password = L"hello";\nauto label = u8R"(hunter2hunter2)";\n',
+}
+
+
+@pytest.fixture(scope="module")
+def more_forms_repo(tmp_path_factory):
+    files = {file: "".join(line.format(key=key, value=value) + "\n"
+                           for line in lines for key, value in STRING_FORM_RULES)
+             + MORE_FUNCTIONS[file[file.rindex("."):]] + "\n" for file, lines in MORE_STRING_FORMS.items()}
+    return write_tree(tmp_path_factory.mktemp("more_forms"), files)
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_secrets_in_short_declarations_and_c_strings_are_masked(more_forms_repo, fmt):
+    plain = tarvelline.pack(str(more_forms_repo), format=fmt, compression="none", redact_secrets=False)
+    masked = tarvelline.pack(str(more_forms_repo), format=fmt, compression="none")
+    for secret in string_form_secrets():
+        assert secret in plain
+        assert secret not in masked, secret
+
+
+def test_secrets_in_short_declarations_and_c_strings_are_reported_and_masked_by_embed(more_forms_repo, tmp_path):
+    lines = sum(len(lines) for lines in MORE_STRING_FORMS.values())
+    by_function = tarvelline.scan_security(str(more_forms_repo))
+    by_method = tarvelline.Tarvelline(str(more_forms_repo)).scan_security()
+    assert len(by_function) == lines * len(STRING_FORM_RULES)
+    assert by_method == by_function
+    for name, scan in (("plain", False), ("masked", True)):
+        manifest = tmp_path / f"{name}.bin"
+        result = tarvelline.embed(str(more_forms_repo), min_tokens=0, security_scan=scan, manifest_path=str(manifest))
+        text = json.dumps(result)
+        for secret in string_form_secrets():
+            assert (secret in text) == (not scan), (name, secret)
+            if scan:
+                assert secret.encode() not in manifest.read_bytes(), secret
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_code_and_short_values_in_those_forms_are_packed_as_they_are(tmp_path, fmt):
+    root = write_tree(tmp_path / "code", MORE_NOT_SECRETS)
+    assert tarvelline.scan_security(str(root)) == []
+    assert (tarvelline.pack(str(root), format=fmt, compression="none")
+            == tarvelline.pack(str(root), format=fmt, compression="none", redact_secrets=False))
