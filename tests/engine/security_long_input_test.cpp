@@ -45,6 +45,11 @@ TEST(SecurityLongInput, PathologicalLinesFinishQuickly) {
         {"key headers without END", repeat_to("-----BEGIN PRIVATE KEY-----\n", kSize)},
         {"key headers on one line", repeat_to("-----BEGIN RSA PRIVATE KEY-----", kSize)},
         {"key blocks", repeat_to("-----BEGIN PRIVATE KEY-----\nQUJD\n-----END PRIVATE KEY-----\n", kSize)},
+        {"short declarations", repeat_to("password:=token := apiKey:=", kSize)},
+        {"raw string openers", repeat_to("password = u8R\"delimiter_16ch(", kSize)},
+        {"one huge raw string", "password = R\"(" + repeat_to("hunter2", kSize)},
+        {"openers at line ends", repeat_to("token = r##\"\npassword = $@\"\napiKey = R\"(\n", kSize)},
+        {"wide strings", repeat_to("password=L\"u8\"", kSize)},
         {"example words", repeat_to("Example ", kSize)},
         {"spaces", repeat_to(" ", kSize)},
     };

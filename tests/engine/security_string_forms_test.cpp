@@ -54,10 +54,12 @@ const std::vector<StringForm> kOneLineForms = {
     {"\"\"\"", "\"\"\""},  // C# raw string, Kotlin raw string, Python triple quotes
 };
 
-TEST(SecurityStringForms, ValueInEveryOneLineFormIsFoundAndMasked) {
-    for (const StringForm& form : kOneLineForms) {
+// Each rule's value in each form, assigned with `op`, on one line: found once
+// and masked from the key word to the end of the value.
+void expect_one_line_forms_masked(const std::vector<StringForm>& forms, const std::string& op = " = ") {
+    for (const StringForm& form : forms) {
         for (const RuleShape& rule : rule_shapes()) {
-            const std::string head = std::string(rule.key) + " = " + form.open;
+            const std::string head = std::string(rule.key) + op + form.open;
             const std::string line = "    " + std::string(rule.name) + head + rule.value + form.close + ";";
             SCOPED_TRACE(line);
             // The password's value stops only at a quote or white space: after a
@@ -76,23 +78,34 @@ TEST(SecurityStringForms, ValueInEveryOneLineFormIsFoundAndMasked) {
     }
 }
 
-// Strings that may span lines: a value on the line after the opener is the
-// assigned value; the line break and the indentation stay as they are.
-TEST(SecurityStringForms, ValueOnTheLineAfterItsOpenerIsFoundAndMasked) {
-    struct Case {
-        std::string first;  // the key's line up to its opener
-        std::string gap;    // from the opener to the value: trailing space, line break, indentation
-        std::string close;
-    };
-    const std::vector<Case> cases = {
-        {"String %s = \"\"\"", "\n        ", "\"\"\";"},     // Java text block
-        {"val %s = \"\"\"", "  \r\n\t", "\"\"\".trimIndent()"},  // Kotlin, CRLF
-        {"var %s = \"\"\"\"", "\n    ", "\"\"\"\";"},       // C# raw string
-        {"%s = r'''", "\n", "'''"},                           // Python
-        {"const %s = `", "\n  ", "`;"},                        // JS/TS template literal
-        {"var %s = `", "\n", "`"},                             // Go raw string
-    };
-    for (const Case& c : cases) {
+TEST(SecurityStringForms, ValueInEveryOneLineFormIsFoundAndMasked) { expect_one_line_forms_masked(kOneLineForms); }
+
+// C and C++: wide, UTF-8 and UTF-16/32 strings, and raw strings, whose value
+// ends before the ")" that closes them.
+const std::vector<StringForm> kCStringForms = {
+    {"L\"", "\""}, {"u8\"", "\""}, {"u\"", "\""}, {"U\"", "\""},
+    {"R\"(", ")\""}, {"R\"xy(", ")xy\""}, {"R\"--!(", ")--!\""},
+    {"LR\"(", ")\""}, {"u8R\"(", ")\""}, {"uR\"(", ")\""}, {"UR\"delimiter_16ch(", ")delimiter_16ch\""},
+};
+
+TEST(SecurityStringForms, ValueInCStringFormsIsFoundAndMasked) { expect_one_line_forms_masked(kCStringForms); }
+
+// Go's short declaration assigns as "=" does, also without spaces.
+TEST(SecurityStringForms, GoShortDeclarationIsAnAssignment) {
+    const std::vector<StringForm> go_forms = {{"\"", "\""}, {"`", "`"}};
+    expect_one_line_forms_masked(go_forms, " := ");
+    expect_one_line_forms_masked(go_forms, ":=");
+}
+
+// A string that opens at the end of a line and its value on the next.
+struct NextLineCase {
+    std::string first;  // the key's line up to its opener
+    std::string gap;    // from the opener to the value: trailing space, line break, indentation
+    std::string close;
+};
+
+void expect_next_line_values_masked(const std::vector<NextLineCase>& cases) {
+    for (const NextLineCase& c : cases) {
         for (const RuleShape& rule : rule_shapes()) {
             std::string first = c.first;
             first.replace(first.find("%s"), 2, std::string(rule.name) + rule.key);
@@ -120,6 +133,35 @@ TEST(SecurityStringForms, ValueOnTheLineAfterItsOpenerIsFoundAndMasked) {
     }
 }
 
+// Strings that may span lines: a value on the line after the opener is the
+// assigned value; the line break and the indentation stay as they are.
+TEST(SecurityStringForms, ValueOnTheLineAfterItsOpenerIsFoundAndMasked) {
+    expect_next_line_values_masked({
+        {"String %s = \"\"\"", "\n        ", "\"\"\";"},     // Java text block
+        {"val %s = \"\"\"", "  \r\n\t", "\"\"\".trimIndent()"},  // Kotlin, CRLF
+        {"var %s = \"\"\"\"", "\n    ", "\"\"\"\";"},       // C# raw string
+        {"%s = r'''", "\n", "'''"},                           // Python
+        {"const %s = `", "\n  ", "`;"},                        // JS/TS template literal
+        {"var %s = `", "\n", "`"},                             // Go raw string
+    });
+}
+
+// The same after Rust's raw strings with hashes, C#'s verbatim strings and
+// C++'s raw strings, and in Go's short declaration.
+TEST(SecurityStringForms, ValueOnTheLineAfterRawAndVerbatimOpenersIsFoundAndMasked) {
+    expect_next_line_values_masked({
+        {"let %s = r#\"", "\n    ", "\"#;"},  // Rust
+        {"let %s = r##\"", " \r\n", "\"##;"},
+        {"let %s = br#\"", "\n", "\"#;"},
+        {"var %s = @\"", "\n    ", "\";"},  // C#
+        {"var %s = $@\"", "\n", "\";"},
+        {"var %s = @$\"", "\n\t", "\";"},
+        {"auto %s = R\"(", "\n", ")\";"},  // C++
+        {"auto %s = LR\"sql(", "\n  ", ")sql\";"},
+        {"%s := `", "\n", "`"},  // Go
+    });
+}
+
 // Findings pass over a value whose own line the line filter skips, as they
 // would on the opener's line; redaction masks it all the same.
 TEST(SecurityStringForms, LineFilterAppliesToTheValueLineToo) {
@@ -145,6 +187,35 @@ TEST(SecurityStringForms, LookAlikesAreNoSecrets) {
         "password = \"\nhunter2hunter2\"",         // a plain string does not span lines
         "password = r\"\nhunter2hunter2\"",
         "password = \"\"\"\n\nhunter2hunter2\"\"\"",  // only the line right after the opener
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(scan(text).empty());
+        EXPECT_EQ(redact(text), text);
+    }
+}
+
+// Go code that declares a password, secret or key from code, short literals,
+// and C and C++ strings that hold no secret or are no string at all.
+TEST(SecurityStringForms, ShortDeclarationsOfCodeAndShortValuesAreNoSecrets) {
+    const std::vector<std::string> texts = {
+        "x := compute()",
+        "password := compute()",
+        "password := getPassword(ctx)",
+        "password:=password",
+        "token := tokens[i].value",
+        "token := strings.TrimSpace(string(data))",
+        "secretKey := cfg.Auth.SecretKey",
+        "apiKey := \"abc\"",  // too short for each rule
+        "password := \"short\"",
+        "token := `not_long_enough`",
+        "greeting := \"hello, world and everyone\"",
+        "auto password = L\"hello\";",
+        "auto label = L\"hunter2hunter2\";",  // no key word
+        "auto password = R\"(short)\";",
+        "auto password = R\"(\n\nhunter2hunter2)\";",  // only the line right after the opener
+        "password = L\nhunter2hunter2",                 // no string opens
+        "token = r#\n" + alnum(24),
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);

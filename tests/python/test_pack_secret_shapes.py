@@ -72,6 +72,10 @@ NOT_SECRETS = {
     "tests.rst": "    data={'username': username, 'password': password}\n",
     "login.js": "const u = {password: req.body.password};\n",
     "login.ejs": '<label for="password">Password:</label>\n',
+    # Go's short declarations of code and of short values; C and C++ strings too short or without a key word.
+    "cmd/code.go": "x := compute()\npassword := getPassword(ctx)\ntoken := tokens[i].value\n"
+                   "secretKey := cfg.Auth.SecretKey\napiKey := \"abc\"\npassword := \"short\"\n",
+    "src/text.cpp": 'auto greeting = L"hello";\nauto password = L"hello";\nauto label = u8R"(hunter2hunter2)";\n',
 }
 
 
@@ -110,6 +114,13 @@ def test_code_and_urls_without_password_are_packed_as_they_are(tmp_path, fmt):
             == tarvelline.pack(str(root), format=fmt, compression="none", redact_secrets=False))
 
 
+def test_code_and_urls_without_password_are_embedded_as_with_scanning_off(tmp_path):
+    root = write_tree(tmp_path / "code", NOT_SECRETS)
+    on, off = (tarvelline.embed(str(root), min_tokens=0, security_scan=scan,
+                                manifest_path=str(tmp_path / f"{scan}.bin"))["chunks"] for scan in (True, False))
+    assert on and on == off
+
+
 # The string forms of the languages, each holding a value of every rule that reads an assigned value: file ->
 # lines, with {key} and {value} to fill. A multi-line string's value may stand on the line after its opener.
 STRING_FORMS = {
@@ -134,39 +145,79 @@ STRING_FORM_RULES = [("aws_secret_access_key", "Ab1/Cd2+E=" * 4), ("apiKey", aln
 # A function in each file, so that embed has code to chunk around the assignments.
 FUNCTIONS = {".ts": "function f() { return 1; }", ".go": "func f() int { return 1 }", ".rs": "fn f() -> u32 { 1 }",
              ".py": "def f():\n    return 1", ".cs": "class C { int F() { return 1; } }",
-             ".java": "class C { int f() { return 1; } }", ".kt": "fun f() = 1"}
+             ".java": "class C { int f() { return 1; } }", ".kt": "fun f() = 1", ".cpp": "int f() { return 1; }"}
+
+
+def write_forms(root, forms):
+    """Writes each file of `forms` with every line filled in for every rule, and a function to chunk around them."""
+    return write_tree(root, {file: "".join(line.format(key=key, value=value) + "\n"
+                                           for line in lines for key, value in STRING_FORM_RULES)
+                             + FUNCTIONS[file[file.rindex("."):]] + "\n" for file, lines in forms.items()})
 
 
 @pytest.fixture(scope="module")
 def string_forms_repo(tmp_path_factory):
-    files = {file: "".join(line.format(key=key, value=value) + "\n"
-                           for line in lines for key, value in STRING_FORM_RULES)
-             + FUNCTIONS[file[file.rindex("."):]] + "\n" for file, lines in STRING_FORMS.items()}
-    return write_tree(tmp_path_factory.mktemp("forms"), files)
+    return write_forms(tmp_path_factory.mktemp("forms"), STRING_FORMS)
 
 
 def string_form_secrets():
     return [value[:-4] for _, value in STRING_FORM_RULES]
 
 
-@pytest.mark.parametrize("fmt", FORMATS)
-def test_secrets_in_every_string_form_are_masked(string_forms_repo, fmt):
-    plain = tarvelline.pack(str(string_forms_repo), format=fmt, compression="none", redact_secrets=False)
-    masked = tarvelline.pack(str(string_forms_repo), format=fmt, compression="none")
+def assert_form_secrets_masked(repo, fmt):
+    plain = tarvelline.pack(str(repo), format=fmt, compression="none", redact_secrets=False)
+    masked = tarvelline.pack(str(repo), format=fmt, compression="none")
     for secret in string_form_secrets():
         assert secret in plain
         assert secret not in masked, secret
 
 
-def test_secrets_in_every_string_form_are_reported_and_masked_by_embed(string_forms_repo, tmp_path):
-    lines = sum(len(lines) for lines in STRING_FORMS.values())
-    findings = tarvelline.scan_security(str(string_forms_repo))
+def assert_form_secrets_reported_and_masked_by_embed(repo, forms, tmp_path):
+    """Every line of `forms` is reported once per rule by both forms of scan_security, and embed with scanning on
+    lets no secret into its result or manifest."""
+    lines = sum(len(lines) for lines in forms.values())
+    findings = tarvelline.scan_security(str(repo))
     assert len(findings) == lines * len(STRING_FORM_RULES)
+    assert tarvelline.Tarvelline(str(repo)).scan_security() == findings
     for name, scan in (("plain", False), ("masked", True)):
-        result = tarvelline.embed(str(string_forms_repo), min_tokens=0, security_scan=scan,
-                                  manifest_path=str(tmp_path / f"{name}.bin"))
+        manifest = tmp_path / f"{name}.bin"
+        result = tarvelline.embed(str(repo), min_tokens=0, security_scan=scan, manifest_path=str(manifest))
         text = json.dumps(result)
         for secret in string_form_secrets():
             assert (secret in text) == (not scan), (name, secret)
             if scan:
-                assert secret.encode() not in (tmp_path / f"{name}.bin").read_bytes()
+                assert secret.encode() not in manifest.read_bytes(), secret
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_secrets_in_every_string_form_are_masked(string_forms_repo, fmt):
+    assert_form_secrets_masked(string_forms_repo, fmt)
+
+
+def test_secrets_in_every_string_form_are_reported_and_masked_by_embed(string_forms_repo, tmp_path):
+    assert_form_secrets_reported_and_masked_by_embed(string_forms_repo, STRING_FORMS, tmp_path)
+
+
+# Go's short declaration, the value on the line after a Rust raw or C# verbatim opener, and C and C++'s wide,
+# Unicode and raw strings, each with a value of every rule that reads an assigned value.
+MORE_STRING_FORMS = {
+    "cmd/short.go": ['{key} := "{value}"', "{key} := `{value}`", "{key} := `\n{value}`", '{key}:="{value}"'],
+    "src/raw.rs": ['let {key} = r#"\n    {value}"#;', 'let {key} = r##"\n{value}"##;', 'let {key} = br#"\n{value}"#;'],
+    "App/Verbatim.cs": ['var {key} = @"\n    {value}";', 'var {key} = $@"\n{value}";', 'var {key} = @$"\n{value}";'],
+    "src/strings.cpp": ['auto {key} = L"{value}";', 'auto {key} = u8"{value}";', 'auto {key} = u"{value}";',
+                        'auto {key} = U"{value}";', 'auto {key} = R"({value})";', 'auto {key} = R"xy({value})xy";',
+                        'auto {key} = LR"({value})";', 'auto {key} = u8R"({value})";', 'auto {key} = uR"({value})";',
+                        'auto {key} = UR"({value})";', 'auto {key} = R"(\n{value})";'],
+}
+@pytest.fixture(scope="module")
+def more_forms_repo(tmp_path_factory):
+    return write_forms(tmp_path_factory.mktemp("more_forms"), MORE_STRING_FORMS)
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_secrets_in_short_declarations_and_c_strings_are_masked(more_forms_repo, fmt):
+    assert_form_secrets_masked(more_forms_repo, fmt)
+
+
+def test_secrets_in_short_declarations_and_c_strings_are_reported_and_masked_by_embed(more_forms_repo, tmp_path):
+    assert_form_secrets_reported_and_masked_by_embed(more_forms_repo, MORE_STRING_FORMS, tmp_path)

@@ -89,10 +89,11 @@ std::string_view without_markup_tags(std::string_view value) {
 
 // Whether `value` starts with the opening of a string in one of the forms the
 // assignment shape reads: a quote or a backtick, or a quote after the prefix
-// of a raw, byte, formatted, verbatim or interpolated string (r"", rb'', @"",
-// $@"", r#""). The prefix characters are those of the rules' string opener.
+// of a raw, byte, formatted, verbatim, interpolated, wide or Unicode string
+// (r"", rb'', @"", $@"", r#"", L"", u8"", R"(", LR"x("). The prefix
+// characters are those of the rules' string opener.
 bool opens_string(std::string_view value) {
-    constexpr std::string_view prefix_chars = "rRbBfFuU$@#";
+    constexpr std::string_view prefix_chars = "rRbBfFuUL8$@#";
     constexpr std::size_t kLongestPrefix = 7;
     if (value.starts_with('`')) return true;
     std::size_t pos = 0;
@@ -102,12 +103,13 @@ bool opens_string(std::string_view value) {
     return pos < value.size() && (value[pos] == '"' || value[pos] == '\'');
 }
 
-// The value of an assignment hit: what follows the first ':' or '=' (key words
-// hold neither) and the white space after it; nothing when the value is a
-// string literal.
+// The value of an assignment hit: what follows the first ':', '=' or ':='
+// (key words hold neither) and the white space after it; nothing when the
+// value is a string literal.
 std::optional<std::string_view> unquoted_value(std::string_view hit) {
-    const std::size_t op = hit.find_first_of(":=");
+    std::size_t op = hit.find_first_of(":=");
     if (op == std::string_view::npos) return std::nullopt;
+    if (hit.substr(op).starts_with(":=")) ++op;
     const std::string_view value = text::trim_start_white_space(hit.substr(op + 1));
     if (opens_string(value)) return std::nullopt;
     return value;

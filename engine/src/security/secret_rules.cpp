@@ -21,6 +21,7 @@ namespace {
 #define WS_CHARS_BUT_LF R"(\t\x0B\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000})"
 constexpr const char* kWhitespaceInLine = "[" WS_CHARS_BUT_LF "]";
 constexpr const char* kNotWhitespaceOrQuote = "[^\"'\\n" WS_CHARS_BUT_LF "]";
+constexpr const char* kNotWhitespaceQuoteOrParen = "[^\"')\\n" WS_CHARS_BUT_LF "]";
 // The user and password of a URL's credentials ("user:password@"): the user
 // ends at the first ':', and neither holds the '/' that ends the authority or
 // the '@' that ends the credentials.
@@ -31,29 +32,52 @@ constexpr const char* kUrlPasswordChar = "[^\"'\\n/@" WS_CHARS_BUT_LF "]";
 // How the string that holds a value may open. Besides a plain quote:
 //   - Python's prefixed strings: r, b, f, u, rb, br, fr, rf in either case;
 //   - C#'s verbatim and interpolated strings: @"", $"", $@"", @$"";
-//   - Rust's raw strings with hashes: r#"", br##"" (r"", b"" and br"" are
-//     prefixed strings above);
+//   - C and C++'s wide and Unicode strings: L"", u8"", u"", U"";
 //   - the strings that may span lines: JS/TS template literals and Go raw
 //     strings (`), Python's triple quotes, C#'s raw strings and Java/Kotlin
-//     text blocks (three or more double quotes, after the prefixes above).
+//     text blocks (three or more double quotes, after the prefixes above),
+//     C#'s verbatim strings (@"", $@"", @$""), Rust's raw strings with hashes
+//     (r#"", br##""; r"" is a prefixed string above) and C++'s raw strings.
 //     When such a string opens at the end of its line, its value is the start
 //     of the next line: the one place where a hit crosses a line break.
-// A prefix is at most seven characters before its quote, so no value class
-// (eight or more characters, none of them a quote) could read a value in
-// front of one: a line the rules matched before these forms matches the same.
+// Other than C++'s raw strings, whose opener ends in "(", a prefix is at most
+// seven characters before its quote, so no value class (eight or more
+// characters, none of them a quote) could read a value in front of one: a
+// line the rules matched before these forms matches the same.
+std::string next_line() {
+    return std::string("(?:") + kWhitespaceInLine + "*\\n" + kWhitespaceInLine + "*)?";
+}
+
+// C and C++'s raw string: an optional encoding prefix, R, a quote, a
+// delimiter of up to 16 printable ASCII characters but space, quotes,
+// parentheses and backslash, then "(". Case-sensitive within the
+// case-insensitive rules, so that Python's r"(...)" stays a prefixed string.
+std::string raw_string_opener() { return R"re((?-i:(?:u8|[uUL])?R"[!#-&*-\[\]-~]{0,16}\())re"; }
+
 std::string string_opener() {
-    const std::string prefix = R"re((?:[rR][bBfF]?|[bBfF][rR]?|[uU]|\${1,3}@?|@\${0,3}))re";
-    const std::string spanning = "(?:`|" + prefix + R"re(?(?:"{3,}|''')))re";
-    const std::string next_line = std::string("(?:") + kWhitespaceInLine + "*\\n" + kWhitespaceInLine + "*)?";
-    const std::string one_line = "(?:" + prefix + R"re(?["']|[bB]?[rR]#{1,5}"))re";
-    return "(?:" + spanning + next_line + "|" + one_line + ")?";
+    const std::string prefix = R"re((?:[rR][bBfF]?|[bBfF][rR]?|[uU]|(?-i:u8|L)|\${1,3}@?|@\${0,3}))re";
+    const std::string spanning = "(?:`|" + prefix + R"re(?(?:"{3,}|''')|(?:\$@|@\$?)"|[bB]?[rR]#{1,5}"|)re" +
+                                 raw_string_opener() + ")";
+    const std::string one_line = "(?:" + prefix + R"re(?["'])re" + ")";
+    return "(?:" + spanning + next_line() + "|" + one_line + ")?";
 }
 
 // Key word and value joined the way configuration files and code assign:
-// optional closing quote of the key, optional whitespace, ':' or '=',
-// optional whitespace, optional opening of the value's string.
-std::string assignment() {
-    return std::string("[\"']?") + kWhitespaceInLine + "*[:=]" + kWhitespaceInLine + "*" + string_opener();
+// optional closing quote of the key, optional whitespace, ':', '=' or Go's
+// ':=', optional whitespace.
+std::string assignment_operator() {
+    return std::string("[\"']?") + kWhitespaceInLine + "*(?::=|[:=])" + kWhitespaceInLine + "*";
+}
+
+// The assignment shape: the operator, then the optional opening of the
+// value's string.
+std::string assignment() { return assignment_operator() + string_opener(); }
+
+// A password's value: up to a quote or white space, in a C++ raw string also
+// up to the ")" that closes the string.
+std::string password_value() {
+    return "(?:" + raw_string_opener() + next_line() + kNotWhitespaceQuoteOrParen + "{8,}|" + string_opener() +
+           kNotWhitespaceOrQuote + "{8,})";
 }
 
 struct RuleSpec {
@@ -93,7 +117,7 @@ std::array<RuleSpec, kBuiltinRuleCount> rule_specs() {
         // assign code, not secrets, so only literal values count.
         {"RE_SECRET_TOKEN", "(?i)(?:secret|token)" + assign + "[A-Za-z0-9_-]{20,}", K::GenericSecret,
          S::High, true},
-        {"RE_PASSWORD", "(?i)password" + assign + kNotWhitespaceOrQuote + "{8,}", K::Password, S::High, true},
+        {"RE_PASSWORD", "(?i)password" + assignment_operator() + password_value(), K::Password, S::High, true},
     }};
 }
 

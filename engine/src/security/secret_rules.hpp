@@ -30,9 +30,10 @@ inline constexpr std::size_t kBuiltinRuleCount = 15;
 // an internal fault that no input can cause. No pattern matches across a
 // "\n", which lets a scan search whole texts instead of line by line, with
 // one exception: an assigned value in a string that opens at the end of its
-// line (a Java text block, a Python triple-quoted string, a template literal)
-// is read from the start of the next line, and the hit runs from the key word
-// on the first line to the value on the next.
+// line (a Java text block, a Python triple-quoted string, a template literal,
+// a Rust raw, C# verbatim or C++ raw string) is read from the start of the
+// next line, and the hit runs from the key word on the first line to the
+// value on the next.
 const std::array<SecretRule, kBuiltinRuleCount>& builtin_secret_rules();
 
 // The constant names of the rules, in the same order (RE_AWS_KEY, ...).
