@@ -116,6 +116,14 @@ def end_everything(caller, repo):
         os.kill(pid, signal.SIGKILL)
 
 
+def kill_and_expect_no_git_left(caller, repo, whole_group=False):
+    """Kills the caller (its whole group, when asked) and expects none of its git
+    runs to be left 2 seconds later."""
+    (os.killpg if whole_group else os.kill)(caller.pid, signal.SIGKILL)
+    caller.wait()
+    assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+
+
 CALLS = {
     "status": "tarvelline.GitRepo(repo).status()",
     "get_diff_context": "tarvelline.get_diff_context(repo, '', '')",
@@ -186,12 +194,7 @@ def test_a_killed_caller_leaves_no_git_behind(tmp_path, where, killed):
     try:
         assert caller.stdout.readline() == "ready\n"
         assert git_waits(repo, 2 if where == "submodule" else 1)
-        if killed == "group":
-            os.killpg(caller.pid, signal.SIGKILL)
-        else:
-            os.kill(caller.pid, signal.SIGKILL)
-        caller.wait()
-        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+        kill_and_expect_no_git_left(caller, repo, whole_group=killed == "group")
     finally:
         end_everything(caller, repo)
 
@@ -207,9 +210,7 @@ def test_a_forked_child_does_not_keep_its_parents_git_alive(tmp_path):
     try:
         forked = int(caller.stdout.readline())
         assert git_waits(repo, 1)
-        os.kill(caller.pid, signal.SIGKILL)
-        caller.wait()
-        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+        kill_and_expect_no_git_left(caller, repo)
     finally:
         end_everything(caller, repo)
         if forked:
@@ -295,16 +296,16 @@ def test_a_killed_caller_leaves_no_git_behind_whatever_it_did_to_its_descriptors
     caller = start_caller(CALLER_AROUND_A_CHANGE.format(change=code, failed=str(failed)), repo, tmp_path, launcher)
     try:
         assert git_waits(repo, 1), failed.read_text() if failed.exists() else caller.communicate(timeout=5)[0]
-        os.kill(caller.pid, signal.SIGKILL)
-        caller.wait()
-        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+        kill_and_expect_no_git_left(caller, repo)
     finally:
         end_everything(caller, repo)
 
 
+@pytest.fixture
 def hanging_shell(tmp_path):
     """A launcher under which /bin/sh never exits (a private mount namespace with
-    a script bound over it), and the file where that shell notes its pid."""
+    a script bound over it), and the file where that shell notes its pid; the
+    shell is ended afterwards if it is still there."""
     started = tmp_path / "shell-started"
     fake = tmp_path / "hanging-sh"
     fake.write_text(f"#!/bin/bash\necho $$ > {started}\nexec sleep 600\n")
@@ -316,19 +317,15 @@ def hanging_shell(tmp_path):
         pytest.skip("no private mount namespace can be made here")
     if seen.returncode != 0 or seen.stdout != fake.read_text() or not os.path.exists("/bin/bash"):
         pytest.skip("no private mount namespace can be made here")
-    return launcher, started
-
-
-def end_shell(started):
-    """Ends the hanging shell if it is still there (a watcher that waits for it)."""
+    yield launcher, started
     try:
         os.kill(int(started.read_text()), signal.SIGKILL)
     except (OSError, ValueError):
         pass
 
 
-def test_a_shell_that_never_exits_holds_the_first_git_call_for_two_seconds_only(tmp_path):
-    launcher, started = hanging_shell(tmp_path)
+def test_a_shell_that_never_exits_holds_the_first_git_call_for_two_seconds_only(tmp_path, hanging_shell):
+    launcher, started = hanging_shell
     repo = new_repo(tmp_path / "repo")
     caller = start_caller(f"""
 def timed():
@@ -349,11 +346,10 @@ print(first, second, os.path.exists(f"/proc/{{shell}}"), f"{{took_first:.3f}} {{
         assert took_second < 1, took_second
     finally:
         end_everything(caller, repo)
-        end_shell(started)
 
 
-def test_ctrl_c_ends_the_wait_for_a_shell_that_never_exits(tmp_path):
-    launcher, started = hanging_shell(tmp_path)
+def test_ctrl_c_ends_the_wait_for_a_shell_that_never_exits(tmp_path, hanging_shell):
+    launcher, started = hanging_shell
     repo = new_repo(tmp_path / "repo")
     caller = start_caller("""
 print("ready", flush=True)
@@ -376,14 +372,13 @@ except BaseException as e:
         assert not os.path.exists(f"/proc/{shell}")
     finally:
         end_everything(caller, repo)
-        end_shell(started)
 
 
-def test_a_child_forked_while_a_thread_waits_for_the_shell_makes_its_own_git_call(tmp_path):
+def test_a_child_forked_while_a_thread_waits_for_the_shell_makes_its_own_git_call(tmp_path, hanging_shell):
     # The waiting thread asks for the interpreter's lock, which the forking
     # thread holds: the fork must not wait for it, and the child must not wait
     # for the parent's start.
-    launcher, started = hanging_shell(tmp_path)
+    launcher, started = hanging_shell
     repo = new_repo(tmp_path / "repo")
     caller = start_caller(f"""
 import threading
@@ -402,4 +397,3 @@ print(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]), flush=True)
         assert caller.communicate(timeout=30)[0] == "0\n"
     finally:
         end_everything(caller, repo)
-        end_shell(started)
