@@ -2,8 +2,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -648,6 +651,45 @@ TEST(ChildLimits, EveryChildCarriesTheCallersMarkOnce) {
     const CapturedRun run = run_captured("sh", {"-c", "env | grep '^TARVELLINE_GIT_OWNER='"}, dir.str(), kRoomy);
     ::unsetenv("TARVELLINE_GIT_OWNER");
     EXPECT_EQ(run.output.out, mark + "\n");
+}
+
+// The processes whose command line holds `text` (the watcher's holds its mark).
+int processes_naming(const std::string& text) {
+    int found = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (git_test::read_file(it->path() / "cmdline").find(text) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+TEST(CallerWatch, ConcurrentFirstCallsOfAForkedChildShareOneWatcherOfItsOwn) {
+    const std::string parents = caller_mark();
+    ASSERT_FALSE(parents.empty());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        std::vector<std::string> marks(8);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (std::string& mark : marks) {
+            threads.emplace_back([&go, &mark] {
+                while (!go) std::this_thread::yield();
+                mark = caller_mark();
+            });
+        }
+        go = true;
+        for (std::thread& thread : threads) thread.join();
+        const bool shared = std::all_of(marks.begin(), marks.end(), [&](const std::string& m) { return m == marks[0]; });
+        ::_exit(marks[0].empty() ? 1 : marks[0] == parents ? 2 : !shared ? 3 : processes_naming(marks[0]) != 1 ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no mark, 2: the parent's, 3: not one mark, 4: not one watcher";
+    EXPECT_EQ(caller_mark(), parents);
 }
 
 // --- what status looks into ----------------------------------------------------------

@@ -99,12 +99,13 @@ def git_waits(repo, count):
     return False
 
 
-def start_caller(code, repo, tmp_path):
+def start_caller(code, repo, tmp_path, launcher=()):
     """A Python of its own, in a session of its own, that runs `code` (with `repo`
-    and `tarvelline` at hand) once it has printed "ready"."""
+    and `tarvelline` at hand), started through `launcher` (a command that runs the
+    command line it is given) when there is one."""
     prelude = f"import signal, sys, os, time\nsys.path[:0] = {sys.path!r}\nimport tarvelline\nrepo = {str(repo)!r}\n"
-    return subprocess.Popen([sys.executable, "-c", prelude + code], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            start_new_session=True, cwd=tmp_path, text=True)
+    return subprocess.Popen([*launcher, sys.executable, "-c", prelude + code], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, start_new_session=True, cwd=tmp_path, text=True)
 
 
 def end_everything(caller, repo):
@@ -113,6 +114,14 @@ def end_everything(caller, repo):
     caller.wait()
     for pid in live_processes_in(repo):
         os.kill(pid, signal.SIGKILL)
+
+
+def kill_and_expect_no_git_left(caller, repo, whole_group=False):
+    """Kills the caller (its whole group, when asked) and expects none of its git
+    runs to be left 2 seconds later."""
+    (os.killpg if whole_group else os.kill)(caller.pid, signal.SIGKILL)
+    caller.wait()
+    assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
 
 
 CALLS = {
@@ -185,12 +194,7 @@ def test_a_killed_caller_leaves_no_git_behind(tmp_path, where, killed):
     try:
         assert caller.stdout.readline() == "ready\n"
         assert git_waits(repo, 2 if where == "submodule" else 1)
-        if killed == "group":
-            os.killpg(caller.pid, signal.SIGKILL)
-        else:
-            os.kill(caller.pid, signal.SIGKILL)
-        caller.wait()
-        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+        kill_and_expect_no_git_left(caller, repo, whole_group=killed == "group")
     finally:
         end_everything(caller, repo)
 
@@ -206,9 +210,7 @@ def test_a_forked_child_does_not_keep_its_parents_git_alive(tmp_path):
     try:
         forked = int(caller.stdout.readline())
         assert git_waits(repo, 1)
-        os.kill(caller.pid, signal.SIGKILL)
-        caller.wait()
-        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+        kill_and_expect_no_git_left(caller, repo)
     finally:
         end_everything(caller, repo)
         if forked:
@@ -216,3 +218,182 @@ def test_a_forked_child_does_not_keep_its_parents_git_alive(tmp_path):
                 os.kill(forked, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+
+
+# The watcher that ends a killed caller's git stays armed whatever the caller
+# does to its descriptors after its first git call: (what it does, how it is
+# started). Started with its standard descriptors closed, the first pipe the
+# library makes lands on them, where standard error is written.
+WITHOUT_STANDARD_DESCRIPTORS = ("sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh")
+DESCRIPTOR_CHANGES = {
+    "standard-descriptors-written": ("""
+for fd in range(3):
+    try:
+        os.write(fd, b"a message\\n")
+    except OSError:
+        pass
+""", WITHOUT_STANDARD_DESCRIPTORS),
+    "watcher-pipe-written": ("""
+assert len(pipes()) == 1, pipes()
+os.write(pipes()[0], b"a line\\n")
+""", ()),
+    "descriptors-closed": ("""
+os.closerange(3, 65536)
+""", ()),
+    "descriptors-closed-and-reopened": ("""
+was = pipes()
+os.closerange(3, 65536)
+opened = [os.open("/dev/null", os.O_RDONLY) for _ in range(max(was))]
+assert set(was) <= set(opened), (was, opened)
+tarvelline.GitRepo(repo).current_commit()
+null = os.stat("/dev/null")
+assert all(os.path.samestat(os.fstat(fd), null) for fd in opened)
+""", ()),
+    "watcher-killed": ("""
+def watchers():
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if f"\\0TARVELLINE_GIT_OWNER={os.getpid()}.".encode() in f.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+assert len(watchers()) == 1, watchers()
+os.kill(watchers()[0], signal.SIGKILL)
+while watchers():
+    time.sleep(0.01)
+""", ()),
+}
+
+CALLER_AROUND_A_CHANGE = """
+import textwrap, traceback
+def pipes():
+    found = []
+    for fd in os.listdir("/proc/self/fd"):
+        try:
+            if int(fd) > 2 and os.readlink(f"/proc/self/fd/{{fd}}").startswith("pipe:"):
+                found.append(int(fd))
+        except OSError:
+            pass
+    return found
+try:
+    tarvelline.GitRepo(repo).current_commit()
+    exec(textwrap.dedent({change!r}))
+    tarvelline.GitRepo(repo).status()
+except BaseException:
+    with open({failed!r}, "w") as f:
+        f.write(traceback.format_exc())
+"""
+
+
+@pytest.mark.parametrize("change", DESCRIPTOR_CHANGES)
+def test_a_killed_caller_leaves_no_git_behind_whatever_it_did_to_its_descriptors(tmp_path, change):
+    repo, _ = waiting_repo(tmp_path, "root")
+    failed = tmp_path / "failed"
+    code, launcher = DESCRIPTOR_CHANGES[change]
+    caller = start_caller(CALLER_AROUND_A_CHANGE.format(change=code, failed=str(failed)), repo, tmp_path, launcher)
+    try:
+        assert git_waits(repo, 1), failed.read_text() if failed.exists() else caller.communicate(timeout=5)[0]
+        kill_and_expect_no_git_left(caller, repo)
+    finally:
+        end_everything(caller, repo)
+
+
+@pytest.fixture
+def hanging_shell(tmp_path):
+    """A launcher under which /bin/sh never exits (a private mount namespace with
+    a script bound over it), and the file where that shell notes its pid; the
+    shell is ended afterwards if it is still there."""
+    started = tmp_path / "shell-started"
+    fake = tmp_path / "hanging-sh"
+    fake.write_text(f"#!/bin/bash\necho $$ > {started}\nexec sleep 600\n")
+    fake.chmod(0o755)
+    launcher = ("unshare", "-m", "sh", "-c", f'mount --bind {fake} /bin/sh && exec "$@"', "sh")
+    try:
+        seen = subprocess.run([*launcher, "cat", "/bin/sh"], capture_output=True, text=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        pytest.skip("no private mount namespace can be made here")
+    if seen.returncode != 0 or seen.stdout != fake.read_text() or not os.path.exists("/bin/bash"):
+        pytest.skip("no private mount namespace can be made here")
+    yield launcher, started
+    try:
+        os.kill(int(started.read_text()), signal.SIGKILL)
+    except (OSError, ValueError):
+        pass
+
+
+def test_a_shell_that_never_exits_holds_the_first_git_call_for_two_seconds_only(tmp_path, hanging_shell):
+    launcher, started = hanging_shell
+    repo = new_repo(tmp_path / "repo")
+    caller = start_caller(f"""
+def timed():
+    began = time.monotonic()
+    commit = tarvelline.GitRepo(repo).current_commit()
+    return len(commit), time.monotonic() - began
+(first, took_first), (second, took_second) = timed(), timed()
+shell = int(open({str(started)!r}).read())
+print(first, second, os.path.exists(f"/proc/{{shell}}"), f"{{took_first:.3f}} {{took_second:.3f}}", flush=True)
+""", repo, tmp_path, launcher)
+    try:
+        answer = caller.communicate(timeout=30)[0].split()
+        # The call goes on without a watcher; the shell is ended; a later call
+        # does not wait again.
+        assert answer[:3] == ["40", "40", "False"], answer
+        took_first, took_second = float(answer[3]), float(answer[4])
+        assert 2 <= took_first < 3.5, took_first
+        assert took_second < 1, took_second
+    finally:
+        end_everything(caller, repo)
+
+
+def test_ctrl_c_ends_the_wait_for_a_shell_that_never_exits(tmp_path, hanging_shell):
+    launcher, started = hanging_shell
+    repo = new_repo(tmp_path / "repo")
+    caller = start_caller("""
+print("ready", flush=True)
+try:
+    tarvelline.GitRepo(repo).current_commit()
+    print("returned", flush=True)
+except BaseException as e:
+    print(type(e).__name__, flush=True)
+""", repo, tmp_path, launcher)
+    try:
+        assert caller.stdout.readline() == "ready\n"
+        assert wait_for(lambda: started.exists() and started.read_text().endswith("\n"), 10)
+        shell = int(started.read_text())
+        sent = time.monotonic()
+        os.kill(caller.pid, signal.SIGINT)
+        answer = caller.communicate(timeout=5)[0].strip()
+        took = time.monotonic() - sent
+        assert answer == "KeyboardInterrupt"
+        assert took < 1, took
+        assert not os.path.exists(f"/proc/{shell}")
+    finally:
+        end_everything(caller, repo)
+
+
+def test_a_child_forked_while_a_thread_waits_for_the_shell_makes_its_own_git_call(tmp_path, hanging_shell):
+    # The waiting thread asks for the interpreter's lock, which the forking
+    # thread holds: the fork must not wait for it, and the child must not wait
+    # for the parent's start.
+    launcher, started = hanging_shell
+    repo = new_repo(tmp_path / "repo")
+    caller = start_caller(f"""
+import threading
+first = threading.Thread(target=lambda: tarvelline.GitRepo(repo).current_commit())
+first.start()
+while not os.path.exists({str(started)!r}):
+    time.sleep(0.01)
+child = os.fork()
+if child == 0:
+    signal.alarm(20)
+    os._exit(0 if len(tarvelline.GitRepo(repo).current_commit()) == 40 else 1)
+first.join()
+print(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]), flush=True)
+""", repo, tmp_path, launcher)
+    try:
+        assert caller.communicate(timeout=30)[0] == "0\n"
+    finally:
+        end_everything(caller, repo)

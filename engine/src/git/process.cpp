@@ -19,10 +19,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
+#include <utility>
 
 #include "git/caller_watch.hpp"
+#include "git/child_group.hpp"
 #include "git/interruption.hpp"
+#include "system/pipe_above.hpp"
 #include "system/unique_fd.hpp"
 
 extern char** environ;
@@ -31,23 +33,6 @@ namespace tarvelline::git {
 namespace {
 
 using system::UniqueFd;
-
-// A close-on-exec pipe whose ends are all above 2, so the dup2 into the child's
-// stdout and stderr never lands on one of them.
-int make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
-    int raw[2];
-    if (::pipe2(raw, O_CLOEXEC) != 0) return errno;
-    UniqueFd ends[2] = {UniqueFd(raw[0]), UniqueFd(raw[1])};
-    for (UniqueFd& end : ends) {
-        if (end.get() > 2) continue;
-        const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, 3);
-        if (moved < 0) return errno;
-        end = UniqueFd(moved);
-    }
-    read_end = std::move(ends[0]);
-    write_end = std::move(ends[1]);
-    return 0;
-}
 
 // Resolves `name` the way a shell does, against the directories of PATH in the
 // calling process's own working directory. Resolving here rather than in the child
@@ -97,57 +82,6 @@ int find_on_path(std::string_view name, std::string& found) {
 }
 
 using Clock = std::chrono::steady_clock;
-
-// The child and the process group it leads. On every path out of run_captured,
-// exceptions included, the group is ended and the child reaped, so that no hung
-// git is ever waited on without a deadline.
-class Child {
-public:
-    explicit Child(pid_t pid) : pid_(pid) {}
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (pid_ <= 0) return;
-        end_group();
-        int status = 0;
-        reap(status);
-    }
-
-    // Ends every process of the group. The group id stays reserved until the
-    // child is reaped, so this never reaches an unrelated process.
-    void end_group() const { ::kill(-pid_, SIGKILL); }
-
-    // Waits until the child has exited, without reaping it (Stopped::No), or
-    // until `watch` reaches its deadline or is interrupted.
-    template <class Watch>
-    Stopped exited_by(Watch& watch) const {
-        auto pause = std::chrono::microseconds(50);
-        while (true) {
-            siginfo_t info{};
-            const int r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-            if (r == 0 && info.si_pid == pid_) return Stopped::No;
-            if (r != 0 && errno != EINTR) return Stopped::No;  // reap reports the error
-            if (watch.interrupted()) return Stopped::Interrupted;
-            const auto now = Clock::now();
-            if (now >= watch.deadline()) return Stopped::AtDeadline;
-            std::this_thread::sleep_for(std::min<Clock::duration>(pause, watch.deadline() - now));
-            pause = std::min(pause * 2, std::chrono::microseconds(10000));
-        }
-    }
-
-    // waitpid's errno, or 0 with the status filled in.
-    int reap(int& status) {
-        const pid_t pid = pid_;
-        pid_ = -1;
-        while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return errno;
-        }
-        return 0;
-    }
-
-private:
-    pid_t pid_;
-};
 
 // Lowers the child's data limit to `limit` (never above what this process may
 // have: raising a hard limit takes a privilege).
@@ -372,6 +306,11 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
                          const std::vector<std::string>& environment_overrides) {
     CapturedRun run;
     Interruption* const interruption = current_interruption();
+    std::vector<std::string> overrides = environment_overrides;
+    // Starting the watcher may wait, and answers the interruption meanwhile.
+    if (!(interruption && interruption->raised())) {
+        if (std::string mark = caller_mark(); !mark.empty()) overrides.push_back(std::move(mark));
+    }
     if (interruption && interruption->raised()) {
         run.stopped = Stopped::Interrupted;
         return run;
@@ -380,8 +319,10 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     if ((run.error_number = find_on_path(program, executable)) != 0) return run;
 
     UniqueFd out_read, out_write, err_read, err_write;
-    if ((run.error_number = make_pipe(out_read, out_write)) != 0) return run;
-    if ((run.error_number = make_pipe(err_read, err_write)) != 0) return run;
+    // Above the standard descriptors, so the dup2 into the child's stdout and
+    // stderr never lands on one of them.
+    if ((run.error_number = system::pipe_above(3, out_read, out_write)) != 0) return run;
+    if ((run.error_number = system::pipe_above(3, err_read, err_write)) != 0) return run;
 
     SpawnSetup setup;
     if ((run.error_number = setup.prepare(directory, out_write.get(), err_write.get())) != 0) return run;
@@ -392,15 +333,13 @@ CapturedRun run_captured(std::string_view program, const std::vector<std::string
     argv.push_back(const_cast<char*>(argv0.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> overrides = environment_overrides;
-    if (const std::string& mark = caller_mark(); !mark.empty()) overrides.push_back(mark);
     std::vector<char*> env = child_environment(overrides);
 
     const Clock::time_point started = Clock::now();
     pid_t pid = -1;
     run.error_number = ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attr(), argv.data(), env.data());
     if (run.error_number != 0) return run;
-    Child child(pid);
+    ChildGroup child(pid);
     if (!preloads_sanitizer(env) && (run.error_number = limit_data(pid, limits.data_limit)) != 0) return run;
 
     // Our copies of the write ends must go, or the reads below never see end of file.

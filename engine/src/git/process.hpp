@@ -56,8 +56,9 @@ struct ChildLimits {
 // child's group when this process ends (caller_mark). While the child runs, the
 // interruption of this thread (current_interruption) is asked at least every
 // kInterruptPoll; once it is raised the group is ended and the run stopped as
-// Interrupted, and a run begun after that does not start. Callers must have
-// refused NUL bytes already.
+// Interrupted, and a run begun after that does not start; the first run's wait
+// for the watcher to start (at most kWatcherStartLimit) answers it as well.
+// Callers must have refused NUL bytes already.
 CapturedRun run_captured(std::string_view program, const std::vector<std::string>& args,
                          const std::string& directory, const ChildLimits& limits,
                          const std::vector<std::string>& environment_overrides = {});
