@@ -238,6 +238,60 @@ def test_ignored_files_leave_json_metadata_untouched(tmp_path):
     assert [e["path"] for e in doc["map"]["file_index"]] == ["src/app.py"]
 
 
+# Files large enough for the walk's line estimate (size / 40) to count; a test folder and default-ignored
+# files among them. The header and the map summary show the walk's totals: six files, 64 lines, 652 o200k
+# tokens estimated from sizes, whatever the level drops.
+WALK_REPO = {
+    "src/app.py": "# Serves the app.\n\ndef serve(port):\n\n    return port\n\n" * 20,
+    "package-lock.json": "{}\n" * 50,
+    "tests/test_app.py": "def test_serve():\n    pass\n" * 30,
+    "node_modules/left-pad/index.js": "module.exports = 1;\n" * 10,
+    "static/app.min.js": "var a=1;\n" * 40,
+    "src/conftest.py": "import pytest\n",
+}
+WALK_HEADERS = {
+    "plain": ["Repository: r\nFiles: 6 | Lines: 64 | Tokens: 652\n"],
+    "markdown": ["> **Files**: 6 | **Lines**: 64 | **Tokens**: 652\n", "| Files | 6 |\n| Lines | 64 |\n"],
+    "xml": ['<files>6</files>\n      <lines>64</lines>\n      <tokens model="claude">652</tokens>\n'],
+    "toon": ["  name: r\n  files: 6\n  lines: 64\n  tokens: 652\n"],
+    "yaml": ["  name: r\n  files: 6\n  lines: 64\n  tokens: 652\n"],
+}
+WALK_TOKENS = {"o200k": 652, "cl100k": 703, "claude": 744, "gemini": 685, "llama": 744, "mistral": 744,
+               "deepseek": 744, "qwen": 744, "cohere": 724, "grok": 744}
+
+
+@pytest.mark.parametrize("level", ["none", "balanced", "aggressive"])
+@pytest.mark.parametrize("fmt", sorted(WALK_HEADERS))
+@pytest.mark.parametrize("via_method", [False, True])
+def test_header_and_map_summary_show_the_walks_totals(tmp_path, via_method, fmt, level):
+    root = write_tree(tmp_path / "r", WALK_REPO)
+    if via_method:
+        held = Tarvelline(str(root))
+        document = held.pack(format=fmt, model="gpt-4o", compression=level)
+        stats = held.stats()
+        assert (stats["total_files"], stats["total_lines"], stats["tokens"]) == (6, 64, WALK_TOKENS)
+    else:
+        document = tarvelline.pack(str(root), format=fmt, model="gpt-4o", compression=level)
+    for figures in WALK_HEADERS[fmt]:
+        assert document.count(figures) == 1, figures
+    assert document.count("Repository: r (6 files, 64 lines)\n") == 1
+    # One file is packed; the walk's figures count all six.
+    assert document.count("src/app.py") >= 1 and "test_app" not in document and "left-pad" not in document
+
+
+@pytest.mark.parametrize("via_method", [False, True])
+def test_json_metadata_and_map_summary_show_the_walks_totals(tmp_path, via_method):
+    root = write_tree(tmp_path / "r", WALK_REPO)
+    document = Tarvelline(str(root)).pack(format="json") if via_method else tarvelline.pack(str(root), format="json")
+    doc = json.loads(document)
+    meta = doc["repository"]["metadata"]
+    assert (meta["total_files"], meta["total_lines"], meta["total_tokens"]) == (6, 64, WALK_TOKENS)
+    assert [(s["language"], s["files"], s["lines"]) for s in meta["languages"]] == [
+        ("python", 3, 47), ("javascript", 2, 14), ("json", 1, 3)]
+    assert doc["map"]["summary"] == "Repository: r (6 files, 64 lines)\nPrimary language: python\nKey modules: src"
+    assert [f["relative_path"] for f in doc["repository"]["files"]] == ["src/app.py"]
+
+
 # --- A file whose text is not UTF-8 ---
 
 @pytest.fixture
