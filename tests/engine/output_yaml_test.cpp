@@ -173,15 +173,23 @@ TEST(OutputYaml, ScalarsQuotedOnlyWhereAReaderNeedsIt) {
 }
 
 // Contents go in literal blocks; one that a block cannot carry line for line is
-// double-quoted, and one whose first line with content is indented gets an
-// indentation indicator.
+// double-quoted, one whose first line with content begins with a space or a
+// tab gets an indentation indicator, and one that does not end in a single
+// line break gets the chomping indicator that keeps its final breaks. The
+// file here is the document's last, whose kept block is quoted instead.
 TEST(OutputYaml, ContentBlocksAndTheirFallbacks) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a\n  b\n", "    content: |\n      a\n        b\n"},
         {"  a\nb\n", "    content: |2\n        a\n      b\n"},
         {"\n\n  a\n", "    content: |2\n      \n      \n        a\n"},
         {"   \nb\n", "    content: |2\n         \n      b\n"},
-        {"\ta\n", "    content: |\n      \ta\n"},
+        {"\ta\n", "    content: |2\n      \ta\n"},
+        {"\n\ta\n", "    content: |2\n      \n      \ta\n"},
+        {" \ta", "    content: |2-\n       \ta\n"},
+        {"a\nb", "    content: |-\n      a\n      b\n"},
+        {"", "    content: |\n"},
+        {"a\n\n", "    content: \"a\\n\\n\"\n"},
+        {"\n", "    content: \"\\n\"\n"},
         {"a\fb\n", "    content: \"a\\fb\\n\"\n"},
         {"a\rb\n", "    content: \"a\\rb\\n\"\n"},
         // A reader gives a block's "\r\n" back as "\n".
@@ -201,6 +209,37 @@ TEST(OutputYaml, ContentBlocksAndTheirFallbacks) {
     EXPECT_NE(YamlFormatter{}.format_with_map(Repository{}, map)
                   .find("  summary: \"Repository: a\\f (1 files, 2 lines)\"\n  key_symbols:\n"),
               std::string::npos);
+}
+
+// A block that keeps its final line breaks ("|+") ends where the next file
+// begins; texts of only line breaks are kept too.
+TEST(OutputYaml, KeptFinalLineBreaksBeforeAnotherFile) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\n\n", "    content: |+\n      a\n      \n"},
+        {"a\n\n\n", "    content: |+\n      a\n      \n      \n"},
+        {"\n", "    content: |+\n      \n"},
+        {"\t\n\n", "    content: |2+\n      \t\n      \n"},
+    };
+    for (const auto& [content, written] : cases) {
+        SCOPED_TRACE(content);
+        Repository repo;
+        repo.files.push_back(file("a", std::nullopt, content, 0.5f, 0));
+        repo.files.push_back(file("b", std::nullopt, "b\n", 0.5f, 0));
+        const std::string doc = YamlFormatter{}.format_with_map(repo, {});
+        EXPECT_NE(doc.find("\n" + written + "  - path: b\n"), std::string::npos) << doc;
+    }
+}
+
+TEST(OutputYaml, ChompingIndicatorKeepsTheFinalLineBreaks) {
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {"", ""}, {"a\n", ""}, {"\n\na\n", ""}, {"a\n  \n", ""},
+        {"a", "-"}, {"a\n ", "-"}, {"\n\na", "-"},
+        {"\n", "+"}, {"\n\n", "+"}, {"a\n\n", "+"}, {"a\n\n\n", "+"},
+    };
+    for (const auto& [text, chomping] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(literal_block_chomping(text), chomping);
+    }
 }
 
 }  // namespace

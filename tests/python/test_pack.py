@@ -2,7 +2,6 @@
 steps, redaction, skip_symbols, default ignores, unreadable text, format names, compression and the
 map dict."""
 import json
-import re
 import shutil
 import struct
 
@@ -203,80 +202,94 @@ def test_skip_symbols_removes_the_symbol_bonus(tmp_path):
 
 # --- Default ignores and header totals ---
 
-# src/app.py has 6 lines on disk; the default level drops its comment and blank
-# lines. Every other file is dropped by the default ignores.
 IGNORED_REPO = {
-    "src/app.py": "# Serves the app.\n\ndef serve(port):\n\n    return port\n\n",
+    "src/app.py": "def serve(port):\n    return port\n",
     "package-lock.json": "{}\n",
     "tests/test_app.py": "def test_serve():\n    pass\n",
     "node_modules/left-pad/index.js": "module.exports = 1;\n",
     "static/app.min.js": "var a=1;\n",
     "src/conftest.py": "import pytest\n",
 }
-HEADER_FIGURES = {
-    "plain": r"\nFiles: (\d+) \| Lines: (\d+) \| Tokens: (\d+)\n",
-    "markdown": r"\n> \*\*Files\*\*: (\d+) \| \*\*Lines\*\*: (\d+) \| \*\*Tokens\*\*: (\d+)\n",
-    "xml": r"<files>(\d+)</files>\n\s*<lines>(\d+)</lines>\n\s*<tokens model=\"[a-z0-9.-]+\">(\d+)</tokens>",
-    "toon": r"\n  files: (\d+)\n  lines: (\d+)\n  tokens: (\d+)\n",
-    "yaml": r"\n  files: (\d+)\n  lines: (\d+)\n  tokens: (\d+)\n",
-}
 
 
-def packed_app(root, level):
-    doc = json.loads(tarvelline.pack(str(root), format="json", compression=level))
-    return doc["repository"]["files"][0]["content"]
-
-
-@pytest.mark.parametrize("level", ["balanced", "none", "aggressive"])
-@pytest.mark.parametrize("fmt", sorted(HEADER_FIGURES))
 @pytest.mark.parametrize("via_method", [False, True])
-def test_header_counts_what_the_document_holds(tmp_path, via_method, fmt, level):
+def test_ignored_files_are_absent_but_counted_in_the_totals(tmp_path, via_method):
     root = write_tree(tmp_path / "r", IGNORED_REPO)
-    packed = packed_app(root, level)
     if via_method:
-        held = Tarvelline(str(root))
-        document = held.pack(format=fmt, model="gpt-4o", compression=level)
-        # The object still describes the repository.
-        assert held.stats()["total_files"] == 6
+        document = Tarvelline(str(root)).pack(format="plain")
     else:
-        document = tarvelline.pack(str(root), format=fmt, model="gpt-4o", compression=level)
-    # One file, its six lines on disk, the tokens of its text as packed.
-    assert re.findall(HEADER_FIGURES[fmt], document) == [("1", "6", str(tarvelline.count_tokens(packed, "gpt-4o")))]
-    assert "Repository: r (1 files, 6 lines)" in document
-    if fmt == "plain":
-        assert [line for line in document.split("\n") if line.startswith("File: ")] == ["File: src/app.py"]
+        document = tarvelline.pack(str(root), format="plain")
+    assert document.startswith("Repository: r\nFiles: 6 | Lines: 0 | Tokens: ")
+    assert [line for line in document.split("\n") if line.startswith("File: ")] == ["File: src/app.py"]
+    assert "Repository: r (6 files, 0 lines)\n" in document
 
 
-def test_json_totals_count_the_packed_text_for_every_family(tmp_path):
+def test_ignored_files_leave_json_metadata_untouched(tmp_path):
     root = write_tree(tmp_path / "r", IGNORED_REPO)
     doc = json.loads(tarvelline.pack(str(root), format="json"))
     repo = doc["repository"]
     assert [f["relative_path"] for f in repo["files"]] == ["src/app.py"]
-    packed = repo["files"][0]["content"]
-    assert packed == "def serve(port):\n    return port"
     meta = repo["metadata"]
-    assert (meta["total_files"], meta["total_lines"]) == (1, 6)
-    families = {"o200k": "gpt-4o", "cl100k": "gpt-4", "claude": "claude", "gemini": "gemini", "llama": "llama",
-                "mistral": "mistral", "deepseek": "deepseek", "qwen": "qwen", "cohere": "cohere", "grok": "grok"}
-    assert meta["total_tokens"] == {family: tarvelline.count_tokens(packed, model) for family, model in families.items()}
-    # The language statistics are still those of the walk.
+    assert meta["total_files"] == 6
     assert {(s["language"], s["files"]) for s in meta["languages"]} == {("python", 3), ("javascript", 2),
                                                                         ("json", 1)}
+    sizes = [len(text.encode()) for text in IGNORED_REPO.values()]
+    assert meta["total_tokens"]["o200k"] == sum(int(size * 0.25) for size in sizes)
     assert [e["path"] for e in doc["map"]["file_index"]] == ["src/app.py"]
-    # scan() describes the repository, not a document.
-    assert tarvelline.scan(str(root))["total_files"] == 1
 
 
-def test_header_counts_masked_text_and_files_without_text(tmp_path):
-    secret = 'aws_secret_access_key = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"\n'
-    root = write_tree(tmp_path / "r", {"src/conf.py": secret, "src/legacy.py": b"# caf\xe9\nx = 1\n"})
-    doc = json.loads(tarvelline.pack(str(root), format="json", compression="none"))
-    files = {f["relative_path"]: f.get("content") for f in doc["repository"]["files"]}
-    assert files["src/legacy.py"] is None and files["src/conf.py"] != secret
+# Files large enough for the walk's line estimate (size / 40) to count; a test folder and default-ignored
+# files among them. The header and the map summary show the walk's totals: six files, 64 lines, 652 o200k
+# tokens estimated from sizes, whatever the level drops.
+WALK_REPO = {
+    "src/app.py": "# Serves the app.\n\ndef serve(port):\n\n    return port\n\n" * 20,
+    "package-lock.json": "{}\n" * 50,
+    "tests/test_app.py": "def test_serve():\n    pass\n" * 30,
+    "node_modules/left-pad/index.js": "module.exports = 1;\n" * 10,
+    "static/app.min.js": "var a=1;\n" * 40,
+    "src/conftest.py": "import pytest\n",
+}
+WALK_HEADERS = {
+    "plain": ["Repository: r\nFiles: 6 | Lines: 64 | Tokens: 652\n"],
+    "markdown": ["> **Files**: 6 | **Lines**: 64 | **Tokens**: 652\n", "| Files | 6 |\n| Lines | 64 |\n"],
+    "xml": ['<files>6</files>\n      <lines>64</lines>\n      <tokens model="claude">652</tokens>\n'],
+    "toon": ["  name: r\n  files: 6\n  lines: 64\n  tokens: 652\n"],
+    "yaml": ["  name: r\n  files: 6\n  lines: 64\n  tokens: 652\n"],
+}
+WALK_TOKENS = {"o200k": 652, "cl100k": 703, "claude": 744, "gemini": 685, "llama": 744, "mistral": 744,
+               "deepseek": 744, "qwen": 744, "cohere": 724, "grok": 744}
+
+
+@pytest.mark.parametrize("level", ["none", "balanced", "aggressive"])
+@pytest.mark.parametrize("fmt", sorted(WALK_HEADERS))
+@pytest.mark.parametrize("via_method", [False, True])
+def test_header_and_map_summary_show_the_walks_totals(tmp_path, via_method, fmt, level):
+    root = write_tree(tmp_path / "r", WALK_REPO)
+    if via_method:
+        held = Tarvelline(str(root))
+        document = held.pack(format=fmt, model="gpt-4o", compression=level)
+        stats = held.stats()
+        assert (stats["total_files"], stats["total_lines"], stats["tokens"]) == (6, 64, WALK_TOKENS)
+    else:
+        document = tarvelline.pack(str(root), format=fmt, model="gpt-4o", compression=level)
+    for figures in WALK_HEADERS[fmt]:
+        assert document.count(figures) == 1, figures
+    assert document.count("Repository: r (6 files, 64 lines)\n") == 1
+    # One file is packed; the walk's figures count all six.
+    assert document.count("src/app.py") >= 1 and "test_app" not in document and "left-pad" not in document
+
+
+@pytest.mark.parametrize("via_method", [False, True])
+def test_json_metadata_and_map_summary_show_the_walks_totals(tmp_path, via_method):
+    root = write_tree(tmp_path / "r", WALK_REPO)
+    document = Tarvelline(str(root)).pack(format="json") if via_method else tarvelline.pack(str(root), format="json")
+    doc = json.loads(document)
     meta = doc["repository"]["metadata"]
-    # The file without text is listed with its lines on disk and holds no tokens.
-    assert (meta["total_files"], meta["total_lines"]) == (2, 3)
-    assert meta["total_tokens"]["o200k"] == tarvelline.count_tokens(files["src/conf.py"], "gpt-4o")
+    assert (meta["total_files"], meta["total_lines"], meta["total_tokens"]) == (6, 64, WALK_TOKENS)
+    assert [(s["language"], s["files"], s["lines"]) for s in meta["languages"]] == [
+        ("python", 3, 47), ("javascript", 2, 14), ("json", 1, 3)]
+    assert doc["map"]["summary"] == "Repository: r (6 files, 64 lines)\nPrimary language: python\nKey modules: src"
+    assert [f["relative_path"] for f in doc["repository"]["files"]] == ["src/app.py"]
 
 
 # --- A file whose text is not UTF-8 ---

@@ -9,7 +9,6 @@
 #include "default_ignores/default_ignores.hpp"
 #include "frame/engine_errors.hpp"
 #include "importance/file_importance.hpp"
-#include "output/document_totals.hpp"
 #include "output/formatter.hpp"
 #include "repomap/map_method.hpp"
 #include "repomap/repo_map.hpp"
@@ -25,26 +24,6 @@ namespace {
 constexpr const char* kPackParams[] = {"path", "format", "model", "compression",
                                        "map_budget", "max_symbols", "redact_secrets", "skip_symbols"};
 constexpr FunctionSpec kPackSpec{"pack", nullptr, kPackParams, 1};
-
-// The model whose tokens the header counts: every family in JSON, which
-// shows them all.
-std::optional<model::TokenModel> counted_model(output::OutputFormat format, model::TokenModel model) {
-    return format == output::OutputFormat::Json ? std::nullopt : std::optional(model);
-}
-
-// Compression and masks, then the header's totals of what the document
-// holds: its files, their lines on disk and the tokens of their packed text.
-// Shared by the function and the method.
-void pack_contents(model::Repository& repo, compression::CompressionLevel level, bool redact_secrets,
-                   std::optional<model::TokenModel> counted, output::EncoderWarmup& warmup) {
-    // Comments are told from code before a mask can hide a quote.
-    const compression::CommentLines comments = compression::find_comment_lines(repo.files, level);
-    const std::vector<std::uint64_t> lines = scanner::count_lines_on_disk(repo.files);
-    if (redact_secrets) security::redact_repository(repo.files);
-    compression::apply_compression(repo.files, level, comments);
-    warmup.wait();
-    output::describe_packed_files(repo, lines, counted);
-}
 
 // Map settings and rendering shared by the function and the method.
 std::string render(const model::Repository& repo, output::OutputFormat format, model::TokenModel model,
@@ -73,15 +52,16 @@ Ref pack_body(const Arguments& args) {
     const compression::CompressionLevel level = compression_argument(compression_name);
 
     const std::string document = without_interpreter_lock([&] {
-        const auto counted = counted_model(format, model);
-        output::EncoderWarmup warmup(counted);
         model::Repository repo =
             scan_value_or_raise(scanner::scan_repository(path, scanner::road_scan_options(false, true)));
         default_ignores::apply_default_ignores(repo);
         if (skip_symbols) scanner::load_file_contents(repo.files);
         else scanner::extract_symbols_parallel(repo.files);
         importance::score_file_importance(repo.files);
-        pack_contents(repo, level, redact_secrets, counted, warmup);
+        // Comments are told from code before a mask can hide a quote.
+        const compression::CommentLines comments = compression::find_comment_lines(repo.files, level);
+        if (redact_secrets) security::redact_repository(repo.files);
+        compression::apply_compression(repo.files, level, comments);
         return render(repo, format, model, map_budget, max_symbols);
     });
     return py_text(document);
@@ -109,15 +89,15 @@ Ref tarvelline_pack(TarvellineState& state, const Arguments& args) {
     const model::TokenModel model = model_argument(model_name);
     const compression::CompressionLevel level = compression_argument(compression_name);
     const std::string document = without_interpreter_lock([&] {
-        const auto counted = counted_model(format, model);
-        output::EncoderWarmup warmup(counted);
         // The held repository is never changed: the road works on a copy.
         model::Repository repo = scanner::clone_repository(held);
         default_ignores::apply_default_ignores(repo);
         importance::score_file_importance(repo.files);
         // Secrets are masked as the function masks them by default: a document
         // meant for a language model never carries them in clear.
-        pack_contents(repo, level, true, counted, warmup);
+        const compression::CommentLines comments = compression::find_comment_lines(repo.files, level);
+        security::redact_repository(repo.files);
+        compression::apply_compression(repo.files, level, comments);
         return render(repo, format, model, map_budget, max_symbols);
     });
     return py_text(document);

@@ -42,24 +42,20 @@ struct TokenCounts {
 
     // The field that answers for a model: the o200k family reads o200k, the
     // cl100k family cl100k, codellama reads llama, the rest their own field.
-    std::uint32_t get(TokenModel m) const { return this->*field(m); }
-    // Sets that field.
-    void set(TokenModel m, std::uint32_t value) { this->*field(m) = value; }
-
-    static std::uint32_t TokenCounts::*field(TokenModel m) {
+    std::uint32_t get(TokenModel m) const {
         const auto v = static_cast<std::uint8_t>(m);
-        if (v <= 15) return &TokenCounts::o200k;
-        if (v <= 17) return &TokenCounts::cl100k;
+        if (v <= 15) return o200k;
+        if (v <= 17) return cl100k;
         switch (m) {
-            case TokenModel::Claude: return &TokenCounts::claude;
-            case TokenModel::Gemini: return &TokenCounts::gemini;
+            case TokenModel::Claude: return claude;
+            case TokenModel::Gemini: return gemini;
             case TokenModel::Llama:
-            case TokenModel::CodeLlama: return &TokenCounts::llama;
-            case TokenModel::Mistral: return &TokenCounts::mistral;
-            case TokenModel::DeepSeek: return &TokenCounts::deepseek;
-            case TokenModel::Qwen: return &TokenCounts::qwen;
-            case TokenModel::Cohere: return &TokenCounts::cohere;
-            default: return &TokenCounts::grok;
+            case TokenModel::CodeLlama: return llama;
+            case TokenModel::Mistral: return mistral;
+            case TokenModel::DeepSeek: return deepseek;
+            case TokenModel::Qwen: return qwen;
+            case TokenModel::Cohere: return cohere;
+            default: return grok;
         }
     }
 

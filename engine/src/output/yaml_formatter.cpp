@@ -23,19 +23,44 @@ void append_indented(std::string& out, std::string_view text, std::string_view i
     out.append(text.data() + start, text.size() - start);
 }
 
+void append_quoted_value(std::string& out, std::string_view text) {
+    out.push_back(' ');
+    append_yaml_double_quoted(out, text);
+    out.push_back('\n');
+}
+
 // The header of a literal block after "key:" ("|", with an indentation
-// indicator of 2 when the text needs one), or, for a text that a literal block
-// cannot carry, the text as one double-quoted scalar. Returns whether the
-// block header was written, so that the caller writes the lines.
-bool append_block_header(std::string& out, std::string_view text) {
+// indicator of 2 when the text needs one, then `chomping`), or, for a text
+// that a literal block cannot carry, the text as one double-quoted scalar.
+// Returns whether the block header was written, so that the caller writes
+// the lines.
+bool append_block_header(std::string& out, std::string_view text, std::string_view chomping = {}) {
     if (!literal_block_can_carry(text)) {
-        out.push_back(' ');
-        append_yaml_double_quoted(out, text);
-        out.push_back('\n');
+        append_quoted_value(out, text);
         return false;
     }
-    out.append(literal_block_needs_indentation_indicator(text) ? " |2\n" : " |\n");
+    out.append(" |");
+    if (literal_block_needs_indentation_indicator(text)) out.push_back('2');
+    out.append(chomping);
+    out.push_back('\n');
     return true;
+}
+
+// A file's content, so that a reader gets the text back with its final line
+// breaks. A kept block ("|+") also keeps the empty lines after it, so the
+// last file's, which the query trailer's blank line follows, is quoted then.
+void append_content(std::string& out, std::string_view text, bool last_file) {
+    const std::string_view chomping = literal_block_chomping(text);
+    if (chomping == "+" && last_file) {
+        append_quoted_value(out, text);
+        return;
+    }
+    if (!append_block_header(out, text, chomping)) return;
+    for_each_line(text, [&](std::string_view line) {
+        out.append("      ");
+        out.append(line);
+        out.push_back('\n');
+    });
 }
 
 }  // namespace
@@ -113,12 +138,7 @@ std::string YamlFormatter::format_with_map(const model::Repository& repo, const 
         out.append("\n");
         if (!file.content) continue;
         out.append("    content:");
-        if (!append_block_header(out, *file.content)) continue;
-        for_each_line(*file.content, [&](std::string_view line) {
-            out.append("      ");
-            out.append(line);
-            out.push_back('\n');
-        });
+        append_content(out, *file.content, &file == &repo.files.back());
     }
 
     out.append("\n# --- INSERT YOUR QUERY BELOW THIS LINE ---\nquery: |\n  [Your question about this repository]\n");

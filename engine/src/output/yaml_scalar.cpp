@@ -150,7 +150,13 @@ bool literal_block_can_carry(std::string_view text) {
 
 bool literal_block_needs_indentation_indicator(std::string_view text) {
     const std::size_t start = text.find_first_not_of("\r\n");
-    return start != std::string_view::npos && text[start] == ' ';
+    return start != std::string_view::npos && (text[start] == ' ' || text[start] == '\t');
+}
+
+std::string_view literal_block_chomping(std::string_view text) {
+    if (text.empty()) return "";
+    if (text.back() != '\n') return "-";
+    return text.size() == 1 || text[text.size() - 2] == '\n' ? "+" : "";
 }
 
 }  // namespace tarvelline::output

@@ -33,7 +33,14 @@ bool literal_block_can_carry(std::string_view text);
 // Whether a literal block of `text` needs an explicit indentation indicator:
 // a reader takes the indentation from the first line with content, so a text
 // whose first such line begins with a space (after any empty lines) would
-// lose those spaces or fail to parse.
+// lose those spaces or fail to parse, and one that begins with a tab is
+// refused by libyaml.
 bool literal_block_needs_indentation_indicator(std::string_view text);
+
+// The chomping indicator that makes a literal block give `text` back with its
+// final line breaks: "" (clip, one final "\n") when the text is empty or ends
+// in a single "\n" after a line with content, "-" (strip) when it does not
+// end in "\n", "+" (keep) when it ends in two or is only "\n".
+std::string_view literal_block_chomping(std::string_view text);
 
 }  // namespace tarvelline::output

@@ -112,17 +112,4 @@ std::vector<std::uint64_t> count_file_tokens(std::vector<model::RepoFile>& files
     return lines;
 }
 
-std::vector<std::uint64_t> count_lines_on_disk(const std::vector<model::RepoFile>& files) {
-    std::vector<std::uint64_t> lines(files.size());
-    for_each_file(files.size(), [&](std::size_t i) {
-        const model::RepoFile& f = files[i];
-        if (f.content) {
-            lines[i] = count_lines(*f.content);
-        } else if (const auto bytes = read_file_head(f.path.native(), f.relative_path, kContentReadLimit)) {
-            lines[i] = count_lines(*bytes);
-        }
-    });
-    return lines;
-}
-
 }  // namespace tarvelline::scanner

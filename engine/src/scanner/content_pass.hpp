@@ -36,9 +36,4 @@ void load_file_contents(std::vector<model::RepoFile>& files);
 // read, else size_bytes / 40. Texts are dropped as soon as they are counted.
 std::vector<std::uint64_t> count_file_tokens(std::vector<model::RepoFile>& files);
 
-// Lines of each file as it stands on disk, in parallel: of its content when it
-// holds one, else of its bytes read again (a text that is not UTF-8), 0 when
-// it cannot be read.
-std::vector<std::uint64_t> count_lines_on_disk(const std::vector<model::RepoFile>& files);
-
 }  // namespace tarvelline::scanner
