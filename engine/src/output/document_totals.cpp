@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
+#include "system/worker_pool.hpp"
 #include "tokenizer/core.hpp"
 #include "tokenizer/encoders.hpp"
 
@@ -51,7 +50,7 @@ void describe_packed_files(model::Repository& repo, const std::vector<std::uint6
     // Exact counts where the family has them, through the process-wide cache,
     // as every other count of the library.
     const tokenizer::Tokenizer counter{};
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         if (!files[i].content) return;
         if (model) tokens[i].set(*model, tokenizer::count_tokens_for_model(counter, *files[i].content, *model));
         else tokens[i] = tokenizer::count_tokens_all_models(counter, *files[i].content);

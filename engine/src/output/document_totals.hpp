@@ -3,10 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include <tbb/task_group.h>
-
 #include "model/repository.hpp"
 #include "model/token_model.hpp"
+#include "system/worker_pool.hpp"
 
 // The totals a packed document shows in its header and its map's summary: of
 // the files the document holds, not of the walk that found them (which also
@@ -39,7 +38,7 @@ public:
     void wait();
 
 private:
-    tbb::task_group group_;
+    system::TaskGroup group_;
     bool joined_ = false;
 };
 
