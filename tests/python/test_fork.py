@@ -1,8 +1,11 @@
-"""A process forked while its other threads parse: the child's own build_index, chunk and pack
+"""A process forked while its other threads parse or use the worker pool: the child's own calls
 complete. The first parse of each language compiles its queries and builds process-wide tables,
-and a child forked meanwhile used to wait for the parent's half-finished work for ever. Each run
-starts a fresh interpreter, so that nothing is compiled yet when the forks come."""
+and a child forked meanwhile used to wait for the parent's half-finished work for ever; a child
+forked while the pool worked could spin for ever on the pool's state copied mid-operation. Each
+run starts a fresh interpreter, so that nothing is compiled yet when the forks come."""
+import json
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -76,3 +79,56 @@ def test_children_forked_while_threads_parse_finish_their_own_calls(package_root
                               capture_output=True, text=True, timeout=300)
         assert done.returncode == 0, done.stderr
         assert done.stdout.strip() == "0", "children that did not finish: " + done.stdout
+
+
+# The library's calls in children forked over and over while the parent's threads query, build, pack,
+# chunk, embed and run git; a child that has not ended in 20 s counts as hung. TARVELLINE_FORK_STRESS
+# sets the number of forks (bench/fork_stress.sh runs 1,000).
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""), reason="the sanitizer's allocator is not fork-safe")
+def test_children_forked_while_threads_work_finish_every_call(package_root, tmp_path):
+    tree = tmp_path / "tree"
+    for part in range(6):
+        folder = tree / f"d{part}"
+        folder.mkdir(parents=True)
+        for name, text in SOURCES.items():
+            (folder / name).write_text(text)
+    forks = os.environ.get("TARVELLINE_FORK_STRESS", "40")
+    done = subprocess.run([sys.executable, str(pathlib.Path(__file__).with_name("fork_stress.py")), str(package_root),
+                           str(tree), "--forks", forks, "--timeout", "20"],
+                          capture_output=True, text=True, timeout=3600)
+    assert done.returncode == 0, done.stderr
+    figures = json.loads(done.stdout)
+    assert (figures["hung"], figures["failed"], figures["parent_errors"]) == (0, 0, []), done.stderr
+
+
+# A child forked before the pool ever ran in its parent has the pool (threads of its own); one forked
+# after runs the pool's work on its one thread.
+POOL_THREADS = """
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import tarvelline as tv
+
+def threads_after_pack_in_child():
+    read, write = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        tv.pack(sys.argv[2])
+        os.write(write, str(len(os.listdir("/proc/self/task"))).encode())
+        os._exit(0)
+    os.waitpid(pid, 0)
+    return int(os.read(read, 16))
+
+before = threads_after_pack_in_child()
+tv.pack(sys.argv[2])
+print(before > 1, threads_after_pack_in_child() == 1)
+"""
+
+
+@pytest.mark.skipif(os.cpu_count() < 2, reason="needs two processors for a pool")
+def test_a_child_has_the_pool_unless_its_parent_had_started_it(package_root, tmp_path):
+    for name, text in SOURCES.items():
+        (tmp_path / name).write_text(text)
+    done = subprocess.run([sys.executable, "-c", POOL_THREADS, str(package_root), str(tmp_path)],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["True", "True"]

@@ -5,7 +5,6 @@
 #endif
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "chunking/chunk_repository.hpp"
 #include "chunking/priority_order.hpp"
@@ -14,13 +13,14 @@
 #include "scanner/content_pass.hpp"
 #include "scanner/parallel.hpp"
 #include "scanner/scan.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::chunking {
 namespace {
 
 void release_symbols(std::vector<model::RepoFile>& files) {
     const tbb::blocked_range<std::size_t> all(0, files.size(), 64);
-    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
+    system::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) std::vector<model::Symbol>().swap(files[i].symbols);
     });
 }

@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "chunking/chunk_builders.hpp"
 #include "index/builder/index_language.hpp"
 #include "index/import_extraction.hpp"
 #include "index/import_resolution.hpp"
 #include "scanner/file_kinds.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::chunking {
 namespace {
@@ -30,7 +30,7 @@ std::vector<std::vector<std::uint32_t>> resolve_imports(std::span<const model::R
     const index::ImportResolver resolver(paths, markers);
     std::vector<std::vector<std::uint32_t>> imports_of(files.size());
     const tbb::blocked_range<std::size_t> all(0, files.size(), 16);
-    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
+    system::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) {
             if (!files[i].content) continue;
             const auto self = static_cast<std::uint32_t>(i);

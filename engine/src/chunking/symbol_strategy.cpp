@@ -1,7 +1,6 @@
 #include "chunking/symbol_strategy.hpp"
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "chunking/greedy_pack.hpp"
 #include "chunking/semantic_strategy.hpp"
@@ -9,6 +8,7 @@
 #include "compression/lines.hpp"
 #include "importance/stable_order.hpp"
 #include "repomap/kind_word.hpp"
+#include "system/worker_pool.hpp"
 #include "text/line_excerpt.hpp"
 #include "text/white_space.hpp"
 #include "tokenizer/core.hpp"
@@ -69,7 +69,7 @@ std::vector<Chunk> chunk_by_symbol(const ChunkerConfig& config, std::span<const 
     // not depend on the number of threads.
     std::vector<std::vector<SymbolSnippet>> per_file(files.size());
     const tbb::blocked_range<std::size_t> all_files(0, files.size(), 8);
-    tbb::parallel_for(all_files, [&](const tbb::blocked_range<std::size_t>& r) {
+    system::parallel_for(all_files, [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) per_file[i] = file_symbol_snippets(files[i], config.model);
     });
     std::size_t count = 0;
@@ -109,7 +109,8 @@ std::vector<Chunk> chunk_by_symbol(const ChunkerConfig& config, std::span<const 
     // snippet, so each task may release its own group's texts.
     std::vector<Chunk> chunks(groups.size());
     const std::span<const SymbolSnippet* const> all(sorted);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groups.size()), [&](const tbb::blocked_range<std::size_t>& r) {
+    const tbb::blocked_range<std::size_t> all_groups(0, groups.size());
+    system::parallel_for(all_groups, [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t g = r.begin(); g != r.end(); ++g) {
             const auto group = all.subspan(groups[g].begin, groups[g].end - groups[g].begin);
             chunks[g] = summarize_chunk_symbols(config.model, g, group);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
 #include "compression/comment_lines.hpp"
 #include "compression/focused.hpp"
 #include "compression/line_filters.hpp"
@@ -12,6 +10,7 @@
 #include "compression/line_origins.hpp"
 #include "compression/semantic_level.hpp"
 #include "scanner/parallel.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::compression {
 
@@ -60,7 +59,7 @@ std::vector<std::uint32_t> own_line_numbers(std::string_view content) {
 CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, CompressionLevel level) {
     if (level != CompressionLevel::Balanced) return {};
     CommentLines comments(files.size());
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         const model::RepoFile& file = files[i];
         if (!file.content) return;
         if (const auto dialect = dialect_of(file)) comments[i] = whole_line_comments(split_lines(*file.content), *dialect);
@@ -70,7 +69,7 @@ CommentLines find_comment_lines(const std::vector<model::RepoFile>& files, Compr
 
 void apply_compression(std::vector<model::RepoFile>& files, CompressionLevel level, const CommentLines& comments) {
     // Each file is compressed on its own, on the pool.
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         model::RepoFile& file = files[i];
         if (!file.content) return;
         // Unchanged content still gets its numbers: a file whose first line

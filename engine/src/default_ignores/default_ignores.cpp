@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <tbb/parallel_for.h>
-
 #include "glob/glob.hpp"
 #include "glob/glob_set.hpp"
 #include "system/fork_guard.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::default_ignores {
 
@@ -78,8 +77,8 @@ void retain(std::vector<model::RepoFile>& files, Keep keep) {
     if (files.size() < kParallelThreshold) {
         decide(0, files.size());
     } else {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 256),
-                          [&](const tbb::blocked_range<std::size_t>& r) { decide(r.begin(), r.end()); });
+        system::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 256),
+                             [&](const tbb::blocked_range<std::size_t>& r) { decide(r.begin(), r.end()); });
     }
     std::size_t n = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {

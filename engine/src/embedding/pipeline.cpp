@@ -10,12 +10,11 @@
 
 #include <sys/stat.h>
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include "embedding/file_chunker.hpp"
 #include "embedding/file_reading.hpp"
 #include "embedding/file_selection.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 #include "scanner/walker.hpp"
 
@@ -78,7 +77,7 @@ std::vector<FileOutcome> chunk_files_parallel(const EmbedChunker& chunker, const
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1), [&](const auto& range) {
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1), [&](const auto& range) {
         for (std::size_t o = range.begin(); o != range.end(); ++o) {
             const std::size_t i = order[o];
             FileOutcome& outcome = outcomes[i];
@@ -144,7 +143,7 @@ void fill_called_by(std::vector<EmbedChunk>& chunks) {
         return it == callers.end() ? none : it->second;
     };
     // Each chunk writes only its own list, against the finished index: safe on the pool.
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks.size(), 256), [&](const auto& range) {
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, chunks.size(), 256), [&](const auto& range) {
         for (std::size_t c = range.begin(); c != range.end(); ++c) {
             EmbedChunk& chunk = chunks[c];
             const auto& by_fqn =
@@ -178,7 +177,7 @@ void sort_chunks(std::vector<EmbedChunk>& chunks) {
         if (int c = a.id.compare(b.id); c != 0) return c < 0;
         return x < y;
     };
-    tbb::parallel_sort(order.begin(), order.end(), less);
+    system::parallel_sort(order.begin(), order.end(), less);
     std::vector<EmbedChunk> sorted;
     sorted.reserve(chunks.size());
     for (std::size_t i : order) sorted.push_back(std::move(chunks[i]));

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include <tbb/parallel_for.h>
-
 #include "importance/file_order.hpp"
+#include "system/worker_pool.hpp"
 #include "text/text_ids.hpp"
 #include "text/unicode_case.hpp"
 
@@ -170,7 +169,7 @@ void count_symbol_references(std::vector<model::RepoFile>& files) {
 void score_file_importance(std::vector<model::RepoFile>& files) {
     if (files.empty()) return;
     count_symbol_references(files);
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         model::RepoFile& file = files[i];
         const std::string name = text::to_lower_full(final_file_name(file.path));
         const std::string path = text::to_lower_full(file.relative_path);

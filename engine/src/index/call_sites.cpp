@@ -7,14 +7,13 @@
 #include <span>
 #include <unordered_set>
 
-#include <tbb/parallel_for.h>
-
 #include "compression/comment_dialect.hpp"
 #include "compression/comment_lines.hpp"
 #include "index/call_column.hpp"
 #include "index/rust_block_owners.hpp"
 #include "index/symbols_named.hpp"
 #include "index/symbol_result.hpp"
+#include "system/worker_pool.hpp"
 #include "text/line_excerpt.hpp"
 
 namespace tarvelline::index {
@@ -281,7 +280,7 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     }
     const std::vector<std::string_view>* unknown_file_lines = sources.lines(kUnknownFile);
 
-    tbb::parallel_for(std::size_t{0}, callers.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, callers.size(), [&](std::size_t i) {
         Caller& caller = callers[i];
         const IndexSymbol& symbol = index.symbols[caller.symbol];
         const bool known_file = symbol.file_id < lines_of_file.size();
@@ -311,7 +310,7 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
     }
 
     std::vector<CallSite> out(kept.size());
-    tbb::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, kept.size(), [&](std::size_t i) {
         const Pair& pair = *kept[i];
         const Caller& caller = callers[pair.caller];
         const IndexSymbol& symbol = index.symbols[caller.symbol];

@@ -1,8 +1,6 @@
 #include "index/query_inputs.hpp"
 
 #include <pthread.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <ctime>
@@ -12,6 +10,7 @@
 
 #include "index/storage.hpp"
 #include "system/fork_guard.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -53,7 +52,7 @@ DepGraphParts both(const DepGraphParts& a, const DepGraphParts& b) {
 
 void release_all_in_background(std::vector<LoadedIndex>&& released) {
     if (released.empty()) return;
-    tbb::this_task_arena::enqueue([held = std::move(released)] {});
+    system::enqueue([held = std::move(released)] {});
 }
 
 // The kept indexes, the most recently used first.
@@ -186,7 +185,7 @@ QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraph
 
     // What the cache did not hold is decoded: the graph on the pool, the index here.
     std::optional<IndexStoreResult<DepGraph>> graph;
-    tbb::task_group group;
+    system::TaskGroup group;
     if (graph_opened && !graph_was_kept) {
         group.run([&] { graph.emplace(read_dep_graph(graph_file->value(), parts)); });
     }
@@ -222,7 +221,7 @@ QueryLoad load_query_inputs(const std::string& state_dir, std::optional<DepGraph
             kept.symbols = loaded.symbols;
             // Names are found by a scan until the table is ready: this load
             // does not wait for it, the next queries use it.
-            tbb::this_task_arena::enqueue([symbols = kept.symbols] { symbols->build_name_table(); });
+            system::enqueue([symbols = kept.symbols] { symbols->build_name_table(); });
         }
     }
     if (graph) {
@@ -248,7 +247,7 @@ void release_in_background(LoadedIndex&& inputs) {
         inputs = LoadedIndex{};
         return;
     }
-    tbb::this_task_arena::enqueue([held = std::move(inputs)] {});
+    system::enqueue([held = std::move(inputs)] {});
 }
 
 std::size_t cached_index_count() { return cache().size(); }

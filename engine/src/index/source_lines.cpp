@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include <tbb/parallel_for.h>
-
 #include "index/symbol_result.hpp"
 #include "output/text_lines.hpp"
 #include "scanner/walked_file.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::index {
@@ -102,7 +101,7 @@ void SourceLineCache::prefetch(const std::vector<std::string_view>& files) {
         if (!files_.contains(std::string(file))) missing.push_back(file);
     }
     std::vector<std::unique_ptr<FileLines>> read(missing.size());
-    tbb::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t i) { read[i] = read_file(missing[i]); });
+    system::parallel_for(std::size_t{0}, missing.size(), [&](std::size_t i) { read[i] = read_file(missing[i]); });
     for (std::size_t i = 0; i < missing.size(); ++i) {
         if (read[i]) files_.emplace(std::string(missing[i]), std::move(read[i]));
     }

@@ -8,9 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
-
 #include "parser/cpp_method_kinds.hpp"
 #include "parser/python_method_kinds.hpp"
 #include "parser/definition_details.hpp"
@@ -23,6 +20,7 @@
 #include "parser/source_text.hpp"
 #include "parser/work_budget.hpp"
 #include "system/thread_with_stack.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
@@ -278,8 +276,8 @@ std::pair<QueryResult, QueryResult> compile_both_queries(Language language) {
     std::optional<QueryResult> super_query;
     // Isolated: while it waits, this thread takes up no other file, which
     // could itself be waiting for the queries compiled here.
-    tbb::this_task_arena::isolate([&] {
-        tbb::task_group side;
+    system::isolate([&] {
+        system::TaskGroup side;
         side.run([&] { symbol_query.emplace(compile_symbol_query(language)); });
         try {
             super_query.emplace(compile_super_query(language));

@@ -5,8 +5,7 @@
 #include <limits>
 #include <string>
 
-#include <tbb/parallel_for.h>
-
+#include "system/worker_pool.hpp"
 #include "text/text_ids.hpp"
 
 namespace tarvelline::repomap {
@@ -122,7 +121,7 @@ std::vector<EdgeGroup> collect_edge_groups(const model::Repository& repo, const 
     constexpr std::size_t kNodesPerBlock = 4096;
     const std::size_t blocks = (g.nodes.size() + kNodesPerBlock - 1) / kNodesPerBlock;
     std::vector<std::vector<EdgeGroup>> found(blocks);
-    tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
+    system::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
         std::vector<EdgeGroup>& out = found[b];
         const std::size_t end = std::min(g.nodes.size(), (b + 1) * kNodesPerBlock);
         for (std::size_t i = b * kNodesPerBlock; i < end; ++i) {

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::repomap {
 
@@ -22,7 +23,7 @@ void for_each_block(std::size_t blocks, bool parallel, const Body& body) {
         for (std::size_t b = 0; b < blocks; ++b) body(b);
         return;
     }
-    tbb::parallel_for(
+    system::parallel_for(
         tbb::blocked_range<std::size_t>(0, blocks, 1),
         [&](const tbb::blocked_range<std::size_t>& r) {
             for (std::size_t b = r.begin(); b != r.end(); ++b) body(b);

@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <span>
 
-#include <tbb/parallel_for.h>
-
 #include "scanner/parallel.hpp"
 #include "scanner/walked_file.hpp"
 #include "system/unique_fd.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 #include "tokenizer/core.hpp"
 
@@ -21,7 +20,7 @@ namespace {
 
 template <class Body>
 void for_each_file(std::size_t count, Body body) {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 16), [&](const tbb::blocked_range<std::size_t>& r) {
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, count, 16), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i != r.end(); ++i) body(i);
     });
 }

@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
 #include "parser/extraction.hpp"
 #include "parser/header_language.hpp"
 #include "scanner/content_pass.hpp"
@@ -19,6 +16,7 @@
 #include "scanner/parallel.hpp"
 #include "scanner/walked_file.hpp"
 #include "system/unique_fd.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 #include "tokenizer/core.hpp"
 
@@ -105,10 +103,10 @@ std::vector<model::RepoFile> build_in_batches(const std::vector<FileCandidate>& 
     std::vector<std::optional<model::RepoFile>> built(candidates.size());
     for (std::size_t start = 0; start < candidates.size(); start += batch_size) {
         const std::size_t end = std::min(candidates.size(), start + batch_size);
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(start, end, 1),
-                          [&](const tbb::blocked_range<std::size_t>& r) {
-                              for (std::size_t i = r.begin(); i != r.end(); ++i) built[i] = build(candidates[i]);
-                          });
+        system::parallel_for(tbb::blocked_range<std::size_t>(start, end, 1),
+                             [&](const tbb::blocked_range<std::size_t>& r) {
+                                 for (std::size_t i = r.begin(); i != r.end(); ++i) built[i] = build(candidates[i]);
+                             });
     }
     std::vector<model::RepoFile> records;
     records.reserve(candidates.size());
@@ -163,7 +161,7 @@ std::vector<model::RepoFile> build_records_with_contents(std::vector<FileCandida
             }
             return record;
         };
-        const auto pool_threads = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+        const auto pool_threads = static_cast<std::size_t>(std::max(1, system::pool_concurrency()));
         return run_content_pipeline(std::move(candidates), std::min(pool_threads, kPipelineMaxWorkers), steps);
     }
     return build_in_batches(candidates, options.batch_size, [&](const FileCandidate& c) {

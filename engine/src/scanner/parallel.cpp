@@ -8,13 +8,12 @@
 #include <string>
 #include <unordered_map>
 
-#include <tbb/parallel_for.h>
-
 #include "parser/header_language.hpp"
 #include "scanner/content_pass.hpp"
 #include "scanner/content_scan.hpp"
 #include "scanner/file_kinds.hpp"
 #include "scanner/walker.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::scanner {
@@ -163,10 +162,12 @@ ScanResult<model::Repository> scan_repository(std::string_view root, const ScanO
         }
     }
     repo.files.resize(kept.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, kept.size(), 512),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t k = r.begin(); k != r.end(); ++k) fill_record(found[kept[k]], repo.files[k]);
-                      });
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, kept.size(), 512),
+                         [&](const tbb::blocked_range<std::size_t>& r) {
+                             for (std::size_t k = r.begin(); k != r.end(); ++k) {
+                                 fill_record(found[kept[k]], repo.files[k]);
+                             }
+                         });
     repo.metadata = compute_metadata(repo.files);
     return repo;
 }

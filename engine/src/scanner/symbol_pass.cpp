@@ -4,11 +4,11 @@
 #include <numeric>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "parser/language.hpp"
 #include "parser/thread_parser.hpp"
 #include "scanner/content_pass.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::scanner {
 namespace {
@@ -36,12 +36,12 @@ void extract_symbols_parallel(std::vector<model::RepoFile>& files, model::Symbol
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return files[a].size_bytes > files[b].size_bytes; });
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              extract_one(files[order[i]], detail);
-                          }
-                      }, tbb::simple_partitioner());
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1),
+                         [&](const tbb::blocked_range<std::size_t>& range) {
+                             for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                 extract_one(files[order[i]], detail);
+                             }
+                         }, tbb::simple_partitioner());
 }
 
 }  // namespace tarvelline::scanner

@@ -12,13 +12,11 @@
 #include <memory>
 #include <optional>
 
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_for_each.h>
-
 #include "git_layout/git_directories.hpp"
 #include "git_layout/small_file.hpp"
 #include "scanner/git_excludes.hpp"
 #include "scanner/ignore_rules.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::scanner {
 namespace {
@@ -116,8 +114,10 @@ public:
 
         auto root = std::make_unique<DirNode>();
         std::vector<DirTask> seed{DirTask{root.get(), frame, 0}};
-        tbb::parallel_for_each(seed.begin(), seed.end(),
-                               [this](const DirTask& task, tbb::feeder<DirTask>& feeder) { list_dir(task, feeder); });
+        system::parallel_for_each(seed.begin(), seed.end(),
+                                  [this](const DirTask& task, system::Feeder<DirTask>& feeder) {
+                                      list_dir(task, feeder);
+                                  });
         std::optional<WalkError> root_error;
         if (!root->errors.empty()) root_error = root->errors.front();
         WalkResult result = flatten(std::move(root));
@@ -334,7 +334,7 @@ private:
         return out;
     }
 
-    void list_dir(const DirTask& task, tbb::feeder<DirTask>& feeder) {
+    void list_dir(const DirTask& task, system::Feeder<DirTask>& feeder) {
         DirNode& node = *task.node;
         const std::string dir = node.relative.empty() ? canon_root_ : canon_base_ + node.relative;
         // Below the root, a directory that turned into a link meanwhile is not followed.
@@ -403,14 +403,14 @@ private:
             }
         } else {
             std::vector<Outcome> outcomes(entries.size());
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, entries.size(), kWideDirectory / 4),
-                              [&](const tbb::blocked_range<std::size_t>& r) {
-                                  std::string path = dir_with_slash;
-                                  for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                                      outcomes[i] = examine(fd, listing, entries[i], frame.get(), path,
-                                                            dir_with_slash.size(), child_depth);
-                                  }
-                              });
+            system::parallel_for(tbb::blocked_range<std::size_t>(0, entries.size(), kWideDirectory / 4),
+                                 [&](const tbb::blocked_range<std::size_t>& r) {
+                                     std::string path = dir_with_slash;
+                                     for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                                         outcomes[i] = examine(fd, listing, entries[i], frame.get(), path,
+                                                               dir_with_slash.size(), child_depth);
+                                     }
+                                 });
             for (std::size_t i = 0; i < entries.size(); ++i) take(outcomes[i], entries[i]);
         }
         ::close(fd);

@@ -1,11 +1,10 @@
 #include "security/redact.hpp"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 
 #include "security/mask.hpp"
 #include "security/rule_hits.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
@@ -131,7 +130,7 @@ std::string redact_content(const SecurityScanner& scanner, std::string_view text
 
 void redact_repository(std::vector<model::RepoFile>& files) {
     const SecurityScanner scanner = new_security_scanner();
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         model::RepoFile& file = files[i];
         if (file.content) file.content = redact_content(scanner, *file.content);
     });

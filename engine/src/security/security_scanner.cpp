@@ -1,13 +1,12 @@
 #include "security/security_scanner.hpp"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
 #include "security/mask.hpp"
 #include "security/rule_hits.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::security {
 
@@ -38,7 +37,7 @@ std::vector<SecurityFinding> find_secrets(const SecurityScanner& scanner, std::s
 std::vector<SecurityFinding> find_repository_secrets(const SecurityScanner& scanner,
                                                      const std::vector<model::RepoFile>& files) {
     std::vector<std::vector<SecurityFinding>> per_file(files.size());
-    tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+    system::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
         const model::RepoFile& file = files[i];
         if (file.content) per_file[i] = find_secrets(scanner, *file.content, file.relative_path);
     });

@@ -1,13 +1,12 @@
 #include "index/builder/build_and_save.hpp"
 
-#include <tbb/parallel_invoke.h>
-
 #include "index/builder/file_cache.hpp"
 #include "index/builder/phase_clock.hpp"
 #include "index/builder/prior_build.hpp"
 #include "index/lookups.hpp"
 #include "index/record_codec.hpp"
 #include "index/storage.hpp"
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -42,7 +41,7 @@ EarlierState read_earlier_state(const std::string& state_dir, bool check_reuse) 
     std::optional<IndexStoreResult<IndexMeta>> meta;
     std::optional<IndexStoreResult<SymbolIndex>> index;
     const DepGraphParts checked_only{false, false, false, false, false, false};
-    tbb::parallel_invoke(
+    system::parallel_invoke(
         [&] {
             if (check_reuse) meta = load_index_meta(state_dir);
             index = load_symbol_index(state_dir, IndexLoadOptions{.rebuild_lookups = false});
@@ -99,7 +98,7 @@ std::optional<IndexStoreError> save_all(const std::string& state_dir, const Buil
     auto lock = lock_state_for_publishing(state_dir);
     if (!lock) return lock.error();
     std::optional<IndexStoreError> failed;
-    tbb::parallel_invoke(
+    system::parallel_invoke(
         [&] { failed = save_index_files(state_dir, built, graph.pending()); },
         [&] { (void)save_file_cache(state_dir, built.index, built.entry_digests, built.derived, stamp); });
     return failed;

@@ -7,14 +7,12 @@
 #include <unordered_map>
 
 #include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 
 #include "index/builder/module_receivers.hpp"
 #include "index/builder/qualified_calls.hpp"
 #include "index/import_resolution.hpp"
 #include "index/lookups.hpp"
+#include "system/worker_pool.hpp"
 #include "text/text_ids.hpp"
 
 namespace tarvelline::index {
@@ -285,14 +283,14 @@ struct ReferenceScratch {
 template <class Scratch, class FilePairs>
 void add_file_pairs(std::size_t file_count, FilePairs&& file_pairs, EdgeList& forward, EdgeList& backward) {
     std::vector<EdgeList> per_file(file_count);
-    tbb::enumerable_thread_specific<Scratch> scratches;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, file_count, 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          Scratch& scratch = scratches.local();
-                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                              per_file[f] = file_pairs(f, scratch);
-                          }
-                      });
+    system::PerThread<Scratch> scratches;
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, file_count, 1),
+                         [&](const tbb::blocked_range<std::size_t>& range) {
+                             Scratch& scratch = scratches.local();
+                             for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                                 per_file[f] = file_pairs(f, scratch);
+                             }
+                         });
     std::size_t total = 0;
     for (const EdgeList& pairs : per_file) total += pairs.size();
     forward.reserve(forward.size() + total);
@@ -318,21 +316,21 @@ ResolvedImports resolve_imports(const SymbolIndex& index, const ImportResolver& 
     ResolvedImports out;
     out.targets.resize(index.files.size());
     out.imported.resize(index.files.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                              const IndexFile& file = index.files[f];
-                              std::vector<std::vector<std::uint32_t>>& targets = out.targets[f];
-                              targets.reserve(file.imports.size());
-                              std::vector<std::uint32_t>& imported = out.imported[f];
-                              for (const Import& import : file.imports) {
-                                  targets.push_back(resolver.resolve(import, file.id));
-                                  imported.insert(imported.end(), targets.back().begin(), targets.back().end());
-                              }
-                              std::sort(imported.begin(), imported.end());
-                              imported.erase(std::unique(imported.begin(), imported.end()), imported.end());
-                          }
-                      });
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
+                         [&](const tbb::blocked_range<std::size_t>& range) {
+                             for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                                 const IndexFile& file = index.files[f];
+                                 std::vector<std::vector<std::uint32_t>>& targets = out.targets[f];
+                                 targets.reserve(file.imports.size());
+                                 std::vector<std::uint32_t>& imported = out.imported[f];
+                                 for (const Import& import : file.imports) {
+                                     targets.push_back(resolver.resolve(import, file.id));
+                                     imported.insert(imported.end(), targets.back().begin(), targets.back().end());
+                                 }
+                                 std::sort(imported.begin(), imported.end());
+                                 imported.erase(std::unique(imported.begin(), imported.end()), imported.end());
+                             }
+                         });
     return out;
 }
 
@@ -658,12 +656,12 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
     std::optional<NameGroups> names;
     std::optional<CallGroups> groups;
     std::optional<QualifiedCallTargets> qualified;
-    tbb::parallel_invoke([&] { resolved = resolve_imports(index, imports); },
-                         [&] {
-                             names.emplace(index);
-                             groups.emplace(index, *names, derived);
-                         },
-                         [&] { qualified.emplace(index, derived, imports); });
+    system::parallel_invoke([&] { resolved = resolve_imports(index, imports); },
+                            [&] {
+                                names.emplace(index);
+                                groups.emplace(index, *names, derived);
+                            },
+                            [&] { qualified.emplace(index, derived, imports); });
     add_import_edges(resolved, graph);
     const NameResolver resolver(index, *names, resolved.imported);
     add_call_edges(CallTables{index, resolver, *names, *groups, *qualified, imports, resolved, derived}, graph);

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+
+#include "system/worker_pool.hpp"
 
 namespace tarvelline::index {
 namespace {
@@ -192,10 +193,10 @@ std::vector<float> compute_pagerank(const Adjacency& adjacency) {
         if (chunks.size() == 1) {
             run_chunk(chunks.front());
         } else {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks.size(), 1),
-                              [&](const tbb::blocked_range<std::size_t>& range) {
-                                  for (std::size_t c = range.begin(); c != range.end(); ++c) run_chunk(chunks[c]);
-                              });
+            system::parallel_for(tbb::blocked_range<std::size_t>(0, chunks.size(), 1),
+                                 [&](const tbb::blocked_range<std::size_t>& range) {
+                                     for (std::size_t c = range.begin(); c != range.end(); ++c) run_chunk(chunks[c]);
+                                 });
         }
         for (std::uint32_t t = 0; t < n; ++t) {
             rank[t] = order.position[t] == kNone ? shared : sums[order.position[t]];

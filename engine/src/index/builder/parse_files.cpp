@@ -8,7 +8,6 @@
 #include <unordered_map>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "index/builder/file_cache.hpp"
 #include "index/builder/index_language.hpp"
@@ -19,6 +18,7 @@
 #include "scanner/content_pass.hpp"
 #include "scanner/file_kinds.hpp"
 #include "scanner/parallel.hpp"
+#include "system/worker_pool.hpp"
 #include "text/utf8.hpp"
 
 namespace tarvelline::index {
@@ -128,13 +128,13 @@ std::vector<IndexedFileData> parse_index_files(const std::vector<scanner::Walked
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
     std::vector<std::optional<IndexedFileData>> results(files.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              results[order[i]] = index_one(files[order[i]], prior);
-                          }
-                      },
-                      tbb::simple_partitioner());  // one file a task: costs vary too much for chunks
+    system::parallel_for(tbb::blocked_range<std::size_t>(0, order.size(), 1),
+                         [&](const tbb::blocked_range<std::size_t>& range) {
+                             for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                 results[order[i]] = index_one(files[order[i]], prior);
+                             }
+                         },
+                         tbb::simple_partitioner());  // one file a task: costs vary too much for chunks
     std::vector<IndexedFileData> kept;
     kept.reserve(files.size());
     for (auto& result : results) {

@@ -5,12 +5,11 @@
 #include <iterator>
 
 #include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 
 #include "index/builder/parse_files.hpp"
 #include "index/import_paths.hpp"
 #include "scanner/file_kinds.hpp"
+#include "system/worker_pool.hpp"
 #include "text/ascii_bytes.hpp"
 #include "text/white_space.hpp"
 
@@ -155,17 +154,17 @@ QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<c
     // paths resolved per file, one job each) and the path tables read none
     // of each other.
     rust_crate_names_.resize(index.files.size());
-    tbb::parallel_invoke(
+    system::parallel_invoke(
         [&] {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
-                              [&](const tbb::blocked_range<std::size_t>& range) {
-                                  for (std::size_t f = range.begin(); f != range.end(); ++f) {
-                                      const IndexFile& file = index.files[f];
-                                      if (file.language == IndexLanguage::Rust) {
-                                          rust_crate_names_[f] = names_from_rust_crates(file);
-                                      }
-                                  }
-                              });
+            system::parallel_for(tbb::blocked_range<std::size_t>(0, index.files.size(), 1),
+                                 [&](const tbb::blocked_range<std::size_t>& range) {
+                                     for (std::size_t f = range.begin(); f != range.end(); ++f) {
+                                         const IndexFile& file = index.files[f];
+                                         if (file.language == IndexLanguage::Rust) {
+                                             rust_crate_names_[f] = names_from_rust_crates(file);
+                                         }
+                                     }
+                                 });
         },
         [&] { index_paths(file_modules); });
 }
