@@ -9,6 +9,7 @@
 #include "parser/grammars.hpp"
 #include "system/fork_guard.hpp"
 #include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::parser::details {
 namespace {
@@ -180,6 +181,13 @@ void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, Cal
             reader.state = State::Idle;
         }
     }
+}
+
+bool holds_generated_code(std::string_view macro) {
+    const std::size_t separator = macro.rfind("::");
+    const std::string_view name =
+        text::trim_white_space(separator == std::string_view::npos ? macro : macro.substr(separator + 2));
+    return name == "quote" || name == "quote_spanned" || name == "parse_quote";
 }
 
 }  // namespace tarvelline::parser::details

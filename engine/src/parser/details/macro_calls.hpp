@@ -1,4 +1,6 @@
 #pragma once
+#include <string_view>
+
 #include <tree_sitter/api.h>
 
 #include "parser/details/call_names.hpp"
@@ -15,5 +17,11 @@ namespace tarvelline::parser::details {
 // calls. Nested groups and macros are read in the same one pass over the
 // tokens, with the cursor's own stack.
 void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, CallNames& names);
+
+// Whether the macro named `macro` (as written, path included: `quote!`'s
+// `quote`, `quote::quote`, `syn::parse_quote`) takes a template of the code
+// its caller generates (`quote`, `quote_spanned`, `parse_quote`): the calls
+// written there are made by the generated code, not by the caller.
+bool holds_generated_code(std::string_view macro);
 
 }  // namespace tarvelline::parser::details
