@@ -39,9 +39,9 @@ void write_repository(const TempDir& repo) {
                                "function use(s) {\n  helpers.h();\n  _.each(s);\n}\n");
     // Rust: code templates beside macros whose arguments are calls.
     repo.write("rs/src/lib.rs",
-               "fn num_args() {}\nstruct W;\nimpl W {\n    fn flush_buf(&self) {}\n}\nfn parse() {}\nfn helper() {}\n"
+               "fn num_args() {}\nstruct W;\nimpl W {\n    fn flush_buf(&self) {}\n}\nfn parse() {}\nfn helper() {}\nfn span_of() {}\n"
                "fn gen_augment() {\n    let t = quote! { num_args(1) };\n"
-               "    let u = quote::quote_spanned! { span => w.flush_buf() };\n"
+               "    let u = quote::quote_spanned! { span_of(f) => w.flush_buf() };\n"
                "    let v: Expr = syn::parse_quote!(parse(x));\n    helper();\n}\n"
                "fn poll(cx: Cx) {\n    ready!(self.as_mut().flush_buf(cx));\n    assert_eq!(parse(x), 1);\n}\n");
 }
@@ -64,7 +64,8 @@ TEST(IndexCallObjectMembers, CallsReachTheFunctionsOfObjects) {
         {"a bare call keeps reaching a function of its name", "js/free.js", "bare", {"js/free.js:render"}},
         {"an ES class method on this", "js/shapes.js", "area", {"js/shapes.js:size"}},
         {"method shorthand and a member assignment", "js/shapes.js", "use", {"js/shapes.js:h", "js/shapes.js:each"}},
-        {"code templates hold no calls of their writer", "rs/src/lib.rs", "gen_augment", {"rs/src/lib.rs:helper"}},
+        {"code templates hold no calls of their writer; a span does", "rs/src/lib.rs", "gen_augment",
+         {"rs/src/lib.rs:helper", "rs/src/lib.rs:span_of"}},
         {"other macros' arguments are calls", "rs/src/lib.rs", "poll",
          {"rs/src/lib.rs:flush_buf", "rs/src/lib.rs:parse"}},
     };
