@@ -29,6 +29,9 @@ void write_repository(const TempDir& repo) {
                                 "  remove: function (child: Node) {}\n} as const;\nfunction make(tag: string) {}\n");
     repo.write("ts/render.ts", "import { nodeOps } from './nodeOps';\nexport function mount() {\n"
                                "  nodeOps.createElement('div');\n  nodeOps.remove(x);\n}\n");
+    // A property descriptor's accessor, which no call names.
+    repo.write("js/app.js", "function App() {\n  Object.defineProperty(this, 'router', {\n"
+                            "    get: function getrouter() {}\n  });\n}\nfunction handle() {\n  this.get('env');\n}\n");
     // Free functions of the same names, which a call on an object never meant.
     repo.write("js/free.js", "function render() {}\nfunction stop() {}\nfunction getOverflowParent() {}\n"
                              "function createElement() {}\nfunction each() {}\nfunction update() {}\n"
@@ -61,6 +64,7 @@ TEST(IndexCallObjectMembers, CallsReachTheFunctionsOfObjects) {
         {"an imported binding that names the object", "ts/render.ts", "mount",
          {"ts/nodeOps.ts:createElement", "ts/nodeOps.ts:remove"}},
         {"a property's own calls", "ts/nodeOps.ts", "createElement", {"ts/nodeOps.ts:make"}},
+        {"a call on this never reaches a property descriptor's accessor", "js/app.js", "handle", {}},
         {"a bare call keeps reaching a function of its name", "js/free.js", "bare", {"js/free.js:render"}},
         {"an ES class method on this", "js/shapes.js", "area", {"js/shapes.js:size"}},
         {"method shorthand and a member assignment", "js/shapes.js", "use", {"js/shapes.js:h", "js/shapes.js:each"}},

@@ -117,6 +117,11 @@ TEST(ParserQualifiers, NamesAPathMayPutBeforeADefinition) {
          "this.top = function () {};\n",
          {{"Panel", {}}, {"show", {"Panel"}}, {"g", {}}, {"hide", {"Panel"}}, {"Tip", {}}, {"place", {"Tip"}},
           {"init", {"o"}}, {"reset", {"o"}}, {"constructor", {}}, {"draw", {"View"}}, {"top", {""}}}},
+        {"javascript: a property descriptor's accessors belong to no object", Language::JavaScript,
+         "Object.defineProperty(this, 'router', {\n  get: function getrouter() {}\n});\n"
+         "Object.defineProperties(o, {\n  a: { set: function (v) {} }\n});\n"
+         "Object.create(p, {\n  b: { value: function () {} }\n});\nthing.define(o, {\n  c: function () {}\n});\n",
+         {{"get", {}}, {"set", {}}, {"value", {}}, {"c", {""}}}},
         {"typescript: an exported literal with a type assertion", Language::TypeScript,
          "export const nodeOps = {\n  insert: (child: Node) => {},\n  remove: function (c: Node) {}\n} as const;\n",
          {{"insert", {"nodeOps"}}, {"remove", {"nodeOps"}}}},

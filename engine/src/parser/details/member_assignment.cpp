@@ -67,6 +67,31 @@ std::string_view object_name(std::ptrdiff_t at, std::span<const TSNode> ancestor
     return holder_name(holder_of(at, ancestors, context), ancestors, context);
 }
 
+// Whether the value at `at` is an argument of a call of a function named
+// `callee` (`Object.defineProperty(...)`, `defineProperty(...)`).
+bool argument_of(std::ptrdiff_t at, std::string_view callee, std::span<const TSNode> ancestors,
+                 const DetailContext& context) {
+    const std::ptrdiff_t holder = holder_of(at, ancestors, context);
+    if (holder < 1 || context.type(ancestors[static_cast<std::size_t>(holder)]) != NodeType::Arguments) return false;
+    const TSNode call = ancestors[static_cast<std::size_t>(holder - 1)];
+    if (context.type(call) != NodeType::CallExpression) return false;
+    TSNode function = context.child(call, Field::Function);
+    if (context.type(function) == NodeType::MemberExpression) function = context.child(function, Field::Property);
+    return context.utf8_text(function) == callee;
+}
+
+// Whether the literal at `at` describes a property (`Object.defineProperty(o,
+// k, {get: function () {}})`, a value of `Object.defineProperties(o, {...})`
+// or of `Object.create`'s second argument): its functions are accessors run
+// on reading or writing the property, never called by their keys.
+bool describes_property(std::ptrdiff_t at, std::span<const TSNode> ancestors, const DetailContext& context) {
+    if (argument_of(at, "defineProperty", ancestors, context)) return true;
+    const std::ptrdiff_t holder = holder_of(at, ancestors, context);
+    if (holder < 1 || context.type(ancestors[static_cast<std::size_t>(holder)]) != NodeType::Pair) return false;
+    return argument_of(holder - 1, "defineProperties", ancestors, context) ||
+           argument_of(holder - 1, "create", ancestors, context);
+}
+
 // The name of the object `this` stands for at the end of `ancestors`.
 std::string_view this_name(std::span<const TSNode> ancestors, const DetailContext& context) {
     for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(ancestors.size()) - 1; k >= 0; --k) {
@@ -123,6 +148,7 @@ std::optional<std::string_view> object_member_owner(TSNode definition, std::span
     if (context.type(definition) == NodeType::Pair) {
         const std::ptrdiff_t literal = static_cast<std::ptrdiff_t>(ancestors.size()) - 1;
         if (context.type(ancestors.back()) != NodeType::Object) return std::nullopt;
+        if (describes_property(literal, ancestors, context)) return std::nullopt;
         return object_name(literal, ancestors, context);
     }
     const TSNode assignment = defining_assignment(definition, context);

@@ -30,7 +30,8 @@ std::optional<std::string_view> member_owner(TSNode target, const DetailContext&
 // of `var Chrome = {...}`, `Editor` of `Firebug.Editor = {...}`), the key of
 // the property that holds it, the function's or class's own name, or empty
 // when the object has none (a literal passed or returned). Nothing for any
-// other definition. `ancestors` runs from the root to the definition's parent.
+// other definition, nor for the accessors of a property descriptor
+// (`Object.defineProperty(o, "k", {get: function () {}})`), which no call names. `ancestors` runs from the root to the definition's parent.
 std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
                                                     const DetailContext& context);
 

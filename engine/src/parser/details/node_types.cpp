@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "declaration", "init_declarator", "argument_list", "token_tree",
     "pair", "object", "variable_declarator", "this", "parenthesized_expression", "as_expression",
     "satisfies_expression", "property_identifier", "string_fragment", "function_expression", "generator_function",
-    "generator_function_declaration", "method_definition", "class_body",
+    "generator_function_declaration", "method_definition", "class_body", "arguments",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {

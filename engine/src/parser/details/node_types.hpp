@@ -52,7 +52,7 @@ enum class NodeType : std::uint8_t {
     // JavaScript and TypeScript objects and the functions that make `this`
     Pair, Object, VariableDeclarator, This, ParenthesizedExpression, AsExpression, SatisfiesExpression,
     PropertyIdentifier, StringFragment, FunctionExpression, GeneratorFunction, GeneratorFunctionDeclaration,
-    MethodDefinition, ClassBody,
+    MethodDefinition, ClassBody, Arguments,
     Count_,
 };
 
