@@ -48,6 +48,13 @@ TEST(ParserCalledNames, Forms) {
         {"rust method, path and macro calls", Language::Rust,
          "fn f(rt: Rt) {\n    rt.block_on(x);\n    a::b();\n    g();\n    x.unwrap();\n    vec![1];\n    y.f::<u8>();\n}\n",
          "f", {"block_on:r:", "a::b:b:", "g:b:", "vec!:bB:", "f:r:"}},
+        // A code template holds the generated code's calls (a span before
+        // `=>` is the caller's own); other macros' arguments are calls.
+        {"rust code templates, by name and through a path, beside other macros", Language::Rust,
+         "fn f() {\n    quote! { Arg::num_args(1) };\n    quote::quote_spanned!(s.span() => g(x));\n"
+         "    syn::parse_quote! { h() };\n    ready!(self.flush_buf(cx));\n    my_quote!(k());\n}\n",
+         "f", {"quote!:b:", "quote::quote_spanned!:b:", "span:r:", "syn::parse_quote!:b:", "ready!:b:", "flush_buf:r:",
+               "my_quote!:b:", "k:b:"}},
         {"c++ member, pointer, qualified and bare calls", Language::Cpp,
          "void f(P p_, P* q) {\n  p_.reset();\n  q->size();\n  ns::g();\n  strlen(s);\n  q->strlen();\n}\n", "f",
          {"reset:r:", "size:r:", "ns::g:b:", "strlen:bB:"}},

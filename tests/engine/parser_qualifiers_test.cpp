@@ -99,6 +99,32 @@ TEST(ParserQualifiers, NamesAPathMayPutBeforeADefinition) {
          "function self() {}\nthis.self = self;\nfunction at() {}\nlist[0].at = at;\n"
          "var q = function () {};\no.q = q;\nvar s = \"o.helper = helper\";\n",
          {{"helper", {}}, {"own", {}}, {"self", {}}, {"at", {}}, {"q", {}}}},
+        // A property of an object literal belongs to the literal, named by
+        // what holds it; a member assigned to `this` to the object that the
+        // nearest function, method or class makes (an arrow keeps its surroundings').
+        {"javascript: properties of literals held by a variable, a member, a property, nothing", Language::JavaScript,
+         "var Chrome = {\n  select: function (e) {},\n  'quoted': () => 1,\n  inner: { deep: function () {} }\n};\n"
+         "Firebug.Editor = {\n  update: function () {}\n};\n"
+         "jQuery.extend({\n  each: function () {}\n});\nfunction f() {\n  return { made: () => 2 };\n}\n",
+         {{"select", {"Chrome"}}, {"quoted", {"Chrome"}}, {"deep", {"inner"}}, {"update", {"Editor"}},
+          {"each", {""}}, {"f", {}}, {"made", {""}}}},
+        {"javascript: members assigned to this in constructors, a literal's function, a class, an arrow",
+         Language::JavaScript,
+         "function Panel(el) {\n  this.show = function () {};\n  var g = () => { this.hide = function () {}; };\n}\n"
+         "var Tip = function () {\n  this.place = function () {};\n};\n"
+         "var o = {\n  init: function () {\n    this.reset = function () {};\n  }\n};\n"
+         "class View {\n  constructor() {\n    this.draw = function () {};\n  }\n}\n"
+         "this.top = function () {};\n",
+         {{"Panel", {}}, {"show", {"Panel"}}, {"g", {}}, {"hide", {"Panel"}}, {"Tip", {}}, {"place", {"Tip"}},
+          {"init", {"o"}}, {"reset", {"o"}}, {"constructor", {}}, {"draw", {"View"}}, {"top", {""}}}},
+        {"javascript: a property descriptor's accessors belong to no object", Language::JavaScript,
+         "Object.defineProperty(this, 'router', {\n  get: function getrouter() {}\n});\n"
+         "Object.defineProperties(o, {\n  a: { set: function (v) {} }\n});\n"
+         "Object.create(p, {\n  b: { value: function () {} }\n});\nthing.define(o, {\n  c: function () {}\n});\n",
+         {{"get", {}}, {"set", {}}, {"value", {}}, {"c", {""}}}},
+        {"typescript: an exported literal with a type assertion", Language::TypeScript,
+         "export const nodeOps = {\n  insert: (child: Node) => {},\n  remove: function (c: Node) {}\n} as const;\n",
+         {{"insert", {"nodeOps"}}, {"remove", {"nodeOps"}}}},
         {"typescript: an exported declaration assigned by its own name", Language::TypeScript,
          "export function f(x: number) {}\nns.f = f;\nfunction g() {}\n", {{"f", {"ns"}}, {"g", {}}}},
     };

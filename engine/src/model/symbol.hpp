@@ -71,8 +71,10 @@ struct Symbol {
     // just before the name (`Type::name`, `module::name`), nearest first: a C++
     // definition's own qualifier, then the type of the impl block, the trait,
     // class or struct it is written in, and the modules or namespaces around
-    // it. JavaScript and TypeScript functions assigned to a member: the
-    // object's name. Empty elsewhere; not serialised.
+    // it. JavaScript and TypeScript functions of an object (assigned to a
+    // member, a property of an object literal, assigned to a member of
+    // `this`): the object's name, empty when it has none. Empty elsewhere;
+    // not serialised.
     std::vector<std::string> qualifiers;
     // How many of the last qualifiers name modules or namespaces; the others name types.
     std::uint32_t module_qualifiers = 0;

@@ -146,14 +146,15 @@ bool consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
                     receiver.present = calls_a_field(callee, context);
                 }
             } else if (type == NodeType::MacroInvocation) {
-                if (const auto macro = field_text(node, Field::Macro, context)) {
-                    add_call(macro_name(*macro, context), {}, context, names);
-                }
+                const auto macro = field_text(node, Field::Macro, context);
+                if (macro) add_call(macro_name(*macro, context), {}, context, names);
+                const MacroArguments arguments = macro ? macro_arguments(*macro) : MacroArguments::All;
+                if (arguments == MacroArguments::None) return true;
                 // The arguments are tokens, which hold no call node.
                 collect_macro_argument_calls(
                     context.first_child_where(
                         node, [&](TSNode child) { return context.type(child) == NodeType::TokenTree; }),
-                    context, names);
+                    context, names, arguments == MacroArguments::SpanOnly);
                 return true;
             }
             break;

@@ -9,11 +9,12 @@
 #include "parser/grammars.hpp"
 #include "system/fork_guard.hpp"
 #include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tarvelline::parser::details {
 namespace {
 
-enum class Token { Name, PathSeparator, Dot, Less, Greater, Bang, Hash, Declares, Group, Other };
+enum class Token { Name, PathSeparator, Dot, Less, Greater, Bang, Hash, Declares, Group, Arrow, Other };
 
 bool is_path_segment(const char* type) {
     return std::strcmp(type, "identifier") == 0 || std::strcmp(type, "self") == 0 ||
@@ -42,6 +43,7 @@ NamedToken classify_name(const char* type) {
     if (std::strcmp(type, ".") == 0) return {Token::Dot};
     if (std::strcmp(type, "!") == 0) return {Token::Bang};
     if (std::strcmp(type, "#") == 0) return {Token::Hash};
+    if (std::strcmp(type, "=>") == 0) return {Token::Arrow};
     if (declares(type)) return {Token::Declares};
     int angles = 0;
     for (const char* c = type; *c != '\0'; ++c) {
@@ -107,7 +109,7 @@ struct Reader {
 
 }  // namespace
 
-void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, CallNames& names) {
+void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, CallNames& names, bool span_only) {
     if (ts_node_is_null(token_tree)) return;
     const std::string_view source = context.source();
     const std::vector<NamedToken>& token_names = rust_token_names();
@@ -116,6 +118,7 @@ void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, Cal
     using State = Reader::State;
     Reader reader;
     bool after_hash = false;
+    std::size_t depth = 0;  // groups entered below the outermost one
     for (;;) {
         const TSNode node = ts_tree_cursor_current_node(cursor);
         int angles = 0;
@@ -154,6 +157,10 @@ void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, Cal
                     }
                     break;
                 case Token::Dot: reader.state = State::AfterDot; break;
+                case Token::Arrow:
+                    if (span_only && depth == 0) return;
+                    reader.state = State::Idle;
+                    break;
                 case Token::Declares: reader.state = State::Declared; break;
                 case Token::Group:
                     if (reader.state == State::Callee && is_parenthesized(node)) {
@@ -172,14 +179,27 @@ void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, Cal
             }
         }
         after_hash = hash || (after_hash && token == Token::Bang);
-        if (enter && ts_tree_cursor_goto_first_child(cursor)) continue;
+        if (enter && ts_tree_cursor_goto_first_child(cursor)) {
+            ++depth;
+            continue;
+        }
         while (!ts_tree_cursor_goto_next_sibling(cursor)) {
             if (!ts_tree_cursor_goto_parent(cursor)) return;
+            --depth;
             // Back at a group's end: nothing before it can be called.
             if (ts_tree_cursor_current_node(cursor).id == token_tree.id) return;
             reader.state = State::Idle;
         }
     }
+}
+
+MacroArguments macro_arguments(std::string_view macro) {
+    const std::size_t separator = macro.rfind("::");
+    const std::string_view name =
+        text::trim_white_space(separator == std::string_view::npos ? macro : macro.substr(separator + 2));
+    if (name == "quote" || name == "parse_quote") return MacroArguments::None;
+    if (name == "quote_spanned") return MacroArguments::SpanOnly;
+    return MacroArguments::All;
 }
 
 }  // namespace tarvelline::parser::details

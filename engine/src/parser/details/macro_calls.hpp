@@ -1,4 +1,6 @@
 #pragma once
+#include <string_view>
+
 #include <tree_sitter/api.h>
 
 #include "parser/details/call_names.hpp"
@@ -14,6 +16,24 @@ namespace tarvelline::parser::details {
 // `struct S(`), a macro's own name and the groups of attributes are no
 // calls. Nested groups and macros are read in the same one pass over the
 // tokens, with the cursor's own stack.
-void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, CallNames& names);
+// With `span_only`, only the tokens before the first `=>` of the outermost
+// group are read (see MacroArguments::SpanOnly).
+void collect_macro_argument_calls(TSNode token_tree, DetailContext& context, CallNames& names,
+                                  bool span_only = false);
+
+// Which of a macro's arguments hold calls of the caller.
+enum class MacroArguments {
+    All,
+    // A template of the code the caller generates (`quote!`, `parse_quote!`):
+    // its calls are made by the generated code, not by the caller.
+    None,
+    // `quote_spanned!(span => template)`: the span is the caller's own
+    // expression, the template as above.
+    SpanOnly,
+};
+
+// The arguments' role for the macro named `macro`, as written, path included
+// (`quote`, `quote::quote`, `syn::parse_quote`).
+MacroArguments macro_arguments(std::string_view macro);
 
 }  // namespace tarvelline::parser::details

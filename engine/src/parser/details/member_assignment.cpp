@@ -3,6 +3,126 @@
 #include "parser/details/detail_context.hpp"
 
 namespace tarvelline::parser::details {
+namespace {
+
+// The position in `ancestors` of what holds the value at `at`: the first
+// ancestor above it that is no parentheses or type assertion; -1 when none.
+std::ptrdiff_t holder_of(std::ptrdiff_t at, std::span<const TSNode> ancestors, const DetailContext& context) {
+    for (std::ptrdiff_t k = at - 1; k >= 0; --k) {
+        switch (context.type(ancestors[static_cast<std::size_t>(k)])) {
+            case NodeType::ParenthesizedExpression:
+            case NodeType::AsExpression:
+            case NodeType::SatisfiesExpression: continue;
+            default: return k;
+        }
+    }
+    return -1;
+}
+
+std::string_view text_or_empty(TSNode node, const DetailContext& context) {
+    if (ts_node_is_null(node)) return {};
+    return context.utf8_text(node).value_or(std::string_view{});
+}
+
+// A property's key as the symbol is named: a plain name, or the text of a
+// quoted one; empty for a computed or numeric key.
+std::string_view key_name(TSNode pair, const DetailContext& context) {
+    const TSNode key = context.child(pair, Field::Key);
+    if (context.type(key) == NodeType::PropertyIdentifier) return text_or_empty(key, context);
+    if (context.type(key) != NodeType::String || ts_node_named_child_count(key) != 1) return {};
+    const TSNode fragment = ts_node_named_child(key, 0);
+    return context.type(fragment) == NodeType::StringFragment ? text_or_empty(fragment, context) : std::string_view{};
+}
+
+// The name a value takes from what holds it: the variable it declares, the
+// name or last name of the member it is assigned to, the key of the property
+// it is; empty for anything else.
+std::string_view holder_name(std::ptrdiff_t holder, std::span<const TSNode> ancestors, const DetailContext& context) {
+    if (holder < 0) return {};
+    const TSNode node = ancestors[static_cast<std::size_t>(holder)];
+    switch (context.type(node)) {
+        case NodeType::VariableDeclarator: {
+            const TSNode name = context.child(node, Field::Name);
+            return context.type(name) == NodeType::Identifier ? text_or_empty(name, context) : std::string_view{};
+        }
+        case NodeType::AssignmentExpression: {
+            const TSNode target = context.child(node, Field::Left);
+            if (context.type(target) == NodeType::Identifier) return text_or_empty(target, context);
+            if (context.type(target) != NodeType::MemberExpression) return {};
+            return text_or_empty(context.child(target, Field::Property), context);
+        }
+        case NodeType::Pair: return key_name(node, context);
+        default: return {};
+    }
+}
+
+// The name of the object literal or class at `at`: a class's own name, else
+// the name its holder gives it.
+std::string_view object_name(std::ptrdiff_t at, std::span<const TSNode> ancestors, const DetailContext& context) {
+    const TSNode node = ancestors[static_cast<std::size_t>(at)];
+    if (context.type(node) != NodeType::Object) {
+        const TSNode name = context.child(node, Field::Name);
+        if (!ts_node_is_null(name)) return text_or_empty(name, context);
+    }
+    return holder_name(holder_of(at, ancestors, context), ancestors, context);
+}
+
+// Whether the value at `at` is an argument of a call of a function named
+// `callee` (`Object.defineProperty(...)`, `defineProperty(...)`).
+bool argument_of(std::ptrdiff_t at, std::string_view callee, std::span<const TSNode> ancestors,
+                 const DetailContext& context) {
+    const std::ptrdiff_t holder = holder_of(at, ancestors, context);
+    if (holder < 1 || context.type(ancestors[static_cast<std::size_t>(holder)]) != NodeType::Arguments) return false;
+    const TSNode call = ancestors[static_cast<std::size_t>(holder - 1)];
+    if (context.type(call) != NodeType::CallExpression) return false;
+    TSNode function = context.child(call, Field::Function);
+    if (context.type(function) == NodeType::MemberExpression) function = context.child(function, Field::Property);
+    return context.utf8_text(function) == callee;
+}
+
+// Whether the literal at `at` describes a property (`Object.defineProperty(o,
+// k, {get: function () {}})`, a value of `Object.defineProperties(o, {...})`
+// or of `Object.create`'s second argument): its functions are accessors run
+// on reading or writing the property, never called by their keys.
+bool describes_property(std::ptrdiff_t at, std::span<const TSNode> ancestors, const DetailContext& context) {
+    if (argument_of(at, "defineProperty", ancestors, context)) return true;
+    const std::ptrdiff_t holder = holder_of(at, ancestors, context);
+    if (holder < 1 || context.type(ancestors[static_cast<std::size_t>(holder)]) != NodeType::Pair) return false;
+    return argument_of(holder - 1, "defineProperties", ancestors, context) ||
+           argument_of(holder - 1, "create", ancestors, context);
+}
+
+// The name of the object `this` stands for at the end of `ancestors`.
+std::string_view this_name(std::span<const TSNode> ancestors, const DetailContext& context) {
+    for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(ancestors.size()) - 1; k >= 0; --k) {
+        const TSNode node = ancestors[static_cast<std::size_t>(k)];
+        switch (context.type(node)) {
+            case NodeType::FunctionDeclaration:
+            case NodeType::GeneratorFunctionDeclaration: return text_or_empty(context.child(node, Field::Name), context);
+            case NodeType::FunctionExpression:
+            case NodeType::GeneratorFunction: {
+                const TSNode name = context.child(node, Field::Name);
+                if (!ts_node_is_null(name)) return text_or_empty(name, context);
+                const std::ptrdiff_t holder = holder_of(k, ancestors, context);
+                // A property's function is called on the literal that holds it.
+                if (holder > 0 && context.type(ancestors[static_cast<std::size_t>(holder)]) == NodeType::Pair) {
+                    return object_name(holder - 1, ancestors, context);
+                }
+                return holder_name(holder, ancestors, context);
+            }
+            case NodeType::MethodDefinition: {
+                std::ptrdiff_t owner = k - 1;
+                if (owner >= 0 && context.type(ancestors[static_cast<std::size_t>(owner)]) == NodeType::ClassBody) --owner;
+                return owner >= 0 ? object_name(owner, ancestors, context) : std::string_view{};
+            }
+            case NodeType::ClassBody: return k > 0 ? object_name(k - 1, ancestors, context) : std::string_view{};
+            default: break;
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 TSNode defining_assignment(TSNode definition, const DetailContext& context) {
     const NodeType type = context.type(definition);
@@ -20,6 +140,23 @@ std::optional<std::string_view> member_owner(TSNode target, const DetailContext&
         if (!ts_node_is_null(last)) return context.utf8_text(last);
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
+                                                    const DetailContext& context) {
+    if (ancestors.empty()) return std::nullopt;
+    if (context.type(definition) == NodeType::Pair) {
+        const std::ptrdiff_t literal = static_cast<std::ptrdiff_t>(ancestors.size()) - 1;
+        if (context.type(ancestors.back()) != NodeType::Object) return std::nullopt;
+        if (describes_property(literal, ancestors, context)) return std::nullopt;
+        return object_name(literal, ancestors, context);
+    }
+    const TSNode assignment = defining_assignment(definition, context);
+    if (ts_node_is_null(assignment)) return std::nullopt;
+    const TSNode target = context.child(assignment, Field::Left);
+    if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
+    if (context.type(context.child(target, Field::Object)) != NodeType::This) return std::nullopt;
+    return this_name(ancestors, context);
 }
 
 }  // namespace tarvelline::parser::details

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <tree_sitter/api.h>
@@ -18,5 +19,20 @@ TSNode defining_assignment(TSNode definition, const DetailContext& context);
 // `a.b.name`; nothing when `target` is no member expression or its object is
 // neither a name nor a member (`this`, a call, an index).
 std::optional<std::string_view> member_owner(TSNode target, const DetailContext& context);
+
+// JavaScript and TypeScript functions that belong to an object no member
+// assignment names: a property of an object literal (`name: function () {}`,
+// `name: () => x`) belongs to the literal, and a function assigned to a
+// member of `this` (`this.name = function () {}`) to the object that the
+// nearest function, method or class around it makes (an arrow function keeps
+// the `this` of its surroundings). The result is the object's name: the
+// variable or the last name of the member the literal is assigned to (`Chrome`
+// of `var Chrome = {...}`, `Editor` of `Firebug.Editor = {...}`), the key of
+// the property that holds it, the function's or class's own name, or empty
+// when the object has none (a literal passed or returned). Nothing for any
+// other definition, nor for the accessors of a property descriptor
+// (`Object.defineProperty(o, "k", {get: function () {}})`), which no call names. `ancestors` runs from the root to the definition's parent.
+std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
+                                                    const DetailContext& context);
 
 }  // namespace tarvelline::parser::details

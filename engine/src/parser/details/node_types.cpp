@@ -35,11 +35,14 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "trait_item", "mod_item", "namespace_definition", "generic_type", "scoped_type_identifier",
     "nested_namespace_specifier", "reference_type", "generic_function",
     "declaration", "init_declarator", "argument_list", "token_tree",
+    "pair", "object", "variable_declarator", "this", "parenthesized_expression", "as_expression",
+    "satisfies_expression", "property_identifier", "string_fragment", "function_expression", "generator_function",
+    "generator_function_declaration", "method_definition", "class_body", "arguments",
 };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Count_)> kFieldNames = {
     "name", "function", "attribute", "property", "field", "macro", "method", "superclasses", "type", "left", "object",
-    "declarator", "scope", "body", "trait", "value", "operand", "right",
+    "declarator", "scope", "body", "trait", "value", "operand", "right", "key",
 };
 
 // A name left out of either list would leave its last entry empty and shift

@@ -49,13 +49,17 @@ enum class NodeType : std::uint8_t {
     // C++ declarations that an annotation macro after a function's parameters breaks up
     Declaration, InitDeclarator, ArgumentList,
     TokenTree,  // a Rust macro invocation's arguments
+    // JavaScript and TypeScript objects and the functions that make `this`
+    Pair, Object, VariableDeclarator, This, ParenthesizedExpression, AsExpression, SatisfiesExpression,
+    PropertyIdentifier, StringFragment, FunctionExpression, GeneratorFunction, GeneratorFunctionDeclaration,
+    MethodDefinition, ClassBody, Arguments,
     Count_,
 };
 
 // The field names the detail rules read.
 enum class Field : std::uint8_t {
     Name, Function, Attribute, Property, FieldName, Macro, Method, Superclasses, Type, Left, Object, Declarator, Scope,
-    Body, Trait, Value, Operand, Right,
+    Body, Trait, Value, Operand, Right, Key,
     Count_,
 };
 

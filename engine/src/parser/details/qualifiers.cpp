@@ -34,6 +34,19 @@ std::optional<std::string_view> assigned_member_owner(TSNode definition, const D
     return member_owner(context.child(assignment, Field::Left), context);
 }
 
+// A function that belongs to an object no member assignment names: a property
+// of an object literal, or a member assigned to `this` (object_member_owner).
+std::optional<std::string_view> object_owner(TSNode definition, const DetailContext& context) {
+    if (const auto* entry = context.surveyed(definition)) return entry->object;
+    std::vector<TSNode> ancestors;
+    context.visit_ancestors(definition, [&](TSNode ancestor) {
+        ancestors.push_back(ancestor);
+        return false;
+    });
+    std::reverse(ancestors.begin(), ancestors.end());
+    return object_member_owner(definition, ancestors, context);
+}
+
 // Every assignment of a name to a member of that same name in the file
 // (`req.next = next`, `exports.f = f`, `module.exports.f = f`): the name and
 // the last name of the object, the first assignment in text order kept for
@@ -89,6 +102,7 @@ Qualifiers qualifiers_of(TSNode definition, DetailContext& context) {
         // A function assigned to a member belongs to its object, as a method to its class.
         Qualifiers result;
         std::optional<std::string_view> owner = assigned_member_owner(definition, context);
+        if (!owner) owner = object_owner(definition, context);
         if (!owner) owner = owner_by_name(definition, context);
         if (owner) result.names.emplace_back(*owner);
         return result;

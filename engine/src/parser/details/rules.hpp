@@ -24,8 +24,10 @@ Inheritance inheritance_of(TSNode definition, DetailContext& context);
 // Rust and C++ functions and methods: the names a qualified call may write
 // just before the definition's name, and how many of the last of them name
 // modules or namespaces (model::Symbol::qualifiers, module_qualifiers);
-// JavaScript and TypeScript functions assigned to a member (`_.each =
-// function ...`): the object's name; none for other languages.
+// JavaScript and TypeScript functions that belong to an object (assigned to
+// a member, `_.each = function ...`; a property of an object literal; a
+// member assigned to `this`): the object's name, empty when the object has
+// none (a literal passed or returned); none for other languages.
 struct Qualifiers {
     std::vector<std::string> names;
     std::uint32_t modules = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "parser/details/detail_context.hpp"
+#include "parser/details/member_assignment.hpp"
 
 namespace tarvelline::parser::details {
 
@@ -179,7 +180,10 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
         std::size_t names_end = 0;
     };
     const bool takes_paths = context.language() == Language::Rust || context.language() == Language::Cpp;
+    const bool takes_objects =
+        context.language() == Language::JavaScript || context.language() == Language::TypeScript;
     std::vector<Frame> frames;
+    std::vector<TSNode> path;  // the frames' nodes, for the JavaScript object rule
     std::vector<std::string_view> frame_names;
     const auto enter = [&](TSNode node) {
         const NodeType type = context.type(node);
@@ -200,10 +204,12 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             }
         }
         frames.push_back(frame);
+        if (takes_objects) path.push_back(node);
     };
     const auto leave = [&] {
         frame_names.resize(frames.back().names_begin);
         frames.pop_back();
+        if (takes_objects) path.pop_back();
     };
     // The names of the path scopes around the current node, innermost first.
     const auto add_path_names = [&](Entry& entry) {
@@ -232,8 +238,12 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             // The search for the enclosing type starts above the node's own parent.
             const std::size_t parent = frames.size() - 1;
             const int named = parent >= 1 ? frames[parent - 1].named : -1;
-            Entry entry{previous, named >= 0 ? frames[named].name : std::nullopt, frames.back().scope};
+            Entry entry;
+            entry.previous = previous;
+            entry.parent = named >= 0 ? frames[named].name : std::nullopt;
+            entry.scope = frames.back().scope;
             if (takes_paths) add_path_names(entry);
+            if (takes_objects) entry.object = object_member_owner(node, path, context);
             result.entries_.emplace_back(node.id, entry);
         }
         if (holds_a_definition(node, wanted_node) && ts_tree_cursor_goto_first_child(cursor)) {

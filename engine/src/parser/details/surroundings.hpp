@@ -36,6 +36,10 @@ public:
         std::uint32_t path_names_begin = 0;
         std::uint32_t path_names_count = 0;
         std::uint32_t path_module_names = 0;
+        // JavaScript and TypeScript: the name of the object the node belongs
+        // to as a property of an object literal or a member assigned to
+        // `this` (object_member_owner).
+        std::optional<std::string_view> object;
     };
 
     // Walks from `root` into every node that spans one of `definitions`.

@@ -1,0 +1,82 @@
+// Call edges to the functions of JavaScript objects and from Rust code that
+// generates code: a property of an object literal and a member assigned to
+// `this` are members, reached by calls on their object, on `this` and on an
+// imported binding that names the object; a Rust code template (`quote!`)
+// holds calls of the generated code, not of the function that writes it.
+#include <gtest/gtest.h>
+
+#include "call_edges_support.hpp"
+
+using namespace tarvelline::index;
+using namespace tarvelline::test_support;
+
+namespace {
+
+void write_repository(const TempDir& repo) {
+    // An object literal of functions that call each other on `this`; a call
+    // on the object's name from another file.
+    repo.write("js/chrome.js", "var Chrome = {\n  selectPanel: function (e) {\n    this.render(e);\n  },\n"
+                               "  render: (e) => e,\n  'quoted': function () {\n    this.selectPanel(1);\n  }\n};\n");
+    repo.write("js/editor.js", "Firebug.Editor = {\n  update: function () {\n    this.stop();\n  },\n"
+                               "  stop() {}\n};\nfunction save() {\n  Firebug.Editor.update();\n}\n");
+    // A constructor function that assigns its methods to `this`.
+    repo.write("js/panel.js", "function Panel(el) {\n  this.getOverflowParent = function (el) {\n    return el;\n  };\n"
+                              "  this.show = function () {\n    this.getOverflowParent(el);\n  };\n}\n");
+    // Objects passed to a call, and objects exported and imported by name.
+    repo.write("js/core.js", "jQuery.extend({\n  each: function (obj, cb) {\n    return obj;\n  }\n});\n"
+                             "function walk(list) {\n  jQuery.each(list);\n}\n");
+    repo.write("ts/nodeOps.ts", "export const nodeOps = {\n  createElement: (tag: string): Element => make(tag),\n"
+                                "  remove: function (child: Node) {}\n} as const;\nfunction make(tag: string) {}\n");
+    repo.write("ts/render.ts", "import { nodeOps } from './nodeOps';\nexport function mount() {\n"
+                               "  nodeOps.createElement('div');\n  nodeOps.remove(x);\n}\n");
+    // A property descriptor's accessor, which no call names.
+    repo.write("js/app.js", "function App() {\n  Object.defineProperty(this, 'router', {\n"
+                            "    get: function getrouter() {}\n  });\n}\nfunction handle() {\n  this.get('env');\n}\n");
+    // Free functions of the same names, which a call on an object never meant.
+    repo.write("js/free.js", "function render() {}\nfunction stop() {}\nfunction getOverflowParent() {}\n"
+                             "function createElement() {}\nfunction each() {}\nfunction update() {}\n"
+                             "function bare() {\n  render();\n}\n");
+    // Forms that linked before: an ES class, method shorthand, a member assignment.
+    repo.write("js/shapes.js", "class Shape {\n  area() {\n    return this.size();\n  }\n  size() {}\n}\n"
+                               "var helpers = {\n  h() {}\n};\n_.each = function () {};\n"
+                               "function use(s) {\n  helpers.h();\n  _.each(s);\n}\n");
+    // Rust: code templates beside macros whose arguments are calls.
+    repo.write("rs/src/lib.rs",
+               "fn num_args() {}\nstruct W;\nimpl W {\n    fn flush_buf(&self) {}\n}\nfn parse() {}\nfn helper() {}\nfn span_of() {}\n"
+               "fn gen_augment() {\n    let t = quote! { num_args(1) };\n"
+               "    let u = quote::quote_spanned! { span_of(f) => w.flush_buf() };\n"
+               "    let v: Expr = syn::parse_quote!(parse(x));\n    helper();\n}\n"
+               "fn poll(cx: Cx) {\n    ready!(self.as_mut().flush_buf(cx));\n    assert_eq!(parse(x), 1);\n}\n");
+}
+
+TEST(IndexCallObjectMembers, CallsReachTheFunctionsOfObjects) {
+    TempDir repo;
+    write_repository(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase cases[] = {
+        {"this inside an object literal", "js/chrome.js", "selectPanel", {"js/chrome.js:render"}},
+        {"this inside a literal, a quoted key", "js/chrome.js", "quoted", {"js/chrome.js:selectPanel"}},
+        {"a property's literal on a member, method shorthand", "js/editor.js", "update", {"js/editor.js:stop"}},
+        {"a call through the member the literal is assigned to", "js/editor.js", "save",
+         {"js/editor.js:update"}},
+        {"this inside the constructor that assigns it", "js/panel.js", "show", {"js/panel.js:getOverflowParent"}},
+        {"a literal passed to a call", "js/core.js", "walk", {"js/core.js:each"}},
+        {"an imported binding that names the object", "ts/render.ts", "mount",
+         {"ts/nodeOps.ts:createElement", "ts/nodeOps.ts:remove"}},
+        {"a property's own calls", "ts/nodeOps.ts", "createElement", {"ts/nodeOps.ts:make"}},
+        {"a call on this never reaches a property descriptor's accessor", "js/app.js", "handle", {}},
+        {"a bare call keeps reaching a function of its name", "js/free.js", "bare", {"js/free.js:render"}},
+        {"an ES class method on this", "js/shapes.js", "area", {"js/shapes.js:size"}},
+        {"method shorthand and a member assignment", "js/shapes.js", "use", {"js/shapes.js:h", "js/shapes.js:each"}},
+        {"code templates hold no calls of their writer; a span does", "rs/src/lib.rs", "gen_augment",
+         {"rs/src/lib.rs:helper", "rs/src/lib.rs:span_of"}},
+        {"other macros' arguments are calls", "rs/src/lib.rs", "poll",
+         {"rs/src/lib.rs:flush_buf", "rs/src/lib.rs:parse"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+    }
+}
+
+}  // namespace
