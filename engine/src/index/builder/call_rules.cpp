@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "index/builder/module_receivers.hpp"
+#include "index/import_paths.hpp"
 #include "text/text_ids.hpp"
 
 // How a call finds the symbol it stands for. resolve_call() holds the rules
@@ -13,20 +14,6 @@
 // call_tables.hpp, qualified_calls.hpp and module_receivers.hpp.
 namespace tarvelline::index {
 namespace {
-
-// The symbol a callee written with a path stands for (qualified_calls.hpp),
-// picked among its candidates of the caller's language family as a plain name is.
-std::uint32_t resolve_qualified(std::string_view callee, std::uint32_t caller, std::uint32_t file,
-                                const NameResolver& resolver, const QualifiedCallTargets& qualified,
-                                const CallGroups& groups, std::vector<std::uint32_t>& candidates,
-                                std::vector<std::uint32_t>& preferred) {
-    const std::optional<CalleePath> path = callee_path(callee);
-    if (!path) return kUnresolved;
-    qualified.find(*path, caller, file, candidates, preferred);
-    const std::uint8_t family = groups.family_of_symbol(caller);
-    std::erase_if(candidates, [&](std::uint32_t id) { return groups.family_of_symbol(id) != family; });
-    return candidates.empty() ? kUnresolved : resolver.pick(candidates, file, preferred);
-}
 
 // The files a module a file imports resolves to, once asked for; a Python
 // "from m import x" counts only where x is a module.
@@ -149,38 +136,18 @@ std::vector<std::uint32_t> unread_methods(std::span<const std::uint32_t> symbols
     return functions;
 }
 
-// Python, JavaScript, TypeScript, Go: the functions of the modules the file
-// imports under the names `callee` is called on (any symbol of the name,
-// those of the module's files first; a built-in only there), each once, into
-// `targets`. True when the name is also called on a receiver that names no
-// module (a value, or a receiver that is no plain name).
-bool resolve_module_receivers(const model::CalledName& callee, std::span<const std::uint32_t> all,
-                              CallerFile& caller, const NameResolver& resolver, const SymbolIndex& index,
-                              const ImportResolver& imports, std::vector<std::uint32_t>& targets) {
-    bool on_value = callee.on_other_receiver;
-    for (const std::string& receiver : callee.receivers) {
-        const std::vector<std::uint32_t>* files = module_files(caller, receiver, imports);
-        if (files == nullptr) {
-            on_value = true;
-            continue;
-        }
-        if (all.empty()) continue;
-        const std::uint32_t target = resolver.pick(all, caller.file.id, *files);
-        if (callee.builtin && !std::binary_search(files->begin(), files->end(), index.symbols[target].file_id)) {
-            continue;
-        }
-        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
-    }
-    return on_value;
-}
+// The caller of the call under resolution, with its worker's scratch.
+struct Caller {
+    std::uint32_t id;
+    CallerFile& file;
+    CallScratch& scratch;
+};
 
-
-// One callee of one caller, while the rules decide it.
+// One callee written without a path, while the rules decide it.
 struct Call {
     const model::CalledName& callee;
-    std::uint32_t caller;
-    CallerFile& file;
-    std::uint32_t number;  // the name's number in NameGroups
+    Caller& caller;
+    std::uint32_t number;                // the name's number in NameGroups
     std::span<const std::uint32_t> all;  // every symbol of the name in the caller's language family
 };
 
@@ -188,54 +155,204 @@ struct Call {
 // the call goes on to the next step.
 using Decision = std::optional<std::uint32_t>;
 
-// The target among `candidates` (ascending, of the caller's family): the
-// first in a file of `preferred`, else in the caller's own file, else in a
-// file the caller's file imports, else the first of all.
-std::uint32_t pick(const CallTables& tables, const Call& call, std::span<const std::uint32_t> candidates,
+// Step "nested scope": a function nested in another function's body is a
+// candidate only for calls from within that body.
+bool nested_scope_step(const CallTables& tables, std::uint32_t caller, std::uint32_t candidate) {
+    const std::uint32_t around = tables.scopes.nested_in(candidate);
+    if (around == kUnresolved || around == caller) return true;
+    const IndexSymbol& body = tables.index.symbols[around];
+    const IndexSymbol& from = tables.index.symbols[caller];
+    return from.file_id == body.file_id && body.span.start_line <= from.span.start_line &&
+           from.span.end_line <= body.span.end_line;
+}
+
+// Step "language boundary": a call from a C file never reaches a symbol
+// inside a C++ namespace or class.
+bool language_boundary_step(const CallTables& tables, const Caller& caller, std::uint32_t candidate) {
+    return caller.file.file.language != IndexLanguage::C || !tables.scopes.in_cpp_scope(candidate);
+}
+
+// Whether every call may reach `candidate` from `caller` (the scope steps).
+bool reachable(const CallTables& tables, const Caller& caller, std::uint32_t candidate) {
+    return nested_scope_step(tables, caller.id, candidate) && language_boundary_step(tables, caller, candidate);
+}
+
+// The last step of every other: the target among `candidates`
+// (ascending, of the caller's family) that the scope steps let the caller
+// reach: the first in a file of `preferred`, else in the caller's own file,
+// else in a file the caller's file imports, else the first of all (the
+// lowest id). The scope steps rule out few symbols, so the pick is tried
+// first and the candidates are narrowed only when it fails them.
+std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> candidates,
                    std::span<const std::uint32_t> preferred = {}) {
-    return candidates.empty() ? kUnresolved : tables.resolver.pick(candidates, call.file.file.id, preferred);
+    if (candidates.empty()) return kUnresolved;
+    const std::uint32_t file = caller.file.file.id;
+    const std::uint32_t first = tables.resolver.pick(candidates, file, preferred);
+    if (reachable(tables, caller, first)) return first;
+    std::vector<std::uint32_t>& kept = caller.scratch.reachable;
+    kept.clear();
+    for (const std::uint32_t id : candidates) {
+        if (reachable(tables, caller, id)) kept.push_back(id);
+    }
+    return kept.empty() ? kUnresolved : tables.resolver.pick(kept, file, preferred);
 }
 
 // Step "qualifier": a callee written with a path (qualified_calls.hpp) stands
-// for the symbols its path names, those in a file its module path leads to
-// first; nothing when there are none.
-std::uint32_t qualifier_step(const CallTables& tables, const model::CalledName& callee, std::uint32_t caller,
-                             const IndexFile& file, CallScratch& scratch) {
-    return resolve_qualified(callee.name, caller, file.id, tables.resolver, tables.qualified, tables.groups,
-                             scratch.candidates, scratch.preferred);
+// for the symbols of the caller's family that its path names, those in a
+// file its module path leads to first; nothing when there are none.
+std::uint32_t qualifier_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
+    const std::optional<CalleePath> path = callee_path(callee.name);
+    if (!path) return kUnresolved;
+    std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
+    tables.qualified.find(*path, caller.id, caller.file.file.id, candidates, caller.scratch.preferred);
+    std::erase_if(candidates, [&](std::uint32_t id) { return tables.groups.family_of_symbol(id) != caller.file.family; });
+    return pick(tables, caller, candidates, caller.scratch.preferred);
 }
 
 // Step "module receiver": Python, JavaScript, TypeScript and Go calls on
-// modules the file imports reach those modules' functions (into
-// `module_targets`); the call goes on for its bare form and its other
-// receivers, which the later steps decide. False when no receiver is left
-// for the later steps but a module.
-bool module_receiver_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& module_targets) {
-    if (call.file.modules.empty()) return call.callee.on_receiver;
-    return resolve_module_receivers(call.callee, call.all, call.file, tables.resolver, tables.index, tables.imports,
-                                    module_targets);
+// modules the file imports reach those modules' functions (any symbol of the
+// name, those of the module's files first; a built-in only there), one target
+// per module, each once, into `targets`. The call goes on for its bare form
+// and its other receivers; false when it has none but modules.
+bool module_receiver_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& targets) {
+    const model::CalledName& callee = call.callee;
+    CallerFile& file = call.caller.file;
+    if (file.modules.empty()) return callee.on_receiver;
+    bool on_value = callee.on_other_receiver;
+    for (const std::string& receiver : callee.receivers) {
+        const std::vector<std::uint32_t>* files = module_files(file, receiver, tables.imports);
+        if (files == nullptr) {
+            on_value = true;
+            continue;
+        }
+        const std::uint32_t target = pick(tables, call.caller, call.all, *files);
+        if (target == kUnresolved) continue;
+        if (callee.builtin && !std::binary_search(files->begin(), files->end(), tables.index.symbols[target].file_id)) {
+            continue;
+        }
+        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+    }
+    return on_value;
+}
+
+// The last segment of an import's source ("a::b::c", "a.b.c", "a/b/c" give c).
+std::string_view imported_name(std::string_view source) {
+    const std::size_t at = source.find_last_of(":./\\");
+    return at == std::string_view::npos ? source : source.substr(at + 1);
+}
+
+// The files from which `file` imports `name` by that name, sorted: a Python
+// "from m import name" (no alias), a Rust, Java or other `use`/import path
+// that ends in it; for JavaScript and TypeScript, whose named imports the
+// records do not hold, every file the file's imports resolve to. C and C++
+// import nothing by name.
+void files_importing_name(const CallTables& tables, const CallerFile& file, std::string_view name,
+                          std::vector<std::uint32_t>& out) {
+    out.clear();
+    const IndexFile& own = file.file;
+    switch (own.language) {
+        case IndexLanguage::C:
+        case IndexLanguage::Cpp:
+            return;
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+            out = tables.resolved.imported[own.id];
+            return;
+        case IndexLanguage::Python:
+            for (const ImportBinding& binding : tables.derived[own.id].import_names.bindings) {
+                if (binding.name != name || binding.item == ImportBinding::kWholeModule) continue;
+                if (binding.import >= own.imports.size() || binding.import >= file.import_targets.size()) continue;
+                const std::vector<std::string>& items = own.imports[binding.import].items;
+                if (binding.item >= items.size() || items[binding.item] != name) continue;
+                const std::vector<std::uint32_t>& targets = file.import_targets[binding.import];
+                out.insert(out.end(), targets.begin(), targets.end());
+            }
+            break;
+        default:
+            for (std::size_t i = 0; i < own.imports.size() && i < file.import_targets.size(); ++i) {
+                if (imported_name(own.imports[i].source) != name) continue;
+                out.insert(out.end(), file.import_targets[i].begin(), file.import_targets[i].end());
+            }
+            break;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Whether `outer` (nearest first) names scopes around `inner`'s: its last
+// entries, the outermost, are `inner`'s.
+bool encloses(std::span<const std::string> outer, std::span<const std::string> inner) {
+    return outer.size() <= inner.size() && std::equal(outer.rbegin(), outer.rend(), inner.rbegin());
+}
+
+// Whether `scope`, a symbol of the caller's file, is the caller's type or
+// module, or one around it.
+bool around_caller(const SymbolIndex& index, std::uint32_t scope, std::uint32_t caller) {
+    std::optional<std::uint32_t> at = index.symbols[caller].parent;
+    for (int depth = 0; at && *at < index.symbols.size() && depth < 64; ++depth) {
+        if (*at == scope) return true;
+        at = index.symbols[*at].parent;
+    }
+    return false;
+}
+
+// Step "builtin visibility": a bare call of a name on the language's
+// built-in list reaches only a definition the caller can see: in its own
+// file one at the top level or in a type or module around the caller, or in
+// another file one at the top level that the caller's file imports by that
+// name (Go: any file of the caller's package, its folder), or a method of
+// the caller's own class. In C++ and Rust its namespaces, types and inline
+// modules must also be around the caller.
+void builtin_visibility_step(const CallTables& tables, const Caller& caller, std::string_view name,
+                             std::span<const std::uint32_t> candidates, std::vector<std::uint32_t>& out) {
+    std::vector<std::uint32_t>& importing = caller.scratch.preferred;
+    files_importing_name(tables, caller.file, name, importing);
+    const IndexSymbol& from = tables.index.symbols[caller.id];
+    const std::string_view folder = import_paths::folder_of(caller.file.file.path);
+    out.clear();
+    for (const std::uint32_t id : candidates) {
+        const IndexSymbol& symbol = tables.index.symbols[id];
+        if (!encloses(tables.scopes.qualifiers(id), tables.scopes.qualifiers(caller.id))) continue;
+        const bool top = !symbol.parent || tables.index.symbols[*symbol.parent].kind == IndexSymbolKind::Module;
+        bool seen = false;
+        if (symbol.file_id == from.file_id) {
+            seen = top || around_caller(tables.index, *symbol.parent, caller.id);
+        } else if (symbol.kind == IndexSymbolKind::Method && !tables.scopes.qualifiers(id).empty()) {
+            seen = true;  // a method of the caller's own class (its qualifiers enclose the caller's)
+        } else if (top && caller.file.file.language == IndexLanguage::Go) {
+            seen = import_paths::folder_of(tables.index.files[symbol.file_id].path) == folder;
+        } else if (top) {
+            seen = std::binary_search(importing.begin(), importing.end(), symbol.file_id);
+        }
+        if (seen) out.push_back(id);
+    }
 }
 
 // Step "bare call": a call without a receiver, or on one in a language
 // without methods, stands for any symbol of its name; a bare built-in, in
 // the languages whose methods are never called bare, only for a function of
-// no type, and a built-in on a receiver there for nothing.
+// no type, and only where the caller sees it (builtin visibility); a
+// built-in on a receiver there for nothing.
 Decision bare_call_step(const CallTables& tables, const Call& call) {
     const model::CalledName& callee = call.callee;
-    const IndexLanguage language = call.file.file.language;
+    const IndexLanguage language = call.caller.file.file.language;
     if (!callee.bare && receivers_name_members(language)) return std::nullopt;
     if (!callee.bare && callee.builtin) return kUnresolved;
-    const bool free_only = callee.builtin && bare_calls_reach_only_free_functions(language);
-    return pick(tables, call, free_only ? tables.groups.free(call.number, call.file.family) : call.all);
+    if (!callee.builtin) return pick(tables, call.caller, call.all);
+    const bool free_only = bare_calls_reach_only_free_functions(language);
+    std::vector<std::uint32_t>& visible = call.caller.scratch.visible;
+    builtin_visibility_step(tables, call.caller, callee.name,
+                            free_only ? tables.groups.free(call.number, call.caller.file.family) : call.all, visible);
+    return pick(tables, call.caller, visible);
 }
 
 // Step "class receiver": a Java built-in name called on a class
 // (`StringUtils.isEmpty(s)`) stands for that class's own method.
 Decision class_receiver_step(const CallTables& tables, const Call& call) {
-    if (call.file.file.language != IndexLanguage::Java || call.all.empty()) return std::nullopt;
+    if (call.caller.file.file.language != IndexLanguage::Java || call.all.empty()) return std::nullopt;
     for (const std::string& receiver : call.callee.receivers) {
         const std::span<const std::uint32_t> own = tables.groups.members_of(call.callee.name, receiver);
-        if (!own.empty()) return pick(tables, call, own);
+        if (!own.empty()) return pick(tables, call.caller, own);
     }
     return std::nullopt;
 }
@@ -246,29 +363,32 @@ Decision class_receiver_step(const CallTables& tables, const Call& call) {
 // read (unread_methods); a built-in on such a receiver for nothing.
 std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_value) {
     if (call.callee.builtin || !on_value) return kUnresolved;
-    const std::span<const std::uint32_t> members = tables.groups.members(call.number, call.file.family);
-    if (members.empty() && call.file.file.language == IndexLanguage::Cpp) {
-        return pick(tables, call, unread_methods(call.all, tables.index));
+    const std::span<const std::uint32_t> members = tables.groups.members(call.number, call.caller.file.family);
+    if (members.empty() && call.caller.file.file.language == IndexLanguage::Cpp) {
+        return pick(tables, call.caller, unread_methods(call.all, tables.index));
     }
-    return pick(tables, call, members);
+    return pick(tables, call.caller, members);
 }
 
 // The rules, in the order a call goes through them. Only symbols of the
-// caller's language family count, and every step picks among its
-// candidates the same way (pick: same file, imported files, lowest id).
+// caller's language family count.
 //   1. qualifier               a callee written with a path
 //   2. module receiver         calls on imported modules, beside the others
-//   3. bare call               no receiver, or a language without methods
+//   3. bare call               no receiver, or a language without methods;
+//                              a built-in name through builtin visibility
 //   4. class receiver          Java built-ins called on a class
 //   5. member and visibility   any other receiver
+// Each step picks among its candidates the same way (pick): of those the
+// scope steps let the caller reach (nested scope, language boundary), the
+// one in the caller's own file, else in an imported file, else the lowest id.
 // The target of the step that decides, and those of step 2, into `targets`.
-void resolve_call(const CallTables& tables, const model::CalledName& callee, std::uint32_t caller,
-                  CallerFile& file, CallScratch& scratch, std::vector<std::uint32_t>& targets) {
+void resolve_call(const CallTables& tables, const model::CalledName& callee, Caller& caller,
+                  std::vector<std::uint32_t>& targets) {
     std::uint32_t target = kUnresolved;
     if (callee.name.find("::") != std::string::npos) {
-        target = qualifier_step(tables, callee, caller, file.file, scratch);
+        target = qualifier_step(tables, callee, caller);
     } else if (const std::uint32_t number = tables.names.find(callee.name); number != text::TextIds::kNone) {
-        const Call call{callee, caller, file, number, tables.groups.all(number, file.family)};
+        const Call call{callee, caller, number, tables.groups.all(number, caller.file.family)};
         const bool on_value = module_receiver_step(tables, call, targets);
         Decision decided = bare_call_step(tables, call);
         if (!decided) decided = class_receiver_step(tables, call);
@@ -292,12 +412,12 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
     for (const SymbolCalls& entry : derived.calls) {
-        const std::uint32_t caller = file.symbols_start + entry.caller;
+        Caller caller{file.symbols_start + entry.caller, caller_file, scratch};
         for (const model::CalledName& callee : entry.callees) {
             targets.clear();
-            resolve_call(tables, callee, caller, caller_file, scratch, targets);
+            resolve_call(tables, callee, caller, targets);
             for (const std::uint32_t to : targets) {
-                if (to != caller) pairs.emplace_back(caller, to);
+                if (to != caller.id) pairs.emplace_back(caller.id, to);
             }
         }
     }

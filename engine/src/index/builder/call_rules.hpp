@@ -17,6 +17,7 @@ struct CallTables {
     const NameResolver& resolver;
     const NameGroups& names;
     const CallGroups& groups;
+    const CallScopes& scopes;
     const QualifiedCallTargets& qualified;
     const ImportResolver& imports;
     const ResolvedImports& resolved;
@@ -28,6 +29,8 @@ struct CallScratch {
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> preferred;
     std::vector<std::uint32_t> module_targets;  // a callee's targets, in order
+    std::vector<std::uint32_t> visible;         // a built-in's candidates the caller sees
+    std::vector<std::uint32_t> reachable;       // candidates the scope rules leave
 };
 
 // The (caller, callee) pairs of one file's calls, in the order of its calls,

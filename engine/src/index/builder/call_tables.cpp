@@ -15,6 +15,20 @@ NameGroups::NameGroups(const SymbolIndex& index) : names_(index.symbols.size()) 
     for (std::size_t i = 0; i < name_of.size(); ++i) members_[fill[name_of[i]]++] = static_cast<std::uint32_t>(i);
 }
 
+std::vector<bool> member_symbols(const SymbolIndex& index, std::span<const FileDerivations> derived) {
+    std::vector<bool> member(index.symbols.size(), false);
+    for (const IndexSymbol& symbol : index.symbols) member[symbol.id] = symbol.kind == IndexSymbolKind::Method;
+    for (const IndexFile& file : index.files) {
+        if (file.id >= derived.size()) continue;
+        for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
+            const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
+            // A qualifier that is no module or namespace names the type or object it belongs to.
+            if (id < file.symbols_end && entry.modules < entry.names.size()) member[id] = true;
+        }
+    }
+    return member;
+}
+
 std::uint8_t call_family(IndexLanguage language) {
     switch (language) {
         case IndexLanguage::Cpp: return static_cast<std::uint8_t>(IndexLanguage::C);
@@ -28,16 +42,7 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
     for (const IndexSymbol& symbol : index.symbols) {
         families_[symbol.id] = call_family(index.files[symbol.file_id].language);
     }
-    std::vector<bool> member(index.symbols.size(), false);
-    for (const IndexSymbol& symbol : index.symbols) member[symbol.id] = symbol.kind == IndexSymbolKind::Method;
-    for (const IndexFile& file : index.files) {
-        if (file.id >= derived.size()) continue;
-        for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
-            const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
-            // A qualifier that is no module or namespace names the type or object it belongs to.
-            if (id < file.symbols_end && entry.modules < entry.names.size()) member[id] = true;
-        }
-    }
+    const std::vector<bool> member = member_symbols(index, derived);
     const auto by_family = [&](std::uint32_t a, std::uint32_t b) {
         return families_[a] != families_[b] ? families_[a] < families_[b] : a < b;
     };
@@ -65,6 +70,68 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
         all_offsets_[n + 1] = all_.size();
         member_offsets_[n + 1] = members_.size();
         free_offsets_[n + 1] = free_.size();
+    }
+}
+
+namespace {
+
+bool is_function(IndexSymbolKind kind) { return kind == IndexSymbolKind::Function || kind == IndexSymbolKind::Method; }
+
+// The innermost symbol of `file` around each of its symbols (one that holds
+// its lines and more), or kUnresolved, into `out`: the file's symbols by
+// start line, longest first, swept with a stack of the open ones.
+void innermost_containers(const SymbolIndex& index, const IndexFile& file, std::vector<std::uint32_t>& out) {
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t id = file.symbols_start; id < file.symbols_end; ++id) order.push_back(id);
+    const auto span_of = [&](std::uint32_t id) -> const LineSpan& { return index.symbols[id].span; };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (span_of(a).start_line != span_of(b).start_line) return span_of(a).start_line < span_of(b).start_line;
+        if (span_of(a).end_line != span_of(b).end_line) return span_of(a).end_line > span_of(b).end_line;
+        return a < b;
+    });
+    std::vector<std::uint32_t> open;
+    for (const std::uint32_t id : order) {
+        const LineSpan& span = span_of(id);
+        while (!open.empty() && span_of(open.back()).end_line < span.start_line) open.pop_back();
+        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+            const LineSpan& around = span_of(*it);
+            // A symbol of the very same lines (a second record of one definition) holds nothing.
+            if (around.end_line < span.end_line || (around.start_line == span.start_line &&
+                                                    around.end_line == span.end_line)) {
+                continue;
+            }
+            out[id] = *it;
+            break;
+        }
+        open.push_back(id);
+    }
+}
+
+}  // namespace
+
+CallScopes::CallScopes(const SymbolIndex& index, std::span<const FileDerivations> derived)
+    : nested_in_(index.symbols.size(), kUnresolved),
+      in_cpp_scope_(index.symbols.size(), false),
+      qualifiers_(index.symbols.size(), nullptr) {
+    for (const IndexFile& file : index.files) {
+        if (file.id >= derived.size()) continue;
+        for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
+            const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
+            if (id < file.symbols_end && !entry.names.empty()) qualifiers_[static_cast<std::size_t>(id)] = &entry;
+        }
+    }
+    const std::vector<bool> member = member_symbols(index, derived);
+    std::vector<std::uint32_t> container(index.symbols.size(), kUnresolved);
+    for (const IndexFile& file : index.files) innermost_containers(index, file, container);
+    for (const IndexSymbol& symbol : index.symbols) {
+        const std::uint32_t around = container[symbol.id];
+        if (symbol.kind == IndexSymbolKind::Function && !member[symbol.id] && around != kUnresolved &&
+            is_function(index.symbols[around].kind)) {
+            nested_in_[symbol.id] = around;
+        }
+        in_cpp_scope_[symbol.id] = index.files[symbol.file_id].language == IndexLanguage::Cpp &&
+                                   (symbol.kind == IndexSymbolKind::Method || symbol.parent.has_value() ||
+                                    qualifiers_[symbol.id] != nullptr);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -160,6 +161,34 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<std::size_t> free_offsets_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
+};
+
+// Per symbol, whether it belongs to a type or object: a method, or a symbol
+// whose nearest qualifier is no module or namespace.
+std::vector<bool> member_symbols(const SymbolIndex& index, std::span<const FileDerivations> derived);
+
+// What the scope rules of a call read about each symbol: the function it is
+// nested in, whether it sits in a C++ namespace or class, and the names a
+// qualified call writes before it (SymbolQualifiers).
+class CallScopes {
+public:
+    CallScopes(const SymbolIndex& index, std::span<const FileDerivations> derived);
+
+    // The function or method whose body holds the function `id` (innermost
+    // enclosing symbol, by lines), or kUnresolved: for a function that
+    // belongs to no type or object, which only that body can call by name.
+    std::uint32_t nested_in(std::uint32_t id) const { return nested_in_[id]; }
+    // Whether `id` is a C++ symbol inside a namespace or class.
+    bool in_cpp_scope(std::uint32_t id) const { return in_cpp_scope_[id]; }
+    // The names of the types and namespaces around `id`, nearest first.
+    std::span<const std::string> qualifiers(std::uint32_t id) const {
+        return qualifiers_[id] == nullptr ? std::span<const std::string>() : qualifiers_[id]->names;
+    }
+
+private:
+    std::vector<std::uint32_t> nested_in_;
+    std::vector<bool> in_cpp_scope_;
+    std::vector<const SymbolQualifiers*> qualifiers_;  // null when none
 };
 
 // Step 1's imports resolved: per file, each import's targets in the

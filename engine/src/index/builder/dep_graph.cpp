@@ -186,16 +186,18 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
     ResolvedImports resolved;
     std::optional<NameGroups> names;
     std::optional<CallGroups> groups;
+    std::optional<CallScopes> scopes;
     std::optional<QualifiedCallTargets> qualified;
     tbb::parallel_invoke([&] { resolved = resolve_imports(index, imports); },
                          [&] {
                              names.emplace(index);
                              groups.emplace(index, *names, derived);
                          },
+                         [&] { scopes.emplace(index, derived); },
                          [&] { qualified.emplace(index, derived, imports); });
     add_import_edges(resolved, graph);
     const NameResolver resolver(index, *names, resolved.imported);
-    add_call_edges(CallTables{index, resolver, *names, *groups, *qualified, imports, resolved, derived}, graph);
+    add_call_edges(CallTables{index, resolver, *names, *groups, *scopes, *qualified, imports, resolved, derived}, graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {
