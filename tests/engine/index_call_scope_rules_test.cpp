@@ -24,7 +24,8 @@ void write_repository(const TempDir& repo) {
     repo.write("reader.py", "from store import open\n\ndef read():\n    open(1)\n");
     repo.write("util.py", "def format(k):\n    pass\n");
     repo.write("cfg.py", "import util\n\ndef configure():\n    util.format(1)\n");
-    repo.write("nest.py", "def outer():\n    def helper():\n        pass\n    helper()\n\ndef other():\n    helper()\n");
+    repo.write("nest.py",
+               "def outer():\n    def helper():\n        pass\n    helper()\n\ndef other():\n    helper()\n");
     // C and C++: printf of a formatting library's namespace, a C++ namespace
     // and a global C++ function called from C, and a C file's own printf.
     repo.write("fmt/printf.cc", "namespace fmt {\nint printf(const char* f) { return 0; }\n}\n");
@@ -40,6 +41,9 @@ void write_repository(const TempDir& repo) {
     repo.write("java/Widget.java", "class Widget {\n  String name() { return getClass().getName(); }\n}\n");
     repo.write("java/Node.java", "class Node {\n  Object getClass(int x) { return null; }\n"
                                  "  void show() { getClass(1); }\n}\n");
+    // Java: an inner class's method calls its outer class's own size().
+    repo.write("java/Outer.java", "class Outer {\n  int size() { return 0; }\n  class Itr {\n"
+                                  "    boolean hasNext() {\n      return size() > 0;\n    }\n  }\n}\n");
     // Rust: iter imported from outside the repository, a function nested in a
     // benchmark, a Self:: path, and a method called inside ready!.
     repo.write("rs/Cargo.toml", "[package]\nname = \"rs\"\n");
@@ -61,6 +65,8 @@ void write_repository(const TempDir& repo) {
     // JavaScript: an ES class's method and an object's method shorthand.
     repo.write("js/shapes.js", "class Shape {\n  area() { return 0; }\n}\nconst api = {\n  h() {}\n};\n"
                                "function draw(s) {\n  s.area();\n  api.h();\n}\n");
+    // JavaScript, minified: a function that begins on another's last line is not nested in it.
+    repo.write("js/min.js", "function q(){\nreturn 1}function b(n){return n}\nfunction c(){return b(1)}\n");
     // Go: a built-in name defined by the caller's package, seen from another.
     repo.write("go/a.go", "package p\n\nfunc copy(x int) {}\n");
     repo.write("go/b.go", "package p\n\nfunc use() {\n\tcopy(1)\n}\n");
@@ -96,6 +102,8 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"Java getClass(), a utility class's static getClass", "java/Widget.java", "name", {},
          "java/ClassUtils.java:getClass"},
         {"Java getClass of the caller's own class", "java/Node.java", "show", {"java/Node.java:getClass"}, ""},
+        {"Java built-in name of the class around an inner class", "java/Outer.java", "hasNext",
+         {"java/Outer.java:size"}, ""},
         {"Rust iter imported from outside, a function nested in a benchmark", "rs/src/lib.rs", "stream_all", {},
          "rs/benches/bench.rs:iter"},
         {"Rust nested iter inside its benchmark", "rs/benches/bench.rs", "bench_iter", {"rs/benches/bench.rs:iter"},
@@ -107,6 +115,7 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"TypeScript warn imported from the file defining it", "ts/lib/use.ts", "note", {"ts/lib/log.ts:warn"}, ""},
         {"JavaScript ES class method and method shorthand", "js/shapes.js", "draw",
          {"js/shapes.js:area", "js/shapes.js:h"}, ""},
+        {"JavaScript function sharing a line with the end of another", "js/min.js", "c", {"js/min.js:b"}, ""},
         {"Go built-in name of the caller's package", "go/b.go", "use", {"go/a.go:copy"}, ""},
         {"Go built-in name of another package", "go/sub/c.go", "other", {}, "go/a.go:copy"},
     };

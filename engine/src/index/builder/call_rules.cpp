@@ -155,6 +155,11 @@ struct Call {
 // the call goes on to the next step.
 using Decision = std::optional<std::uint32_t>;
 
+// Whether the lines of `outer` hold those of `inner`.
+bool holds(const IndexSymbol& outer, const IndexSymbol& inner) {
+    return outer.span.start_line <= inner.span.start_line && inner.span.end_line <= outer.span.end_line;
+}
+
 // Step "nested scope": a function nested in another function's body is a
 // candidate only for calls from within that body.
 bool nested_scope_step(const CallTables& tables, std::uint32_t caller, std::uint32_t candidate) {
@@ -162,8 +167,7 @@ bool nested_scope_step(const CallTables& tables, std::uint32_t caller, std::uint
     if (around == kUnresolved || around == caller) return true;
     const IndexSymbol& body = tables.index.symbols[around];
     const IndexSymbol& from = tables.index.symbols[caller];
-    return from.file_id == body.file_id && body.span.start_line <= from.span.start_line &&
-           from.span.end_line <= body.span.end_line;
+    return from.file_id == body.file_id && holds(body, from);
 }
 
 // Step "language boundary": a call from a C file never reaches a symbol
@@ -205,7 +209,8 @@ std::uint32_t qualifier_step(const CallTables& tables, const model::CalledName& 
     if (!path) return kUnresolved;
     std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
     tables.qualified.find(*path, caller.id, caller.file.file.id, candidates, caller.scratch.preferred);
-    std::erase_if(candidates, [&](std::uint32_t id) { return tables.groups.family_of_symbol(id) != caller.file.family; });
+    std::erase_if(candidates,
+                  [&](std::uint32_t id) { return tables.groups.family_of_symbol(id) != caller.file.family; });
     return pick(tables, caller, candidates, caller.scratch.preferred);
 }
 
@@ -285,17 +290,6 @@ bool encloses(std::span<const std::string> outer, std::span<const std::string> i
     return outer.size() <= inner.size() && std::equal(outer.rbegin(), outer.rend(), inner.rbegin());
 }
 
-// Whether `scope`, a symbol of the caller's file, is the caller's type or
-// module, or one around it.
-bool around_caller(const SymbolIndex& index, std::uint32_t scope, std::uint32_t caller) {
-    std::optional<std::uint32_t> at = index.symbols[caller].parent;
-    for (int depth = 0; at && *at < index.symbols.size() && depth < 64; ++depth) {
-        if (*at == scope) return true;
-        at = index.symbols[*at].parent;
-    }
-    return false;
-}
-
 // Step "builtin visibility": a bare call of a name on the language's
 // built-in list reaches only a definition the caller can see: in its own
 // file one at the top level or in a type or module around the caller, or in
@@ -313,10 +307,11 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
     for (const std::uint32_t id : candidates) {
         const IndexSymbol& symbol = tables.index.symbols[id];
         if (!encloses(tables.scopes.qualifiers(id), tables.scopes.qualifiers(caller.id))) continue;
-        const bool top = !symbol.parent || tables.index.symbols[*symbol.parent].kind == IndexSymbolKind::Module;
+        const std::uint32_t around = tables.scopes.container(id);
+        const bool top = around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
         bool seen = false;
         if (symbol.file_id == from.file_id) {
-            seen = top || around_caller(tables.index, *symbol.parent, caller.id);
+            seen = top || holds(tables.index.symbols[around], from);
         } else if (symbol.kind == IndexSymbolKind::Method && !tables.scopes.qualifiers(id).empty()) {
             seen = true;  // a method of the caller's own class (its qualifiers enclose the caller's)
         } else if (top && caller.file.file.language == IndexLanguage::Go) {

@@ -75,10 +75,13 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
 
 namespace {
 
+// How many open symbols a symbol's holder is looked for among, nearest first.
+constexpr std::ptrdiff_t kHolderLook = 64;
+
 bool is_function(IndexSymbolKind kind) { return kind == IndexSymbolKind::Function || kind == IndexSymbolKind::Method; }
 
-// The innermost symbol of `file` around each of its symbols (one that holds
-// its lines and more), or kUnresolved, into `out`: the file's symbols by
+// The innermost symbol of `file` around each of its symbols (one that begins
+// before its first line and ends after its last), or kUnresolved, into `out`: the file's symbols by
 // start line, longest first, swept with a stack of the open ones.
 void innermost_containers(const SymbolIndex& index, const IndexFile& file, std::vector<std::uint32_t>& out) {
     std::vector<std::uint32_t> order;
@@ -93,15 +96,17 @@ void innermost_containers(const SymbolIndex& index, const IndexFile& file, std::
     for (const std::uint32_t id : order) {
         const LineSpan& span = span_of(id);
         while (!open.empty() && span_of(open.back()).end_line < span.start_line) open.pop_back();
-        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        // Lines alone tell what holds what: a holder begins on an earlier line
+        // and ends on a later one, so definitions that share a line (minified
+        // code) hold nothing of each other. The look down the open ones is
+        // bounded, so a line of many thousands stays linear.
+        const auto deepest = open.size() > kHolderLook ? open.rbegin() + kHolderLook : open.rend();
+        for (auto it = open.rbegin(); it != deepest; ++it) {
             const LineSpan& around = span_of(*it);
-            // A symbol of the very same lines (a second record of one definition) holds nothing.
-            if (around.end_line < span.end_line || (around.start_line == span.start_line &&
-                                                    around.end_line == span.end_line)) {
-                continue;
+            if (around.start_line < span.start_line && span.end_line < around.end_line) {
+                out[id] = *it;
+                break;
             }
-            out[id] = *it;
-            break;
         }
         open.push_back(id);
     }
@@ -110,7 +115,8 @@ void innermost_containers(const SymbolIndex& index, const IndexFile& file, std::
 }  // namespace
 
 CallScopes::CallScopes(const SymbolIndex& index, std::span<const FileDerivations> derived)
-    : nested_in_(index.symbols.size(), kUnresolved),
+    : container_(index.symbols.size(), kUnresolved),
+      nested_in_(index.symbols.size(), kUnresolved),
       in_cpp_scope_(index.symbols.size(), false),
       qualifiers_(index.symbols.size(), nullptr) {
     for (const IndexFile& file : index.files) {
@@ -121,10 +127,9 @@ CallScopes::CallScopes(const SymbolIndex& index, std::span<const FileDerivations
         }
     }
     const std::vector<bool> member = member_symbols(index, derived);
-    std::vector<std::uint32_t> container(index.symbols.size(), kUnresolved);
-    for (const IndexFile& file : index.files) innermost_containers(index, file, container);
+    for (const IndexFile& file : index.files) innermost_containers(index, file, container_);
     for (const IndexSymbol& symbol : index.symbols) {
-        const std::uint32_t around = container[symbol.id];
+        const std::uint32_t around = container_[symbol.id];
         if (symbol.kind == IndexSymbolKind::Function && !member[symbol.id] && around != kUnresolved &&
             is_function(index.symbols[around].kind)) {
             nested_in_[symbol.id] = around;

@@ -178,6 +178,9 @@ public:
     // enclosing symbol, by lines), or kUnresolved: for a function that
     // belongs to no type or object, which only that body can call by name.
     std::uint32_t nested_in(std::uint32_t id) const { return nested_in_[id]; }
+    // The innermost symbol of `id`'s file that begins before `id`'s first line
+    // and ends after its last, or kUnresolved.
+    std::uint32_t container(std::uint32_t id) const { return container_[id]; }
     // Whether `id` is a C++ symbol inside a namespace or class.
     bool in_cpp_scope(std::uint32_t id) const { return in_cpp_scope_[id]; }
     // The names of the types and namespaces around `id`, nearest first.
@@ -186,6 +189,7 @@ public:
     }
 
 private:
+    std::vector<std::uint32_t> container_;
     std::vector<std::uint32_t> nested_in_;
     std::vector<bool> in_cpp_scope_;
     std::vector<const SymbolQualifiers*> qualifiers_;  // null when none

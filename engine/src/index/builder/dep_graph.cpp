@@ -197,7 +197,8 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
                          [&] { qualified.emplace(index, derived, imports); });
     add_import_edges(resolved, graph);
     const NameResolver resolver(index, *names, resolved.imported);
-    add_call_edges(CallTables{index, resolver, *names, *groups, *scopes, *qualified, imports, resolved, derived}, graph);
+    add_call_edges(CallTables{index, resolver, *names, *groups, *scopes, *qualified, imports, resolved, derived},
+                   graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {
