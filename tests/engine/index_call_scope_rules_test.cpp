@@ -44,6 +44,11 @@ void write_repository(const TempDir& repo) {
     // Java: an inner class's method calls its outer class's own size().
     repo.write("java/Outer.java", "class Outer {\n  int size() { return 0; }\n  class Itr {\n"
                                   "    boolean hasNext() {\n      return size() > 0;\n    }\n  }\n}\n");
+    // Java: a class inherits its base's size(), not its base's private isEmpty().
+    repo.write("java/Base.java", "class Base {\n  int size() { return 1; }\n"
+                                 "  private boolean isEmpty() { return true; }\n}\n");
+    repo.write("java/Derived.java", "class Derived extends Base<String> implements Sized {\n  void f() {\n"
+                                    "    size();\n    isEmpty();\n  }\n}\n");
     // Rust: iter imported from outside the repository, a function nested in a
     // benchmark, a Self:: path, and a method called inside ready!.
     repo.write("rs/Cargo.toml", "[package]\nname = \"rs\"\n");
@@ -104,6 +109,8 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"Java getClass of the caller's own class", "java/Node.java", "show", {"java/Node.java:getClass"}, ""},
         {"Java built-in name of the class around an inner class", "java/Outer.java", "hasNext",
          {"java/Outer.java:size"}, ""},
+        {"Java built-in names of the class a class extends, not its private one", "java/Derived.java", "f",
+         {"java/Base.java:size"}, ""},
         {"Rust iter imported from outside, a function nested in a benchmark", "rs/src/lib.rs", "stream_all", {},
          "rs/benches/bench.rs:iter"},
         {"Rust nested iter inside its benchmark", "rs/benches/bench.rs", "bench_iter", {"rs/benches/bench.rs:iter"},

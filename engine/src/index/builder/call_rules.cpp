@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "index/builder/module_receivers.hpp"
+#include "index/builder/parse_files.hpp"
 #include "index/import_paths.hpp"
+#include "text/ascii_bytes.hpp"
 #include "text/text_ids.hpp"
 
 // How a call finds the symbol it stands for. resolve_call() holds the rules
@@ -155,6 +157,10 @@ struct Call {
 // the call goes on to the next step.
 using Decision = std::optional<std::uint32_t>;
 
+// How many classes around a Java caller, and levels of the types they
+// extend, its bare calls may reach methods of.
+constexpr std::size_t kClassDepth = 8;
+
 // Whether the lines of `outer` hold those of `inner`.
 bool holds(const IndexSymbol& outer, const IndexSymbol& inner) {
     return outer.span.start_line <= inner.span.start_line && inner.span.end_line <= outer.span.end_line;
@@ -290,19 +296,94 @@ bool encloses(std::span<const std::string> outer, std::span<const std::string> i
     return outer.size() <= inner.size() && std::equal(outer.rbegin(), outer.rend(), inner.rbegin());
 }
 
+// The names a Java class head (its signature's text) extends or implements,
+// without packages or generic arguments, into `out`.
+void java_supertypes(std::string_view head, std::vector<std::string_view>& out) {
+    head = head.substr(0, head.find('{'));
+    std::size_t at = head.find(" extends ");
+    if (at == std::string_view::npos) at = head.find(" implements ");
+    if (at == std::string_view::npos) return;
+    std::size_t depth = 0;
+    std::size_t start = std::string_view::npos;
+    const auto take = [&](std::size_t end) {
+        if (start == std::string_view::npos) return;
+        std::string_view name = head.substr(start, end - start);
+        if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
+        if (name != "extends" && name != "implements") out.push_back(name);
+        start = std::string_view::npos;
+    };
+    for (std::size_t i = at; i <= head.size(); ++i) {
+        const char c = i < head.size() ? head[i] : ' ';
+        if (c == '<') {
+            take(i);
+            ++depth;
+        } else if (c == '>') {
+            if (depth > 0) --depth;
+        } else if (depth == 0 && (text::is_name_byte(c) || c == '.')) {
+            if (start == std::string_view::npos) start = i;
+        } else if (depth == 0) {
+            take(i);
+        }
+    }
+}
+
+// Java: the names of the classes a bare call in `caller` may reach methods
+// of: those around it and, as far as their heads tell, the classes and
+// interfaces they extend or implement, up to a few levels, into `out`.
+// False when a head runs past its first line, which is all the index keeps
+// of it, so that what it extends is unknown.
+bool java_own_classes(const CallTables& tables, std::uint32_t caller, std::vector<std::string_view>& out) {
+    out.clear();
+    bool known = true;
+    std::vector<std::uint32_t> classes;
+    for (std::uint32_t at = tables.scopes.container(caller); at != kUnresolved && classes.size() < kClassDepth;
+         at = tables.scopes.container(at)) {
+        if (is_container_kind(tables.index.symbols[at].kind)) classes.push_back(at);
+    }
+    std::vector<std::string_view> supertypes;
+    for (std::size_t i = 0; i < classes.size() && i < kClassDepth * 4; ++i) {
+        const IndexSymbol& type = tables.index.symbols[classes[i]];
+        if (std::find(out.begin(), out.end(), type.name) != out.end()) continue;
+        out.push_back(type.name);
+        supertypes.clear();
+        if (type.signature) java_supertypes(*type.signature, supertypes);
+        if (!type.signature || type.signature->find('{') == std::string::npos) known = false;
+        for (const std::string_view name : supertypes) {
+            const std::uint32_t number = tables.names.find(name);
+            if (number == text::TextIds::kNone) continue;
+            // The first Java type of that name stands for it.
+            for (const std::uint32_t id : tables.names.group(number)) {
+                if (tables.index.files[tables.index.symbols[id].file_id].language == IndexLanguage::Java &&
+                    is_container_kind(tables.index.symbols[id].kind)) {
+                    classes.push_back(id);
+                    break;
+                }
+            }
+        }
+    }
+    return known;
+}
+
 // Step "builtin visibility": a bare call of a name on the language's
 // built-in list reaches only a definition the caller can see: in its own
 // file one at the top level or in a type or module around the caller, or in
 // another file one at the top level that the caller's file imports by that
 // name (Go: any file of the caller's package, its folder), or a method of
 // the caller's own class. In C++ and Rust its namespaces, types and inline
-// modules must also be around the caller.
+// modules must also be around the caller. In Java, a method of a class the
+// caller's class extends or implements, as far as the class heads say, is
+// the caller's own as well, unless private to another file; where a head is
+// not known whole, any class's method that is not private to another file.
 void builtin_visibility_step(const CallTables& tables, const Caller& caller, std::string_view name,
                              std::span<const std::uint32_t> candidates, std::vector<std::uint32_t>& out) {
     std::vector<std::uint32_t>& importing = caller.scratch.preferred;
     files_importing_name(tables, caller.file, name, importing);
     const IndexSymbol& from = tables.index.symbols[caller.id];
     const std::string_view folder = import_paths::folder_of(caller.file.file.path);
+    const bool java = caller.file.file.language == IndexLanguage::Java;
+    std::vector<std::string_view>& own_classes = caller.scratch.own_classes;
+    // A Java class whose head the index does not hold whole may inherit any class's methods.
+    const bool any_class = java && !java_own_classes(tables, caller.id, own_classes);
     out.clear();
     for (const std::uint32_t id : candidates) {
         const IndexSymbol& symbol = tables.index.symbols[id];
@@ -310,7 +391,11 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
         const std::uint32_t around = tables.scopes.container(id);
         const bool top = around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
         bool seen = false;
-        if (symbol.file_id == from.file_id) {
+        if (java && !top && (symbol.file_id == from.file_id || symbol.visibility != Visibility::Private) &&
+            (any_class || std::find(own_classes.begin(), own_classes.end(), tables.index.symbols[around].name) !=
+                              own_classes.end())) {
+            seen = true;  // a method of the caller's class, one around it, or one they inherit from
+        } else if (symbol.file_id == from.file_id) {
             seen = top || holds(tables.index.symbols[around], from);
         } else if (symbol.kind == IndexSymbolKind::Method && !tables.scopes.qualifiers(id).empty()) {
             seen = true;  // a method of the caller's own class (its qualifiers enclose the caller's)

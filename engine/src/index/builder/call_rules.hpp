@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "index/builder/call_tables.hpp"
@@ -31,6 +32,7 @@ struct CallScratch {
     std::vector<std::uint32_t> module_targets;  // a callee's targets, in order
     std::vector<std::uint32_t> visible;         // a built-in's candidates the caller sees
     std::vector<std::uint32_t> reachable;       // candidates the scope rules leave
+    std::vector<std::string_view> own_classes;  // a Java caller's classes and their supertypes
 };
 
 // The (caller, callee) pairs of one file's calls, in the order of its calls,
