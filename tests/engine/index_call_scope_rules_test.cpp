@@ -72,6 +72,12 @@ void write_repository(const TempDir& repo) {
                                "function draw(s) {\n  s.area();\n  api.h();\n}\n");
     // JavaScript, minified: a function that begins on another's last line is not nested in it.
     repo.write("js/min.js", "function q(){\nreturn 1}function b(n){return n}\nfunction c(){return b(1)}\n");
+    // JavaScript: a function assigned inside one method to a variable of the
+    // closure around it, called from a sibling method; a local one is not.
+    repo.write("js/xhr.js", "function transport(o) {\n  var callback;\n  return {\n    send: function() {\n"
+                            "      callback = function(type) {\n        return type;\n      };\n"
+                            "      function local() {\n        return 1;\n      }\n    },\n"
+                            "    abort: function() {\n      callback();\n      local();\n    }\n  };\n}\n");
     // Go: a built-in name defined by the caller's package, seen from another.
     repo.write("go/a.go", "package p\n\nfunc copy(x int) {}\n");
     repo.write("go/b.go", "package p\n\nfunc use() {\n\tcopy(1)\n}\n");
@@ -123,6 +129,8 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"JavaScript ES class method and method shorthand", "js/shapes.js", "draw",
          {"js/shapes.js:area", "js/shapes.js:h"}, ""},
         {"JavaScript function sharing a line with the end of another", "js/min.js", "c", {"js/min.js:b"}, ""},
+        {"JavaScript function assigned to a closure's variable, and a local one", "js/xhr.js", "abort",
+         {"js/xhr.js:callback"}, "js/xhr.js:local"},
         {"Go built-in name of the caller's package", "go/b.go", "use", {"go/a.go:copy"}, ""},
         {"Go built-in name of another package", "go/sub/c.go", "other", {}, "go/a.go:copy"},
     };

@@ -1,5 +1,7 @@
 #include "index/builder/call_tables.hpp"
 
+#include <string_view>
+
 namespace tarvelline::index {
 
 NameGroups::NameGroups(const SymbolIndex& index) : names_(index.symbols.size()) {
@@ -80,6 +82,20 @@ constexpr std::ptrdiff_t kHolderLook = 64;
 
 bool is_function(IndexSymbolKind kind) { return kind == IndexSymbolKind::Function || kind == IndexSymbolKind::Method; }
 
+// Whether a function nested in another one declares a name of that body's
+// own. A JavaScript or TypeScript function assigned to a name declared
+// elsewhere (`callback = function () {}`) or to an object's property
+// (`send: function () {}`) is reached through that name or object instead.
+bool declares_local_name(const IndexSymbol& symbol, IndexLanguage language) {
+    if (language != IndexLanguage::JavaScript && language != IndexLanguage::TypeScript) return true;
+    if (!symbol.signature) return false;
+    const std::string_view head = *symbol.signature;
+    for (const std::string_view keyword : {"function", "async ", "var ", "let ", "const "}) {
+        if (head.starts_with(keyword)) return true;
+    }
+    return false;
+}
+
 // The innermost symbol of `file` around each of its symbols (one that begins
 // before its first line and ends after its last), or kUnresolved, into `out`: the file's symbols by
 // start line, longest first, swept with a stack of the open ones.
@@ -131,7 +147,8 @@ CallScopes::CallScopes(const SymbolIndex& index, std::span<const FileDerivations
     for (const IndexSymbol& symbol : index.symbols) {
         const std::uint32_t around = container_[symbol.id];
         if (symbol.kind == IndexSymbolKind::Function && !member[symbol.id] && around != kUnresolved &&
-            is_function(index.symbols[around].kind)) {
+            is_function(index.symbols[around].kind) &&
+            declares_local_name(symbol, index.files[symbol.file_id].language)) {
             nested_in_[symbol.id] = around;
         }
         in_cpp_scope_[symbol.id] = index.files[symbol.file_id].language == IndexLanguage::Cpp &&
