@@ -78,6 +78,11 @@ void write_repository(const TempDir& repo) {
                             "      callback = function(type) {\n        return type;\n      };\n"
                             "      function local() {\n        return 1;\n      }\n    },\n"
                             "    abort: function() {\n      callback();\n      local();\n    }\n  };\n}\n");
+    // JavaScript: a parameter named like another function's local one, and
+    // like an object's property in another file: neither stands for it.
+    repo.write("js/serialize.js", "function param(a) {\n  var add = function(k) {\n    return k;\n  };\n}\n"
+                                  "function build(prefix, add) {\n  add(prefix);\n}\n");
+    repo.write("js/traversing.js", "var api = {\n  add: function(s) {\n    return s;\n  }\n};\n");
     // Go: a built-in name defined by the caller's package, seen from another.
     repo.write("go/a.go", "package p\n\nfunc copy(x int) {}\n");
     repo.write("go/b.go", "package p\n\nfunc use() {\n\tcopy(1)\n}\n");
@@ -131,6 +136,8 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"JavaScript function sharing a line with the end of another", "js/min.js", "c", {"js/min.js:b"}, ""},
         {"JavaScript function assigned to a closure's variable, and a local one", "js/xhr.js", "abort",
          {"js/xhr.js:callback"}, "js/xhr.js:local"},
+        {"JavaScript name of another function's local: no other file's symbol instead", "js/serialize.js", "build",
+         {}, "js/serialize.js:add"},
         {"Go built-in name of the caller's package", "go/b.go", "use", {"go/a.go:copy"}, ""},
         {"Go built-in name of another package", "go/sub/c.go", "other", {}, "go/a.go:copy"},
     };

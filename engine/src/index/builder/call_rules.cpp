@@ -167,13 +167,14 @@ bool holds(const IndexSymbol& outer, const IndexSymbol& inner) {
 }
 
 // Step "nested scope": a function nested in another function's body is a
-// candidate only for calls from within that body.
+// candidate only for calls from within that body. A caller's calls include
+// those of the functions nested in it, so a caller around that body counts.
 bool nested_scope_step(const CallTables& tables, std::uint32_t caller, std::uint32_t candidate) {
     const std::uint32_t around = tables.scopes.nested_in(candidate);
     if (around == kUnresolved || around == caller) return true;
     const IndexSymbol& body = tables.index.symbols[around];
     const IndexSymbol& from = tables.index.symbols[caller];
-    return from.file_id == body.file_id && holds(body, from);
+    return from.file_id == body.file_id && (holds(body, from) || holds(from, body));
 }
 
 // Step "language boundary": a call from a C file never reaches a symbol
@@ -192,7 +193,9 @@ bool reachable(const CallTables& tables, const Caller& caller, std::uint32_t can
 // reach: the first in a file of `preferred`, else in the caller's own file,
 // else in a file the caller's file imports, else the first of all (the
 // lowest id). The scope steps rule out few symbols, so the pick is tried
-// first and the candidates are narrowed only when it fails them.
+// first and the candidates are narrowed only when it fails them; then the
+// lowest id is no longer taken, since the name the caller uses is most
+// likely a local one of its own that no definition stands for.
 std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> candidates,
                    std::span<const std::uint32_t> preferred = {}) {
     if (candidates.empty()) return kUnresolved;
@@ -204,7 +207,13 @@ std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std
     for (const std::uint32_t id : candidates) {
         if (reachable(tables, caller, id)) kept.push_back(id);
     }
-    return kept.empty() ? kUnresolved : tables.resolver.pick(kept, file, preferred);
+    if (kept.empty()) return kUnresolved;
+    const std::uint32_t target = tables.resolver.pick(kept, file, preferred);
+    const std::uint32_t target_file = tables.index.symbols[target].file_id;
+    const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
+    const bool in_view = target_file == file || std::binary_search(imported.begin(), imported.end(), target_file) ||
+                         std::find(preferred.begin(), preferred.end(), target_file) != preferred.end();
+    return in_view ? target : kUnresolved;
 }
 
 // Step "qualifier": a callee written with a path (qualified_calls.hpp) stands
