@@ -4,7 +4,10 @@
 // namespace or class. Each case names the edge the looser rules used to add.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "index/builder/core.hpp"
 #include "call_edges_support.hpp"
@@ -83,6 +86,9 @@ void write_repository(const TempDir& repo) {
     repo.write("js/serialize.js", "function param(a) {\n  var add = function(k) {\n    return k;\n  };\n}\n"
                                   "function build(prefix, add) {\n  add(prefix);\n}\n");
     repo.write("js/traversing.js", "var api = {\n  add: function(s) {\n    return s;\n  }\n};\n");
+    // Rust: two helpers of one name, each nested in its own function.
+    repo.write("rs/src/time.rs", "fn duration() {\n    fn check(s: u64) {\n        s;\n    }\n    check(1);\n}\n"
+                                 "fn system_time() {\n    fn check(s: u64) {\n        s;\n    }\n    check(2);\n}\n");
     // Go: a built-in name defined by the caller's package, seen from another.
     repo.write("go/a.go", "package p\n\nfunc copy(x int) {}\n");
     repo.write("go/b.go", "package p\n\nfunc use() {\n\tcopy(1)\n}\n");
@@ -149,6 +155,23 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
             EXPECT_EQ(got.count(c.wrong), 0u);
         }
     }
+}
+
+// Two helpers of one name, each nested in its own function: each function
+// calls its own, the second one too, though the first has the lower id.
+TEST(IndexCallScopeRules, ANestedHelperOfTheCallersOwnIsTakenOverAnotherOfItsName) {
+    TempDir repo;
+    write_repository(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> lines;  // (caller's first line, callee's)
+    for (const Edge& edge : b.graph.symbol_calls) {
+        const IndexSymbol& from = b.index.symbols[edge.first];
+        const IndexSymbol& to = b.index.symbols[edge.second];
+        if (b.index.files[from.file_id].path == "rs/src/time.rs") {
+            lines.emplace(from.span.start_line, to.span.start_line);
+        }
+    }
+    EXPECT_EQ(lines, (std::set<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}, {7, 8}}));
 }
 
 }  // namespace

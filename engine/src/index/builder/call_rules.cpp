@@ -210,6 +210,10 @@ std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std
     if (kept.empty()) return kUnresolved;
     const std::uint32_t target = tables.resolver.pick(kept, file, preferred);
     const std::uint32_t target_file = tables.index.symbols[target].file_id;
+    // Out of reach in the caller's own file, the name is a local one of
+    // another body there, and the caller's, unless the file has one in
+    // reach, a local of its own (a parameter or variable): no other file's.
+    if (tables.index.symbols[first].file_id == file) return target_file == file ? target : kUnresolved;
     const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
     const bool in_view = target_file == file || std::binary_search(imported.begin(), imported.end(), target_file) ||
                          std::find(preferred.begin(), preferred.end(), target_file) != preferred.end();
