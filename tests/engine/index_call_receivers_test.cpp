@@ -103,7 +103,9 @@ TEST(IndexCallReceivers, CallsResolveByHowTheyAreWritten) {
          {"py/helpers.py:url_for", "py/views.py:update"}},
         {"Python builtin name through an imported module", "py/views.py", "show", {"py/helpers.py:print"}},
         {"Python builtin name on a value", "py/views.py", "log", {}},
-        {"Python builtin name bare reaches no method", "py/views.py", "opener", {"py/helpers.py:print"}},
+        // `import helpers` brings no bare print into view: print() is the built-in.
+        {"Python builtin name bare reaches no method, nor a function of a module imported whole", "py/views.py",
+         "opener", {}},
         {"Python method call on self", "py/views.py", "fill", {"py/views.py:update"}},
         {"JavaScript member-assigned functions, a builtin object", "js/main.js", "g",
          {"js/lo.js:each", "js/lo.js:render"}},

@@ -19,27 +19,10 @@ namespace tarvelline::index {
 //    and its mirror get one pair per target, in the resolver's order;
 //    duplicates between imports and a candidate's self pair are kept.
 // 2. Each callee name of `derived` (file by file, in symbol order; `derived`
-//    holds one entry per file of the index) resolves to a symbol of the
-//    caller's language family (C with C++, JavaScript with TypeScript, each
-//    other language alone): the first of that name in the caller's file, else
-//    the first in a file the caller's file imports, else the first of all,
-//    among the symbols its call may stand for. A bare call may stand for any
-//    (a bare built-in, in Python, JavaScript, TypeScript, Go and Rust, only
-//    for functions of no type). A call on a receiver in Rust, C++, Java,
-//    Python, JavaScript, TypeScript or Go stands for members (methods,
-//    functions of an impl block, trait, class or struct, JavaScript functions
-//    assigned to a member); in C++ for any symbol when no member has the
-//    name. In Python, JavaScript, TypeScript and Go a receiver that names a
-//    module the file imports (module_receivers.hpp) stands for any symbol,
-//    those of the module's files first, and for a built-in only those, one
-//    target per such module; the bare call, or a member for the calls on any
-//    other receiver, adds its own; in
-//    Java a built-in called on a class name stands for that class's methods
-//    only; any other built-in on a receiver resolves to nothing. A callee
-//    written with a path (`a::b::f`) picks among the symbols its path may
-//    stand for (qualified_calls.hpp), those in a file its module path leads
-//    to first, and resolves to nothing when there are none. A call of the
-//    caller itself adds nothing; duplicates are kept.
+//    holds one entry per file of the index) resolves to symbols of the
+//    caller's language family by the call rules, which call_rules.cpp lists
+//    in the order a call goes through them. A call of the caller itself adds
+//    nothing; duplicates are kept.
 // 3. Each reference word of each file (file_derivations.hpp) resolves the
 //    same way, with the file as context; each (enclosing symbol, target) pair
 //    is kept once, at its first sight, and never a symbol to itself.

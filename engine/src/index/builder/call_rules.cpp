@@ -1,0 +1,520 @@
+#include "index/builder/call_rules.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "index/builder/module_receivers.hpp"
+#include "index/builder/parse_files.hpp"
+#include "index/import_paths.hpp"
+#include "text/ascii_bytes.hpp"
+#include "text/text_ids.hpp"
+
+// How a call finds the symbol it stands for. resolve_call() holds the rules
+// in the order a call goes through them; the tables they read are built in
+// call_tables.hpp, qualified_calls.hpp and module_receivers.hpp.
+namespace tarvelline::index {
+namespace {
+
+// The files a module a file imports resolves to, once asked for; a Python
+// "from m import x" counts only where x is a module.
+struct ModuleFiles {
+    bool resolved = false;
+    bool module = true;
+    std::vector<std::uint32_t> files;  // sorted, unique
+};
+
+// What step 2 reads about the caller's file while its calls resolve.
+struct CallerFile {
+    const IndexFile& file;
+    std::span<const std::vector<std::uint32_t>> import_targets;  // step 1's, per import
+    std::uint8_t family;
+    std::vector<ModuleReceiver> modules;  // module_receivers.hpp
+    std::vector<ModuleFiles> module_files;  // per entry of `modules`
+};
+
+// Step 2: the package names of the Go packages `file` imports, one per
+// import (empty where the import resolves to no file of the index that names
+// one): the package clause of the first of its files that is no test.
+std::vector<std::string_view> go_import_packages(const IndexFile& file, const SymbolIndex& index,
+                                                 std::span<const FileDerivations> derived,
+                                                 std::span<const std::vector<std::uint32_t>> import_targets) {
+    std::vector<std::string_view> packages(file.imports.size());
+    if (file.language != IndexLanguage::Go) return packages;
+    for (std::uint32_t i = 0; i < file.imports.size() && i < import_targets.size(); ++i) {
+        for (const std::uint32_t target : import_targets[i]) {
+            if (target >= derived.size() || index.files[target].path.ends_with("_test.go")) continue;
+            const std::string_view package = derived[target].import_names.package;
+            if (package.empty()) continue;
+            packages[i] = package;
+            break;
+        }
+    }
+    return packages;
+}
+
+// The module `import` of `caller` stands for: the import's files, or for the
+// item of a Python "from m import x", the module m.x alone.
+ModuleFiles resolve_module(const CallerFile& caller, const ModuleReceiver& entry, const ImportResolver& imports) {
+    ModuleFiles out;
+    out.resolved = true;
+    const Import& import = caller.file.imports[entry.import];
+    if (entry.item == ImportBinding::kWholeModule) {
+        if (entry.import < caller.import_targets.size()) out.files = caller.import_targets[entry.import];
+    } else {
+        Import item;
+        item.source = import.source;
+        if (!item.source.ends_with('.')) item.source += '.';
+        item.source += import.items[entry.item];
+        out.files = imports.resolve(item, caller.file.id);
+        out.module = !out.files.empty();
+    }
+    std::sort(out.files.begin(), out.files.end());
+    out.files.erase(std::unique(out.files.begin(), out.files.end()), out.files.end());
+    return out;
+}
+
+// The files the module the file imports under the name `receiver` resolves
+// to, or null when the file imports no module under that name.
+const std::vector<std::uint32_t>* module_files(CallerFile& caller, std::string_view receiver,
+                                               const ImportResolver& imports) {
+    const std::span<const ModuleReceiver> found = find_module_receivers(caller.modules, receiver);
+    for (const ModuleReceiver& entry : found) {
+        ModuleFiles& files = caller.module_files[static_cast<std::size_t>(&entry - caller.modules.data())];
+        if (!files.resolved) files = resolve_module(caller, entry, imports);
+        if (files.module) return &files.files;
+    }
+    return nullptr;
+}
+
+// Whether a function of `language` is called without a receiver only where it
+// belongs to no type (Python, JavaScript, TypeScript, Go, Rust), unlike Java
+// and C++, where a method calls its class's methods by their bare names.
+bool bare_calls_reach_only_free_functions(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Python:
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+        case IndexLanguage::Go:
+        case IndexLanguage::Rust:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a call on a receiver in `language` reaches members only (or modules'
+// functions): the languages with methods. C's `ops->write(x)` calls through a
+// field, and keeps the rule of a bare call.
+bool receivers_name_members(IndexLanguage language) {
+    switch (language) {
+        case IndexLanguage::Rust:
+        case IndexLanguage::Cpp:
+        case IndexLanguage::Java:
+        case IndexLanguage::Python:
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+        case IndexLanguage::Go:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The C++ functions of `symbols` (ascending) that may be methods of a class
+// whose body the grammar could not read (lines of macro calls without ";"
+// end it early, and the methods after them stand at namespace scope): none
+// that is file-local (`static`), and no C function, which is never a member.
+std::vector<std::uint32_t> unread_methods(std::span<const std::uint32_t> symbols, const SymbolIndex& index) {
+    std::vector<std::uint32_t> functions;
+    for (const std::uint32_t id : symbols) {
+        const IndexSymbol& symbol = index.symbols[id];
+        if (symbol.kind == IndexSymbolKind::Function && symbol.visibility != Visibility::Private &&
+            index.files[symbol.file_id].language == IndexLanguage::Cpp) {
+            functions.push_back(id);
+        }
+    }
+    return functions;
+}
+
+// The caller of the call under resolution, with its worker's scratch.
+struct Caller {
+    std::uint32_t id;
+    CallerFile& file;
+    CallScratch& scratch;
+};
+
+// One callee written without a path, while the rules decide it.
+struct Call {
+    const model::CalledName& callee;
+    Caller& caller;
+    std::uint32_t number;                // the name's number in NameGroups
+    std::span<const std::uint32_t> all;  // every symbol of the name in the caller's language family
+};
+
+// A step's answer: the call's target (kUnresolved for none), or nothing when
+// the call goes on to the next step.
+using Decision = std::optional<std::uint32_t>;
+
+// How many classes around a Java caller, and levels of the types they
+// extend, its bare calls may reach methods of.
+constexpr std::size_t kClassDepth = 8;
+
+// Whether the lines of `outer` hold those of `inner`.
+bool holds(const IndexSymbol& outer, const IndexSymbol& inner) {
+    return outer.span.start_line <= inner.span.start_line && inner.span.end_line <= outer.span.end_line;
+}
+
+// Step "nested scope": a function nested in another function's body is a
+// candidate only for calls from within that body. A caller's calls include
+// those of the functions nested in it, so a caller around that body counts.
+bool nested_scope_step(const CallTables& tables, std::uint32_t caller, std::uint32_t candidate) {
+    const std::uint32_t around = tables.scopes.nested_in(candidate);
+    if (around == kUnresolved || around == caller) return true;
+    const IndexSymbol& body = tables.index.symbols[around];
+    const IndexSymbol& from = tables.index.symbols[caller];
+    return from.file_id == body.file_id && (holds(body, from) || holds(from, body));
+}
+
+// Step "language boundary": a call from a C file never reaches a symbol
+// inside a C++ namespace or class.
+bool language_boundary_step(const CallTables& tables, const Caller& caller, std::uint32_t candidate) {
+    return caller.file.file.language != IndexLanguage::C || !tables.scopes.in_cpp_scope(candidate);
+}
+
+// Whether every call may reach `candidate` from `caller` (the scope steps).
+bool reachable(const CallTables& tables, const Caller& caller, std::uint32_t candidate) {
+    return nested_scope_step(tables, caller.id, candidate) && language_boundary_step(tables, caller, candidate);
+}
+
+// The last step of every other: the target among `candidates`
+// (ascending, of the caller's family) that the scope steps let the caller
+// reach: the first in a file of `preferred`, else in the caller's own file,
+// else in a file the caller's file imports, else the first of all (the
+// lowest id). The scope steps rule out few symbols, so the pick is tried
+// first and the candidates are narrowed only when it fails them; then the
+// lowest id is no longer taken, since the name the caller uses is most
+// likely a local one of its own that no definition stands for.
+std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> candidates,
+                   std::span<const std::uint32_t> preferred = {}) {
+    if (candidates.empty()) return kUnresolved;
+    const std::uint32_t file = caller.file.file.id;
+    const std::uint32_t first = tables.resolver.pick(candidates, file, preferred);
+    if (reachable(tables, caller, first)) return first;
+    std::vector<std::uint32_t>& kept = caller.scratch.reachable;
+    kept.clear();
+    for (const std::uint32_t id : candidates) {
+        if (reachable(tables, caller, id)) kept.push_back(id);
+    }
+    if (kept.empty()) return kUnresolved;
+    const std::uint32_t target = tables.resolver.pick(kept, file, preferred);
+    const std::uint32_t target_file = tables.index.symbols[target].file_id;
+    // Out of reach in the caller's own file, the name is a local one of
+    // another body there, and the caller's, unless the file has one in
+    // reach, a local of its own (a parameter or variable): no other file's.
+    if (tables.index.symbols[first].file_id == file) return target_file == file ? target : kUnresolved;
+    const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
+    const bool in_view = target_file == file || std::binary_search(imported.begin(), imported.end(), target_file) ||
+                         std::find(preferred.begin(), preferred.end(), target_file) != preferred.end();
+    return in_view ? target : kUnresolved;
+}
+
+// Step "qualifier": a callee written with a path (qualified_calls.hpp) stands
+// for the symbols of the caller's family that its path names, those in a
+// file its module path leads to first; nothing when there are none.
+std::uint32_t qualifier_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
+    const std::optional<CalleePath> path = callee_path(callee.name);
+    if (!path) return kUnresolved;
+    std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
+    tables.qualified.find(*path, caller.id, caller.file.file.id, candidates, caller.scratch.preferred);
+    std::erase_if(candidates,
+                  [&](std::uint32_t id) { return tables.groups.family_of_symbol(id) != caller.file.family; });
+    return pick(tables, caller, candidates, caller.scratch.preferred);
+}
+
+// Step "module receiver": Python, JavaScript, TypeScript and Go calls on
+// modules the file imports reach those modules' functions (any symbol of the
+// name, those of the module's files first; a built-in only there), one target
+// per module, each once, into `targets`. The call goes on for its bare form
+// and its other receivers; false when it has none but modules.
+bool module_receiver_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& targets) {
+    const model::CalledName& callee = call.callee;
+    CallerFile& file = call.caller.file;
+    if (file.modules.empty()) return callee.on_receiver;
+    bool on_value = callee.on_other_receiver;
+    for (const std::string& receiver : callee.receivers) {
+        const std::vector<std::uint32_t>* files = module_files(file, receiver, tables.imports);
+        if (files == nullptr) {
+            on_value = true;
+            continue;
+        }
+        const std::uint32_t target = pick(tables, call.caller, call.all, *files);
+        if (target == kUnresolved) continue;
+        if (callee.builtin && !std::binary_search(files->begin(), files->end(), tables.index.symbols[target].file_id)) {
+            continue;
+        }
+        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+    }
+    return on_value;
+}
+
+// The last segment of an import's source ("a::b::c", "a.b.c", "a/b/c" give c).
+std::string_view imported_name(std::string_view source) {
+    const std::size_t at = source.find_last_of(":./\\");
+    return at == std::string_view::npos ? source : source.substr(at + 1);
+}
+
+// The files from which `file` imports `name` by that name, sorted: a Python
+// "from m import name" (no alias), a Rust, Java or other `use`/import path
+// that ends in it; for JavaScript and TypeScript, whose named imports the
+// records do not hold, every file the file's imports resolve to. C and C++
+// import nothing by name.
+void files_importing_name(const CallTables& tables, const CallerFile& file, std::string_view name,
+                          std::vector<std::uint32_t>& out) {
+    out.clear();
+    const IndexFile& own = file.file;
+    switch (own.language) {
+        case IndexLanguage::C:
+        case IndexLanguage::Cpp:
+            return;
+        case IndexLanguage::JavaScript:
+        case IndexLanguage::TypeScript:
+            out = tables.resolved.imported[own.id];
+            return;
+        case IndexLanguage::Python:
+            for (const ImportBinding& binding : tables.derived[own.id].import_names.bindings) {
+                if (binding.name != name || binding.item == ImportBinding::kWholeModule) continue;
+                if (binding.import >= own.imports.size() || binding.import >= file.import_targets.size()) continue;
+                const std::vector<std::string>& items = own.imports[binding.import].items;
+                if (binding.item >= items.size() || items[binding.item] != name) continue;
+                const std::vector<std::uint32_t>& targets = file.import_targets[binding.import];
+                out.insert(out.end(), targets.begin(), targets.end());
+            }
+            break;
+        default:
+            for (std::size_t i = 0; i < own.imports.size() && i < file.import_targets.size(); ++i) {
+                if (imported_name(own.imports[i].source) != name) continue;
+                out.insert(out.end(), file.import_targets[i].begin(), file.import_targets[i].end());
+            }
+            break;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Whether `outer` (nearest first) names scopes around `inner`'s: its last
+// entries, the outermost, are `inner`'s.
+bool encloses(std::span<const std::string> outer, std::span<const std::string> inner) {
+    return outer.size() <= inner.size() && std::equal(outer.rbegin(), outer.rend(), inner.rbegin());
+}
+
+// The names a Java class head (its signature's text) extends or implements,
+// without packages or generic arguments, into `out`.
+void java_supertypes(std::string_view head, std::vector<std::string_view>& out) {
+    head = head.substr(0, head.find('{'));
+    std::size_t at = head.find(" extends ");
+    if (at == std::string_view::npos) at = head.find(" implements ");
+    if (at == std::string_view::npos) return;
+    std::size_t depth = 0;
+    std::size_t start = std::string_view::npos;
+    const auto take = [&](std::size_t end) {
+        if (start == std::string_view::npos) return;
+        std::string_view name = head.substr(start, end - start);
+        if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
+        if (name != "extends" && name != "implements") out.push_back(name);
+        start = std::string_view::npos;
+    };
+    for (std::size_t i = at; i <= head.size(); ++i) {
+        const char c = i < head.size() ? head[i] : ' ';
+        if (c == '<') {
+            take(i);
+            ++depth;
+        } else if (c == '>') {
+            if (depth > 0) --depth;
+        } else if (depth == 0 && (text::is_name_byte(c) || c == '.')) {
+            if (start == std::string_view::npos) start = i;
+        } else if (depth == 0) {
+            take(i);
+        }
+    }
+}
+
+// Java: the names of the classes a bare call in `caller` may reach methods
+// of: those around it and, as far as their heads tell, the classes and
+// interfaces they extend or implement, up to a few levels, into `out`.
+// False when a head runs past its first line, which is all the index keeps
+// of it, so that what it extends is unknown.
+bool java_own_classes(const CallTables& tables, std::uint32_t caller, std::vector<std::string_view>& out) {
+    out.clear();
+    bool known = true;
+    std::vector<std::uint32_t> classes;
+    for (std::uint32_t at = tables.scopes.container(caller); at != kUnresolved && classes.size() < kClassDepth;
+         at = tables.scopes.container(at)) {
+        if (is_container_kind(tables.index.symbols[at].kind)) classes.push_back(at);
+    }
+    std::vector<std::string_view> supertypes;
+    for (std::size_t i = 0; i < classes.size() && i < kClassDepth * 4; ++i) {
+        const IndexSymbol& type = tables.index.symbols[classes[i]];
+        if (std::find(out.begin(), out.end(), type.name) != out.end()) continue;
+        out.push_back(type.name);
+        supertypes.clear();
+        if (type.signature) java_supertypes(*type.signature, supertypes);
+        if (!type.signature || type.signature->find('{') == std::string::npos) known = false;
+        for (const std::string_view name : supertypes) {
+            const std::uint32_t number = tables.names.find(name);
+            if (number == text::TextIds::kNone) continue;
+            // The first Java type of that name stands for it.
+            for (const std::uint32_t id : tables.names.group(number)) {
+                if (tables.index.files[tables.index.symbols[id].file_id].language == IndexLanguage::Java &&
+                    is_container_kind(tables.index.symbols[id].kind)) {
+                    classes.push_back(id);
+                    break;
+                }
+            }
+        }
+    }
+    return known;
+}
+
+// Step "builtin visibility": a bare call of a name on the language's
+// built-in list reaches only a definition the caller can see: in its own
+// file one at the top level or in a type or module around the caller, or in
+// another file one at the top level that the caller's file imports by that
+// name (Go: any file of the caller's package, its folder), or a method of
+// the caller's own class. In C++ and Rust its namespaces, types and inline
+// modules must also be around the caller. In Java, a method of a class the
+// caller's class extends or implements, as far as the class heads say, is
+// the caller's own as well, unless private to another file; where a head is
+// not known whole, any class's method that is not private to another file.
+void builtin_visibility_step(const CallTables& tables, const Caller& caller, std::string_view name,
+                             std::span<const std::uint32_t> candidates, std::vector<std::uint32_t>& out) {
+    std::vector<std::uint32_t>& importing = caller.scratch.preferred;
+    files_importing_name(tables, caller.file, name, importing);
+    const IndexSymbol& from = tables.index.symbols[caller.id];
+    const std::string_view folder = import_paths::folder_of(caller.file.file.path);
+    const bool java = caller.file.file.language == IndexLanguage::Java;
+    std::vector<std::string_view>& own_classes = caller.scratch.own_classes;
+    // A Java class whose head the index does not hold whole may inherit any class's methods.
+    const bool any_class = java && !java_own_classes(tables, caller.id, own_classes);
+    out.clear();
+    for (const std::uint32_t id : candidates) {
+        const IndexSymbol& symbol = tables.index.symbols[id];
+        if (!encloses(tables.scopes.qualifiers(id), tables.scopes.qualifiers(caller.id))) continue;
+        const std::uint32_t around = tables.scopes.container(id);
+        const bool top = around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
+        bool seen = false;
+        if (java && !top && (symbol.file_id == from.file_id || symbol.visibility != Visibility::Private) &&
+            (any_class || std::find(own_classes.begin(), own_classes.end(), tables.index.symbols[around].name) !=
+                              own_classes.end())) {
+            seen = true;  // a method of the caller's class, one around it, or one they inherit from
+        } else if (symbol.file_id == from.file_id) {
+            seen = top || holds(tables.index.symbols[around], from);
+        } else if (symbol.kind == IndexSymbolKind::Method && !tables.scopes.qualifiers(id).empty()) {
+            seen = true;  // a method of the caller's own class (its qualifiers enclose the caller's)
+        } else if (top && caller.file.file.language == IndexLanguage::Go) {
+            seen = import_paths::folder_of(tables.index.files[symbol.file_id].path) == folder;
+        } else if (top) {
+            seen = std::binary_search(importing.begin(), importing.end(), symbol.file_id);
+        }
+        if (seen) out.push_back(id);
+    }
+}
+
+// Step "bare call": a call without a receiver, or on one in a language
+// without methods, stands for any symbol of its name; a bare built-in, in
+// the languages whose methods are never called bare, only for a function of
+// no type, and only where the caller sees it (builtin visibility); a
+// built-in on a receiver there for nothing.
+Decision bare_call_step(const CallTables& tables, const Call& call) {
+    const model::CalledName& callee = call.callee;
+    const IndexLanguage language = call.caller.file.file.language;
+    if (!callee.bare && receivers_name_members(language)) return std::nullopt;
+    if (!callee.bare && callee.builtin) return kUnresolved;
+    if (!callee.builtin) return pick(tables, call.caller, call.all);
+    const bool free_only = bare_calls_reach_only_free_functions(language);
+    std::vector<std::uint32_t>& visible = call.caller.scratch.visible;
+    builtin_visibility_step(tables, call.caller, callee.name,
+                            free_only ? tables.groups.free(call.number, call.caller.file.family) : call.all, visible);
+    return pick(tables, call.caller, visible);
+}
+
+// Step "class receiver": a Java built-in name called on a class
+// (`StringUtils.isEmpty(s)`) stands for that class's own method.
+Decision class_receiver_step(const CallTables& tables, const Call& call) {
+    if (call.caller.file.file.language != IndexLanguage::Java || call.all.empty()) return std::nullopt;
+    for (const std::string& receiver : call.callee.receivers) {
+        const std::span<const std::uint32_t> own = tables.groups.members_of(call.callee.name, receiver);
+        if (!own.empty()) return pick(tables, call.caller, own);
+    }
+    return std::nullopt;
+}
+
+// Step "member and visibility": any other call on a receiver (not only on
+// modules) stands for a member of its name, and in C++, when no member has
+// it, for a function that may be a method of a class the parser could not
+// read (unread_methods); a built-in on such a receiver for nothing.
+std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_value) {
+    if (call.callee.builtin || !on_value) return kUnresolved;
+    const std::span<const std::uint32_t> members = tables.groups.members(call.number, call.caller.file.family);
+    if (members.empty() && call.caller.file.file.language == IndexLanguage::Cpp) {
+        return pick(tables, call.caller, unread_methods(call.all, tables.index));
+    }
+    return pick(tables, call.caller, members);
+}
+
+// The rules, in the order a call goes through them. Only symbols of the
+// caller's language family count.
+//   1. qualifier               a callee written with a path
+//   2. module receiver         calls on imported modules, beside the others
+//   3. bare call               no receiver, or a language without methods;
+//                              a built-in name through builtin visibility
+//   4. class receiver          Java built-ins called on a class
+//   5. member and visibility   any other receiver
+// Each step picks among its candidates the same way (pick): of those the
+// scope steps let the caller reach (nested scope, language boundary), the
+// one in the caller's own file, else in an imported file, else the lowest id.
+// The target of the step that decides, and those of step 2, into `targets`.
+void resolve_call(const CallTables& tables, const model::CalledName& callee, Caller& caller,
+                  std::vector<std::uint32_t>& targets) {
+    std::uint32_t target = kUnresolved;
+    if (callee.name.find("::") != std::string::npos) {
+        target = qualifier_step(tables, callee, caller);
+    } else if (const std::uint32_t number = tables.names.find(callee.name); number != text::TextIds::kNone) {
+        const Call call{callee, caller, number, tables.groups.all(number, caller.file.family)};
+        const bool on_value = module_receiver_step(tables, call, targets);
+        Decision decided = bare_call_step(tables, call);
+        if (!decided) decided = class_receiver_step(tables, call);
+        target = decided ? *decided : member_step(tables, call, on_value);
+    }
+    if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        targets.push_back(target);
+    }
+}
+
+}  // namespace
+
+EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch& scratch) {
+    EdgeList pairs;
+    const FileDerivations& derived = tables.derived[file.id];
+    const std::span<const std::vector<std::uint32_t>> import_targets = tables.resolved.targets[file.id];
+    const std::vector<std::string_view> go_packages =
+        go_import_packages(file, tables.index, tables.derived, import_targets);
+    CallerFile caller_file{file, import_targets, call_family(file.language),
+                           module_receivers(file, derived.import_names, go_packages), {}};
+    caller_file.module_files.resize(caller_file.modules.size());
+    std::vector<std::uint32_t>& targets = scratch.module_targets;
+    for (const SymbolCalls& entry : derived.calls) {
+        Caller caller{file.symbols_start + entry.caller, caller_file, scratch};
+        for (const model::CalledName& callee : entry.callees) {
+            targets.clear();
+            resolve_call(tables, callee, caller, targets);
+            for (const std::uint32_t to : targets) {
+                if (to != caller.id) pairs.emplace_back(caller.id, to);
+            }
+        }
+    }
+    return pairs;
+}
+
+}  // namespace tarvelline::index

@@ -1,0 +1,205 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "index/builder/file_derivations.hpp"
+#include "index/types.hpp"
+#include "text/text_ids.hpp"
+
+// The tables the call rules (call_rules.hpp) and the reference step read,
+// built once per graph.
+namespace tarvelline::index {
+
+// No symbol: a name or call that resolves to nothing.
+constexpr std::uint32_t kUnresolved = std::numeric_limits<std::uint32_t>::max();
+
+// The symbols' names, each numbered once (flat table, one probe a lookup) with
+// the ids of its symbols in ascending order: the same groups as the index's
+// name lookup, built from the symbols so that the hot loops below need no
+// hash map of strings.
+class NameGroups {
+public:
+    explicit NameGroups(const SymbolIndex& index);
+
+    // The number of `name`, or text::TextIds::kNone when no symbol has it.
+    std::uint32_t find(std::string_view name) const { return names_.find(name); }
+    std::size_t size() const { return names_.size(); }
+    std::span<const std::uint32_t> group(std::uint32_t name) const {
+        return std::span<const std::uint32_t>(members_).subspan(offsets_[name], offsets_[name + 1] - offsets_[name]);
+    }
+
+private:
+    text::TextIds names_;  // views into the index's symbol names
+    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t> members_;
+};
+
+// Picks the symbol a name stands for in a file: the first of its name in that
+// file, else the first in a file the file's imports resolved to, else the
+// first of all. Symbol ids ascend with file ids, so a group (ascending ids)
+// is ordered by file as well and the first two tests are binary searches.
+class NameResolver {
+public:
+    NameResolver(const SymbolIndex& index, const NameGroups& names,
+                 const std::vector<std::vector<std::uint32_t>>& imported)
+        : index_(index), names_(names), imported_(imported) {}
+
+    std::uint32_t resolve(std::string_view name, std::uint32_t context) const {
+        const std::uint32_t number = names_.find(name);
+        return number == text::TextIds::kNone ? kUnresolved : resolve_number(number, context);
+    }
+
+    // resolve() of the name numbered `number` in NameGroups.
+    std::uint32_t resolve_number(std::uint32_t number, std::uint32_t context) const {
+        return pick(names_.group(number), context, {});
+    }
+
+    // One of `group` (ascending ids, not empty): the first in a file of
+    // `preferred` (ascending), else as resolve() picks among a name's symbols.
+    std::uint32_t pick(std::span<const std::uint32_t> group, std::uint32_t context,
+                       std::span<const std::uint32_t> preferred) const {
+        for (const std::uint32_t file : preferred) {
+            if (const auto found = first_in_file(group, file)) return *found;
+        }
+        if (const auto own = first_in_file(group, context)) return *own;
+        const std::vector<std::uint32_t>& targets = imported_[context];
+        if (!targets.empty()) {
+            if (group.size() <= targets.size()) {
+                for (const std::uint32_t id : group) {
+                    if (std::binary_search(targets.begin(), targets.end(), file_of(id))) return id;
+                }
+            } else {
+                for (const std::uint32_t file : targets) {
+                    if (const auto found = first_in_file(group, file)) return *found;
+                }
+            }
+        }
+        return group.front();
+    }
+
+private:
+    std::uint32_t file_of(std::uint32_t id) const { return index_.symbols[id].file_id; }
+
+    std::optional<std::uint32_t> first_in_file(std::span<const std::uint32_t> group, std::uint32_t file) const {
+        const auto it = std::lower_bound(group.begin(), group.end(), file,
+                                         [&](std::uint32_t id, std::uint32_t f) { return file_of(id) < f; });
+        if (it == group.end() || file_of(*it) != file) return std::nullopt;
+        return *it;
+    }
+
+    const SymbolIndex& index_;
+    const NameGroups& names_;
+    const std::vector<std::vector<std::uint32_t>>& imported_;  // per file: resolved targets, sorted, unique
+};
+
+// The languages whose calls may reach each other's functions: C with C++,
+// JavaScript with TypeScript, each other language alone.
+std::uint8_t call_family(IndexLanguage language);
+
+// The symbols a call may stand for, by name and language family: every
+// symbol of the name (for a bare call), and its members, the functions inside
+// an impl block, trait, class or struct or assigned to a member (for a call
+// on a receiver). Each name's symbols are ordered by family, then id, so the
+// symbols of one family are a run of ascending ids, picked from as
+// NameResolver picks from a whole name's.
+class CallGroups {
+public:
+    CallGroups(const SymbolIndex& index, const NameGroups& names, std::span<const FileDerivations> derived);
+
+    std::span<const std::uint32_t> all(std::uint32_t name, std::uint8_t family) const {
+        return run(all_, all_offsets_, name, family);
+    }
+    std::span<const std::uint32_t> members(std::uint32_t name, std::uint8_t family) const {
+        return run(members_, member_offsets_, name, family);
+    }
+    // The symbols of the name that are no members.
+    std::span<const std::uint32_t> free(std::uint32_t name, std::uint8_t family) const {
+        return run(free_, free_offsets_, name, family);
+    }
+    std::uint8_t family_of_symbol(std::uint32_t id) const { return families_[id]; }
+    // The Java methods named `name` of a class named `owner`, ascending.
+    std::span<const std::uint32_t> members_of(std::string_view name, std::string_view owner) const {
+        const auto found = by_class_.find(ClassMember{name, owner});
+        if (found == by_class_.end()) return {};
+        return found->second;
+    }
+
+private:
+    struct ClassMember {
+        std::string_view name;
+        std::string_view owner;
+        bool operator==(const ClassMember&) const = default;
+    };
+    struct ClassMemberHash {
+        std::size_t operator()(const ClassMember& key) const {
+            const KeyedTextHash hash;
+            return hash(key.name) ^ (hash(key.owner) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+
+    std::span<const std::uint32_t> run(const std::vector<std::uint32_t>& ids, const std::vector<std::size_t>& offsets,
+                                       std::uint32_t name, std::uint8_t family) const {
+        const auto begin = ids.begin() + static_cast<std::ptrdiff_t>(offsets[name]);
+        const auto end = ids.begin() + static_cast<std::ptrdiff_t>(offsets[name + 1]);
+        const auto first = std::partition_point(begin, end, [&](std::uint32_t id) { return families_[id] < family; });
+        const auto last = std::partition_point(first, end, [&](std::uint32_t id) { return families_[id] == family; });
+        return {std::to_address(first), static_cast<std::size_t>(last - first)};
+    }
+
+    std::vector<std::uint8_t> families_;  // per symbol
+    std::vector<std::uint32_t> all_;
+    std::vector<std::size_t> all_offsets_;
+    std::vector<std::uint32_t> members_;
+    std::vector<std::size_t> member_offsets_;
+    std::vector<std::uint32_t> free_;
+    std::vector<std::size_t> free_offsets_;
+    std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
+};
+
+// Per symbol, whether it belongs to a type or object: a method, or a symbol
+// whose nearest qualifier is no module or namespace.
+std::vector<bool> member_symbols(const SymbolIndex& index, std::span<const FileDerivations> derived);
+
+// What the scope rules of a call read about each symbol: the function it is
+// nested in, whether it sits in a C++ namespace or class, and the names a
+// qualified call writes before it (SymbolQualifiers).
+class CallScopes {
+public:
+    CallScopes(const SymbolIndex& index, std::span<const FileDerivations> derived);
+
+    // The function or method whose body holds the function `id` (innermost
+    // enclosing symbol, by lines), or kUnresolved: for a function that
+    // belongs to no type or object, which only that body can call by name.
+    std::uint32_t nested_in(std::uint32_t id) const { return nested_in_[id]; }
+    // The innermost symbol of `id`'s file that begins before `id`'s first line
+    // and ends after its last, or kUnresolved.
+    std::uint32_t container(std::uint32_t id) const { return container_[id]; }
+    // Whether `id` is a C++ symbol inside a namespace or class.
+    bool in_cpp_scope(std::uint32_t id) const { return in_cpp_scope_[id]; }
+    // The names of the types and namespaces around `id`, nearest first.
+    std::span<const std::string> qualifiers(std::uint32_t id) const {
+        return qualifiers_[id] == nullptr ? std::span<const std::string>() : qualifiers_[id]->names;
+    }
+
+private:
+    std::vector<std::uint32_t> container_;
+    std::vector<std::uint32_t> nested_in_;
+    std::vector<bool> in_cpp_scope_;
+    std::vector<const SymbolQualifiers*> qualifiers_;  // null when none
+};
+
+// Step 1's imports resolved: per file, each import's targets in the
+// resolver's order, and the sorted distinct files of them all.
+struct ResolvedImports {
+    std::vector<std::vector<std::vector<std::uint32_t>>> targets;  // [file][import]
+    std::vector<std::vector<std::uint32_t>> imported;               // per file
+};
+
+}  // namespace tarvelline::index

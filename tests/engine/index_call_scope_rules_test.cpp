@@ -1,0 +1,177 @@
+// Call edges that a caller's view of the names limits: a built-in name links
+// only to a definition the caller can see, a function nested in another
+// function only to calls from within it, and a C caller never to a C++
+// namespace or class. Each case names the edge the looser rules used to add.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "index/builder/core.hpp"
+#include "call_edges_support.hpp"
+
+using namespace tarvelline::index;
+using namespace tarvelline::test_support;
+
+namespace {
+
+void write_repository(const TempDir& repo) {
+    // Python: a set() nested in a test, one of the caller's own file, a
+    // built-in name imported by name, and one of a module imported whole.
+    repo.write("tests/test_cli.py", "def test_values():\n    def set(key):\n        pass\n    set(1)\n");
+    repo.write("app.py", "def run():\n    set(1)\n");
+    repo.write("own.py", "def sorted(x):\n    pass\n\ndef use():\n    sorted(2)\n");
+    repo.write("store.py", "def open(p):\n    pass\n");
+    repo.write("reader.py", "from store import open\n\ndef read():\n    open(1)\n");
+    repo.write("util.py", "def format(k):\n    pass\n");
+    repo.write("cfg.py", "import util\n\ndef configure():\n    util.format(1)\n");
+    repo.write("nest.py",
+               "def outer():\n    def helper():\n        pass\n    helper()\n\ndef other():\n    helper()\n");
+    // C and C++: printf of a formatting library's namespace, a C++ namespace
+    // and a global C++ function called from C, and a C file's own printf.
+    repo.write("fmt/printf.cc", "namespace fmt {\nint printf(const char* f) { return 0; }\n}\n");
+    repo.write("c/main.c", "#include <stdio.h>\nint main(void) { printf(\"x\"); return 0; }\n");
+    repo.write("cc/helper.cc", "#include <cstdio>\nvoid log_line() { printf(\"y\"); }\n");
+    repo.write("cc/ns.cc", "namespace util {\nvoid flush_all() {}\n}\nvoid reset_all() {}\n");
+    repo.write("c/use.c", "void go(void) { flush_all(); reset_all(); }\n");
+    repo.write("c/own.c", "int printf(const char* f) { return 0; }\nvoid say(void) { printf(\"z\"); }\n");
+    // Java: Object's own getClass() beside a utility's static getClass(...),
+    // and a class that defines one of its own.
+    repo.write("java/ClassUtils.java",
+               "class ClassUtils {\n  static Class<?> getClass(ClassLoader l, String n) { return null; }\n}\n");
+    repo.write("java/Widget.java", "class Widget {\n  String name() { return getClass().getName(); }\n}\n");
+    repo.write("java/Node.java", "class Node {\n  Object getClass(int x) { return null; }\n"
+                                 "  void show() { getClass(1); }\n}\n");
+    // Java: an inner class's method calls its outer class's own size().
+    repo.write("java/Outer.java", "class Outer {\n  int size() { return 0; }\n  class Itr {\n"
+                                  "    boolean hasNext() {\n      return size() > 0;\n    }\n  }\n}\n");
+    // Java: a class inherits its base's size(), not its base's private isEmpty().
+    repo.write("java/Base.java", "class Base {\n  int size() { return 1; }\n"
+                                 "  private boolean isEmpty() { return true; }\n}\n");
+    repo.write("java/Derived.java", "class Derived extends Base<String> implements Sized {\n  void f() {\n"
+                                    "    size();\n    isEmpty();\n  }\n}\n");
+    // Rust: iter imported from outside the repository, a function nested in a
+    // benchmark, a Self:: path, and a method called inside ready!.
+    repo.write("rs/Cargo.toml", "[package]\nname = \"rs\"\n");
+    repo.write("rs/src/lib.rs", "use futures::stream::iter;\npub fn stream_all() {\n    iter(vec![1]);\n}\n");
+    repo.write("rs/benches/bench.rs", "fn bench_iter() {\n    fn iter(x: u32) {}\n    iter(1);\n}\n");
+    repo.write("rs/src/list.rs", "pub struct List;\nimpl List {\n    pub fn iter(&self) {}\n"
+                                 "    pub fn walk(&self) {\n        Self::iter(self);\n    }\n}\n");
+    repo.write("rs/src/io.rs", "struct W;\nimpl W {\n    fn flush_buf(&mut self) {}\n"
+                               "    fn poll_flush(&mut self) {\n        ready!(self.flush_buf(cx))?;\n    }\n}\n");
+    // TypeScript: an aliased import, a name from an outside package, another
+    // package's parse and warn, and a warn imported from the file defining it.
+    repo.write("ts/compiler/src/parser.ts", "export function baseParse(s: string) {}\n");
+    repo.write("ts/other/src/parse.ts", "export function parse(s: string) {}\nexport function warn(m: string) {}\n");
+    repo.write("ts/compiler/test/parse.spec.ts",
+               "import { baseParse as parse } from '../src/parser'\nimport { warn } from '@vue/shared'\n"
+               "function check(t: string) {\n  parse(t)\n  warn(t)\n}\n");
+    repo.write("ts/lib/log.ts", "export function warn(m: string) {}\n");
+    repo.write("ts/lib/use.ts", "import { warn } from './log'\nfunction note() {\n  warn('x')\n}\n");
+    // JavaScript: an ES class's method and an object's method shorthand.
+    repo.write("js/shapes.js", "class Shape {\n  area() { return 0; }\n}\nconst api = {\n  h() {}\n};\n"
+                               "function draw(s) {\n  s.area();\n  api.h();\n}\n");
+    // JavaScript, minified: a function that begins on another's last line is not nested in it.
+    repo.write("js/min.js", "function q(){\nreturn 1}function b(n){return n}\nfunction c(){return b(1)}\n");
+    // JavaScript: a function assigned inside one method to a variable of the
+    // closure around it, called from a sibling method; a local one is not.
+    repo.write("js/xhr.js", "function transport(o) {\n  var callback;\n  return {\n    send: function() {\n"
+                            "      callback = function(type) {\n        return type;\n      };\n"
+                            "      function local() {\n        return 1;\n      }\n    },\n"
+                            "    abort: function() {\n      callback();\n      local();\n    }\n  };\n}\n");
+    // JavaScript: a parameter named like another function's local one, and
+    // like an object's property in another file: neither stands for it.
+    repo.write("js/serialize.js", "function param(a) {\n  var add = function(k) {\n    return k;\n  };\n}\n"
+                                  "function build(prefix, add) {\n  add(prefix);\n}\n");
+    repo.write("js/traversing.js", "var api = {\n  add: function(s) {\n    return s;\n  }\n};\n");
+    // Rust: two helpers of one name, each nested in its own function.
+    repo.write("rs/src/time.rs", "fn duration() {\n    fn check(s: u64) {\n        s;\n    }\n    check(1);\n}\n"
+                                 "fn system_time() {\n    fn check(s: u64) {\n        s;\n    }\n    check(2);\n}\n");
+    // Go: a built-in name defined by the caller's package, seen from another.
+    repo.write("go/a.go", "package p\n\nfunc copy(x int) {}\n");
+    repo.write("go/b.go", "package p\n\nfunc use() {\n\tcopy(1)\n}\n");
+    repo.write("go/sub/c.go", "package sub\n\nfunc other() {\n\tcopy(2)\n}\n");
+}
+
+struct ScopeCase {
+    const char* what;
+    const char* path;
+    const char* caller;
+    CallTargets expected;
+    const char* wrong;  // the edge the looser rules added, or empty
+};
+
+TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
+    TempDir repo;
+    write_repository(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const ScopeCase cases[] = {
+        {"Python set() in another module, nested in a test", "app.py", "run", {}, "tests/test_cli.py:set"},
+        {"Python set() inside the test that nests it", "tests/test_cli.py", "test_values",
+         {"tests/test_cli.py:set"}, ""},
+        {"Python built-in name of the caller's own file", "own.py", "use", {"own.py:sorted"}, ""},
+        {"Python built-in name imported by name", "reader.py", "read", {"store.py:open"}, ""},
+        {"Python built-in name on an imported module", "cfg.py", "configure", {"util.py:format"}, ""},
+        {"Python nested function called from outside its function", "nest.py", "other", {}, "nest.py:helper"},
+        {"Python nested function called from its function", "nest.py", "outer", {"nest.py:helper"}, ""},
+        {"C printf, a C++ namespace's printf", "c/main.c", "main", {}, "fmt/printf.cc:printf"},
+        {"C++ printf, another file's namespace printf", "cc/helper.cc", "log_line", {}, "fmt/printf.cc:printf"},
+        {"C call to a C++ namespace's function; a global one links", "c/use.c", "go", {"cc/ns.cc:reset_all"},
+         "cc/ns.cc:flush_all"},
+        {"C printf of the caller's own file", "c/own.c", "say", {"c/own.c:printf"}, ""},
+        {"Java getClass(), a utility class's static getClass", "java/Widget.java", "name", {},
+         "java/ClassUtils.java:getClass"},
+        {"Java getClass of the caller's own class", "java/Node.java", "show", {"java/Node.java:getClass"}, ""},
+        {"Java built-in name of the class around an inner class", "java/Outer.java", "hasNext",
+         {"java/Outer.java:size"}, ""},
+        {"Java built-in names of the class a class extends, not its private one", "java/Derived.java", "f",
+         {"java/Base.java:size"}, ""},
+        {"Rust iter imported from outside, a function nested in a benchmark", "rs/src/lib.rs", "stream_all", {},
+         "rs/benches/bench.rs:iter"},
+        {"Rust nested iter inside its benchmark", "rs/benches/bench.rs", "bench_iter", {"rs/benches/bench.rs:iter"},
+         ""},
+        {"Rust Self:: path", "rs/src/list.rs", "walk", {"rs/src/list.rs:iter"}, ""},
+        {"Rust method inside ready!", "rs/src/io.rs", "poll_flush", {"rs/src/io.rs:flush_buf"}, ""},
+        {"TypeScript aliased and outside imports, another package's parse and warn", "ts/compiler/test/parse.spec.ts",
+         "check", {}, "ts/other/src/parse.ts:parse"},
+        {"TypeScript warn imported from the file defining it", "ts/lib/use.ts", "note", {"ts/lib/log.ts:warn"}, ""},
+        {"JavaScript ES class method and method shorthand", "js/shapes.js", "draw",
+         {"js/shapes.js:area", "js/shapes.js:h"}, ""},
+        {"JavaScript function sharing a line with the end of another", "js/min.js", "c", {"js/min.js:b"}, ""},
+        {"JavaScript function assigned to a closure's variable, and a local one", "js/xhr.js", "abort",
+         {"js/xhr.js:callback"}, "js/xhr.js:local"},
+        {"JavaScript name of another function's local: no other file's symbol instead", "js/serialize.js", "build",
+         {}, "js/serialize.js:add"},
+        {"Go built-in name of the caller's package", "go/b.go", "use", {"go/a.go:copy"}, ""},
+        {"Go built-in name of another package", "go/sub/c.go", "other", {}, "go/a.go:copy"},
+    };
+    for (const ScopeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CallTargets got = callees(b, c.path, c.caller);
+        EXPECT_EQ(got, c.expected);
+        if (*c.wrong != '\0') {
+            EXPECT_EQ(got.count(c.wrong), 0u);
+        }
+    }
+}
+
+// Two helpers of one name, each nested in its own function: each function
+// calls its own, the second one too, though the first has the lower id.
+TEST(IndexCallScopeRules, ANestedHelperOfTheCallersOwnIsTakenOverAnotherOfItsName) {
+    TempDir repo;
+    write_repository(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> lines;  // (caller's first line, callee's)
+    for (const Edge& edge : b.graph.symbol_calls) {
+        const IndexSymbol& from = b.index.symbols[edge.first];
+        const IndexSymbol& to = b.index.symbols[edge.second];
+        if (b.index.files[from.file_id].path == "rs/src/time.rs") {
+            lines.emplace(from.span.start_line, to.span.start_line);
+        }
+    }
+    EXPECT_EQ(lines, (std::set<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}, {7, 8}}));
+}
+
+}  // namespace
