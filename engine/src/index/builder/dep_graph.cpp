@@ -11,6 +11,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
+#include "index/builder/member_visibility.hpp"
 #include "index/builder/module_receivers.hpp"
 #include "index/builder/qualified_calls.hpp"
 #include "index/import_resolution.hpp"
@@ -352,14 +353,16 @@ void add_import_edges(const ResolvedImports& resolved, DepGraph& graph) {
 // picked among its candidates of the caller's language family as a plain name is.
 std::uint32_t resolve_qualified(std::string_view callee, std::uint32_t caller, std::uint32_t file,
                                 const NameResolver& resolver, const QualifiedCallTargets& qualified,
-                                const CallGroups& groups, std::vector<std::uint32_t>& candidates,
-                                std::vector<std::uint32_t>& preferred) {
+                                const CallGroups& groups, const MemberVisibility& visibility,
+                                std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred,
+                                std::vector<std::uint32_t>& kept) {
     const std::optional<CalleePath> path = callee_path(callee);
     if (!path) return kUnresolved;
     qualified.find(*path, caller, file, candidates, preferred);
     const std::uint8_t family = groups.family_of_symbol(caller);
     std::erase_if(candidates, [&](std::uint32_t id) { return groups.family_of_symbol(id) != family; });
-    return candidates.empty() ? kUnresolved : resolver.pick(candidates, file, preferred);
+    const std::span<const std::uint32_t> shown = visibility.visible(candidates, file, kept);
+    return shown.empty() ? kUnresolved : resolver.pick(shown, file, preferred);
 }
 
 // The files a module a file imports resolves to, once asked for; a Python
@@ -520,7 +523,8 @@ bool resolve_module_receivers(const model::CalledName& callee, std::span<const s
 // caller's language family count.
 std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller, const NameResolver& resolver,
                             const NameGroups& names, const CallGroups& groups, const SymbolIndex& index,
-                            const ImportResolver& imports, std::vector<std::uint32_t>& module_targets) {
+                            const ImportResolver& imports, const MemberVisibility& visibility,
+                            std::vector<std::uint32_t>& kept, std::vector<std::uint32_t>& module_targets) {
     const std::uint32_t number = names.find(callee.name);
     if (number == text::TextIds::kNone) return kUnresolved;
     const std::uint32_t file = caller.file.id;
@@ -531,9 +535,9 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
         on_value = resolve_module_receivers(callee, all, caller, resolver, index, imports, module_targets);
     }
     if (callee.bare || !receivers_name_members(language)) {
-        const std::span<const std::uint32_t> bare = callee.builtin && bare_calls_reach_only_free_functions(language)
-                                                        ? groups.free(number, caller.family)
-                                                        : all;
+        const std::span<const std::uint32_t> bare = visibility.visible(
+            callee.builtin && bare_calls_reach_only_free_functions(language) ? groups.free(number, caller.family) : all,
+            file, kept);
         if (!callee.bare && callee.builtin) return kUnresolved;
         return bare.empty() ? kUnresolved : resolver.pick(bare, file, {});
     }
@@ -541,12 +545,13 @@ std::uint32_t resolve_plain(const model::CalledName& callee, CallerFile& caller,
         for (const std::string& receiver : callee.receivers) {
             if (all.empty()) break;
             // `StringUtils.isEmpty(s)`: the isEmpty of a class named StringUtils.
-            const std::span<const std::uint32_t> own = groups.members_of(callee.name, receiver);
+            const std::span<const std::uint32_t> own =
+                visibility.visible(groups.members_of(callee.name, receiver), file, kept);
             if (!own.empty()) return resolver.pick(own, file, {});
         }
     }
     if (callee.builtin || !on_value) return kUnresolved;
-    const std::span<const std::uint32_t> members = groups.members(number, caller.family);
+    const std::span<const std::uint32_t> members = visibility.visible(groups.members(number, caller.family), file, kept);
     if (members.empty() && language == IndexLanguage::Cpp) {
         const std::vector<std::uint32_t> functions = unread_methods(all, index);
         return functions.empty() ? kUnresolved : resolver.pick(functions, file, {});
@@ -559,6 +564,7 @@ struct CallScratch {
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> preferred;
     std::vector<std::uint32_t> module_targets;  // a callee's targets, in order
+    std::vector<std::uint32_t> visible;         // candidates left by MemberVisibility
 };
 
 // What step 2 reads, built once for all files.
@@ -568,10 +574,19 @@ struct CallTables {
     const NameGroups& names;
     const CallGroups& groups;
     const QualifiedCallTargets& qualified;
+    const MemberVisibility& visibility;
     const ImportResolver& imports;
     const ResolvedImports& resolved;
     std::span<const FileDerivations> derived;
 };
+
+// own_class_member of a Python callee called on self or cls.
+std::optional<std::uint32_t> own_class_target(const CallTables& tables, const model::CalledName& callee,
+                                              std::uint32_t caller) {
+    const std::uint32_t number = tables.names.find(callee.name);
+    if (number == text::TextIds::kNone) return std::nullopt;
+    return own_class_member(tables.index, caller, tables.names.group(number));
+}
 
 // Step 2 for one file: its (caller, callee) pairs in the order of its calls.
 EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch& scratch) {
@@ -589,11 +604,18 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
         for (const model::CalledName& callee : entry.callees) {
             const bool plain = callee.name.find("::") == std::string::npos;
             module_targets.clear();
+            // `self.f()` and `cls.f()` in Python: f of the caller's own class first.
+            const std::optional<std::uint32_t> own =
+                plain && called_on_own_class(callee, file.language) ? own_class_target(tables, callee, caller)
+                                                                    : std::nullopt;
+            if (own) module_targets.push_back(*own);
             const std::uint32_t target =
-                plain ? resolve_plain(callee, caller_file, tables.resolver, tables.names, tables.groups, tables.index,
-                                      tables.imports, module_targets)
-                      : resolve_qualified(callee.name, caller, file.id, tables.resolver, tables.qualified,
-                                          tables.groups, scratch.candidates, scratch.preferred);
+                own && called_only_on_own_class(callee) ? kUnresolved
+                : plain ? resolve_plain(callee, caller_file, tables.resolver, tables.names, tables.groups, tables.index,
+                                        tables.imports, tables.visibility, scratch.visible, module_targets)
+                        : resolve_qualified(callee.name, caller, file.id, tables.resolver, tables.qualified,
+                                            tables.groups, tables.visibility, scratch.candidates, scratch.preferred,
+                                            scratch.visible);
             if (target != kUnresolved &&
                 std::find(module_targets.begin(), module_targets.end(), target) == module_targets.end()) {
                 module_targets.push_back(target);
@@ -666,7 +688,9 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
                          [&] { qualified.emplace(index, derived, imports); });
     add_import_edges(resolved, graph);
     const NameResolver resolver(index, *names, resolved.imported);
-    add_call_edges(CallTables{index, resolver, *names, *groups, *qualified, imports, resolved, derived}, graph);
+    const MemberVisibility visibility(index, derived, qualified->rust_targets());
+    add_call_edges(CallTables{index, resolver, *names, *groups, *qualified, visibility, imports, resolved, derived},
+                   graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {
