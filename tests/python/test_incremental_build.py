@@ -261,6 +261,10 @@ def test_visibility_edits_reach_the_graph(tmp_path):
         edges = [(e["caller"], e["callee"]) for e in tarvelline.get_call_graph(str(repo))["edges"]]
         assert edges == ([("flags", "short")] if linked else [])
         assert state_bytes(repo) == forced_state(repo)
+    # The trait's impl unchanged, its derivations come from the cache.
+    write_files(repo, {"app/src/lib.rs": "\nfn flags(h: Help) {\n    h.short();\n}\n"})
+    tarvelline.build_index(str(repo), incremental=True)
+    assert [(e["caller"], e["callee"]) for e in tarvelline.get_call_graph(str(repo))["edges"]] == [("flags", "short")]
 
 
 def test_a_fifo_or_link_at_the_cache_name(tmp_path):
