@@ -20,8 +20,12 @@ inline index::BuiltIndex build_fixture_index(const TempDir& repo) {
     return std::move(result).value();
 }
 
+// Whether callees() names each method's class too ("file:name@Class").
+enum class Owners { Hidden, Shown };
+
 // "file:name" of every symbol that the function or method `name` of file `path` calls.
-inline CallTargets callees(const index::BuiltIndex& b, std::string_view path, std::string_view name) {
+inline CallTargets callees(const index::BuiltIndex& b, std::string_view path, std::string_view name,
+                           Owners owners = Owners::Hidden) {
     using namespace tarvelline::index;
     const auto file = file_id_by_path(b.index, path);
     if (!file) throw std::runtime_error("no file " + std::string(path));
@@ -33,7 +37,9 @@ inline CallTargets callees(const index::BuiltIndex& b, std::string_view path, st
         for (const Edge& edge : b.graph.symbol_calls) {
             if (edge.first != s.id) continue;
             const IndexSymbol& target = b.index.symbols[edge.second];
-            out.insert(b.index.files[target.file_id].path + ":" + target.name);
+            std::string shown = b.index.files[target.file_id].path + ":" + target.name;
+            if (owners == Owners::Shown && target.parent) shown += "@" + b.index.symbols[*target.parent].name;
+            out.insert(shown);
         }
     }
     if (!found) throw std::runtime_error("no function " + std::string(name) + " in " + std::string(path));

@@ -198,7 +198,8 @@ def decode_cache(repo):
         return {"content_hash": r.take(32), "language": LANGUAGES[r.uint()], "digest": r.take(32),
                 "calls": r.list(lambda: (r.uint(), r.list(callee))), "words": r.list(r.text),
                 "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint())),
-                "bindings": r.list(lambda: (r.text(), r.uint(), r.uint())), "package": r.text()}
+                "bindings": r.list(lambda: (r.text(), r.uint(), r.uint())), "package": r.text(),
+                "trait_opened": r.list(r.uint)}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -209,7 +210,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 5 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 6 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # Stamped with the digests of the graph's inputs and of graph.bin.
     assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.
@@ -242,6 +243,28 @@ def test_cache_layout(tmp_path):
     names = [s["name"] for s in index["symbols"][lib["symbols_start"]:lib["symbols_end"]]]
     entry = next(e for e in cache["entries"] if e["content_hash"] == lib["content_hash"])
     assert entry["qualifiers"] == [(names.index("get"), ["S"], 0)]
+    assert entry["trait_opened"] == []
+
+
+def test_visibility_edits_reach_the_graph(tmp_path):
+    # A method without pub is hidden from another crate; pub, or an impl of a
+    # trait, shows it. Each edit alone rebuilds the graph as a full build does.
+    repo = tmp_path / "repo"
+    lib = "pub struct Help;\nimpl {} {{\n    {}fn short(&mut self) {{}}\n}}\n"
+    write_files(repo, {"cli/Cargo.toml": "[package]\nname = \"cli\"\n", "cli/src/lib.rs": lib.format("Help", ""),
+                       "app/Cargo.toml": "[package]\nname = \"app\"\n",
+                       "app/src/lib.rs": "fn flags(h: Help) {\n    h.short();\n}\n"})
+    tarvelline.build_index(str(repo))
+    for head, modifier, linked in [("Help", "pub ", True), ("Help", "", False), ("Display for Help", "", True)]:
+        write_files(repo, {"cli/src/lib.rs": lib.format(head, modifier)})
+        assert tarvelline.build_index(str(repo), incremental=True)["files_updated"] == 1
+        edges = [(e["caller"], e["callee"]) for e in tarvelline.get_call_graph(str(repo))["edges"]]
+        assert edges == ([("flags", "short")] if linked else [])
+        assert state_bytes(repo) == forced_state(repo)
+    # The trait's impl unchanged, its derivations come from the cache.
+    write_files(repo, {"app/src/lib.rs": "\nfn flags(h: Help) {\n    h.short();\n}\n"})
+    tarvelline.build_index(str(repo), incremental=True)
+    assert [(e["caller"], e["callee"]) for e in tarvelline.get_call_graph(str(repo))["edges"]] == [("flags", "short")]
 
 
 def test_a_fifo_or_link_at_the_cache_name(tmp_path):

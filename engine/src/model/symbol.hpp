@@ -78,6 +78,9 @@ struct Symbol {
     std::vector<std::string> qualifiers;
     // How many of the last qualifiers name modules or namespaces; the others name types.
     std::uint32_t module_qualifiers = 0;
+    // Rust functions and methods without `pub` written in a trait or in an
+    // impl of one, which are as visible as the trait. Not serialised.
+    bool opened_by_trait = false;
     // Byte offsets of the definition in the parsed text, the end exclusive;
     // both 0 when unknown. They let a view of a very long line keep the
     // symbol's own bytes (text/line_excerpt.hpp).

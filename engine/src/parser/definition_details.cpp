@@ -22,6 +22,7 @@ struct NodeDetails {
     std::optional<std::string> signature;
     std::optional<std::string> docstring;
     model::Visibility visibility = model::Visibility::Public;
+    bool opened_by_trait = false;
     std::optional<std::optional<std::string>> parent;
     std::optional<details::CallList> calls;
     std::optional<Inheritance> inheritance;
@@ -77,6 +78,7 @@ void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& co
     symbol.docstring = hand_over(node.docstring, last);
     symbol.parent = is_method(symbol) ? hand_over(*node.parent, last) : std::nullopt;
     symbol.visibility = node.visibility;
+    symbol.opened_by_trait = takes_calls(symbol) && node.opened_by_trait;
     symbol.calls = takes_calls(symbol) ? owned_names(context.names_of(*node.calls)) : std::vector<std::string>{};
     symbol.called = takes_calls(symbol) ? owned_calls(context.names_of(*node.calls)) : std::vector<model::CalledName>{};
     symbol.extends = takes_bases(symbol) ? hand_over(node.inheritance->extends, last) : std::nullopt;
@@ -113,6 +115,9 @@ void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool
         node.signature = details::signature_of(definition, head, context);
         node.docstring = details::docstring_of(head, context);
         node.visibility = details::visibility_of(head, context);
+        // Only a Rust function without `pub` needs it, and only the call graph reads it.
+        node.opened_by_trait = context.language() == Language::Rust && node.visibility == model::Visibility::Private &&
+                               details::opened_by_trait(definition, context);
     }
     if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
     if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);

@@ -188,16 +188,26 @@ bool reachable(const CallTables& tables, const Caller& caller, std::uint32_t can
     return nested_scope_step(tables, caller.id, candidate) && language_boundary_step(tables, caller, candidate);
 }
 
+// Step "member visibility": of `candidates`, those the caller's language
+// lets it name (member_visibility.hpp): no Rust function without `pub` of
+// another crate, no `private` Java, Kotlin or C# function of another file.
+std::span<const std::uint32_t> member_visibility_step(const CallTables& tables, Caller& caller,
+                                                      std::span<const std::uint32_t> candidates) {
+    return tables.visibility.visible(candidates, caller.file.file.id, caller.scratch.shown);
+}
+
 // The last step of every other: the target among `candidates`
-// (ascending, of the caller's family) that the scope steps let the caller
-// reach: the first in a file of `preferred`, else in the caller's own file,
+// (ascending, of the caller's family) that member visibility shows and the
+// scope steps let the caller reach: the first in a file of `preferred`, else
+// in the caller's own file,
 // else in a file the caller's file imports, else the first of all (the
 // lowest id). The scope steps rule out few symbols, so the pick is tried
 // first and the candidates are narrowed only when it fails them; then the
 // lowest id is no longer taken, since the name the caller uses is most
 // likely a local one of its own that no definition stands for.
-std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> candidates,
+std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> shown_or_not,
                    std::span<const std::uint32_t> preferred = {}) {
+    const std::span<const std::uint32_t> candidates = member_visibility_step(tables, caller, shown_or_not);
     if (candidates.empty()) return kUnresolved;
     const std::uint32_t file = caller.file.file.id;
     const std::uint32_t first = tables.resolver.pick(candidates, file, preferred);
@@ -450,6 +460,19 @@ Decision class_receiver_step(const CallTables& tables, const Call& call) {
     return std::nullopt;
 }
 
+// Step "own class": Python's `self.f()` and `cls.f()` in a method stand
+// first for the f of the caller's own class, a method of it or a class
+// written inside it (`raise self.Custom()`). True when the call is on
+// nothing else, and so decided.
+bool own_class_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& targets) {
+    if (!called_on_own_class(call.callee, call.caller.file.file.language)) return false;
+    const std::optional<std::uint32_t> own =
+        own_class_member(tables.index, call.caller.id, tables.names.group(call.number));
+    if (!own) return false;
+    targets.push_back(*own);
+    return called_only_on_own_class(call.callee);
+}
+
 // Step "member and visibility": any other call on a receiver (not only on
 // modules) stands for a member of its name, and in C++, when no member has
 // it, for a function that may be a method of a class the parser could not
@@ -466,15 +489,17 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 // The rules, in the order a call goes through them. Only symbols of the
 // caller's language family count.
 //   1. qualifier               a callee written with a path
-//   2. module receiver         calls on imported modules, beside the others
-//   3. bare call               no receiver, or a language without methods;
+//   2. own class               Python calls on self and cls, beside the others
+//   3. module receiver         calls on imported modules, beside the others
+//   4. bare call               no receiver, or a language without methods;
 //                              a built-in name through builtin visibility
-//   4. class receiver          Java built-ins called on a class
-//   5. member and visibility   any other receiver
-// Each step picks among its candidates the same way (pick): of those the
-// scope steps let the caller reach (nested scope, language boundary), the
-// one in the caller's own file, else in an imported file, else the lowest id.
-// The target of the step that decides, and those of step 2, into `targets`.
+//   5. class receiver          Java built-ins called on a class
+//   6. member and visibility   any other receiver
+// Each step picks among its candidates the same way (pick): of those member
+// visibility shows and the scope steps let the caller reach (nested scope,
+// language boundary), the one in the caller's own file, else in an imported
+// file, else the lowest id. The target of the step that decides, and those
+// of steps 2 and 3, into `targets`.
 void resolve_call(const CallTables& tables, const model::CalledName& callee, Caller& caller,
                   std::vector<std::uint32_t>& targets) {
     std::uint32_t target = kUnresolved;
@@ -482,6 +507,7 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
         target = qualifier_step(tables, callee, caller);
     } else if (const std::uint32_t number = tables.names.find(callee.name); number != text::TextIds::kNone) {
         const Call call{callee, caller, number, tables.groups.all(number, caller.file.family)};
+        if (own_class_step(tables, call, targets)) return;
         const bool on_value = module_receiver_step(tables, call, targets);
         Decision decided = bare_call_step(tables, call);
         if (!decided) decided = class_receiver_step(tables, call);

@@ -6,6 +6,7 @@
 
 #include "index/builder/call_tables.hpp"
 #include "index/builder/file_derivations.hpp"
+#include "index/builder/member_visibility.hpp"
 #include "index/builder/qualified_calls.hpp"
 #include "index/import_resolution.hpp"
 #include "index/types.hpp"
@@ -20,6 +21,7 @@ struct CallTables {
     const CallGroups& groups;
     const CallScopes& scopes;
     const QualifiedCallTargets& qualified;
+    const MemberVisibility& visibility;
     const ImportResolver& imports;
     const ResolvedImports& resolved;
     std::span<const FileDerivations> derived;
@@ -32,6 +34,7 @@ struct CallScratch {
     std::vector<std::uint32_t> module_targets;  // a callee's targets, in order
     std::vector<std::uint32_t> visible;         // a built-in's candidates the caller sees
     std::vector<std::uint32_t> reachable;       // candidates the scope rules leave
+    std::vector<std::uint32_t> shown;           // candidates the language lets the caller name
     std::vector<std::string_view> own_classes;  // a Java caller's classes and their supertypes
 };
 

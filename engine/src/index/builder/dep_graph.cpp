@@ -10,6 +10,7 @@
 
 #include "index/builder/call_rules.hpp"
 #include "index/builder/call_tables.hpp"
+#include "index/builder/member_visibility.hpp"
 #include "index/builder/qualified_calls.hpp"
 #include "index/import_resolution.hpp"
 #include "system/worker_pool.hpp"
@@ -195,8 +196,10 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
                             [&] { qualified.emplace(index, derived, imports); });
     add_import_edges(resolved, graph);
     const NameResolver resolver(index, *names, resolved.imported);
-    add_call_edges(CallTables{index, resolver, *names, *groups, *scopes, *qualified, imports, resolved, derived},
-                   graph);
+    const MemberVisibility visibility(index, derived, qualified->rust_targets());
+    add_call_edges(
+        CallTables{index, resolver, *names, *groups, *scopes, *qualified, visibility, imports, resolved, derived},
+        graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {

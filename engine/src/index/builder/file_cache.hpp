@@ -48,7 +48,7 @@ struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 5;
+inline constexpr std::uint32_t kFileCacheLayout = 6;
 
 // What the graph.bin written with a cache was built from (graph_inputs.hpp)
 // and the digest of that graph.bin's bytes: a later build whose inputs have

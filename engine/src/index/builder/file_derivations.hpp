@@ -49,6 +49,7 @@ struct FileDerivations {
     ReferenceWords references;
     std::vector<SymbolQualifiers> qualifiers;  // Rust and C++ symbols that have any, in order
     ImportNames import_names;                  // what the file's imports bind (import_extraction.hpp)
+    std::vector<std::uint32_t> trait_opened;   // Rust symbols without `pub` that a trait opens, ascending
 };
 
 // The reference words of `text`, a file of `language` whose symbols (in

@@ -42,6 +42,7 @@ void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data)
         if (!from.qualifiers.empty()) {
             data.derived.qualifiers.push_back({id, std::move(from.qualifiers), from.module_qualifiers});
         }
+        if (from.opened_by_trait) data.derived.trait_opened.push_back(id);
         data.symbols.push_back(std::move(symbol));
     }
     for (const IndexSymbol& symbol : data.symbols) {

@@ -66,6 +66,10 @@ public:
     void find(const CalleePath& path, std::uint32_t caller, std::uint32_t file, std::vector<std::uint32_t>& candidates,
               std::vector<std::uint32_t>& preferred) const;
 
+    // Per file: the number of its Rust crate target's tree, UINT32_MAX for a
+    // file of another language or of no crate.
+    std::span<const std::uint32_t> rust_targets() const { return rust_target_; }
+
 private:
     struct Key {
         std::string_view name;

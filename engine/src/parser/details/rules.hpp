@@ -18,6 +18,9 @@ std::optional<std::string> signature_of(TSNode definition, TSNode head, DetailCo
 std::optional<std::string> docstring_of(TSNode definition, DetailContext& context);
 std::optional<std::string> parent_name_of(TSNode definition, DetailContext& context);
 model::Visibility visibility_of(TSNode definition, DetailContext& context);
+// Rust: whether a function is written in a trait or in an impl of a trait,
+// where it is as visible as the trait whatever its own modifiers say.
+bool opened_by_trait(TSNode definition, DetailContext& context);
 // The list is the context's (see DetailContext::names_of).
 CallList calls_of(TSNode definition, DetailContext& context);
 Inheritance inheritance_of(TSNode definition, DetailContext& context);

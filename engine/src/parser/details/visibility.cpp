@@ -133,6 +133,18 @@ model::Visibility php(TSNode node, DetailContext& context) {
 
 }  // namespace
 
+bool opened_by_trait(TSNode definition, DetailContext& context) {
+    bool opened = false;
+    // The nearest trait or impl around the function decides; a function inside another function is no member.
+    context.visit_ancestors(definition, [&](TSNode ancestor) {
+        const NodeType type = context.type(ancestor);
+        if (type == NodeType::TraitItem) opened = true;
+        if (type == NodeType::ImplItem) opened = !ts_node_is_null(context.child(ancestor, Field::Trait));
+        return type == NodeType::TraitItem || type == NodeType::ImplItem || type == NodeType::FunctionItem;
+    });
+    return opened;
+}
+
 model::Visibility visibility_of(TSNode node, DetailContext& context) {
     switch (context.language()) {
         case Language::Python: return python(node, context);
