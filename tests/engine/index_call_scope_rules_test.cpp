@@ -1,7 +1,8 @@
 // Call edges that a caller's view of the names limits: a built-in name links
 // only to a definition the caller can see, a function nested in another
 // function only to calls from within it, and a C caller never to a C++
-// namespace or class. Each case names the edge the looser rules used to add.
+// namespace or class, save to a function with C linkage. Each case names the
+// edge the looser rules used to add.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,6 +38,17 @@ void write_repository(const TempDir& repo) {
     repo.write("cc/ns.cc", "namespace util {\nvoid flush_all() {}\n}\nvoid reset_all() {}\n");
     repo.write("c/use.c", "void go(void) { flush_all(); reset_all(); }\n");
     repo.write("c/own.c", "int printf(const char* f) { return 0; }\nvoid say(void) { printf(\"z\"); }\n");
+    // C and C++: functions of a C++ namespace with C linkage (extern "C" on
+    // the definition, an extern "C" block), beside an ordinary one, a static
+    // one of the block and a member of a class in it.
+    repo.write("cc/expression.cc",
+               "namespace gold {\nextern \"C\" Expression*\nscript_exp_integer(uint64_t val)\n{\n  return 0;\n}\n"
+               "extern \"C\" {\nint script_exp_string(const char* s) { return 0; }\n"
+               "static int get_input_section_count(int h) { return h; }\n"
+               "struct Lexer {\n  int token() { return 0; }\n};\n}\n"
+               "int script_exp_binary(int op) { return op; }\n}\n");
+    repo.write("c/yyscript.c", "void yyparse(void) {\n  script_exp_integer(1);\n  script_exp_string(\"a\");\n"
+                               "  script_exp_binary(2);\n  get_input_section_count(3);\n  token();\n}\n");
     // Java: Object's own getClass() beside a utility's static getClass(...),
     // and a class that defines one of its own.
     repo.write("java/ClassUtils.java",
@@ -121,6 +133,9 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"C call to a C++ namespace's function; a global one links", "c/use.c", "go", {"cc/ns.cc:reset_all"},
          "cc/ns.cc:flush_all"},
         {"C printf of the caller's own file", "c/own.c", "say", {"c/own.c:printf"}, ""},
+        {"C calls to a C++ namespace's functions with C linkage; not its others", "c/yyscript.c", "yyparse",
+         {"cc/expression.cc:script_exp_integer", "cc/expression.cc:script_exp_string"},
+         "cc/expression.cc:script_exp_binary"},
         {"Java getClass(), a utility class's static getClass", "java/Widget.java", "name", {},
          "java/ClassUtils.java:getClass"},
         {"Java getClass of the caller's own class", "java/Node.java", "show", {"java/Node.java:getClass"}, ""},

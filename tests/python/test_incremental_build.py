@@ -199,7 +199,7 @@ def decode_cache(repo):
                 "calls": r.list(lambda: (r.uint(), r.list(callee))), "words": r.list(r.text),
                 "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint())),
                 "bindings": r.list(lambda: (r.text(), r.uint(), r.uint())), "package": r.text(),
-                "trait_opened": r.list(r.uint)}
+                "trait_opened": r.list(r.uint), "c_linkage": r.list(r.uint)}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -210,7 +210,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 6 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 7 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # Stamped with the digests of the graph's inputs and of graph.bin.
     assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.
@@ -243,28 +243,59 @@ def test_cache_layout(tmp_path):
     names = [s["name"] for s in index["symbols"][lib["symbols_start"]:lib["symbols_end"]]]
     entry = next(e for e in cache["entries"] if e["content_hash"] == lib["content_hash"])
     assert entry["qualifiers"] == [(names.index("get"), ["S"], 0)]
-    assert entry["trait_opened"] == []
+    assert entry["trait_opened"] == [] and entry["c_linkage"] == []
+
+
+def call_edges(repo):
+    return [(e["caller"], e["callee"]) for e in tarvelline.get_call_graph(str(repo))["edges"]]
+
+
+def check_edits_reach_the_graph(repo, path, edits, edge):
+    # Each edit of one file, with whether `edge` is then the graph's only
+    # edge: the build that reuses the others gives what a full build does.
+    for text, linked in edits:
+        write_files(repo, {path: text})
+        assert tarvelline.build_index(str(repo), incremental=True)["files_updated"] == 1
+        assert call_edges(repo) == ([edge] if linked else [])
+        assert state_bytes(repo) == forced_state(repo)
 
 
 def test_visibility_edits_reach_the_graph(tmp_path):
     # A method without pub is hidden from another crate; pub, or an impl of a
-    # trait, shows it. Each edit alone rebuilds the graph as a full build does.
+    # trait, shows it.
     repo = tmp_path / "repo"
     lib = "pub struct Help;\nimpl {} {{\n    {}fn short(&mut self) {{}}\n}}\n"
     write_files(repo, {"cli/Cargo.toml": "[package]\nname = \"cli\"\n", "cli/src/lib.rs": lib.format("Help", ""),
                        "app/Cargo.toml": "[package]\nname = \"app\"\n",
                        "app/src/lib.rs": "fn flags(h: Help) {\n    h.short();\n}\n"})
     tarvelline.build_index(str(repo))
-    for head, modifier, linked in [("Help", "pub ", True), ("Help", "", False), ("Display for Help", "", True)]:
-        write_files(repo, {"cli/src/lib.rs": lib.format(head, modifier)})
-        assert tarvelline.build_index(str(repo), incremental=True)["files_updated"] == 1
-        edges = [(e["caller"], e["callee"]) for e in tarvelline.get_call_graph(str(repo))["edges"]]
-        assert edges == ([("flags", "short")] if linked else [])
-        assert state_bytes(repo) == forced_state(repo)
+    check_edits_reach_the_graph(repo, "cli/src/lib.rs", [(lib.format("Help", "pub "), True),
+                                                         (lib.format("Help", ""), False),
+                                                         (lib.format("Display for Help", ""), True)],
+                                ("flags", "short"))
     # The trait's impl unchanged, its derivations come from the cache.
     write_files(repo, {"app/src/lib.rs": "\nfn flags(h: Help) {\n    h.short();\n}\n"})
     tarvelline.build_index(str(repo), incremental=True)
-    assert [(e["caller"], e["callee"]) for e in tarvelline.get_call_graph(str(repo))["edges"]] == [("flags", "short")]
+    assert call_edges(repo) == [("flags", "short")]
+
+
+def test_c_linkage_edits_reach_the_graph(tmp_path):
+    # A C caller reaches a function of a C++ namespace only when it has C linkage.
+    repo = tmp_path / "repo"
+    expression = "namespace gold {{\n{}int script_exp_integer(int v) {{ return v; }}\n{}}}\n"
+    write_files(repo, {"expression.cc": expression.format("", ""),
+                       "yyscript.c": "void yyparse(void) {\n  script_exp_integer(1);\n}\n"})
+    tarvelline.build_index(str(repo))
+    check_edits_reach_the_graph(repo, "expression.cc", [(expression.format('extern "C" ', ""), True),
+                                                        (expression.format("", ""), False),
+                                                        (expression.format('extern "C" {\n', "}\n"), True)],
+                                ("yyparse", "script_exp_integer"))
+    entry = next(e for e in decode_cache(repo)["entries"] if e["language"] == "cpp")
+    assert entry["c_linkage"] == [0]
+    # The C++ file unchanged, its derivations come from the cache.
+    write_files(repo, {"yyscript.c": "\nvoid yyparse(void) {\n  script_exp_integer(1);\n}\n"})
+    tarvelline.build_index(str(repo), incremental=True)
+    assert call_edges(repo) == [("yyparse", "script_exp_integer")]
 
 
 def test_a_fifo_or_link_at_the_cache_name(tmp_path):

@@ -81,6 +81,10 @@ struct Symbol {
     // Rust functions and methods without `pub` written in a trait or in an
     // impl of one, which are as visible as the trait. Not serialised.
     bool opened_by_trait = false;
+    // C++ functions with C language linkage, which C code may call by name:
+    // written with `extern "C"` or in an `extern "C"` block, neither members
+    // nor static. Not serialised.
+    bool c_linkage = false;
     // Byte offsets of the definition in the parsed text, the end exclusive;
     // both 0 when unknown. They let a view of a very long line keep the
     // symbol's own bytes (text/line_excerpt.hpp).

@@ -23,6 +23,7 @@ struct NodeDetails {
     std::optional<std::string> docstring;
     model::Visibility visibility = model::Visibility::Public;
     bool opened_by_trait = false;
+    bool c_linkage = false;
     std::optional<std::optional<std::string>> parent;
     std::optional<details::CallList> calls;
     std::optional<Inheritance> inheritance;
@@ -85,6 +86,9 @@ void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& co
     symbol.implements = takes_bases(symbol) ? hand_over(node.inheritance->implements, last) : std::vector<std::string>{};
     symbol.qualifiers = takes_calls(symbol) ? hand_over(node.qualifiers->names, last) : std::vector<std::string>{};
     symbol.module_qualifiers = takes_calls(symbol) ? node.qualifiers->modules : 0;
+    // A member keeps C++ linkage, `A::f` written out of its class as well.
+    symbol.c_linkage = symbol.kind == model::SymbolKind::Function && node.c_linkage &&
+                       symbol.qualifiers.size() == symbol.module_qualifiers;
 }
 
 // The language whose grammar (or its dense copy) built the node's tree; F#
@@ -118,6 +122,9 @@ void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool
         // Only a Rust function without `pub` needs it, and only the call graph reads it.
         node.opened_by_trait = context.language() == Language::Rust && node.visibility == model::Visibility::Private &&
                                details::opened_by_trait(definition, context);
+        // A static function has no linkage a C file could name.
+        node.c_linkage = context.language() == Language::Cpp && node.visibility != model::Visibility::Private &&
+                         details::has_c_linkage(definition, context);
     }
     if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
     if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);

@@ -178,7 +178,7 @@ bool nested_scope_step(const CallTables& tables, std::uint32_t caller, std::uint
 }
 
 // Step "language boundary": a call from a C file never reaches a symbol
-// inside a C++ namespace or class.
+// inside a C++ namespace or class, save a function with C linkage.
 bool language_boundary_step(const CallTables& tables, const Caller& caller, std::uint32_t candidate) {
     return caller.file.file.language != IndexLanguage::C || !tables.scopes.in_cpp_scope(candidate);
 }

@@ -144,6 +144,14 @@ CallScopes::CallScopes(const SymbolIndex& index, std::span<const FileDerivations
     }
     const std::vector<bool> member = member_symbols(index, derived);
     for (const IndexFile& file : index.files) innermost_containers(index, file, container_);
+    std::vector<bool> c_linkage(index.symbols.size(), false);
+    for (const IndexFile& file : index.files) {
+        if (file.id >= derived.size()) continue;
+        for (const std::uint32_t symbol : derived[file.id].c_linkage) {
+            const std::uint64_t id = std::uint64_t{file.symbols_start} + symbol;
+            if (id < file.symbols_end) c_linkage[static_cast<std::size_t>(id)] = true;
+        }
+    }
     for (const IndexSymbol& symbol : index.symbols) {
         const std::uint32_t around = container_[symbol.id];
         if (symbol.kind == IndexSymbolKind::Function && !member[symbol.id] && around != kUnresolved &&
@@ -151,7 +159,9 @@ CallScopes::CallScopes(const SymbolIndex& index, std::span<const FileDerivations
             declares_local_name(symbol, index.files[symbol.file_id].language)) {
             nested_in_[symbol.id] = around;
         }
+        // A function with C linkage is named the same from C whatever namespace it is written in.
         in_cpp_scope_[symbol.id] = index.files[symbol.file_id].language == IndexLanguage::Cpp &&
+                                   !c_linkage[symbol.id] &&
                                    (symbol.kind == IndexSymbolKind::Method || symbol.parent.has_value() ||
                                     qualifiers_[symbol.id] != nullptr);
     }

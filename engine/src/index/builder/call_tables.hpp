@@ -181,7 +181,8 @@ public:
     // The innermost symbol of `id`'s file that begins before `id`'s first line
     // and ends after its last, or kUnresolved.
     std::uint32_t container(std::uint32_t id) const { return container_[id]; }
-    // Whether `id` is a C++ symbol inside a namespace or class.
+    // Whether `id` is a C++ symbol inside a namespace or class, and no
+    // function with C language linkage.
     bool in_cpp_scope(std::uint32_t id) const { return in_cpp_scope_[id]; }
     // The names of the types and namespaces around `id`, nearest first.
     std::span<const std::string> qualifiers(std::uint32_t id) const {

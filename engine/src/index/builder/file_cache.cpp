@@ -58,6 +58,8 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
     out.text(derived.import_names.package);
     out.uint(derived.trait_opened.size());
     for (const std::uint32_t symbol : derived.trait_opened) out.uint(symbol);
+    out.uint(derived.c_linkage.size());
+    for (const std::uint32_t symbol : derived.c_linkage) out.uint(symbol);
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -120,11 +122,12 @@ CachedFile decode_entry(Reader& in) {
     });
     entry.derived.import_names.package = in.text();
     entry.derived.trait_opened = decode_list<std::uint32_t>(in, 1, [](Reader& r) { return r.u32(); });
+    entry.derived.c_linkage = decode_list<std::uint32_t>(in, 1, [](Reader& r) { return r.u32(); });
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language, six empty lists and an empty text.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 7;
+// The fewest bytes an entry takes: two digests, a language, seven empty lists and an empty text.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 8;
 
 }  // namespace
 

@@ -50,6 +50,7 @@ struct FileDerivations {
     std::vector<SymbolQualifiers> qualifiers;  // Rust and C++ symbols that have any, in order
     ImportNames import_names;                  // what the file's imports bind (import_extraction.hpp)
     std::vector<std::uint32_t> trait_opened;   // Rust symbols without `pub` that a trait opens, ascending
+    std::vector<std::uint32_t> c_linkage;      // C++ functions with C language linkage, ascending
 };
 
 // The reference words of `text`, a file of `language` whose symbols (in

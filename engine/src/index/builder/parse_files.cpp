@@ -43,6 +43,7 @@ void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data)
             data.derived.qualifiers.push_back({id, std::move(from.qualifiers), from.module_qualifiers});
         }
         if (from.opened_by_trait) data.derived.trait_opened.push_back(id);
+        if (from.c_linkage) data.derived.c_linkage.push_back(id);
         data.symbols.push_back(std::move(symbol));
     }
     for (const IndexSymbol& symbol : data.symbols) {

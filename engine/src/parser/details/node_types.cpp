@@ -34,7 +34,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(NodeType::Count_
     "finally_clause", "with_statement", "decorated_definition",
     "trait_item", "mod_item", "namespace_definition", "generic_type", "scoped_type_identifier",
     "nested_namespace_specifier", "reference_type", "generic_function",
-    "declaration", "init_declarator", "argument_list", "token_tree",
+    "declaration", "init_declarator", "argument_list", "linkage_specification", "token_tree",
     "pair", "object", "variable_declarator", "this", "parenthesized_expression", "as_expression",
     "satisfies_expression", "property_identifier", "string_fragment", "function_expression", "generator_function",
     "generator_function_declaration", "method_definition", "class_body", "arguments",

@@ -48,6 +48,7 @@ enum class NodeType : std::uint8_t {
     GenericFunction,  // a Rust call with a turbofish: `f::<T>`, `a::b::<T>`
     // C++ declarations that an annotation macro after a function's parameters breaks up
     Declaration, InitDeclarator, ArgumentList,
+    LinkageSpecification,  // C++ `extern "C"`, around a definition or a block of them
     TokenTree,  // a Rust macro invocation's arguments
     // JavaScript and TypeScript objects and the functions that make `this`
     Pair, Object, VariableDeclarator, This, ParenthesizedExpression, AsExpression, SatisfiesExpression,

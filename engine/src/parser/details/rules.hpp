@@ -21,6 +21,9 @@ model::Visibility visibility_of(TSNode definition, DetailContext& context);
 // Rust: whether a function is written in a trait or in an impl of a trait,
 // where it is as visible as the trait whatever its own modifiers say.
 bool opened_by_trait(TSNode definition, DetailContext& context);
+// C++: whether the nearest linkage specification around a definition, within
+// its namespaces, is `extern "C"` (c_linkage_set_by).
+bool has_c_linkage(TSNode definition, DetailContext& context);
 // The list is the context's (see DetailContext::names_of).
 CallList calls_of(TSNode definition, DetailContext& context);
 Inheritance inheritance_of(TSNode definition, DetailContext& context);

@@ -36,6 +36,17 @@ bool is_path_scope(NodeType type) {
     }
 }
 
+std::optional<bool> c_linkage_set_by(TSNode node, const DetailContext& context) {
+    switch (context.type(node)) {
+        case NodeType::LinkageSpecification:
+            return context.utf8_text(context.child(node, Field::Value)) == std::string_view("\"C\"");
+        case NodeType::FieldDeclarationList:
+        case NodeType::FunctionDefinition:
+        case NodeType::CompoundStatement: return false;
+        default: return std::nullopt;
+    }
+}
+
 namespace {
 
 // The last name of a type or path (`Foo`, `Foo<T>`, `a::Foo`, `&Foo`),
@@ -178,8 +189,10 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
         int outer_path_scope = -1;  // of a path scope: the one around it, or -1
         std::size_t names_begin = 0;  // its own names in frame_names
         std::size_t names_end = 0;
+        bool c_linkage = false;  // C++: see Entry::c_linkage
     };
     const bool takes_paths = context.language() == Language::Rust || context.language() == Language::Cpp;
+    const bool takes_linkage = context.language() == Language::Cpp;
     const bool takes_objects =
         context.language() == Language::JavaScript || context.language() == Language::TypeScript;
     std::vector<Frame> frames;
@@ -202,6 +215,9 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
                 path_scope_names_of(node, context, frame_names);
                 frame.names_end = frame_names.size();
             }
+        }
+        if (takes_linkage) {
+            frame.c_linkage = c_linkage_set_by(node, context).value_or(!frames.empty() && frames.back().c_linkage);
         }
         frames.push_back(frame);
         if (takes_objects) path.push_back(node);
@@ -244,6 +260,7 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             entry.scope = frames.back().scope;
             if (takes_paths) add_path_names(entry);
             if (takes_objects) entry.object = object_member_owner(node, path, context);
+            entry.c_linkage = frames.back().c_linkage;
             result.entries_.emplace_back(node.id, entry);
         }
         if (holds_a_definition(node, wanted_node) && ts_tree_cursor_goto_first_child(cursor)) {

@@ -40,6 +40,9 @@ public:
         // to as a property of an object literal or a member assigned to
         // `this` (object_member_owner).
         std::optional<std::string_view> object;
+        // C++: whether the nearest ancestor that sets a linkage
+        // (c_linkage_set_by) gives C linkage.
+        bool c_linkage = false;
     };
 
     // Walks from `root` into every node that spans one of `definitions`.
@@ -80,6 +83,13 @@ inline bool is_module_scope(NodeType type) { return type == NodeType::ModItem ||
 // path parts and references are left out (`Box<T>` gives Box, `io::Error`
 // gives Error, `&Foo` gives Foo).
 void path_scope_names_of(TSNode node, const DetailContext& context, std::vector<std::string_view>& out);
+
+// C++: the language linkage `node` gives the functions written in it: C for
+// an `extern "C"` specification; C++ for any other specification, a class
+// body (a member keeps C++ linkage whatever surrounds its class) and a
+// function or block; nothing for a node that keeps the linkage around it (a
+// namespace, a preprocessor conditional).
+std::optional<bool> c_linkage_set_by(TSNode node, const DetailContext& context);
 
 // The name of `ancestor` when it is an enclosing type ("impl_item",
 // "struct_item", "class_definition", "class_declaration", or the C++

@@ -145,6 +145,17 @@ bool opened_by_trait(TSNode definition, DetailContext& context) {
     return opened;
 }
 
+bool has_c_linkage(TSNode definition, DetailContext& context) {
+    if (const auto* entry = context.surveyed(definition)) return entry->c_linkage;
+    bool c_linkage = false;
+    context.visit_ancestors(definition, [&](TSNode ancestor) {
+        const std::optional<bool> set = c_linkage_set_by(ancestor, context);
+        if (set) c_linkage = *set;
+        return set.has_value();
+    });
+    return c_linkage;
+}
+
 model::Visibility visibility_of(TSNode node, DetailContext& context) {
     switch (context.language()) {
         case Language::Python: return python(node, context);
