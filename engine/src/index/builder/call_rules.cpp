@@ -634,7 +634,8 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 // Each step picks among its candidates the same way (pick): of those member
 // visibility shows and the scope steps let the caller reach (nested scope,
 // language boundary), the one in the caller's own file, else in an imported
-// file, else the lowest id. The target of the step that decides, and those
+// file, else the lowest id; where member visibility hides the one this order
+// takes, only a member of a type the caller names and has in view. The target of the step that decides, and those
 // of steps 2 and 3, into `targets`.
 void resolve_call(const CallTables& tables, const model::CalledName& callee, Caller& caller,
                   std::vector<std::uint32_t>& targets) {
