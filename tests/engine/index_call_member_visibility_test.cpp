@@ -2,8 +2,13 @@
 // and `cls.f()` reach what the caller's own class holds, nested classes
 // included, and a member its language hides from the caller (Rust without
 // `pub` outside its crate, a `private` Java, Kotlin or C# member outside its
-// file) is no candidate, so the call goes to one the caller may name.
+// file) is no candidate. Where that takes out the member the call went to,
+// it goes only to a member of a type the caller names and has in view.
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <string_view>
 
 #include "call_edges_support.hpp"
 
@@ -23,31 +28,50 @@ void write_repository(const TempDir& repo) {
                                "    def each(self, xs):\n        xs.helper()\n\n"
                                "    def get(self):\n        pass\n\n"
                                "    def fetch(self):\n        return self.get()\n");
-    // Rust: one crate whose help module (first in id order) has a private
-    // `short` and whose spec module a public one; its tests are a crate of
-    // their own. A trait impl's method has no `pub` and stays open.
+    // Rust: one crate whose help module has a private `short` and `help`,
+    // whose spec module a public `short` and `help` of `Arg`, and whose value
+    // module a public `help` of `PossibleValue`, both types re-exported at the
+    // crate root; its tests are crates of their own, which import the help
+    // module, so that the old order takes its private methods first. A trait
+    // impl's method has no `pub` and stays open.
     repo.write("cli/Cargo.toml", "[package]\nname = \"cli\"\n");
-    repo.write("cli/src/lib.rs", "pub mod format;\npub mod spec;\nfn helper() {}\n");
+    repo.write("cli/src/lib.rs", "pub mod format;\npub mod spec;\npub mod value;\npub use spec::Arg;\n"
+                                 "pub use value::PossibleValue;\nfn helper() {}\n");
     repo.write("cli/src/format.rs",
                "pub struct Help;\nimpl Help {\n    fn short(&mut self) {}\n    pub(crate) fn long(&self) {}\n"
-               "    fn render(&mut self) {\n        self.short();\n    }\n}\n"
+               "    fn help(&mut self) {}\n    fn render(&mut self) {\n        self.short();\n    }\n}\n"
                "impl std::fmt::Display for Help {\n    fn fmt(&self, f: &mut Formatter) -> Result { Ok(()) }\n}\n");
-    repo.write("cli/src/spec.rs", "pub struct Arg;\nimpl Arg {\n    pub fn short(self) -> Self { self }\n"
-                                  "    pub fn long(self) -> Self { self }\n}\n");
-    repo.write("cli/tests/flags.rs", "fn flags(a: Arg, h: Help, f: F) {\n    a.short();\n    a.long();\n"
-                                     "    h.fmt(f);\n}\nfn bare() {\n    helper();\n}\n");
+    repo.write("cli/src/spec.rs", "pub struct Arg;\nimpl Arg {\n    pub fn new(name: &str) -> Self { Arg }\n"
+                                  "    pub fn short(self, c: char) -> Self { self }\n"
+                                  "    pub fn long(self) -> Self { self }\n    pub fn help(self) -> Self { self }\n}\n");
+    repo.write("cli/src/value.rs", "pub struct PossibleValue;\nimpl PossibleValue {\n"
+                                   "    pub fn help(self) -> Self { self }\n}\n");
+    repo.write("cli/tests/flags.rs", "use cli::Arg;\nuse cli::format::Help;\nfn flags(a: Arg, h: Help, f: F) {\n    a.short();\n    a.long();\n"
+                                     "    h.fmt(f);\n}\nfn bare() {\n    helper();\n}\n"
+                                     "fn build() {\n    Arg::new(\"t\").short('t');\n}\n");
+    repo.write("cli/tests/values.rs", "use cli::{Arg, PossibleValue};\nuse cli::format::Help;\nfn choice(p: PossibleValue) {\n    p.help();\n}\n"
+                                      "fn unknown(x: X) {\n    x.help();\n}\n"
+                                      "fn both(a: Arg, p: PossibleValue) {\n    a.help();\n    p.help();\n}\n");
+    repo.write("cli/tests/unimported.rs", "use cli::format::Help;\nfn named(a: Arg) {\n    a.short();\n}\n");
     // Java, Kotlin, C#: a private member beside a public one of its name in
     // another file, and one whose name nothing else has (before: the call
     // went to it). Kotlin and C# calls are read where written bare.
-    repo.write("java/A.java", "class A {\n  private void close() {}\n  private void shutdown() {}\n  void done() { close(); }\n}\n");
-    repo.write("java/B.java", "class B {\n  public void close() {}\n}\n");
-    repo.write("java/C.java", "class C {\n  void use(B b) { b.close(); b.shutdown(); }\n}\n");
+    repo.write("java/p/A.java", "package p;\nclass A {\n  private void close() {}\n  private void shutdown() {}\n"
+                                "  void done() { close(); }\n}\n");
+    repo.write("java/p/B.java", "package p;\npublic class B {\n  public void close() {}\n}\n");
+    repo.write("java/p/C.java", "package p;\nclass C {\n  void use(B b) { b.close(); b.shutdown(); }\n}\n");
+    repo.write("java/p/E.java", "package p;\nclass E extends B {\n  void stop() { close(); }\n}\n");
+    // Importing A, D's file has its private close first in the old order.
+    repo.write("java/q/D.java", "package q;\nimport p.A;\nclass D {\n  void run(StringBuilder sb) { sb.close(); }\n}\n");
+    repo.write("java/q/G.java", "package q;\nimport p.A;\nimport p.B;\nclass G {\n  void run(B b) { b.close(); }\n}\n");
     repo.write("kt/A.kt", "class A {\n    private fun render() {}\n    private fun stop() {}\n    fun done() { render() }\n}\n");
-    repo.write("kt/B.kt", "class B {\n    fun render() {}\n}\n");
-    repo.write("kt/C.kt", "fun use() {\n    render()\n    stop()\n}\n");
+    repo.write("kt/B.kt", "open class B {\n    fun render() {}\n}\n");
+    repo.write("kt/C.kt", "class C : B() {\n    fun use() {\n        render()\n        stop()\n    }\n}\n");
+    repo.write("kt/D.kt", "fun draw() {\n    render()\n}\n");
     repo.write("cs/A.cs", "class A {\n    private void Render() {}\n    private void Stop() {}\n    void Done() { Render(); }\n}\n");
     repo.write("cs/B.cs", "class B {\n    public void Render() {}\n}\n");
     repo.write("cs/C.cs", "class C : B {\n    void Use() { Render(); Stop(); }\n}\n");
+    repo.write("cs/D.cs", "class D {\n    void Use() { Render(); }\n}\n");
 }
 
 TEST(IndexCallMemberVisibility, CallsReachMembersTheCallerCanName) {
@@ -77,8 +101,21 @@ TEST(IndexCallMemberVisibility, CallsReachMembersTheCallerCanName) {
          {"cli/src/spec.rs:short", "cli/src/format.rs:long", "cli/src/format.rs:fmt"}},
         {"Rust: a private method within its crate", "cli/src/format.rs", "render", {"cli/src/format.rs:short"}},
         {"Rust: a private function of another crate is no target", "cli/tests/flags.rs", "bare", {}},
-        {"Java: private methods are hidden from another file", "java/C.java", "use", {"java/B.java:close"}},
-        {"Java: a private method within its file", "java/A.java", "done", {"java/A.java:close"}},
+        {"Rust: a chain on an imported type reaches its public method", "cli/tests/flags.rs", "build",
+         {"cli/src/spec.rs:new", "cli/src/spec.rs:short"}},
+        // Before: each went to Arg::help or PossibleValue::help, whichever has the lower id.
+        {"Rust: the imported type the caller names holds the method", "cli/tests/values.rs", "choice",
+         {"cli/src/value.rs:help"}},
+        {"Rust: no type the caller names holds it: no edge", "cli/tests/values.rs", "unknown", {}},
+        {"Rust: two named types hold it: no edge", "cli/tests/values.rs", "both", {}},
+        // Before: Arg::short, though the file imports no Arg.
+        {"Rust: a named type the file does not import: no edge", "cli/tests/unimported.rs", "named", {}},
+        {"Java: private methods are hidden from another file", "java/p/C.java", "use", {"java/p/B.java:close"}},
+        {"Java: a private method within its file", "java/p/A.java", "done", {"java/p/A.java:close"}},
+        // Before: B.close, the next close by id, on a StringBuilder.
+        {"Java: a class the caller does not name: no edge", "java/q/D.java", "run", {}},
+        {"Java: an imported class the caller names", "java/q/G.java", "run", {"java/p/B.java:close"}},
+        {"Java: a method the caller's class inherits", "java/p/E.java", "stop", {"java/p/B.java:close"}},
         {"Kotlin: private functions are hidden from another file", "kt/C.kt", "use", {"kt/B.kt:render"}},
         {"Kotlin: a private function within its file", "kt/A.kt", "done", {"kt/A.kt:render"}},
         {"C#: private methods are hidden from another file", "cs/C.cs", "Use", {"cs/B.cs:Render"}},
@@ -87,6 +124,39 @@ TEST(IndexCallMemberVisibility, CallsReachMembersTheCallerCanName) {
     for (const CallCase& c : hidden) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+    }
+    // Kotlin and C# imports lead to no file, so only the lowest id can put
+    // the private member first; where it does not, the old order stands.
+    const auto id_of = [&](std::string_view path, std::string_view name) {
+        const auto file = file_id_by_path(b.index, path);
+        for (const IndexSymbol& symbol : b.index.symbols) {
+            if (file && symbol.file_id == *file && symbol.name == name) return symbol.id;
+        }
+        return std::numeric_limits<std::uint32_t>::max();
+    };
+    struct ByOrder {
+        const char* what;
+        const char* path;
+        const char* caller;
+        const char* hidden;  // "file:name" of the private member
+        const char* shown;   // "file:name" of the public one, which the caller does not name
+    };
+    const ByOrder by_order[] = {
+        // Before: B.render, a method, from a function of no class.
+        {"Kotlin: a method of a class the caller does not name: no edge", "kt/D.kt", "draw", "kt/A.kt:render",
+         "kt/B.kt:render"},
+        // Before: B.Render, though D neither names nor extends B.
+        {"C#: a method of a class the caller does not name: no edge", "cs/D.cs", "Use", "cs/A.cs:Render",
+         "cs/B.cs:Render"},
+    };
+    for (const ByOrder& c : by_order) {
+        SCOPED_TRACE(c.what);
+        const std::string_view hidden = c.hidden;
+        const std::string_view shown = c.shown;
+        const std::size_t at = hidden.find(':');
+        const bool hidden_first = id_of(hidden.substr(0, at), hidden.substr(at + 1)) <
+                                  id_of(shown.substr(0, shown.find(':')), shown.substr(shown.find(':') + 1));
+        EXPECT_EQ(callees(b, c.path, c.caller), hidden_first ? CallTargets{} : CallTargets{std::string(shown)});
     }
 }
 

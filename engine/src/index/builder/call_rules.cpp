@@ -32,7 +32,21 @@ struct CallerFile {
     std::uint8_t family;
     std::vector<ModuleReceiver> modules;  // module_receivers.hpp
     std::vector<ModuleFiles> module_files;  // per entry of `modules`
+    std::vector<std::string_view> imported_types;  // Rust: names its `use` paths end in, sorted
+    // The words each of its symbols names (by position, then word), once asked for.
+    std::vector<std::pair<std::uint32_t, std::string_view>> named;
+    bool named_ready = false;
 };
+
+// Whether the body of the file's symbol at position `local` names `word`.
+bool body_names(CallerFile& caller, const ReferenceWords& words, std::uint32_t local, std::string_view word) {
+    if (!caller.named_ready) {
+        caller.named_ready = true;
+        for (const auto& [symbol, at] : words.uses) caller.named.emplace_back(symbol, words.words[at]);
+        std::sort(caller.named.begin(), caller.named.end());
+    }
+    return std::binary_search(caller.named.begin(), caller.named.end(), std::pair(local, word));
+}
 
 // Step 2: the package names of the Go packages `file` imports, one per
 // import (empty where the import resolves to no file of the index that names
@@ -188,12 +202,103 @@ bool reachable(const CallTables& tables, const Caller& caller, std::uint32_t can
     return nested_scope_step(tables, caller.id, candidate) && language_boundary_step(tables, caller, candidate);
 }
 
+// Whether the caller's file has `target_file` in view: it is the caller's
+// own file, one of `preferred` or one its imports resolve to.
+bool file_in_view(const CallTables& tables, std::uint32_t file, std::uint32_t target_file,
+                  std::span<const std::uint32_t> preferred) {
+    const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
+    return target_file == file || std::binary_search(imported.begin(), imported.end(), target_file) ||
+           std::find(preferred.begin(), preferred.end(), target_file) != preferred.end();
+}
+
+bool class_lineage(const CallTables& tables, std::uint32_t caller, std::vector<std::string_view>& out);
+
+// The name of the type `id` is a member of: its nearest qualifier that is
+// no module, else its parent's name; empty for neither.
+std::string_view owner_name(const CallTables& tables, std::uint32_t id) {
+    const std::string_view type = tables.scopes.owner_type(id);
+    if (!type.empty()) return type;
+    const IndexSymbol& symbol = tables.index.symbols[id];
+    return symbol.parent && *symbol.parent < tables.index.symbols.size() ? tables.index.symbols[*symbol.parent].name
+                                                                         : std::string_view();
+}
+
+// Whether the caller names the type `type`: its body does, or in Java, C#
+// and Kotlin it is a class around the caller or one they extend or
+// implement, as far as their heads tell (class_lineage, into the scratch's
+// `own_classes` once `lineage_ready` is false).
+bool caller_names(const CallTables& tables, Caller& caller, std::string_view type, bool& lineage_ready) {
+    const IndexFile& file = caller.file.file;
+    if (body_names(caller.file, tables.derived[file.id].references, caller.id - file.symbols_start, type)) return true;
+    if (file.language != IndexLanguage::Java && file.language != IndexLanguage::CSharp &&
+        file.language != IndexLanguage::Kotlin) {
+        return false;
+    }
+    std::vector<std::string_view>& own = caller.scratch.own_classes;
+    if (!lineage_ready) class_lineage(tables, caller.id, own);
+    lineage_ready = true;
+    return std::find(own.begin(), own.end(), type) != own.end();
+}
+
+// Whether the caller has in view the type `type` that `candidate` is a
+// member of: its file is one the caller's file has in view
+// (file_in_view); in Java, Kotlin and C# one of the caller's package (its
+// folder), whose types need no import; in Rust the file imports the type by
+// name, maybe through a re-export (`use clap::Arg;`).
+bool type_in_view(const CallTables& tables, const Caller& caller, std::uint32_t candidate, std::string_view type,
+                  std::span<const std::uint32_t> preferred) {
+    const IndexFile& own = caller.file.file;
+    const IndexFile& target = tables.index.files[tables.index.symbols[candidate].file_id];
+    if (file_in_view(tables, own.id, target.id, preferred)) return true;
+    switch (own.language) {
+        case IndexLanguage::Java:
+        case IndexLanguage::Kotlin:
+        case IndexLanguage::CSharp:
+            return import_paths::folder_of(own.path) == import_paths::folder_of(target.path);
+        case IndexLanguage::Rust: {
+            const std::vector<std::string_view>& types = caller.file.imported_types;
+            return std::binary_search(types.begin(), types.end(), type);
+        }
+        default:
+            return false;
+    }
+}
+
 // Step "member visibility": of `candidates`, those the caller's language
 // lets it name (member_visibility.hpp): no Rust function without `pub` of
 // another crate, no `private` Java, Kotlin or C# function of another file.
+// When it hides the one the old order would pick, the next of the name by
+// id is no likelier the call's target than any other: then only a member of
+// a type the caller names and has in view counts (type_in_view:
+// `use clap::Arg;` and `Arg::new("t").short('t')`), and only when one type
+// holds them.
 std::span<const std::uint32_t> member_visibility_step(const CallTables& tables, Caller& caller,
-                                                      std::span<const std::uint32_t> candidates) {
-    return tables.visibility.visible(candidates, caller.file.file.id, caller.scratch.shown);
+                                                      std::span<const std::uint32_t> candidates,
+                                                      std::span<const std::uint32_t> preferred) {
+    const std::uint32_t file = caller.file.file.id;
+    std::vector<std::uint32_t>& shown = caller.scratch.shown;
+    const std::span<const std::uint32_t> visible = tables.visibility.visible(candidates, file, shown);
+    if (visible.size() == candidates.size()) return visible;
+    if (visible.empty() || std::binary_search(visible.begin(), visible.end(),
+                                              tables.resolver.pick(candidates, file, preferred))) {
+        return visible;
+    }
+    // `visible` is `shown` now that it hides one.
+    std::optional<std::string_view> owner;
+    bool one_type = true;
+    bool lineage_ready = false;
+    std::erase_if(shown, [&](std::uint32_t id) {
+        const std::string_view type = owner_name(tables, id);
+        if (type.empty() || !type_in_view(tables, caller, id, type, preferred) ||
+            !caller_names(tables, caller, type, lineage_ready)) {
+            return true;
+        }
+        if (!owner) owner = type;
+        one_type = one_type && type == *owner;
+        return false;
+    });
+    if (!one_type) shown.clear();
+    return shown;
 }
 
 // The last step of every other: the target among `candidates`
@@ -207,7 +312,7 @@ std::span<const std::uint32_t> member_visibility_step(const CallTables& tables, 
 // likely a local one of its own that no definition stands for.
 std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> shown_or_not,
                    std::span<const std::uint32_t> preferred = {}) {
-    const std::span<const std::uint32_t> candidates = member_visibility_step(tables, caller, shown_or_not);
+    const std::span<const std::uint32_t> candidates = member_visibility_step(tables, caller, shown_or_not, preferred);
     if (candidates.empty()) return kUnresolved;
     const std::uint32_t file = caller.file.file.id;
     const std::uint32_t first = tables.resolver.pick(candidates, file, preferred);
@@ -224,10 +329,7 @@ std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std
     // another body there, and the caller's, unless the file has one in
     // reach, a local of its own (a parameter or variable): no other file's.
     if (tables.index.symbols[first].file_id == file) return target_file == file ? target : kUnresolved;
-    const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
-    const bool in_view = target_file == file || std::binary_search(imported.begin(), imported.end(), target_file) ||
-                         std::find(preferred.begin(), preferred.end(), target_file) != preferred.end();
-    return in_view ? target : kUnresolved;
+    return file_in_view(tables, file, target_file, preferred) ? target : kUnresolved;
 }
 
 // Step "qualifier": a callee written with a path (qualified_calls.hpp) stands
@@ -275,6 +377,21 @@ std::string_view imported_name(std::string_view source) {
     return at == std::string_view::npos ? source : source.substr(at + 1);
 }
 
+// Rust: the last names of the file's `use` paths that lead to a file of the
+// index (`use clap::{Arg, Command};` gives Arg and Command, though the path
+// may reach them through a re-export), sorted, unique.
+std::vector<std::string_view> rust_imported_names(const IndexFile& file,
+                                                  std::span<const std::vector<std::uint32_t>> import_targets) {
+    std::vector<std::string_view> names;
+    if (file.language != IndexLanguage::Rust) return names;
+    for (std::size_t i = 0; i < file.imports.size() && i < import_targets.size(); ++i) {
+        if (!import_targets[i].empty()) names.push_back(imported_name(file.imports[i].source));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 // The files from which `file` imports `name` by that name, sorted: a Python
 // "from m import name" (no alias), a Rust, Java or other `use`/import path
 // that ends in it; for JavaScript and TypeScript, whose named imports the
@@ -319,12 +436,30 @@ bool encloses(std::span<const std::string> outer, std::span<const std::string> i
     return outer.size() <= inner.size() && std::equal(outer.rbegin(), outer.rend(), inner.rbegin());
 }
 
-// The names a Java class head (its signature's text) extends or implements,
-// without packages or generic arguments, into `out`.
-void java_supertypes(std::string_view head, std::vector<std::string_view>& out) {
+// Where the supertypes of a C# or Kotlin class head begin: its ":" outside
+// parentheses (a Kotlin constructor's parameters have their own).
+std::size_t colon_outside_parentheses(std::string_view head) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '(') ++depth;
+        if (head[i] == ')' && depth > 0) --depth;
+        if (head[i] == ':' && depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The names a class head (its signature's text) extends or implements,
+// without packages or generic arguments, into `out`: Java's after
+// " extends " or " implements ", C#'s and Kotlin's after their ":".
+void head_supertypes(std::string_view head, IndexLanguage language, std::vector<std::string_view>& out) {
     head = head.substr(0, head.find('{'));
-    std::size_t at = head.find(" extends ");
-    if (at == std::string_view::npos) at = head.find(" implements ");
+    std::size_t at = std::string_view::npos;
+    if (language == IndexLanguage::Java) {
+        at = head.find(" extends ");
+        if (at == std::string_view::npos) at = head.find(" implements ");
+    } else {
+        at = colon_outside_parentheses(head);
+    }
     if (at == std::string_view::npos) return;
     std::size_t depth = 0;
     std::size_t start = std::string_view::npos;
@@ -350,12 +485,13 @@ void java_supertypes(std::string_view head, std::vector<std::string_view>& out) 
     }
 }
 
-// Java: the names of the classes a bare call in `caller` may reach methods
-// of: those around it and, as far as their heads tell, the classes and
-// interfaces they extend or implement, up to a few levels, into `out`.
-// False when a head runs past its first line, which is all the index keeps
-// of it, so that what it extends is unknown.
-bool java_own_classes(const CallTables& tables, std::uint32_t caller, std::vector<std::string_view>& out) {
+// Java, C#, Kotlin: the names of the classes a bare call in `caller` may
+// reach methods of: those around it and, as far as their heads tell, the
+// classes and interfaces they extend or implement, up to a few levels, into
+// `out`. False when a head runs past its first line, which is all the index
+// keeps of it, so that what it extends is unknown.
+bool class_lineage(const CallTables& tables, std::uint32_t caller, std::vector<std::string_view>& out) {
+    const IndexLanguage language = tables.index.files[tables.index.symbols[caller].file_id].language;
     out.clear();
     bool known = true;
     std::vector<std::uint32_t> classes;
@@ -369,14 +505,14 @@ bool java_own_classes(const CallTables& tables, std::uint32_t caller, std::vecto
         if (std::find(out.begin(), out.end(), type.name) != out.end()) continue;
         out.push_back(type.name);
         supertypes.clear();
-        if (type.signature) java_supertypes(*type.signature, supertypes);
+        if (type.signature) head_supertypes(*type.signature, language, supertypes);
         if (!type.signature || type.signature->find('{') == std::string::npos) known = false;
         for (const std::string_view name : supertypes) {
             const std::uint32_t number = tables.names.find(name);
             if (number == text::TextIds::kNone) continue;
-            // The first Java type of that name stands for it.
+            // The first type of that name in the caller's language stands for it.
             for (const std::uint32_t id : tables.names.group(number)) {
-                if (tables.index.files[tables.index.symbols[id].file_id].language == IndexLanguage::Java &&
+                if (tables.index.files[tables.index.symbols[id].file_id].language == language &&
                     is_container_kind(tables.index.symbols[id].kind)) {
                     classes.push_back(id);
                     break;
@@ -406,7 +542,7 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
     const bool java = caller.file.file.language == IndexLanguage::Java;
     std::vector<std::string_view>& own_classes = caller.scratch.own_classes;
     // A Java class whose head the index does not hold whole may inherit any class's methods.
-    const bool any_class = java && !java_own_classes(tables, caller.id, own_classes);
+    const bool any_class = java && !class_lineage(tables, caller.id, own_classes);
     out.clear();
     for (const std::uint32_t id : candidates) {
         const IndexSymbol& symbol = tables.index.symbols[id];
@@ -498,7 +634,8 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 // Each step picks among its candidates the same way (pick): of those member
 // visibility shows and the scope steps let the caller reach (nested scope,
 // language boundary), the one in the caller's own file, else in an imported
-// file, else the lowest id. The target of the step that decides, and those
+// file, else the lowest id; where member visibility hides the one this order
+// takes, only a member of a type the caller names and has in view. The target of the step that decides, and those
 // of steps 2 and 3, into `targets`.
 void resolve_call(const CallTables& tables, const model::CalledName& callee, Caller& caller,
                   std::vector<std::uint32_t>& targets) {
@@ -527,7 +664,8 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
     const std::vector<std::string_view> go_packages =
         go_import_packages(file, tables.index, tables.derived, import_targets);
     CallerFile caller_file{file, import_targets, call_family(file.language),
-                           module_receivers(file, derived.import_names, go_packages), {}};
+                           module_receivers(file, derived.import_names, go_packages), {},
+                           rust_imported_names(file, import_targets), {}, false};
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
     for (const SymbolCalls& entry : derived.calls) {

@@ -184,6 +184,12 @@ public:
     // Whether `id` is a C++ symbol inside a namespace or class, and no
     // function with C language linkage.
     bool in_cpp_scope(std::uint32_t id) const { return in_cpp_scope_[id]; }
+    // The name of the type or object `id` belongs to (its nearest qualifier,
+    // when that names no module or namespace), or empty.
+    std::string_view owner_type(std::uint32_t id) const {
+        const SymbolQualifiers* entry = qualifiers_[id];
+        return entry == nullptr || entry->modules >= entry->names.size() ? std::string_view() : entry->names.front();
+    }
     // The names of the types and namespaces around `id`, nearest first.
     std::span<const std::string> qualifiers(std::uint32_t id) const {
         return qualifiers_[id] == nullptr ? std::span<const std::string>() : qualifiers_[id]->names;
