@@ -97,6 +97,16 @@ void write_same_named_members(const TempDir& repo) {
     repo.write("lib/native.js", "jQuery.extend(jQuery.find, {\n  matchesSelector: function (elem, expr) {}\n});\n"
                                 "function closest(elem) {\n  jQuery.find.matchesSelector(elem, 'a');\n}\n");
     repo.write("lib/selector.js", "var find = {};\nfind.matchesSelector = function (elem, expr) {};\n");
+    // A prototype's functions, beside another object's of the same name before them.
+    repo.write("lib/tween.js", "var Other = {\n  init: function () {}\n};\nfunction Tween() {\n"
+                               "  return Tween.prototype.init();\n}\nTween.prototype = {\n  init: function () {},\n"
+                               "  run: function () {\n    this.init();\n  }\n};\n");
+    // An object a file defines, which a file that imports it adds to (and
+    // another object's function of the name in a file that comes first).
+    repo.write("lib/a_first.js", "var First = {\n  init: function () {}\n};\n");
+    repo.write("lib/core.js", "var jQuery = function (s) {\n  return jQuery.fn.init(s);\n};\n"
+                              "export { jQuery };\n");
+    repo.write("lib/init.js", "import { jQuery } from './core.js';\njQuery.fn.init = function (s) {};\n");
 }
 
 TEST(IndexCallObjectMembers, ReceiverNamesTheObjectAmongSameNamedMembers) {
@@ -113,6 +123,9 @@ TEST(IndexCallObjectMembers, ReceiverNamesTheObjectAmongSameNamedMembers) {
         {"this in a callback names no object: the first of the name", "lib/chrome.js", "later",
          {"lib/chrome.js:close@2"}},
         {"the caller's file has its own of the name", "lib/native.js", "closest", {"lib/native.js:matchesSelector@2"}},
+        {"a prototype's function on its path", "lib/tween.js", "Tween", {"lib/tween.js:init@8"}},
+        {"this in a prototype's function", "lib/tween.js", "run", {"lib/tween.js:init@8"}},
+        {"a file that imports the object's file adds to it", "lib/core.js", "jQuery", {"lib/init.js:init@2"}},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.what);

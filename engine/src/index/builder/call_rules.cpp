@@ -276,14 +276,33 @@ bool in_view(const CallTables& tables, const CallerFile& file, std::uint32_t tar
     return target_file == file.file.id || std::binary_search(imported.begin(), imported.end(), target_file);
 }
 
-// Whether the caller's own file defines a member of the called name.
-bool defines_member(const CallTables& tables, const Call& call) {
-    const std::span<const std::uint32_t> members = tables.groups.members(call.number, call.caller.file.family);
-    const std::uint32_t file = call.caller.file.file.id;
-    const auto at = std::lower_bound(members.begin(), members.end(), file, [&](std::uint32_t id, std::uint32_t f) {
+// Whether one of `ids` (ascending) is in `file`.
+bool any_in_file(const CallTables& tables, std::span<const std::uint32_t> ids, std::uint32_t file) {
+    const auto at = std::lower_bound(ids.begin(), ids.end(), file, [&](std::uint32_t id, std::uint32_t f) {
         return tables.index.symbols[id].file_id < f;
     });
-    return at != members.end() && tables.index.symbols[*at].file_id == file;
+    return at != ids.end() && tables.index.symbols[*at].file_id == file;
+}
+
+// The target of an object call out of the caller's view (neither in its
+// file nor in one it imports), `target` as pick chose it among `own`, or
+// kUnresolved: none where the caller's file defines a member of the called
+// name; where the file
+// defines the receiver's first name itself, the object is its own, and only
+// files that import the caller's file add to it (a bundle's objects,
+// renamed or replaced, are its own).
+std::uint32_t afar_target(const CallTables& tables, const Call& call, std::string_view receiver,
+                          std::span<const std::uint32_t> own, std::uint32_t target) {
+    const std::uint32_t file = call.caller.file.file.id;
+    if (any_in_file(tables, tables.groups.members(call.number, call.caller.file.family), file)) return kUnresolved;
+    const std::uint32_t root = tables.names.find(receiver.substr(0, receiver.find('.')));
+    if (root == text::TextIds::kNone || !any_in_file(tables, tables.names.group(root), file)) return target;
+    std::vector<std::uint32_t> adding;
+    for (const std::uint32_t id : own) {
+        const std::vector<std::uint32_t>& imported = tables.resolved.imported[tables.index.symbols[id].file_id];
+        if (std::binary_search(imported.begin(), imported.end(), file)) adding.push_back(id);
+    }
+    return adding.empty() ? kUnresolved : pick(tables, call.caller, adding);
 }
 
 // Step "object receiver": a JavaScript or TypeScript call on a receiver that
@@ -291,11 +310,8 @@ bool defines_member(const CallTables& tables, const Call& call) {
 // `this.f()` in a function of that object; the parser gives the object's
 // name for `this`) stands for that object's own function of the name: among
 // the members whose nearest qualifier is the receiver's last name, as pick
-// chooses. One target per such receiver, each once, into `targets`. A
-// `prototype` names no one object; nor does a name whose members are all
-// out of the caller's view (neither in its file nor in one it imports)
-// while its own file defines a member of the called name (a bundle's
-// objects, renamed or replaced, are its own). False when the call is on
+// chooses, out of the caller's view only as afar_target allows. One target
+// per such receiver, each once, into `targets`. False when the call is on
 // nothing but such objects and modules, and so decided.
 bool object_receiver_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& targets) {
     const model::CalledName& callee = call.callee;
@@ -307,10 +323,18 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
         const std::size_t dot = receiver.rfind('.');
         const std::string_view owner = dot == std::string::npos ? std::string_view(receiver)
                                                                 : std::string_view(receiver).substr(dot + 1);
-        const std::span<const std::uint32_t> own =
-            owner == "prototype" ? std::span<const std::uint32_t>() : tables.groups.members_of_object(callee.name, owner);
-        const std::uint32_t target = own.empty() ? kUnresolved : pick(tables, call.caller, own);
-        if (target == kUnresolved || (!in_view(tables, file, target) && defines_member(tables, call))) {
+        const std::span<const std::uint32_t> own = tables.groups.members_of_object(callee.name, owner);
+        std::uint32_t target = own.empty() ? kUnresolved : pick(tables, call.caller, own);
+        if (target == kUnresolved || in_view(tables, file, target)) {
+            // Every constructor has a `prototype`: only the caller's own file tells whose.
+            if (owner == "prototype" && target != kUnresolved &&
+                tables.index.symbols[target].file_id != file.file.id) {
+                target = kUnresolved;
+            }
+        } else {
+            target = owner == "prototype" ? kUnresolved : afar_target(tables, call, receiver, own, target);
+        }
+        if (target == kUnresolved) {
             left = true;
             continue;
         }
