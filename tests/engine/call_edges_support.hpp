@@ -20,8 +20,10 @@ inline index::BuiltIndex build_fixture_index(const TempDir& repo) {
     return std::move(result).value();
 }
 
-// Whether callees() names each method's class too ("file:name@Class").
-enum class Owners { Hidden, Shown };
+// Whether callees() names each method's class too ("file:name@Class"), or
+// the first line of each target ("file:name@12"), which tells apart the
+// functions of one name in one file.
+enum class Owners { Hidden, Shown, Line };
 
 // "file:name" of every symbol that the function or method `name` of file `path` calls.
 inline CallTargets callees(const index::BuiltIndex& b, std::string_view path, std::string_view name,
@@ -39,6 +41,10 @@ inline CallTargets callees(const index::BuiltIndex& b, std::string_view path, st
             const IndexSymbol& target = b.index.symbols[edge.second];
             std::string shown = b.index.files[target.file_id].path + ":" + target.name;
             if (owners == Owners::Shown && target.parent) shown += "@" + b.index.symbols[*target.parent].name;
+            if (owners == Owners::Line) {
+                shown.push_back('@');
+                shown.append(std::to_string(target.span.start_line));
+            }
             out.insert(shown);
         }
     }

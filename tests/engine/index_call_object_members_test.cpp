@@ -79,4 +79,58 @@ TEST(IndexCallObjectMembers, CallsReachTheFunctionsOfObjects) {
     }
 }
 
+// Several objects with functions of one name: a call on a receiver that
+// names one of them (its variable, the last name of a path, or `this` in a
+// function of it) reaches that object's own, not the first of the name.
+void write_same_named_members(const TempDir& repo) {
+    repo.write("lib/effects.js", "function Animation(elem) {\n  var animation = {\n    stop: function (end) {}\n  };\n"
+                                 "  return animation;\n}\njQuery.fx.tick = function () {\n  jQuery.fx.stop();\n};\n"
+                                 "jQuery.fx.stop = function () {};\n");
+    repo.write("lib/chrome.js", "var Panel = {\n  close: function () {},\n  hide: function () {},\n"
+                                "  open: function () {}\n};\nvar Chrome = {\n  open: function () {\n    this.close();\n"
+                                "  },\n  close: function () {},\n  wire() {\n    this.open();\n  },\n"
+                                "  later: function (list) {\n    list.each(function () {\n      this.close();\n"
+                                "    });\n  }\n};\nfunction Widget() {\n  this.show = function () {\n"
+                                "    this.hide();\n  };\n  this.hide = function () {};\n}\n");
+    repo.write("lib/use.js", "function useChrome() {\n  Chrome.close();\n  Firebug.Chrome.open();\n}\n");
+    // A file with its own function of the name keeps it for an object defined elsewhere.
+    repo.write("lib/native.js", "jQuery.extend(jQuery.find, {\n  matchesSelector: function (elem, expr) {}\n});\n"
+                                "function closest(elem) {\n  jQuery.find.matchesSelector(elem, 'a');\n}\n");
+    repo.write("lib/selector.js", "var find = {};\nfind.matchesSelector = function (elem, expr) {};\n");
+    // A prototype's functions, beside another object's of the same name before them.
+    repo.write("lib/tween.js", "var Other = {\n  init: function () {}\n};\nfunction Tween() {\n"
+                               "  return Tween.prototype.init();\n}\nTween.prototype = {\n  init: function () {},\n"
+                               "  run: function () {\n    this.init();\n  }\n};\n");
+    // An object a file defines, which a file that imports it adds to (and
+    // another object's function of the name in a file that comes first).
+    repo.write("lib/a_first.js", "var First = {\n  init: function () {}\n};\n");
+    repo.write("lib/core.js", "var jQuery = function (s) {\n  return jQuery.fn.init(s);\n};\n"
+                              "export { jQuery };\n");
+    repo.write("lib/init.js", "import { jQuery } from './core.js';\njQuery.fn.init = function (s) {};\n");
+}
+
+TEST(IndexCallObjectMembers, ReceiverNamesTheObjectAmongSameNamedMembers) {
+    TempDir repo;
+    write_same_named_members(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase cases[] = {
+        {"a path's last name names the object", "lib/effects.js", "tick", {"lib/effects.js:stop@10"}},
+        {"this in a property's function", "lib/chrome.js", "open", {"lib/chrome.js:close@10"}},
+        {"this in method shorthand", "lib/chrome.js", "wire", {"lib/chrome.js:open@7"}},
+        {"this in a function assigned to this", "lib/chrome.js", "show", {"lib/chrome.js:hide@24"}},
+        {"the object's variable and a path, from another file", "lib/use.js", "useChrome",
+         {"lib/chrome.js:close@10", "lib/chrome.js:open@7"}},
+        {"this in a callback names no object: the first of the name", "lib/chrome.js", "later",
+         {"lib/chrome.js:close@2"}},
+        {"the caller's file has its own of the name", "lib/native.js", "closest", {"lib/native.js:matchesSelector@2"}},
+        {"a prototype's function on its path", "lib/tween.js", "Tween", {"lib/tween.js:init@8"}},
+        {"this in a prototype's function", "lib/tween.js", "run", {"lib/tween.js:init@8"}},
+        {"a file that imports the object's file adds to it", "lib/core.js", "jQuery", {"lib/init.js:init@2"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller, Owners::Line), c.expected);
+    }
+}
+
 }  // namespace

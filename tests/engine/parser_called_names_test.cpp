@@ -42,7 +42,11 @@ TEST(ParserCalledNames, Forms) {
          "f", {"url_for:r:helpers", "update:r:v", "x:r:self", "len:bB:", "print:rB:v"}},
         {"javascript member and bare calls", Language::JavaScript,
          "function f() {\n  _.each(1);\n  this.g();\n  h();\n  a.b.c();\n  JSON.parse(x);\n  x.push(1);\n}\n", "f",
-         {"each:r:_", "g:r:", "h:b:", "c:r:", "parse:rB:JSON", "push:rB:x"}},
+         {"each:r:_", "g:r:f", "h:b:", "c:r:a.b", "parse:rB:JSON", "push:rB:x"}},
+        {"javascript this names the object of a member function, not of a callback", Language::JavaScript,
+         "var o = {\n  m: function () {\n    this.g();\n    list.each(function () {\n      this.h();\n"
+         "    });\n    a.b.push(1);\n    a().c();\n  }\n};\n",
+         "m", {"g:r:o", "each:r:list", "h:r:", "c:r:", "a:b:"}},
         {"go package and bare calls", Language::Go, "package p\nfunc f() {\n\tpkg.F()\n\tg()\n\tfmt.Println()\n}\n", "f",
          {"F:r:pkg", "g:b:", "Println:rB:fmt"}},
         {"rust method, path and macro calls", Language::Rust,

@@ -371,6 +371,80 @@ bool module_receiver_step(const CallTables& tables, const Call& call, std::vecto
     return on_value;
 }
 
+// Whether `target` is in the caller's file or one its file imports.
+bool in_view(const CallTables& tables, const CallerFile& file, std::uint32_t target) {
+    const std::uint32_t target_file = tables.index.symbols[target].file_id;
+    const std::vector<std::uint32_t>& imported = tables.resolved.imported[file.file.id];
+    return target_file == file.file.id || std::binary_search(imported.begin(), imported.end(), target_file);
+}
+
+// Whether one of `ids` (ascending) is in `file`.
+bool any_in_file(const CallTables& tables, std::span<const std::uint32_t> ids, std::uint32_t file) {
+    const auto at = std::lower_bound(ids.begin(), ids.end(), file, [&](std::uint32_t id, std::uint32_t f) {
+        return tables.index.symbols[id].file_id < f;
+    });
+    return at != ids.end() && tables.index.symbols[*at].file_id == file;
+}
+
+// The target of an object call out of the caller's view (neither in its
+// file nor in one it imports), `target` as pick chose it among `own`, or
+// kUnresolved: none where the caller's file defines a member of the called
+// name; where the file
+// defines the receiver's first name itself, the object is its own, and only
+// files that import the caller's file add to it (a bundle's objects,
+// renamed or replaced, are its own).
+std::uint32_t afar_target(const CallTables& tables, const Call& call, std::string_view receiver,
+                          std::span<const std::uint32_t> own, std::uint32_t target) {
+    const std::uint32_t file = call.caller.file.file.id;
+    if (any_in_file(tables, tables.groups.members(call.number, call.caller.file.family), file)) return kUnresolved;
+    const std::uint32_t root = tables.names.find(receiver.substr(0, receiver.find('.')));
+    if (root == text::TextIds::kNone || !any_in_file(tables, tables.names.group(root), file)) return target;
+    std::vector<std::uint32_t> adding;
+    for (const std::uint32_t id : own) {
+        const std::vector<std::uint32_t>& imported = tables.resolved.imported[tables.index.symbols[id].file_id];
+        if (std::binary_search(imported.begin(), imported.end(), file)) adding.push_back(id);
+    }
+    return adding.empty() ? kUnresolved : pick(tables, call.caller, adding);
+}
+
+// Step "object receiver": a JavaScript or TypeScript call on a receiver that
+// names one of the repository's objects (`Chrome.f()`, `jQuery.fx.stop()`,
+// `this.f()` in a function of that object; the parser gives the object's
+// name for `this`) stands for that object's own function of the name: among
+// the members whose nearest qualifier is the receiver's last name, as pick
+// chooses, out of the caller's view only as afar_target allows. One target
+// per such receiver, each once, into `targets`. False when the call is on
+// nothing but such objects and modules, and so decided.
+bool object_receiver_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& targets) {
+    const model::CalledName& callee = call.callee;
+    CallerFile& file = call.caller.file;
+    if (call_family(file.file.language) != call_family(IndexLanguage::JavaScript) || callee.builtin) return true;
+    bool left = callee.on_other_receiver;
+    for (const std::string& receiver : callee.receivers) {
+        if (!file.modules.empty() && module_files(file, receiver, tables.imports) != nullptr) continue;
+        const std::size_t dot = receiver.rfind('.');
+        const std::string_view owner = dot == std::string::npos ? std::string_view(receiver)
+                                                                : std::string_view(receiver).substr(dot + 1);
+        const std::span<const std::uint32_t> own = tables.groups.members_of_object(callee.name, owner);
+        std::uint32_t target = own.empty() ? kUnresolved : pick(tables, call.caller, own);
+        if (target == kUnresolved || in_view(tables, file, target)) {
+            // Every constructor has a `prototype`: only the caller's own file tells whose.
+            if (owner == "prototype" && target != kUnresolved &&
+                tables.index.symbols[target].file_id != file.file.id) {
+                target = kUnresolved;
+            }
+        } else {
+            target = owner == "prototype" ? kUnresolved : afar_target(tables, call, receiver, own, target);
+        }
+        if (target == kUnresolved) {
+            left = true;
+            continue;
+        }
+        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+    }
+    return left;
+}
+
 // The last segment of an import's source ("a::b::c", "a.b.c", "a/b/c" give c).
 std::string_view imported_name(std::string_view source) {
     const std::size_t at = source.find_last_of(":./\\");
@@ -627,6 +701,7 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 //   1. qualifier               a callee written with a path
 //   2. own class               Python calls on self and cls, beside the others
 //   3. module receiver         calls on imported modules, beside the others
+//      object receiver         JavaScript calls on a repository's object, beside the others
 //   4. bare call               no receiver, or a language without methods;
 //                              a built-in name through builtin visibility
 //   5. class receiver          Java built-ins called on a class
@@ -645,7 +720,8 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
     } else if (const std::uint32_t number = tables.names.find(callee.name); number != text::TextIds::kNone) {
         const Call call{callee, caller, number, tables.groups.all(number, caller.file.family)};
         if (own_class_step(tables, call, targets)) return;
-        const bool on_value = module_receiver_step(tables, call, targets);
+        const bool on_value =
+            module_receiver_step(tables, call, targets) && object_receiver_step(tables, call, targets);
         Decision decided = bare_call_step(tables, call);
         if (!decided) decided = class_receiver_step(tables, call);
         target = decided ? *decided : member_step(tables, call, on_value);

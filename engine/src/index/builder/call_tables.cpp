@@ -54,6 +54,18 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
         if (!symbol.parent || *symbol.parent >= index.symbols.size()) continue;
         by_class_[ClassMember{symbol.name, index.symbols[*symbol.parent].name}].push_back(symbol.id);
     }
+    // JavaScript functions by the object they belong to, for calls on that object.
+    const std::uint8_t javascript = call_family(IndexLanguage::JavaScript);
+    for (const IndexFile& file : index.files) {
+        if (file.id >= derived.size() || call_family(file.language) != javascript) continue;
+        for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
+            const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
+            if (id >= file.symbols_end || entry.names.empty() || entry.names.front().empty()) continue;
+            const IndexSymbol& symbol = index.symbols[static_cast<std::size_t>(id)];
+            if (member[symbol.id]) by_object_[ClassMember{symbol.name, entry.names.front()}].push_back(symbol.id);
+        }
+    }
+    for (auto& [key, ids] : by_object_) std::sort(ids.begin(), ids.end());
     all_offsets_.assign(names.size() + 1, 0);
     member_offsets_.assign(names.size() + 1, 0);
     free_offsets_.assign(names.size() + 1, 0);

@@ -131,6 +131,14 @@ public:
         return found->second;
     }
 
+    // The JavaScript and TypeScript functions named `name` that belong to an
+    // object named `owner` (their nearest qualifier), ascending.
+    std::span<const std::uint32_t> members_of_object(std::string_view name, std::string_view owner) const {
+        const auto found = by_object_.find(ClassMember{name, owner});
+        if (found == by_object_.end()) return {};
+        return found->second;
+    }
+
 private:
     struct ClassMember {
         std::string_view name;
@@ -161,6 +169,7 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<std::size_t> free_offsets_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
+    std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_object_;
 };
 
 // Per symbol, whether it belongs to a type or object: a method, or a symbol

@@ -5,7 +5,9 @@
 
 #include "parser/details/builtin_callees.hpp"
 #include "parser/details/macro_calls.hpp"
+#include "parser/details/member_assignment.hpp"
 #include "parser/details/rules.hpp"
+#include "text/ascii_bytes.hpp"
 #include "text/white_space.hpp"
 
 namespace tarvelline::parser::details {
@@ -40,10 +42,13 @@ std::string_view macro_name(std::string_view macro, DetailContext& context) {
 }
 
 // How a call is written: on a receiver or not, and the receiver's text when
-// it is a plain name (in Python also a path of plain names).
+// it is a plain name (in Python also a path of plain names). JavaScript and
+// TypeScript also keep the name of an object the receiver stands for, which
+// names no module (`object`): a path of plain names, or `this`'s object.
 struct Receiver {
     bool present = false;
     std::string_view name;
+    bool object = false;
 };
 
 // The receiver of a callee that is `object_field` of a member access of type
@@ -81,6 +86,37 @@ std::string_view python_module_path(TSNode callee, DetailContext& context) {
     return *text;
 }
 
+// JavaScript and TypeScript: whether `node` is a path of plain names
+// (`jQuery.fx`, `Firebug.Chrome`), written without spaces or comments.
+bool plain_member_path(TSNode node, DetailContext& context) {
+    TSNode root = node;
+    while (context.type(root) == NodeType::MemberExpression) {
+        if (context.type(context.child(root, Field::Property)) != NodeType::PropertyIdentifier) return false;
+        root = context.child(root, Field::Object);
+    }
+    if (root.id == node.id || context.type(root) != NodeType::Identifier) return false;
+    const std::optional<std::string_view> text = context.utf8_text(node);
+    return text && std::all_of(text->begin(), text->end(),
+                               [](char c) { return text::is_name_byte(c) || c == '$' || c == '.'; });
+}
+
+// JavaScript and TypeScript: the receiver of `callee` (`x.f`): a plain name,
+// or the object a path of plain names or `this` stands for, which may name
+// the object that holds the called function (`jQuery.fx` in
+// `jQuery.fx.stop()`; `Chrome` for `this.f()` in a function of `var Chrome =
+// {...}`, this_object).
+Receiver javascript_receiver(TSNode callee, DetailContext& context) {
+    Receiver receiver = receiver_of(callee, NodeType::MemberExpression, Field::Object, context);
+    if (!receiver.present || !receiver.name.empty()) return receiver;
+    const TSNode object = context.child(callee, Field::Object);
+    if (context.type(object) == NodeType::This) {
+        if (const auto owner = this_object(callee, context)) return {true, *owner, true};
+    } else if (plain_member_path(object, context)) {
+        return {true, *context.utf8_text(object), true};
+    }
+    return receiver;
+}
+
 // Rust and C and C++: whether the callee is a field (`x.f`, `x->f`, `x.f::<T>`).
 bool calls_a_field(TSNode callee, DetailContext& context) {
     NodeType type = context.type(callee);
@@ -94,7 +130,7 @@ bool calls_a_field(TSNode callee, DetailContext& context) {
 // imported module (Python, JavaScript, TypeScript, Go).
 void add_call(std::string_view name, Receiver receiver, DetailContext& context, CallNames& names) {
     const bool builtin = is_builtin_callee(context.language(), name);
-    if (builtin && receiver.present && receiver.name.empty()) return;
+    if (builtin && receiver.present && (receiver.name.empty() || receiver.object)) return;
     switch (context.language()) {
         case Language::Python:
         case Language::JavaScript:
@@ -134,7 +170,7 @@ bool consider(TSNode node, NodeType type, DetailContext& context, CallNames& nam
                 const TSNode callee = context.child(node, Field::Function);
                 if (!ts_node_is_null(callee)) {
                     name = extract_callee_name_js(callee, context);
-                    receiver = receiver_of(callee, NodeType::MemberExpression, Field::Object, context);
+                    receiver = javascript_receiver(callee, context);
                 }
             }
             break;

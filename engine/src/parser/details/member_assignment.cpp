@@ -1,5 +1,8 @@
 #include "parser/details/member_assignment.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "parser/details/detail_context.hpp"
 
 namespace tarvelline::parser::details {
@@ -157,6 +160,56 @@ std::optional<std::string_view> object_member_owner(TSNode definition, std::span
     if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
     if (context.type(context.child(target, Field::Object)) != NodeType::This) return std::nullopt;
     return this_name(ancestors, context);
+}
+
+
+std::optional<std::string_view> this_object(TSNode node, const DetailContext& context) {
+    std::vector<TSNode> ancestors;
+    context.visit_ancestors(node, [&](TSNode ancestor) {
+        ancestors.push_back(ancestor);
+        return false;
+    });
+    std::reverse(ancestors.begin(), ancestors.end());
+    std::optional<std::string_view> owner;
+    for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(ancestors.size()) - 1; k >= 0; --k) {
+        const TSNode function = ancestors[static_cast<std::size_t>(k)];
+        switch (context.type(function)) {
+            case NodeType::FunctionExpression:
+            case NodeType::GeneratorFunction: {
+                // Only a function that is itself a member: a property's value or
+                // one assigned to a member. A callback's `this` is the caller's choice.
+                const std::ptrdiff_t holder = holder_of(k, ancestors, context);
+                if (holder < 0) return std::nullopt;
+                const TSNode definition = ancestors[static_cast<std::size_t>(holder)];
+                const std::span<const TSNode> above(ancestors.data(), static_cast<std::size_t>(holder));
+                if (context.type(definition) == NodeType::Pair) {
+                    owner = object_member_owner(definition, above, context);
+                } else if (!ts_node_is_null(defining_assignment(definition, context))) {
+                    owner = member_owner(context.child(definition, Field::Left), context);
+                    if (!owner) owner = object_member_owner(definition, above, context);
+                } else if (context.type(definition) == NodeType::VariableDeclarator) {
+                    owner = holder_name(holder, ancestors, context);
+                }
+                break;
+            }
+            case NodeType::MethodDefinition:
+                // Method shorthand of an object literal; a class keeps its own rules.
+                if (k > 0 && context.type(ancestors[static_cast<std::size_t>(k - 1)]) == NodeType::Object) {
+                    owner = object_name(k - 1, ancestors, context);
+                }
+                break;
+            case NodeType::FunctionDeclaration:
+            case NodeType::GeneratorFunctionDeclaration:
+                // A constructor: its `this.name = function` members are its own.
+                owner = context.utf8_text(context.child(function, Field::Name));
+                break;
+            case NodeType::ClassBody: return std::nullopt;
+            default: continue;
+        }
+        break;
+    }
+    if (owner && owner->empty()) return std::nullopt;
+    return owner;
 }
 
 }  // namespace tarvelline::parser::details

@@ -35,4 +35,14 @@ std::optional<std::string_view> member_owner(TSNode target, const DetailContext&
 std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
                                                     const DetailContext& context);
 
+// JavaScript and TypeScript: the name of the object `this` stands for at
+// `node`, as object_member_owner and member assignments name the owners of
+// members: that of the nearest function around it (arrow functions passed
+// over) when that function is itself a member (`Chrome` in `var Chrome =
+// {f: function () { this.g(); }}`, `fx` in `jQuery.fx.tick = function ...`)
+// or a function declaration, whose `this` is what it constructs. Nothing
+// inside a class, inside any other function (a callback's `this` is its
+// caller's choice), or where the object has no name.
+std::optional<std::string_view> this_object(TSNode node, const DetailContext& context);
+
 }  // namespace tarvelline::parser::details
