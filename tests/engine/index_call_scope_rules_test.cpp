@@ -82,6 +82,18 @@ void write_repository(const TempDir& repo) {
                "function check(t: string) {\n  parse(t)\n  warn(t)\n}\n");
     repo.write("ts/lib/log.ts", "export function warn(m: string) {}\n");
     repo.write("ts/lib/use.ts", "import { warn } from './log'\nfunction note() {\n  warn('x')\n}\n");
+    // Built-in names imported under them from things of other names, one
+    // defined elsewhere under another name, a default import, and a
+    // TypeScript name the file imports nothing under.
+    repo.write("fmtlib.py", "def render(x):\n    pass\n");
+    repo.write("show.py", "from fmtlib import render as format\n\ndef show():\n    format(1)\n");
+    repo.write("js/paths.js", "function pathJoin(a) {}\nmodule.exports = { pathJoin };\n");
+    repo.write("js/route.js", "const { pathJoin: join } = require('./paths');\nfunction route(p) {\n  join(p);\n}\n");
+    repo.write("js/map.js", "export default function map(o, f) {}\n");
+    repo.write("js/each.js", "import map from './map.js';\nfunction each(o) {\n  map(o, 1);\n}\n");
+    repo.write("ts/lib/quiet.ts", "import { note } from './log'\nfunction hush() {\n  warn('x')\n}\n");
+    repo.write("rs/src/stream.rs", "pub fn make_iter(v: Vec<u32>) {}\n");
+    repo.write("rs/src/walk.rs", "use crate::stream::make_iter as iter;\npub fn walk_all() {\n    iter(vec![1]);\n}\n");
     // JavaScript: an ES class's method and an object's method shorthand.
     repo.write("js/shapes.js", "class Shape {\n  area() { return 0; }\n}\nconst api = {\n  h() {}\n};\n"
                                "function draw(s) {\n  s.area();\n  api.h();\n}\n");
@@ -150,8 +162,17 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"Rust Self:: path", "rs/src/list.rs", "walk", {"rs/src/list.rs:iter"}, ""},
         {"Rust method inside ready!", "rs/src/io.rs", "poll_flush", {"rs/src/io.rs:flush_buf"}, ""},
         {"TypeScript aliased and outside imports, another package's parse and warn", "ts/compiler/test/parse.spec.ts",
-         "check", {}, "ts/other/src/parse.ts:parse"},
-        {"TypeScript warn imported from the file defining it", "ts/lib/use.ts", "note", {"ts/lib/log.ts:warn"}, ""},
+         "check", {"ts/compiler/src/parser.ts:baseParse"}, "ts/other/src/parse.ts:parse"},
+        {"TypeScript warn imported from the file defining it, not another package's", "ts/lib/use.ts", "note",
+         {"ts/lib/log.ts:warn"}, "ts/other/src/parse.ts:warn"},
+        {"TypeScript warn of a file imported for another name", "ts/lib/quiet.ts", "hush", {}, "ts/lib/log.ts:warn"},
+        {"JavaScript built-in name destructured from a require under another", "js/route.js", "route",
+         {"js/paths.js:pathJoin"}, ""},
+        {"JavaScript built-in name of a default import", "js/each.js", "each", {"js/map.js:map"}, ""},
+        {"Python built-in name imported under it from another name", "show.py", "show", {"fmtlib.py:render"},
+         "util.py:format"},
+        {"Rust built-in name a use renames another to", "rs/src/walk.rs", "walk_all", {"rs/src/stream.rs:make_iter"},
+         "rs/benches/bench.rs:iter"},
         {"JavaScript ES class method and method shorthand", "js/shapes.js", "draw",
          {"js/shapes.js:area", "js/shapes.js:h"}, ""},
         {"JavaScript function sharing a line with the end of another", "js/min.js", "c", {"js/min.js:b"}, ""},

@@ -25,6 +25,14 @@ struct ModuleFiles {
     std::vector<std::uint32_t> files;  // sorted, unique
 };
 
+// A name a file's import binds to a thing its module defines under another
+// ("import { baseParse as parse }", "from m import a as b", "use p::a as b").
+struct ImportAlias {
+    std::string_view name;      // the name the file calls it by
+    std::string_view imported;  // the name its module defines it under
+    std::uint32_t import = 0;   // the import's position among the file's
+};
+
 // What step 2 reads about the caller's file while its calls resolve.
 struct CallerFile {
     const IndexFile& file;
@@ -36,6 +44,7 @@ struct CallerFile {
     // The words each of its symbols names (by position, then word), once asked for.
     std::vector<std::pair<std::uint32_t, std::string_view>> named;
     bool named_ready = false;
+    std::vector<ImportAlias> aliases;  // by name, then import
 };
 
 // Whether the body of the file's symbol at position `local` names `word`.
@@ -46,6 +55,21 @@ bool body_names(CallerFile& caller, const ReferenceWords& words, std::uint32_t l
         std::sort(caller.named.begin(), caller.named.end());
     }
     return std::binary_search(caller.named.begin(), caller.named.end(), std::pair(local, word));
+}
+
+// The aliases of `file`'s imports (ImportAlias), as `names` records them.
+std::vector<ImportAlias> import_aliases(const IndexFile& file, const ImportNames& names) {
+    std::vector<ImportAlias> aliases;
+    for (const ImportBinding& binding : names.bindings) {
+        if (binding.import >= file.imports.size()) continue;
+        const std::vector<std::string>& items = file.imports[binding.import].items;
+        std::string_view imported = binding.imported;
+        if (binding.item != ImportBinding::kWholeModule && binding.item < items.size()) imported = items[binding.item];
+        if (!imported.empty() && imported != binding.name) aliases.push_back({binding.name, imported, binding.import});
+    }
+    std::stable_sort(aliases.begin(), aliases.end(),
+                     [](const ImportAlias& a, const ImportAlias& b) { return a.name < b.name; });
+    return aliases;
 }
 
 // Step 2: the package names of the Go packages `file` imports, one per
@@ -467,24 +491,31 @@ std::vector<std::string_view> rust_imported_names(const IndexFile& file,
 }
 
 // The files from which `file` imports `name` by that name, sorted: a Python
-// "from m import name" (no alias), a Rust, Java or other `use`/import path
-// that ends in it; for JavaScript and TypeScript, whose named imports the
-// records do not hold, every file the file's imports resolve to. C and C++
-// import nothing by name.
+// "from m import name" (no alias); a JavaScript or TypeScript named import
+// ("import { name }", "const { name } = require"), or a default import,
+// namespace or require bound to `name`; a Rust, Java or other `use`/import
+// path that ends in it, unless renamed by "as". C and C++ import nothing by
+// name.
 void files_importing_name(const CallTables& tables, const CallerFile& file, std::string_view name,
                           std::vector<std::uint32_t>& out) {
     out.clear();
     const IndexFile& own = file.file;
+    const std::vector<ImportBinding>& bindings = tables.derived[own.id].import_names.bindings;
     switch (own.language) {
         case IndexLanguage::C:
         case IndexLanguage::Cpp:
             return;
         case IndexLanguage::JavaScript:
         case IndexLanguage::TypeScript:
-            out = tables.resolved.imported[own.id];
-            return;
+            for (const ImportBinding& binding : bindings) {
+                if (binding.name != name || (!binding.imported.empty() && binding.imported != name)) continue;
+                if (binding.import >= file.import_targets.size()) continue;
+                const std::vector<std::uint32_t>& targets = file.import_targets[binding.import];
+                out.insert(out.end(), targets.begin(), targets.end());
+            }
+            break;
         case IndexLanguage::Python:
-            for (const ImportBinding& binding : tables.derived[own.id].import_names.bindings) {
+            for (const ImportBinding& binding : bindings) {
                 if (binding.name != name || binding.item == ImportBinding::kWholeModule) continue;
                 if (binding.import >= own.imports.size() || binding.import >= file.import_targets.size()) continue;
                 const std::vector<std::string>& items = own.imports[binding.import].items;
@@ -496,6 +527,11 @@ void files_importing_name(const CallTables& tables, const CallerFile& file, std:
         default:
             for (std::size_t i = 0; i < own.imports.size() && i < file.import_targets.size(); ++i) {
                 if (imported_name(own.imports[i].source) != name) continue;
+                // "use p::name as other" leaves `name` unbound.
+                if (std::any_of(file.aliases.begin(), file.aliases.end(),
+                                [&](const ImportAlias& alias) { return alias.import == i; })) {
+                    continue;
+                }
                 out.insert(out.end(), file.import_targets[i].begin(), file.import_targets[i].end());
             }
             break;
@@ -597,6 +633,12 @@ bool class_lineage(const CallTables& tables, std::uint32_t caller, std::vector<s
     return known;
 }
 
+// Whether `id` stands at the top level of its file or of a module in it.
+bool at_top_level(const CallTables& tables, std::uint32_t id) {
+    const std::uint32_t around = tables.scopes.container(id);
+    return around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
+}
+
 // Step "builtin visibility": a bare call of a name on the language's
 // built-in list reaches only a definition the caller can see: in its own
 // file one at the top level or in a type or module around the caller, or in
@@ -622,7 +664,7 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
         const IndexSymbol& symbol = tables.index.symbols[id];
         if (!encloses(tables.scopes.qualifiers(id), tables.scopes.qualifiers(caller.id))) continue;
         const std::uint32_t around = tables.scopes.container(id);
-        const bool top = around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
+        const bool top = at_top_level(tables, id);
         bool seen = false;
         if (java && !top && (symbol.file_id == from.file_id || symbol.visibility != Visibility::Private) &&
             (any_class || std::find(own_classes.begin(), own_classes.end(), tables.index.symbols[around].name) !=
@@ -639,6 +681,35 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
         }
         if (seen) out.push_back(id);
     }
+}
+
+// Step "import alias": a bare call of a built-in name that the caller's file
+// imports under it from a thing of another name (ImportAlias) stands for
+// the imported name: a definition of it at the top level of a file the
+// import resolves to, or nothing, also for an import from outside the
+// repository. The first alias of the name that gives one decides.
+Decision import_alias_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
+    if (!callee.bare || !callee.builtin) return std::nullopt;
+    const std::vector<ImportAlias>& aliases = caller.file.aliases;
+    auto alias = std::lower_bound(aliases.begin(), aliases.end(), callee.name,
+                                  [](const ImportAlias& a, std::string_view name) { return a.name < name; });
+    if (alias == aliases.end() || alias->name != callee.name) return std::nullopt;
+    std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
+    for (; alias != aliases.end() && alias->name == callee.name; ++alias) {
+        const std::uint32_t number = tables.names.find(alias->imported);
+        if (number == text::TextIds::kNone || alias->import >= caller.file.import_targets.size()) continue;
+        const std::vector<std::uint32_t>& files = caller.file.import_targets[alias->import];
+        candidates.clear();
+        for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
+            if (std::find(files.begin(), files.end(), tables.index.symbols[id].file_id) != files.end() &&
+                at_top_level(tables, id)) {
+                candidates.push_back(id);
+            }
+        }
+        const std::uint32_t target = pick(tables, caller, candidates, files);
+        if (target != kUnresolved) return target;
+    }
+    return kUnresolved;
 }
 
 // Step "bare call": a call without a receiver, or on one in a language
@@ -702,10 +773,11 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 //   2. own class               Python calls on self and cls, beside the others
 //   3. module receiver         calls on imported modules, beside the others
 //      object receiver         JavaScript calls on a repository's object, beside the others
-//   4. bare call               no receiver, or a language without methods;
+//   4. import alias            a bare built-in name an import binds to another
+//   5. bare call               no receiver, or a language without methods;
 //                              a built-in name through builtin visibility
-//   5. class receiver          Java built-ins called on a class
-//   6. member and visibility   any other receiver
+//   6. class receiver          Java built-ins called on a class
+//   7. member and visibility   any other receiver
 // Each step picks among its candidates the same way (pick): of those member
 // visibility shows and the scope steps let the caller reach (nested scope,
 // language boundary), the one in the caller's own file, else in an imported
@@ -722,9 +794,13 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
         if (own_class_step(tables, call, targets)) return;
         const bool on_value =
             module_receiver_step(tables, call, targets) && object_receiver_step(tables, call, targets);
-        Decision decided = bare_call_step(tables, call);
+        Decision decided = import_alias_step(tables, callee, caller);
+        if (!decided) decided = bare_call_step(tables, call);
         if (!decided) decided = class_receiver_step(tables, call);
         target = decided ? *decided : member_step(tables, call, on_value);
+    } else {
+        // No symbol has the name the file imports it under.
+        target = import_alias_step(tables, callee, caller).value_or(kUnresolved);
     }
     if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
         targets.push_back(target);
@@ -741,7 +817,8 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
         go_import_packages(file, tables.index, tables.derived, import_targets);
     CallerFile caller_file{file, import_targets, call_family(file.language),
                            module_receivers(file, derived.import_names, go_packages), {},
-                           rust_imported_names(file, import_targets), {}, false};
+                           rust_imported_names(file, import_targets), {}, false,
+                           import_aliases(file, derived.import_names)};
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
     for (const SymbolCalls& entry : derived.calls) {
