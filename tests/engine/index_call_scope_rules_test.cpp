@@ -85,7 +85,9 @@ void write_repository(const TempDir& repo) {
     // Built-in names imported under them from things of other names, one
     // defined elsewhere under another name, a default import, and a
     // TypeScript name the file imports nothing under.
-    repo.write("fmtlib.py", "def render(x):\n    pass\n");
+    repo.write("fmtlib.py", "def render(x):\n    pass\n\ndef draw(x):\n    pass\n");
+    repo.write("shows.py", "def one():\n    from fmtlib import render as format\n    format(1)\n\n"
+                           "def two():\n    from fmtlib import draw as format\n    format(2)\n");
     repo.write("show.py", "from fmtlib import render as format\n\ndef show():\n    format(1)\n");
     repo.write("js/paths.js", "function pathJoin(a) {}\nmodule.exports = { pathJoin };\n");
     repo.write("js/route.js", "const { pathJoin: join } = require('./paths');\nfunction route(p) {\n  join(p);\n}\n");
@@ -171,6 +173,8 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"JavaScript built-in name of a default import", "js/each.js", "each", {"js/map.js:map"}, ""},
         {"Python built-in name imported under it from another name", "show.py", "show", {"fmtlib.py:render"},
          "util.py:format"},
+        {"Python alias imported inside the caller, not inside another function", "shows.py", "two",
+         {"fmtlib.py:draw"}, "fmtlib.py:render"},
         {"Rust built-in name a use renames another to", "rs/src/walk.rs", "walk_all", {"rs/src/stream.rs:make_iter"},
          "rs/benches/bench.rs:iter"},
         {"JavaScript ES class method and method shorthand", "js/shapes.js", "draw",

@@ -31,6 +31,7 @@ struct ImportAlias {
     std::string_view name;      // the name the file calls it by
     std::string_view imported;  // the name its module defines it under
     std::uint32_t import = 0;   // the import's position among the file's
+    std::uint32_t scope = 0;    // the function whose body holds the import, or kUnresolved
 };
 
 // What step 2 reads about the caller's file while its calls resolve.
@@ -57,15 +58,31 @@ bool body_names(CallerFile& caller, const ReferenceWords& words, std::uint32_t l
     return std::binary_search(caller.named.begin(), caller.named.end(), std::pair(local, word));
 }
 
+// The innermost function or method of `file` whose lines hold `line`, or
+// kUnresolved.
+std::uint32_t function_around(const SymbolIndex& index, const IndexFile& file, std::uint32_t line) {
+    std::uint32_t found = kUnresolved;
+    for (std::uint32_t id = file.symbols_start; id < file.symbols_end; ++id) {
+        const IndexSymbol& symbol = index.symbols[id];
+        if (symbol.kind != IndexSymbolKind::Function && symbol.kind != IndexSymbolKind::Method) continue;
+        if (symbol.span.start_line > line || line > symbol.span.end_line) continue;
+        if (found == kUnresolved || symbol.span.start_line >= index.symbols[found].span.start_line) found = id;
+    }
+    return found;
+}
+
 // The aliases of `file`'s imports (ImportAlias), as `names` records them.
-std::vector<ImportAlias> import_aliases(const IndexFile& file, const ImportNames& names) {
+std::vector<ImportAlias> import_aliases(const SymbolIndex& index, const IndexFile& file, const ImportNames& names) {
     std::vector<ImportAlias> aliases;
     for (const ImportBinding& binding : names.bindings) {
         if (binding.import >= file.imports.size()) continue;
-        const std::vector<std::string>& items = file.imports[binding.import].items;
+        const Import& import = file.imports[binding.import];
         std::string_view imported = binding.imported;
-        if (binding.item != ImportBinding::kWholeModule && binding.item < items.size()) imported = items[binding.item];
-        if (!imported.empty() && imported != binding.name) aliases.push_back({binding.name, imported, binding.import});
+        if (binding.item != ImportBinding::kWholeModule && binding.item < import.items.size()) {
+            imported = import.items[binding.item];
+        }
+        if (imported.empty() || imported == binding.name) continue;
+        aliases.push_back({binding.name, imported, binding.import, function_around(index, file, import.span.start_line)});
     }
     std::stable_sort(aliases.begin(), aliases.end(),
                      [](const ImportAlias& a, const ImportAlias& b) { return a.name < b.name; });
@@ -684,18 +701,32 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
 }
 
 // Step "import alias": a bare call of a built-in name that the caller's file
-// imports under it from a thing of another name (ImportAlias) stands for
-// the imported name: a definition of it at the top level of a file the
-// import resolves to, or nothing, also for an import from outside the
-// repository. The first alias of the name that gives one decides.
+// imports under it from a thing of another name (ImportAlias) stands for the
+// imported name: a definition of it at the top level of a file the import
+// resolves to, or nothing, also for an import from outside the repository.
+// An import inside a function counts only for calls in it, and before those
+// of the file's top level; the first alias that gives a target decides.
 Decision import_alias_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
     if (!callee.bare || !callee.builtin) return std::nullopt;
     const std::vector<ImportAlias>& aliases = caller.file.aliases;
-    auto alias = std::lower_bound(aliases.begin(), aliases.end(), callee.name,
-                                  [](const ImportAlias& a, std::string_view name) { return a.name < name; });
-    if (alias == aliases.end() || alias->name != callee.name) return std::nullopt;
+    const auto first = std::lower_bound(aliases.begin(), aliases.end(), callee.name,
+                                        [](const ImportAlias& a, std::string_view name) { return a.name < name; });
+    auto last = first;
+    while (last != aliases.end() && last->name == callee.name) ++last;
+    if (first == last) return std::nullopt;
+    const IndexSymbol& from = tables.index.symbols[caller.id];
+    // Those of a function around the caller (or nested in it) first, then the file's.
+    std::vector<const ImportAlias*> in_view;
+    for (auto alias = first; alias != last; ++alias) {
+        if (alias->scope == kUnresolved) continue;
+        const IndexSymbol& body = tables.index.symbols[alias->scope];
+        if (holds(body, from) || holds(from, body)) in_view.push_back(&*alias);
+    }
+    for (auto alias = first; alias != last; ++alias) {
+        if (alias->scope == kUnresolved) in_view.push_back(&*alias);
+    }
     std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
-    for (; alias != aliases.end() && alias->name == callee.name; ++alias) {
+    for (const ImportAlias* alias : in_view) {
         const std::uint32_t number = tables.names.find(alias->imported);
         if (number == text::TextIds::kNone || alias->import >= caller.file.import_targets.size()) continue;
         const std::vector<std::uint32_t>& files = caller.file.import_targets[alias->import];
@@ -709,7 +740,8 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
         const std::uint32_t target = pick(tables, caller, candidates, files);
         if (target != kUnresolved) return target;
     }
-    return kUnresolved;
+    // An alias only other functions import leaves the name to the rules of any call.
+    return in_view.empty() ? std::nullopt : Decision(kUnresolved);
 }
 
 // Step "bare call": a call without a receiver, or on one in a language
@@ -818,7 +850,7 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
     CallerFile caller_file{file, import_targets, call_family(file.language),
                            module_receivers(file, derived.import_names, go_packages), {},
                            rust_imported_names(file, import_targets), {}, false,
-                           import_aliases(file, derived.import_names)};
+                           import_aliases(tables.index, file, derived.import_names)};
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
     for (const SymbolCalls& entry : derived.calls) {
