@@ -89,6 +89,8 @@ void write_repository(const TempDir& repo) {
     repo.write("shows.py", "def one():\n    from fmtlib import render as format\n    format(1)\n\n"
                            "def two():\n    from fmtlib import draw as format\n    format(2)\n");
     repo.write("show.py", "from fmtlib import render as format\n\ndef show():\n    format(1)\n");
+    repo.write("fallback.py", "try:\n    from fastfmt import render as format\nexcept ImportError:\n"
+                              "    def format(x):\n        pass\n\ndef show():\n    format(1)\n");
     repo.write("js/paths.js", "function pathJoin(a) {}\nmodule.exports = { pathJoin };\n");
     repo.write("js/route.js", "const { pathJoin: join } = require('./paths');\nfunction route(p) {\n  join(p);\n}\n");
     repo.write("js/map.js", "export default function map(o, f) {}\n");
@@ -175,6 +177,8 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
          "util.py:format"},
         {"Python alias imported inside the caller, not inside another function", "shows.py", "two",
          {"fmtlib.py:draw"}, "fmtlib.py:render"},
+        {"Python alias from outside beside a definition of the name in the file", "fallback.py", "show",
+         {"fallback.py:format"}, ""},
         {"Rust built-in name a use renames another to", "rs/src/walk.rs", "walk_all", {"rs/src/stream.rs:make_iter"},
          "rs/benches/bench.rs:iter"},
         {"JavaScript ES class method and method shorthand", "js/shapes.js", "draw",

@@ -700,12 +700,24 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
     }
 }
 
+// Whether the caller's own file defines `name` at its top level.
+bool defined_in_own_file(const CallTables& tables, std::string_view name, const Caller& caller) {
+    const std::uint32_t number = tables.names.find(name);
+    if (number == text::TextIds::kNone) return false;
+    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
+        if (tables.index.symbols[id].file_id == caller.file.file.id && at_top_level(tables, id)) return true;
+    }
+    return false;
+}
+
 // Step "import alias": a bare call of a built-in name that the caller's file
 // imports under it from a thing of another name (ImportAlias) stands for the
 // imported name: a definition of it at the top level of a file the import
 // resolves to, or nothing, also for an import from outside the repository.
 // An import inside a function counts only for calls in it, and before those
 // of the file's top level; the first alias that gives a target decides.
+// Where none does, a definition of the name in the caller's own file (one
+// that stands in where the import fails) is left to the bare call's rules.
 Decision import_alias_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
     if (!callee.bare || !callee.builtin) return std::nullopt;
     const std::vector<ImportAlias>& aliases = caller.file.aliases;
@@ -740,8 +752,11 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
         const std::uint32_t target = pick(tables, caller, candidates, files);
         if (target != kUnresolved) return target;
     }
-    // An alias only other functions import leaves the name to the rules of any call.
-    return in_view.empty() ? std::nullopt : Decision(kUnresolved);
+    // An alias only other functions import leaves the name to the rules of any
+    // call, and so does a definition of it beside the import (where the
+    // import fails, as a module from outside the repository may).
+    if (in_view.empty() || defined_in_own_file(tables, callee.name, caller)) return std::nullopt;
+    return kUnresolved;
 }
 
 // Step "bare call": a call without a receiver, or on one in a language
