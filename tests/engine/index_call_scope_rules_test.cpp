@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -131,6 +132,18 @@ struct ScopeCase {
     const char* wrong;  // the edge the looser rules added, or empty
 };
 
+// Each case's callees are the ones expected, never the wrong one.
+void expect_cases(const BuiltIndex& b, std::span<const ScopeCase> cases) {
+    for (const ScopeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CallTargets got = callees(b, c.path, c.caller);
+        EXPECT_EQ(got, c.expected);
+        if (*c.wrong != '\0') {
+            EXPECT_EQ(got.count(c.wrong), 0u);
+        }
+    }
+}
+
 TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
     TempDir repo;
     write_repository(repo);
@@ -191,14 +204,42 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"Go built-in name of the caller's package", "go/b.go", "use", {"go/a.go:copy"}, ""},
         {"Go built-in name of another package", "go/sub/c.go", "other", {}, "go/a.go:copy"},
     };
-    for (const ScopeCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const CallTargets got = callees(b, c.path, c.caller);
-        EXPECT_EQ(got, c.expected);
-        if (*c.wrong != '\0') {
-            EXPECT_EQ(got.count(c.wrong), 0u);
-        }
-    }
+    expect_cases(b, cases);
+}
+
+// A bare call of any name an import binds to a thing of another name stands
+// for that thing: in the file the import resolves to, else (the file passes
+// it on) any of its name; never another definition of the name called, and
+// nothing for an import from outside the repository.
+TEST(IndexCallScopeRules, AnImportAliasStandsForTheNameItImports) {
+    TempDir repo;
+    repo.write("ts/factory.ts", "export function createParser() {}\n");
+    repo.write("ts/other/make.ts", "export function make() {}\nexport function helper() {}\n");
+    repo.write("ts/use.ts", "import { createParser as make } from './factory'\nfunction build() {\n  make()\n}\n");
+    repo.write("ts/impl/helper.ts", "export function helper() {}\n");
+    repo.write("ts/impl/index.ts", "export { helper } from './helper'\n");
+    repo.write("ts/pass.ts", "import { helper as h } from './impl/index'\nfunction go() {\n  h()\n}\n");
+    repo.write("store.py", "def open_db(p):\n    pass\n");
+    repo.write("net.py", "def connect(p):\n    pass\n\ndef arr(x):\n    pass\n");
+    repo.write("app.py", "from store import open_db as connect\nfrom numpy import array as arr\n\n"
+                         "def main():\n    connect(1)\n    arr(2)\n");
+    repo.write("testing.py", "class Client:\n    pass\n\nclass Runner:\n    pass\n");
+    repo.write("factory.py", "def client():\n    from testing import Client as cls\n    return cls()\n\n"
+                             "def runner():\n    from testing import Runner as cls\n    return cls()\n");
+    repo.write("Cargo.toml", "[package]\nname = \"rs\"\n");
+    repo.write("src/stream.rs", "pub fn make_stream() {}\n");
+    repo.write("src/build.rs", "pub fn build() {}\n");
+    repo.write("src/run.rs", "use crate::stream::make_stream as build;\npub fn run() {\n    build();\n}\n");
+    const BuiltIndex b = build_fixture_index(repo);
+    const ScopeCase cases[] = {
+        {"TypeScript aliased import", "ts/use.ts", "build", {"ts/factory.ts:createParser"}, "ts/other/make.ts:make"},
+        {"TypeScript aliased import a file passes on", "ts/pass.ts", "go", {"ts/impl/helper.ts:helper"}, ""},
+        {"Python from import as, and one from outside", "app.py", "main", {"store.py:open_db"}, "net.py:connect"},
+        {"Python class imported under one name by two functions", "factory.py", "runner", {"testing.py:Runner"},
+         "testing.py:Client"},
+        {"Rust use as", "src/run.rs", "run", {"src/stream.rs:make_stream"}, "src/build.rs:build"},
+    };
+    expect_cases(b, cases);
 }
 
 // Two helpers of one name, each nested in its own function: each function

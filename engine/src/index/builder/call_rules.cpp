@@ -710,16 +710,20 @@ bool defined_in_own_file(const CallTables& tables, std::string_view name, const 
     return false;
 }
 
-// Step "import alias": a bare call of a built-in name that the caller's file
-// imports under it from a thing of another name (ImportAlias) stands for the
-// imported name: a definition of it at the top level of a file the import
-// resolves to, or nothing, also for an import from outside the repository.
-// An import inside a function counts only for calls in it, and before those
-// of the file's top level; the first alias that gives a target decides.
-// Where none does, a definition of the name in the caller's own file (one
-// that stands in where the import fails) is left to the bare call's rules.
+// Step "import alias": a bare call of a name that the caller's file imports
+// under it from a thing of another name (ImportAlias) stands for the
+// imported name, never for another definition of the name it is called by:
+// a definition of the imported name at the top level of a file the import
+// resolves to. An import inside a function counts only for calls in it, and
+// before those of the file's top level; the first alias that gives a target
+// decides. Where none does, a definition of the name in the caller's own
+// file (one that stands in where the import fails) is left to the bare
+// call's rules; else, where the files the import resolves to define none
+// (they pass it on from another), any definition of the imported name,
+// picked as a bare call's, though for a built-in name none. An import from
+// outside the repository gives nothing.
 Decision import_alias_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
-    if (!callee.bare || !callee.builtin) return std::nullopt;
+    if (!callee.bare) return std::nullopt;
     const std::vector<ImportAlias>& aliases = caller.file.aliases;
     const auto first = std::lower_bound(aliases.begin(), aliases.end(), callee.name,
                                         [](const ImportAlias& a, std::string_view name) { return a.name < name; });
@@ -738,10 +742,13 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
         if (alias->scope == kUnresolved) in_view.push_back(&*alias);
     }
     std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
+    std::optional<std::uint32_t> passed_on;  // the imported name of the first alias into the repository
     for (const ImportAlias* alias : in_view) {
         const std::uint32_t number = tables.names.find(alias->imported);
         if (number == text::TextIds::kNone || alias->import >= caller.file.import_targets.size()) continue;
         const std::vector<std::uint32_t>& files = caller.file.import_targets[alias->import];
+        if (files.empty()) continue;
+        if (!passed_on) passed_on = number;
         candidates.clear();
         for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
             if (std::find(files.begin(), files.end(), tables.index.symbols[id].file_id) != files.end() &&
@@ -756,7 +763,8 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
     // call, and so does a definition of it beside the import (where the
     // import fails, as a module from outside the repository may).
     if (in_view.empty() || defined_in_own_file(tables, callee.name, caller)) return std::nullopt;
-    return kUnresolved;
+    if (callee.builtin || !passed_on) return kUnresolved;
+    return pick(tables, caller, tables.groups.all(*passed_on, caller.file.family));
 }
 
 // Step "bare call": a call without a receiver, or on one in a language
@@ -820,7 +828,7 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 //   2. own class               Python calls on self and cls, beside the others
 //   3. module receiver         calls on imported modules, beside the others
 //      object receiver         JavaScript calls on a repository's object, beside the others
-//   4. import alias            a bare built-in name an import binds to another
+//   4. import alias            a bare name an import binds to another
 //   5. bare call               no receiver, or a language without methods;
 //                              a built-in name through builtin visibility
 //   6. class receiver          Java built-ins called on a class
