@@ -219,6 +219,12 @@ TEST(IndexCallScopeRules, AnImportAliasStandsForTheNameItImports) {
     repo.write("ts/impl/helper.ts", "export function helper() {}\n");
     repo.write("ts/impl/index.ts", "export { helper } from './helper'\n");
     repo.write("ts/pass.ts", "import { helper as h } from './impl/index'\nfunction go() {\n  h()\n}\n");
+    repo.write("js/nodes/TextureNode.js", "import { nodeProxy } from './proxy.js';\nexport const texture = nodeProxy(1);\n");
+    repo.write("js/nodes/proxy.js", "export function nodeProxy(t) {}\n");
+    repo.write("js/nodes/MipNode.js", "class MipNode {\n  get texture() {\n    return 1;\n  }\n}\n");
+    repo.write("js/nodes/legacy.js", "function texture(t) {}\n");
+    repo.write("js/cube.js", "import { texture as tslTexture } from './nodes/TextureNode.js';\n"
+                             "function fromTexture(t) {\n  tslTexture(t);\n}\n");
     repo.write("store.py", "def open_db(p):\n    pass\n");
     repo.write("net.py", "def connect(p):\n    pass\n\ndef arr(x):\n    pass\n");
     repo.write("app.py", "from store import open_db as connect\nfrom numpy import array as arr\n\n"
@@ -234,6 +240,8 @@ TEST(IndexCallScopeRules, AnImportAliasStandsForTheNameItImports) {
     const ScopeCase cases[] = {
         {"TypeScript aliased import", "ts/use.ts", "build", {"ts/factory.ts:createParser"}, "ts/other/make.ts:make"},
         {"TypeScript aliased import a file passes on", "ts/pass.ts", "go", {"ts/impl/helper.ts:helper"}, ""},
+        {"JavaScript aliased import of a name its file holds as no symbol", "js/cube.js", "fromTexture", {},
+         "js/nodes/legacy.js:texture"},
         {"Python from import as, and one from outside", "app.py", "main", {"store.py:open_db"}, "net.py:connect"},
         {"Python class imported under one name by two functions", "factory.py", "runner", {"testing.py:Runner"},
          "testing.py:Client"},

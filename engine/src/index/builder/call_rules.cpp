@@ -710,6 +710,33 @@ bool defined_in_own_file(const CallTables& tables, std::string_view name, const 
     return false;
 }
 
+// The definition of the name numbered `number` at the top level of one of
+// `files` that pick takes, or kUnresolved.
+std::uint32_t top_level_in(const CallTables& tables, Caller& caller, std::uint32_t number,
+                           std::span<const std::uint32_t> files) {
+    std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
+    candidates.clear();
+    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
+        if (std::find(files.begin(), files.end(), tables.index.symbols[id].file_id) != files.end() &&
+            at_top_level(tables, id)) {
+            candidates.push_back(id);
+        }
+    }
+    return pick(tables, caller, candidates, files);
+}
+
+// The name an alias imports, by its number in NameGroups (kNone when no
+// symbol has it), and the files its import resolves to.
+struct AliasSource {
+    std::uint32_t number = text::TextIds::kNone;
+    std::span<const std::uint32_t> files;
+};
+
+AliasSource alias_source(const CallTables& tables, const Caller& caller, const ImportAlias& alias) {
+    if (alias.import >= caller.file.import_targets.size()) return {};
+    return {tables.names.find(alias.imported), caller.file.import_targets[alias.import]};
+}
+
 // Step "import alias": a bare call of a name that the caller's file imports
 // under it from a thing of another name (ImportAlias) stands for the
 // imported name, never for another definition of the name it is called by:
@@ -718,10 +745,9 @@ bool defined_in_own_file(const CallTables& tables, std::string_view name, const 
 // before those of the file's top level; the first alias that gives a target
 // decides. Where none does, a definition of the name in the caller's own
 // file (one that stands in where the import fails) is left to the bare
-// call's rules; else, where the files the import resolves to define none
-// (they pass it on from another), any definition of the imported name,
-// picked as a bare call's, though for a built-in name none. An import from
-// outside the repository gives nothing.
+// call's rules; else one at the top level of a file that those files import
+// (they pass it on), though for a built-in name none. An import from outside
+// the repository gives nothing.
 Decision import_alias_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
     if (!callee.bare) return std::nullopt;
     const std::vector<ImportAlias>& aliases = caller.file.aliases;
@@ -741,30 +767,32 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
     for (auto alias = first; alias != last; ++alias) {
         if (alias->scope == kUnresolved) in_view.push_back(&*alias);
     }
-    std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
-    std::optional<std::uint32_t> passed_on;  // the imported name of the first alias into the repository
     for (const ImportAlias* alias : in_view) {
-        const std::uint32_t number = tables.names.find(alias->imported);
-        if (number == text::TextIds::kNone || alias->import >= caller.file.import_targets.size()) continue;
-        const std::vector<std::uint32_t>& files = caller.file.import_targets[alias->import];
-        if (files.empty()) continue;
-        if (!passed_on) passed_on = number;
-        candidates.clear();
-        for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
-            if (std::find(files.begin(), files.end(), tables.index.symbols[id].file_id) != files.end() &&
-                at_top_level(tables, id)) {
-                candidates.push_back(id);
-            }
-        }
-        const std::uint32_t target = pick(tables, caller, candidates, files);
+        const AliasSource source = alias_source(tables, caller, *alias);
+        if (source.number == text::TextIds::kNone) continue;
+        const std::uint32_t target = top_level_in(tables, caller, source.number, source.files);
         if (target != kUnresolved) return target;
     }
     // An alias only other functions import leaves the name to the rules of any
     // call, and so does a definition of it beside the import (where the
     // import fails, as a module from outside the repository may).
     if (in_view.empty() || defined_in_own_file(tables, callee.name, caller)) return std::nullopt;
-    if (callee.builtin || !passed_on) return kUnresolved;
-    return pick(tables, caller, tables.groups.all(*passed_on, caller.file.family));
+    if (callee.builtin) return kUnresolved;
+    std::vector<std::uint32_t> passing;  // the files the import's files import
+    for (const ImportAlias* alias : in_view) {
+        const AliasSource source = alias_source(tables, caller, *alias);
+        if (source.number == text::TextIds::kNone) continue;
+        passing.clear();
+        for (const std::uint32_t file : source.files) {
+            const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
+            passing.insert(passing.end(), imported.begin(), imported.end());
+        }
+        std::sort(passing.begin(), passing.end());
+        passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
+        const std::uint32_t target = top_level_in(tables, caller, source.number, passing);
+        if (target != kUnresolved) return target;
+    }
+    return kUnresolved;
 }
 
 // Step "bare call": a call without a receiver, or on one in a language
