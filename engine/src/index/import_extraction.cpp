@@ -123,6 +123,19 @@ struct PythonName {
     std::string alias;
 };
 
+// The words of each comma-separated part of `list`, in order.
+std::vector<std::vector<std::string_view>> words_of_parts(std::string_view list) {
+    std::vector<std::vector<std::string_view>> parts;
+    std::size_t part = 0;
+    while (part <= list.size()) {
+        std::size_t comma = list.find(',', part);
+        if (comma == std::string_view::npos) comma = list.size();
+        parts.push_back(text::split_white_space(list.substr(part, comma - part)));
+        part = comma + 1;
+    }
+    return parts;
+}
+
 // The names of a Python name list ("a as b, c", or the inside of a
 // parenthesised list over several lines): the first word of each
 // comma-separated part, with the word after an "as", comments and
@@ -131,23 +144,17 @@ std::vector<PythonName> python_names(std::string_view list) {
     std::string joined = without_comments(list, "#");
     std::replace(joined.begin(), joined.end(), '\\', ' ');
     std::vector<PythonName> names;
-    std::size_t part = 0;
-    while (part <= joined.size()) {
-        std::size_t comma = joined.find(',', part);
-        if (comma == std::string::npos) comma = joined.size();
-        const auto words = text::split_white_space(std::string_view(joined).substr(part, comma - part));
-        if (!words.empty()) {
-            std::string_view name = words.front();
-            if (name.starts_with('(')) name.remove_prefix(1);
-            if (name.ends_with(')')) name.remove_suffix(1);
-            std::string_view alias;
-            if (words.size() >= 3 && words[1] == "as") {
-                alias = words[2];
-                if (alias.ends_with(')')) alias.remove_suffix(1);
-            }
-            if (!name.empty() && name != "*") names.push_back({std::string(name), std::string(alias)});
+    for (const std::vector<std::string_view>& words : words_of_parts(joined)) {
+        if (words.empty()) continue;
+        std::string_view name = words.front();
+        if (name.starts_with('(')) name.remove_prefix(1);
+        if (name.ends_with(')')) name.remove_suffix(1);
+        std::string_view alias;
+        if (words.size() >= 3 && words[1] == "as") {
+            alias = words[2];
+            if (alias.ends_with(')')) alias.remove_suffix(1);
         }
-        part = comma + 1;
+        if (!name.empty() && name != "*") names.push_back({std::string(name), std::string(alias)});
     }
     return names;
 }
@@ -230,12 +237,7 @@ std::vector<NamedImport> js_named_list(std::string_view inside, std::string_view
         }
     }
     std::vector<NamedImport> names;
-    std::size_t part = 0;
-    while (part <= joined.size()) {
-        std::size_t comma = joined.find(',', part);
-        if (comma == std::string::npos) comma = joined.size();
-        const auto words = text::split_white_space(std::string_view(joined).substr(part, comma - part));
-        part = comma + 1;
+    for (const std::vector<std::string_view>& words : words_of_parts(joined)) {
         std::string_view imported;
         std::string_view local;
         if (words.size() == 1) {
