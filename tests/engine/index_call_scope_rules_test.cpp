@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -82,6 +83,22 @@ void write_repository(const TempDir& repo) {
                "function check(t: string) {\n  parse(t)\n  warn(t)\n}\n");
     repo.write("ts/lib/log.ts", "export function warn(m: string) {}\n");
     repo.write("ts/lib/use.ts", "import { warn } from './log'\nfunction note() {\n  warn('x')\n}\n");
+    // Built-in names imported under them from things of other names, one
+    // defined elsewhere under another name, a default import, and a
+    // TypeScript name the file imports nothing under.
+    repo.write("fmtlib.py", "def render(x):\n    pass\n\ndef draw(x):\n    pass\n");
+    repo.write("shows.py", "def one():\n    from fmtlib import render as format\n    format(1)\n\n"
+                           "def two():\n    from fmtlib import draw as format\n    format(2)\n");
+    repo.write("show.py", "from fmtlib import render as format\n\ndef show():\n    format(1)\n");
+    repo.write("fallback.py", "try:\n    from fastfmt import render as format\nexcept ImportError:\n"
+                              "    def format(x):\n        pass\n\ndef show():\n    format(1)\n");
+    repo.write("js/paths.js", "function pathJoin(a) {}\nmodule.exports = { pathJoin };\n");
+    repo.write("js/route.js", "const { pathJoin: join } = require('./paths');\nfunction route(p) {\n  join(p);\n}\n");
+    repo.write("js/map.js", "export default function map(o, f) {}\n");
+    repo.write("js/each.js", "import map from './map.js';\nfunction each(o) {\n  map(o, 1);\n}\n");
+    repo.write("ts/lib/quiet.ts", "import { note } from './log'\nfunction hush() {\n  warn('x')\n}\n");
+    repo.write("rs/src/stream.rs", "pub fn make_iter(v: Vec<u32>) {}\n");
+    repo.write("rs/src/walk.rs", "use crate::stream::make_iter as iter;\npub fn walk_all() {\n    iter(vec![1]);\n}\n");
     // JavaScript: an ES class's method and an object's method shorthand.
     repo.write("js/shapes.js", "class Shape {\n  area() { return 0; }\n}\nconst api = {\n  h() {}\n};\n"
                                "function draw(s) {\n  s.area();\n  api.h();\n}\n");
@@ -114,6 +131,18 @@ struct ScopeCase {
     CallTargets expected;
     const char* wrong;  // the edge the looser rules added, or empty
 };
+
+// Each case's callees are the ones expected, never the wrong one.
+void expect_cases(const BuiltIndex& b, std::span<const ScopeCase> cases) {
+    for (const ScopeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CallTargets got = callees(b, c.path, c.caller);
+        EXPECT_EQ(got, c.expected);
+        if (*c.wrong != '\0') {
+            EXPECT_EQ(got.count(c.wrong), 0u);
+        }
+    }
+}
 
 TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
     TempDir repo;
@@ -150,8 +179,21 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"Rust Self:: path", "rs/src/list.rs", "walk", {"rs/src/list.rs:iter"}, ""},
         {"Rust method inside ready!", "rs/src/io.rs", "poll_flush", {"rs/src/io.rs:flush_buf"}, ""},
         {"TypeScript aliased and outside imports, another package's parse and warn", "ts/compiler/test/parse.spec.ts",
-         "check", {}, "ts/other/src/parse.ts:parse"},
-        {"TypeScript warn imported from the file defining it", "ts/lib/use.ts", "note", {"ts/lib/log.ts:warn"}, ""},
+         "check", {"ts/compiler/src/parser.ts:baseParse"}, "ts/other/src/parse.ts:parse"},
+        {"TypeScript warn imported from the file defining it, not another package's", "ts/lib/use.ts", "note",
+         {"ts/lib/log.ts:warn"}, "ts/other/src/parse.ts:warn"},
+        {"TypeScript warn of a file imported for another name", "ts/lib/quiet.ts", "hush", {}, "ts/lib/log.ts:warn"},
+        {"JavaScript built-in name destructured from a require under another", "js/route.js", "route",
+         {"js/paths.js:pathJoin"}, ""},
+        {"JavaScript built-in name of a default import", "js/each.js", "each", {"js/map.js:map"}, ""},
+        {"Python built-in name imported under it from another name", "show.py", "show", {"fmtlib.py:render"},
+         "util.py:format"},
+        {"Python alias imported inside the caller, not inside another function", "shows.py", "two",
+         {"fmtlib.py:draw"}, "fmtlib.py:render"},
+        {"Python alias from outside beside a definition of the name in the file", "fallback.py", "show",
+         {"fallback.py:format"}, ""},
+        {"Rust built-in name a use renames another to", "rs/src/walk.rs", "walk_all", {"rs/src/stream.rs:make_iter"},
+         "rs/benches/bench.rs:iter"},
         {"JavaScript ES class method and method shorthand", "js/shapes.js", "draw",
          {"js/shapes.js:area", "js/shapes.js:h"}, ""},
         {"JavaScript function sharing a line with the end of another", "js/min.js", "c", {"js/min.js:b"}, ""},
@@ -162,14 +204,50 @@ TEST(IndexCallScopeRules, CallsReachOnlyWhatTheCallerSees) {
         {"Go built-in name of the caller's package", "go/b.go", "use", {"go/a.go:copy"}, ""},
         {"Go built-in name of another package", "go/sub/c.go", "other", {}, "go/a.go:copy"},
     };
-    for (const ScopeCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const CallTargets got = callees(b, c.path, c.caller);
-        EXPECT_EQ(got, c.expected);
-        if (*c.wrong != '\0') {
-            EXPECT_EQ(got.count(c.wrong), 0u);
-        }
-    }
+    expect_cases(b, cases);
+}
+
+// A bare call of any name an import binds to a thing of another name stands
+// for that thing: in the file the import resolves to, else (the file passes
+// it on) any of its name; never another definition of the name called, and
+// nothing for an import from outside the repository.
+TEST(IndexCallScopeRules, AnImportAliasStandsForTheNameItImports) {
+    TempDir repo;
+    repo.write("ts/factory.ts", "export function createParser() {}\n");
+    repo.write("ts/other/make.ts", "export function make() {}\nexport function helper() {}\n");
+    repo.write("ts/use.ts", "import { createParser as make } from './factory'\nfunction build() {\n  make()\n}\n");
+    repo.write("ts/impl/helper.ts", "export function helper() {}\n");
+    repo.write("ts/impl/index.ts", "export { helper } from './helper'\n");
+    repo.write("ts/pass.ts", "import { helper as h } from './impl/index'\nfunction go() {\n  h()\n}\n");
+    repo.write("js/nodes/TextureNode.js", "import { nodeProxy } from './proxy.js';\nexport const texture = nodeProxy(1);\n");
+    repo.write("js/nodes/proxy.js", "export function nodeProxy(t) {}\n");
+    repo.write("js/nodes/MipNode.js", "class MipNode {\n  get texture() {\n    return 1;\n  }\n}\n");
+    repo.write("js/nodes/legacy.js", "function texture(t) {}\n");
+    repo.write("js/cube.js", "import { texture as tslTexture } from './nodes/TextureNode.js';\n"
+                             "function fromTexture(t) {\n  tslTexture(t);\n}\n");
+    repo.write("store.py", "def open_db(p):\n    pass\n");
+    repo.write("net.py", "def connect(p):\n    pass\n\ndef arr(x):\n    pass\n");
+    repo.write("app.py", "from store import open_db as connect\nfrom numpy import array as arr\n\n"
+                         "def main():\n    connect(1)\n    arr(2)\n");
+    repo.write("testing.py", "class Client:\n    pass\n\nclass Runner:\n    pass\n");
+    repo.write("factory.py", "def client():\n    from testing import Client as cls\n    return cls()\n\n"
+                             "def runner():\n    from testing import Runner as cls\n    return cls()\n");
+    repo.write("Cargo.toml", "[package]\nname = \"rs\"\n");
+    repo.write("src/stream.rs", "pub fn make_stream() {}\n");
+    repo.write("src/build.rs", "pub fn build() {}\n");
+    repo.write("src/run.rs", "use crate::stream::make_stream as build;\npub fn run() {\n    build();\n}\n");
+    const BuiltIndex b = build_fixture_index(repo);
+    const ScopeCase cases[] = {
+        {"TypeScript aliased import", "ts/use.ts", "build", {"ts/factory.ts:createParser"}, "ts/other/make.ts:make"},
+        {"TypeScript aliased import a file passes on", "ts/pass.ts", "go", {"ts/impl/helper.ts:helper"}, ""},
+        {"JavaScript aliased import of a name its file holds as no symbol", "js/cube.js", "fromTexture", {},
+         "js/nodes/legacy.js:texture"},
+        {"Python from import as, and one from outside", "app.py", "main", {"store.py:open_db"}, "net.py:connect"},
+        {"Python class imported under one name by two functions", "factory.py", "runner", {"testing.py:Runner"},
+         "testing.py:Client"},
+        {"Rust use as", "src/run.rs", "run", {"src/stream.rs:make_stream"}, "src/build.rs:build"},
+    };
+    expect_cases(b, cases);
 }
 
 // Two helpers of one name, each nested in its own function: each function

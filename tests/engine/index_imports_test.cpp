@@ -167,7 +167,8 @@ TEST(ImportExtraction, LargeTextsStayLinear) {
 
 namespace {
 
-// "name@import" or "name@import.item" per binding, and the Go package name.
+// "name@import", "name@import.item" or "name@import=imported" per binding,
+// and the Go package name.
 struct BindingCase {
     const char* what;
     IndexLanguage language;
@@ -182,6 +183,7 @@ std::vector<std::string> written(const ImportNames& names) {
         std::string entry = b.name;
         entry.append("@").append(std::to_string(b.import));
         if (b.item != ImportBinding::kWholeModule) entry.append(".").append(std::to_string(b.item));
+        if (!b.imported.empty()) entry.append("=").append(b.imported);
         out.push_back(entry);
     }
     return out;
@@ -198,16 +200,23 @@ TEST(ImportExtraction, BindingsOfEachForm) {
          "from pkg import (helpers as h,\n    util)\nfrom . import *\n", {"h@0.0", "util@0.1"}},
         {"JavaScript default and namespace", IndexLanguage::JavaScript,
          "import d, * as ns from './u';\nimport * as m from \"./m\";\nimport e, { x } from './e';\n",
-         {"d@0", "ns@0", "m@1", "e@2"}},
-        {"JavaScript names that bind no module", IndexLanguage::JavaScript,
-         "import { a } from './a';\nimport type T from './t';\nimport './side';\nexport * as n from './n';\n", {}},
+         {"d@0", "ns@0", "m@1", "e@2", "x@2=x"}},
+        {"JavaScript named imports, aliased or not", IndexLanguage::JavaScript,
+         "import { a } from './a';\nimport { baseParse as parse, warn } from '../src/parser';\n", {"a@0=a", "parse@1=baseParse", "warn@1=warn"}},
+        {"JavaScript names that bind nothing", IndexLanguage::JavaScript,
+         "import type T from './t';\nimport type { U } from './u';\nimport { type V, default as W, \"x y\" as Z } from './v';\n"
+         "import './side';\nexport * as n from './n';\nexport { a as b } from './a';\n", {}},
         {"JavaScript import over several lines", IndexLanguage::JavaScript,
-         "import d, {\n  a,\n  b,\n} from './d';\n", {"d@0"}},
+         "import d, {\n  a, // the first\n  b as c,\n} from './d';\n", {"a@0=a", "c@0=b", "d@0"}},
         {"JavaScript require forms", IndexLanguage::JavaScript,
          "const r = require('./r');\nvar a = 1, s = require('./s');\nt = require('./t')\n"
-         "const { x: y } = require('./x');\nvar c = require('./c')();\nvar p = require('./p').q;\n"
-         "module.exports = require('./m');\n",
-         {"r@0", "s@1", "t@2"}},
+         "const { x: y, z } = require('./x');\nvar c = require('./c')();\nvar p = require('./p').q;\n"
+         "module.exports = require('./m');\nconst { n: { o } } = require('./n');\nf({ q } = require('./q'));\n",
+         {"r@0", "s@1", "t@2", "y@3=x", "z@3=z"}},
+        {"Rust use as", IndexLanguage::Rust,
+         "use crate::parser::base_parse as parse;\nuse std::{io::{self as std_io, Read}, fs::File as StdFile};\n"
+         "use a::b as _;\n",
+         {"parse@0=base_parse", "std_io@1=io", "StdFile@3=File"}},
         {"JavaScript a second require of a seen source binds its record", IndexLanguage::JavaScript,
          "const a = require('./u');\nconst b = require('./u');\n", {"a@0", "b@0"}},
         {"TypeScript import = require", IndexLanguage::TypeScript, "import u = require('./u');\n", {"u@0"}},

@@ -524,6 +524,8 @@ TEST(IndexIncremental, IncrementalBuildsWriteWhatForcedBuildsWrite) {
     repo.write("x.go", "package x\n\nimport \"example.com/x/sub\"\n\nfunc X() { sub.Y() }\n");
     repo.write("sub/y.go", "package sub\n\nfunc Y() {}\n");
     repo.write("w.cpp", "void go() {}\nstruct P { int x; };\nvoid use(P* p) { p->go(); }\n");
+    repo.write("web/p.ts", "export function baseParse(s: string) {}\nexport function parse(s: string) {}\n");
+    repo.write("web/u.ts", "import { baseParse as parse } from './p'\nfunction go(t: string) {\n  parse(t)\n}\n");
     const auto edit_of = [&](const char* path, std::function<std::string(std::string)> change) {
         return [&repo, path, change] { repo.write(path, change(file_bytes(repo.path() / path))); };
     };
@@ -568,6 +570,8 @@ TEST(IndexIncremental, IncrementalBuildsWriteWhatForcedBuildsWrite) {
         {"a go.mod changed", edit_of("go.mod", replace("example.com/x", "example.com/y"))},
         {"a Go import changed", edit_of("x.go", replace("example.com/x/sub", "example.com/y/sub"))},
         {"a C++ function made file-local", edit_of("w.cpp", replace("void go() {}", "static void go() {}"))},
+        {"an import alias dropped", edit_of("web/u.ts", replace("baseParse as parse", "parse"))},
+        {"an import alias written again", edit_of("web/u.ts", replace("{ parse }", "{ baseParse as parse }"))},
     };
     build_and_save(repo, true, false);
     for (const auto& c : cases) {

@@ -198,7 +198,7 @@ def decode_cache(repo):
         return {"content_hash": r.take(32), "language": LANGUAGES[r.uint()], "digest": r.take(32),
                 "calls": r.list(lambda: (r.uint(), r.list(callee))), "words": r.list(r.text),
                 "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint())),
-                "bindings": r.list(lambda: (r.text(), r.uint(), r.uint())), "package": r.text(),
+                "bindings": r.list(lambda: (r.text(), r.uint(), r.uint(), r.text())), "package": r.text(),
                 "trait_opened": r.list(r.uint), "c_linkage": r.list(r.uint)}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
@@ -210,7 +210,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 7 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 8 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # Stamped with the digests of the graph's inputs and of graph.bin.
     assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.
@@ -234,7 +234,11 @@ def test_cache_layout(tmp_path):
     assert entry["qualifiers"] == []
     # The names the imports bind: an imported name by its item, a module path by its head and whole.
     whole = 2**32 - 1
-    assert entry["bindings"] == [("helper", 0, 0), ("app", 1, whole), ("app.shapes", 1, whole)]
+    assert entry["bindings"] == [("helper", 0, 0, ""), ("app", 1, whole, ""), ("app.shapes", 1, whole, "")]
+    # A JavaScript named import binds its name to the one thing the module exports under it.
+    lib_js = next(f for f in index["files"] if f["path"] == "web/lib.js")
+    assert next(e for e in cache["entries"] if e["content_hash"] == lib_js["content_hash"])["bindings"] == [
+        ("b", 0, whole, "b")]
     assert entry["package"] == ""
     go = next(f for f in index["files"] if f["path"] == "cmd/main.go")
     assert next(e for e in cache["entries"] if e["content_hash"] == go["content_hash"])["package"] == "main"

@@ -123,6 +123,19 @@ struct PythonName {
     std::string alias;
 };
 
+// The words of each comma-separated part of `list`, in order.
+std::vector<std::vector<std::string_view>> words_of_parts(std::string_view list) {
+    std::vector<std::vector<std::string_view>> parts;
+    std::size_t part = 0;
+    while (part <= list.size()) {
+        std::size_t comma = list.find(',', part);
+        if (comma == std::string_view::npos) comma = list.size();
+        parts.push_back(text::split_white_space(list.substr(part, comma - part)));
+        part = comma + 1;
+    }
+    return parts;
+}
+
 // The names of a Python name list ("a as b, c", or the inside of a
 // parenthesised list over several lines): the first word of each
 // comma-separated part, with the word after an "as", comments and
@@ -131,23 +144,17 @@ std::vector<PythonName> python_names(std::string_view list) {
     std::string joined = without_comments(list, "#");
     std::replace(joined.begin(), joined.end(), '\\', ' ');
     std::vector<PythonName> names;
-    std::size_t part = 0;
-    while (part <= joined.size()) {
-        std::size_t comma = joined.find(',', part);
-        if (comma == std::string::npos) comma = joined.size();
-        const auto words = text::split_white_space(std::string_view(joined).substr(part, comma - part));
-        if (!words.empty()) {
-            std::string_view name = words.front();
-            if (name.starts_with('(')) name.remove_prefix(1);
-            if (name.ends_with(')')) name.remove_suffix(1);
-            std::string_view alias;
-            if (words.size() >= 3 && words[1] == "as") {
-                alias = words[2];
-                if (alias.ends_with(')')) alias.remove_suffix(1);
-            }
-            if (!name.empty() && name != "*") names.push_back({std::string(name), std::string(alias)});
+    for (const std::vector<std::string_view>& words : words_of_parts(joined)) {
+        if (words.empty()) continue;
+        std::string_view name = words.front();
+        if (name.starts_with('(')) name.remove_prefix(1);
+        if (name.ends_with(')')) name.remove_suffix(1);
+        std::string_view alias;
+        if (words.size() >= 3 && words[1] == "as") {
+            alias = words[2];
+            if (alias.ends_with(')')) alias.remove_suffix(1);
         }
-        part = comma + 1;
+        if (!name.empty() && name != "*") names.push_back({std::string(name), std::string(alias)});
     }
     return names;
 }
@@ -205,42 +212,123 @@ std::vector<std::string_view> js_clause_module_names(std::string_view clause) {
     return rest.starts_with('{') && rest.ends_with('}') ? names : std::vector<std::string_view>{};
 }
 
+// One name a named import or a destructuring takes from its module, and the
+// name it binds it to.
+struct NamedImport {
+    std::string imported;
+    std::string local;
+};
+
+bool is_js_name(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), is_js_name_byte);
+}
+
+// The names of a list of named imports, the inside of "{ a, b as c }"
+// (`rename` "as") or of a destructuring "{ a, b: c }" (`rename` ":"), over
+// several lines and with line comments, each part a name, a name and its
+// new name, or else left out: TypeScript's "type a", "default", string
+// names, defaults ("a = 1") and rest elements.
+std::vector<NamedImport> js_named_list(std::string_view inside, std::string_view rename) {
+    std::string joined = without_comments(inside, "//");
+    if (rename == ":") {
+        // "b: c" splits as "b", ":", "c".
+        for (std::size_t at = joined.find(':'); at != std::string::npos; at = joined.find(':', at + 3)) {
+            joined.replace(at, 1, " : ");
+        }
+    }
+    std::vector<NamedImport> names;
+    for (const std::vector<std::string_view>& words : words_of_parts(joined)) {
+        std::string_view imported;
+        std::string_view local;
+        if (words.size() == 1) {
+            imported = local = words[0];
+        } else if (words.size() == 3 && words[1] == rename) {
+            imported = words[0];
+            local = words[2];
+        }
+        if (!is_js_name(imported) || !is_js_name(local) || imported == "default") continue;
+        names.push_back({std::string(imported), std::string(local)});
+    }
+    return names;
+}
+
+// The names an ES import clause (as js_clause_module_names reads it) takes
+// by name: those of its braces, "{ a, b as c }", alone or after a default
+// name. Nothing for a type-only import or a clause of any other shape.
+std::vector<NamedImport> js_clause_named_imports(std::string_view clause) {
+    clause = text::trim_white_space(clause);
+    if (!clause.ends_with('}')) return {};
+    const std::size_t open = clause.find('{');
+    if (open == std::string_view::npos) return {};
+    std::string_view head = text::trim_end_white_space(clause.substr(0, open));
+    if (!head.empty()) {
+        if (!head.ends_with(',')) return {};
+        head = text::trim_end_white_space(head.substr(0, head.size() - 1));
+        if (!is_js_name(head)) return {};
+    }
+    return js_named_list(clause.substr(open + 1, clause.size() - open - 2), "as");
+}
+
+// What a "require('m')" whose source starts at `source` (a view into
+// `line`) is assigned to: the text before "= require(", blanks anywhere
+// between, when nothing but the end of the statement or a comment follows.
+std::optional<std::string_view> js_require_target(std::string_view line, std::string_view source) {
+    const std::size_t source_at = static_cast<std::size_t>(source.data() - line.data());
+    // After: the closing quote and parenthesis, then ";", ",", a comment or the line's end.
+    std::size_t after = source_at + source.size() + 1;
+    while (after < line.size() && text::is_ascii_white_space(line[after])) ++after;
+    if (after >= line.size() || line[after] != ')') return std::nullopt;
+    ++after;
+    while (after < line.size() && text::is_ascii_white_space(line[after])) ++after;
+    const std::string_view rest = line.substr(std::min(after, line.size()));
+    if (!rest.empty() && rest.front() != ';' && rest.front() != ',' && !rest.starts_with("//")) return std::nullopt;
+    std::string_view head = line.substr(0, source_at == 0 ? 0 : source_at - 1);
+    head = text::trim_end_white_space(head);
+    if (!head.ends_with('(')) return std::nullopt;
+    head = text::trim_end_white_space(head.substr(0, head.size() - 1));
+    if (!head.ends_with("require")) return std::nullopt;
+    head = text::trim_end_white_space(head.substr(0, head.size() - 7));
+    if (!head.ends_with('=')) return std::nullopt;
+    return text::trim_end_white_space(head.substr(0, head.size() - 1));
+}
+
+// Whether an assignment whose target follows `before` declares it or starts
+// its statement: after var, let, const, import, a comma, a semicolon or
+// nothing.
+bool starts_declaration(std::string_view before) {
+    before = text::trim_end_white_space(before);
+    if (before.empty() || before.ends_with(',') || before.ends_with(';')) return true;
+    for (const std::string_view keyword : {"const", "let", "var", "import"}) {
+        if (before.ends_with(keyword) &&
+            (before.size() == keyword.size() || !is_js_name_byte(before[before.size() - keyword.size() - 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The name that a "require('m')" whose source starts at `source` (a view
 // into `line`) is assigned to: "const u = require('m')" (also with var, let,
 // import, after a comma or a semicolon, or at the line's start), when nothing
 // but the end of the statement or a comment follows. Empty otherwise.
 std::string_view js_required_name(std::string_view line, std::string_view source) {
-    const std::size_t source_at = static_cast<std::size_t>(source.data() - line.data());
-    // After: the closing quote and parenthesis, then ";", ",", a comment or the line's end.
-    std::size_t after = source_at + source.size() + 1;
-    while (after < line.size() && text::is_ascii_white_space(line[after])) ++after;
-    if (after >= line.size() || line[after] != ')') return {};
-    ++after;
-    while (after < line.size() && text::is_ascii_white_space(line[after])) ++after;
-    const std::string_view rest = line.substr(std::min(after, line.size()));
-    if (!rest.empty() && rest.front() != ';' && rest.front() != ',' && !rest.starts_with("//")) return {};
-    // Before: "name = require(" with blanks anywhere between.
-    std::string_view head = line.substr(0, source_at == 0 ? 0 : source_at - 1);
-    head = text::trim_end_white_space(head);
-    if (!head.ends_with('(')) return {};
-    head = text::trim_end_white_space(head.substr(0, head.size() - 1));
-    if (!head.ends_with("require")) return {};
-    head = text::trim_end_white_space(head.substr(0, head.size() - 7));
-    if (!head.ends_with('=')) return {};
-    head = text::trim_end_white_space(head.substr(0, head.size() - 1));
-    std::size_t start = head.size();
-    while (start > 0 && is_js_name_byte(head[start - 1])) --start;
-    const std::string_view name = head.substr(start);
-    if (name.empty()) return {};
-    const std::string_view before = text::trim_end_white_space(head.substr(0, start));
-    if (before.empty() || before.ends_with(',') || before.ends_with(';')) return name;
-    for (const std::string_view keyword : {"const", "let", "var", "import"}) {
-        if (before.ends_with(keyword) &&
-            (before.size() == keyword.size() || !is_js_name_byte(before[before.size() - keyword.size() - 1]))) {
-            return name;
-        }
-    }
-    return {};
+    const std::optional<std::string_view> target = js_require_target(line, source);
+    if (!target) return {};
+    std::size_t start = target->size();
+    while (start > 0 && is_js_name_byte((*target)[start - 1])) --start;
+    const std::string_view name = target->substr(start);
+    return !name.empty() && starts_declaration(target->substr(0, start)) ? name : std::string_view();
+}
+
+// The names a require is destructured into, as js_required_name reads the
+// statement: "const { a, b: c } = require('m')" takes a and b. Nothing for
+// a nested pattern.
+std::vector<NamedImport> js_required_names(std::string_view line, std::string_view source) {
+    const std::optional<std::string_view> target = js_require_target(line, source);
+    if (!target || !target->ends_with('}')) return {};
+    const std::size_t open = target->rfind('{');
+    if (open == std::string_view::npos || !starts_declaration(target->substr(0, open))) return {};
+    return js_named_list(target->substr(open + 1, target->size() - open - 2), ":");
 }
 
 // The name written before a Go import path whose source starts at `source`
@@ -274,12 +362,22 @@ std::string go_package_name(std::string_view text) {
     return {};
 }
 
-// One part of a use tree as a path text, a trailing "as alias" dropped and
-// blanks around "::" closed up; nothing when two words meet without a "::"
-// between them (prose, not a path).
-std::optional<std::string> use_path_part(std::string_view part) {
+// One path of a use tree, and the name it is bound to after "as" (empty when
+// none is written).
+struct UsePath {
+    std::string path;
+    std::string alias;
+};
+
+// One part of a use tree as a path text, a trailing "as alias" taken off into
+// `alias` and blanks around "::" closed up; nothing when two words meet
+// without a "::" between them (prose, not a path).
+std::optional<std::string> use_path_part(std::string_view part, std::string* alias = nullptr) {
     auto words = text::split_white_space(part);
-    if (words.size() >= 3 && words[words.size() - 2] == "as") words.resize(words.size() - 2);
+    if (words.size() >= 3 && words[words.size() - 2] == "as") {
+        if (alias) alias->assign(words.back());
+        words.resize(words.size() - 2);
+    }
     std::string out;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 0 && !words[i - 1].ends_with("::") && !words[i].starts_with("::")) return std::nullopt;
@@ -293,20 +391,21 @@ bool is_use_tree_byte(char c) {
     return u >= 0x80 || std::isalnum(u) || std::isspace(u) || std::strchr("_:{},*", c) != nullptr;
 }
 
-// The paths of a use tree: "crate::{a::B, c::{self, d}}" gives crate::a::B,
-// crate::c and crate::c::d. Nested braces go on an explicit stack of
-// prefixes. Nothing when the text holds anything but paths, braces, commas,
-// globs and blanks (the "use" was no statement), nests too deep or would
-// expand too far.
-std::vector<std::string> use_tree_paths(std::string_view tree) {
+// The paths of a use tree: "crate::{a::B, c::{self, d as e}}" gives
+// crate::a::B, crate::c and crate::c::d (bound to e). Nested braces go on an
+// explicit stack of prefixes. Nothing when the text holds anything but
+// paths, braces, commas, globs and blanks (the "use" was no statement), nests
+// too deep or would expand too far.
+std::vector<UsePath> use_tree_paths(std::string_view tree) {
     const std::string clean = without_comments(tree, "//");
     if (!std::all_of(clean.begin(), clean.end(), is_use_tree_byte)) return {};
-    std::vector<std::string> paths;
+    std::vector<UsePath> paths;
     std::vector<std::string> prefixes{std::string()};
     std::string part;
     std::size_t output = 0;
     const auto emit = [&] {
-        const std::optional<std::string> tail = use_path_part(part);
+        std::string alias;
+        const std::optional<std::string> tail = use_path_part(part, &alias);
         part.clear();
         if (!tail) return;
         std::string path = prefixes.back() + *tail;
@@ -314,7 +413,7 @@ std::vector<std::string> use_tree_paths(std::string_view tree) {
         if (path.starts_with("::")) path.erase(0, 2);
         if (path.empty() || path.ends_with("::")) return;
         output += path.size();
-        paths.push_back(std::move(path));
+        paths.push_back({std::move(path), std::move(alias)});
     };
     for (const char c : clean) {
         if (c == '{') {
@@ -331,7 +430,7 @@ std::vector<std::string> use_tree_paths(std::string_view tree) {
         if (output > kUseTreeOutput) return {};
     }
     emit();
-    return output > kUseTreeOutput ? std::vector<std::string>{} : paths;
+    return output > kUseTreeOutput ? std::vector<UsePath>{} : paths;
 }
 
 class Extraction {
@@ -347,7 +446,7 @@ public:
         }
         if (names_) {
             std::vector<ImportBinding>& bindings = names_->bindings;
-            const auto key = [](const ImportBinding& b) { return std::tie(b.import, b.item, b.name); };
+            const auto key = [](const ImportBinding& b) { return std::tie(b.import, b.item, b.name, b.imported); };
             std::sort(bindings.begin(), bindings.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
             bindings.erase(std::unique(bindings.begin(), bindings.end()), bindings.end());
         }
@@ -360,8 +459,13 @@ private:
         return !plan_.javascript || seen_.try_emplace(source, static_cast<std::uint32_t>(records_.size())).second;
     }
 
-    void bind(std::string_view name, std::uint32_t import, std::uint32_t item = ImportBinding::kWholeModule) {
-        if (names_ && !name.empty()) names_->bindings.push_back({std::string(name), import, item});
+    void bind(std::string_view name, std::uint32_t import, std::uint32_t item = ImportBinding::kWholeModule,
+              std::string_view imported = {}) {
+        if (names_ && !name.empty()) names_->bindings.push_back({std::string(name), import, item, std::string(imported)});
+    }
+
+    void bind_named(std::span<const NamedImport> named, std::uint32_t import) {
+        for (const NamedImport& name : named) bind(name.local, import, ImportBinding::kWholeModule, name.imported);
     }
 
     // The names a JavaScript statement that `pattern` matched, whose source
@@ -373,6 +477,7 @@ private:
         if (record == seen_.end()) return;
         if (pattern.binds == Binds::Require) {
             bind(js_required_name(from, source), record->second);
+            bind_named(js_required_names(from, source), record->second);
             return;
         }
         // The statement starts at the first "import" and a blank before its source.
@@ -387,6 +492,7 @@ private:
         if (!clause.ends_with("from") || clause.size() < 5 || !text::is_ascii_white_space(clause[clause.size() - 5])) return;
         clause.remove_suffix(4);
         for (const std::string_view name : js_clause_module_names(clause)) bind(name, record->second);
+        bind_named(js_clause_named_imports(clause), record->second);
     }
 
     std::size_t offset_of(const re2::StringPiece& part) const {
@@ -487,9 +593,18 @@ private:
         const std::size_t start = offset_of(first);
         const std::size_t semicolon = semicolon_.at_or_after(text_, start);
         if (semicolon == std::string_view::npos || semicolon - start > kStatementLimit) return feed;
-        const std::vector<std::string> paths = use_tree_paths(text_.substr(start, semicolon - start));
+        const std::vector<UsePath> paths = use_tree_paths(text_.substr(start, semicolon - start));
         if (paths.empty()) return feed;
-        for (const std::string& path : paths) add(path, number, false);
+        for (const UsePath& path : paths) {
+            add(path.path, number, false);
+            // "use p::a as b" binds b to a; "as _" binds nothing.
+            if (path.alias.empty() || path.alias == "_") continue;
+            const std::size_t colons = path.path.rfind("::");
+            const std::string_view last = colons == std::string::npos
+                                              ? std::string_view(path.path)
+                                              : std::string_view(path.path).substr(colons + 2);
+            bind(path.alias, static_cast<std::uint32_t>(records_.size() - 1), ImportBinding::kWholeModule, last);
+        }
         const std::size_t line_end = static_cast<std::size_t>(line.data() - text_.data()) + line.size();
         return semicolon < line_end ? feed : feed_at_or_after(semicolon);
     }

@@ -19,8 +19,13 @@ namespace tarvelline::index {
 //   after a default name: "import d, * as u from"), "const u = require(...)"
 //   (var, let, a plain assignment, or a later declarator of a list; not when
 //   the result is called or a member of it taken) and "import u = require(...)"
-//   bind u. Named imports and destructuring bind no module, and neither does
-//   "import type".
+//   bind u. "import type" binds nothing.
+//   Named imports ("import { a, b as c } from", also after a default name)
+//   and destructuring ("const { a, b: c } = require(...)") bind each name to
+//   the one thing of that name the module exports (`imported`: a binds a, c
+//   binds b), not to the module; type-only names and "default" bind nothing.
+// - Rust: "use p::a as b" binds b to the thing the path names (`imported` a);
+//   a path without "as" binds nothing here (its last segment is its name).
 // - Go: `import f "path"` binds f, also "_" and "."; a path written without a
 //   name binds the package's own name, which only the package's files tell
 //   (ImportNames::package), so no binding is recorded for it.
@@ -29,13 +34,14 @@ struct ImportBinding {
     std::string name;
     std::uint32_t import = 0;           // the record's position among the file's imports
     std::uint32_t item = kWholeModule;  // Python "from m import x": x's position among the record's items
+    std::string imported;               // JavaScript, TypeScript, Rust: the exported name bound; empty for a module
 
     friend bool operator==(const ImportBinding&, const ImportBinding&) = default;
 };
 
 // What a file's import statements bind, beside their records.
 struct ImportNames {
-    std::vector<ImportBinding> bindings;  // by record position, then item, then name; each once
+    std::vector<ImportBinding> bindings;  // by record position, item, name, then imported name; each once
     std::string package;                  // Go: the name of the file's package clause; else empty
 
     friend bool operator==(const ImportNames&, const ImportNames&) = default;

@@ -25,6 +25,15 @@ struct ModuleFiles {
     std::vector<std::uint32_t> files;  // sorted, unique
 };
 
+// A name a file's import binds to a thing its module defines under another
+// ("import { baseParse as parse }", "from m import a as b", "use p::a as b").
+struct ImportAlias {
+    std::string_view name;      // the name the file calls it by
+    std::string_view imported;  // the name its module defines it under
+    std::uint32_t import = 0;   // the import's position among the file's
+    std::uint32_t scope = 0;    // the function whose body holds the import, or kUnresolved
+};
+
 // What step 2 reads about the caller's file while its calls resolve.
 struct CallerFile {
     const IndexFile& file;
@@ -36,6 +45,7 @@ struct CallerFile {
     // The words each of its symbols names (by position, then word), once asked for.
     std::vector<std::pair<std::uint32_t, std::string_view>> named;
     bool named_ready = false;
+    std::vector<ImportAlias> aliases;  // by name, then import
 };
 
 // Whether the body of the file's symbol at position `local` names `word`.
@@ -46,6 +56,37 @@ bool body_names(CallerFile& caller, const ReferenceWords& words, std::uint32_t l
         std::sort(caller.named.begin(), caller.named.end());
     }
     return std::binary_search(caller.named.begin(), caller.named.end(), std::pair(local, word));
+}
+
+// The innermost function or method of `file` whose lines hold `line`, or
+// kUnresolved.
+std::uint32_t function_around(const SymbolIndex& index, const IndexFile& file, std::uint32_t line) {
+    std::uint32_t found = kUnresolved;
+    for (std::uint32_t id = file.symbols_start; id < file.symbols_end; ++id) {
+        const IndexSymbol& symbol = index.symbols[id];
+        if (symbol.kind != IndexSymbolKind::Function && symbol.kind != IndexSymbolKind::Method) continue;
+        if (symbol.span.start_line > line || line > symbol.span.end_line) continue;
+        if (found == kUnresolved || symbol.span.start_line >= index.symbols[found].span.start_line) found = id;
+    }
+    return found;
+}
+
+// The aliases of `file`'s imports (ImportAlias), as `names` records them.
+std::vector<ImportAlias> import_aliases(const SymbolIndex& index, const IndexFile& file, const ImportNames& names) {
+    std::vector<ImportAlias> aliases;
+    for (const ImportBinding& binding : names.bindings) {
+        if (binding.import >= file.imports.size()) continue;
+        const Import& import = file.imports[binding.import];
+        std::string_view imported = binding.imported;
+        if (binding.item != ImportBinding::kWholeModule && binding.item < import.items.size()) {
+            imported = import.items[binding.item];
+        }
+        if (imported.empty() || imported == binding.name) continue;
+        aliases.push_back({binding.name, imported, binding.import, function_around(index, file, import.span.start_line)});
+    }
+    std::stable_sort(aliases.begin(), aliases.end(),
+                     [](const ImportAlias& a, const ImportAlias& b) { return a.name < b.name; });
+    return aliases;
 }
 
 // Step 2: the package names of the Go packages `file` imports, one per
@@ -467,24 +508,31 @@ std::vector<std::string_view> rust_imported_names(const IndexFile& file,
 }
 
 // The files from which `file` imports `name` by that name, sorted: a Python
-// "from m import name" (no alias), a Rust, Java or other `use`/import path
-// that ends in it; for JavaScript and TypeScript, whose named imports the
-// records do not hold, every file the file's imports resolve to. C and C++
-// import nothing by name.
+// "from m import name" (no alias); a JavaScript or TypeScript named import
+// ("import { name }", "const { name } = require"), or a default import,
+// namespace or require bound to `name`; a Rust, Java or other `use`/import
+// path that ends in it, unless renamed by "as". C and C++ import nothing by
+// name.
 void files_importing_name(const CallTables& tables, const CallerFile& file, std::string_view name,
                           std::vector<std::uint32_t>& out) {
     out.clear();
     const IndexFile& own = file.file;
+    const std::vector<ImportBinding>& bindings = tables.derived[own.id].import_names.bindings;
     switch (own.language) {
         case IndexLanguage::C:
         case IndexLanguage::Cpp:
             return;
         case IndexLanguage::JavaScript:
         case IndexLanguage::TypeScript:
-            out = tables.resolved.imported[own.id];
-            return;
+            for (const ImportBinding& binding : bindings) {
+                if (binding.name != name || (!binding.imported.empty() && binding.imported != name)) continue;
+                if (binding.import >= file.import_targets.size()) continue;
+                const std::vector<std::uint32_t>& targets = file.import_targets[binding.import];
+                out.insert(out.end(), targets.begin(), targets.end());
+            }
+            break;
         case IndexLanguage::Python:
-            for (const ImportBinding& binding : tables.derived[own.id].import_names.bindings) {
+            for (const ImportBinding& binding : bindings) {
                 if (binding.name != name || binding.item == ImportBinding::kWholeModule) continue;
                 if (binding.import >= own.imports.size() || binding.import >= file.import_targets.size()) continue;
                 const std::vector<std::string>& items = own.imports[binding.import].items;
@@ -496,6 +544,11 @@ void files_importing_name(const CallTables& tables, const CallerFile& file, std:
         default:
             for (std::size_t i = 0; i < own.imports.size() && i < file.import_targets.size(); ++i) {
                 if (imported_name(own.imports[i].source) != name) continue;
+                // "use p::name as other" leaves `name` unbound.
+                if (std::any_of(file.aliases.begin(), file.aliases.end(),
+                                [&](const ImportAlias& alias) { return alias.import == i; })) {
+                    continue;
+                }
                 out.insert(out.end(), file.import_targets[i].begin(), file.import_targets[i].end());
             }
             break;
@@ -597,6 +650,12 @@ bool class_lineage(const CallTables& tables, std::uint32_t caller, std::vector<s
     return known;
 }
 
+// Whether `id` stands at the top level of its file or of a module in it.
+bool at_top_level(const CallTables& tables, std::uint32_t id) {
+    const std::uint32_t around = tables.scopes.container(id);
+    return around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
+}
+
 // Step "builtin visibility": a bare call of a name on the language's
 // built-in list reaches only a definition the caller can see: in its own
 // file one at the top level or in a type or module around the caller, or in
@@ -622,7 +681,7 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
         const IndexSymbol& symbol = tables.index.symbols[id];
         if (!encloses(tables.scopes.qualifiers(id), tables.scopes.qualifiers(caller.id))) continue;
         const std::uint32_t around = tables.scopes.container(id);
-        const bool top = around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
+        const bool top = at_top_level(tables, id);
         bool seen = false;
         if (java && !top && (symbol.file_id == from.file_id || symbol.visibility != Visibility::Private) &&
             (any_class || std::find(own_classes.begin(), own_classes.end(), tables.index.symbols[around].name) !=
@@ -639,6 +698,101 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
         }
         if (seen) out.push_back(id);
     }
+}
+
+// Whether the caller's own file defines `name` at its top level.
+bool defined_in_own_file(const CallTables& tables, std::string_view name, const Caller& caller) {
+    const std::uint32_t number = tables.names.find(name);
+    if (number == text::TextIds::kNone) return false;
+    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
+        if (tables.index.symbols[id].file_id == caller.file.file.id && at_top_level(tables, id)) return true;
+    }
+    return false;
+}
+
+// The definition of the name numbered `number` at the top level of one of
+// `files` that pick takes, or kUnresolved.
+std::uint32_t top_level_in(const CallTables& tables, Caller& caller, std::uint32_t number,
+                           std::span<const std::uint32_t> files) {
+    std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
+    candidates.clear();
+    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
+        if (std::find(files.begin(), files.end(), tables.index.symbols[id].file_id) != files.end() &&
+            at_top_level(tables, id)) {
+            candidates.push_back(id);
+        }
+    }
+    return pick(tables, caller, candidates, files);
+}
+
+// The name an alias imports, by its number in NameGroups (kNone when no
+// symbol has it), and the files its import resolves to.
+struct AliasSource {
+    std::uint32_t number = text::TextIds::kNone;
+    std::span<const std::uint32_t> files;
+};
+
+AliasSource alias_source(const CallTables& tables, const Caller& caller, const ImportAlias& alias) {
+    if (alias.import >= caller.file.import_targets.size()) return {};
+    return {tables.names.find(alias.imported), caller.file.import_targets[alias.import]};
+}
+
+// Step "import alias": a bare call of a name that the caller's file imports
+// under it from a thing of another name (ImportAlias) stands for the
+// imported name, never for another definition of the name it is called by:
+// a definition of the imported name at the top level of a file the import
+// resolves to. An import inside a function counts only for calls in it, and
+// before those of the file's top level; the first alias that gives a target
+// decides. Where none does, a definition of the name in the caller's own
+// file (one that stands in where the import fails) is left to the bare
+// call's rules; else one at the top level of a file that those files import
+// (they pass it on), though for a built-in name none. An import from outside
+// the repository gives nothing.
+Decision import_alias_step(const CallTables& tables, const model::CalledName& callee, Caller& caller) {
+    if (!callee.bare) return std::nullopt;
+    const std::vector<ImportAlias>& aliases = caller.file.aliases;
+    const auto first = std::lower_bound(aliases.begin(), aliases.end(), callee.name,
+                                        [](const ImportAlias& a, std::string_view name) { return a.name < name; });
+    auto last = first;
+    while (last != aliases.end() && last->name == callee.name) ++last;
+    if (first == last) return std::nullopt;
+    const IndexSymbol& from = tables.index.symbols[caller.id];
+    // Those of a function around the caller (or nested in it) first, then the file's.
+    std::vector<const ImportAlias*> in_view;
+    for (auto alias = first; alias != last; ++alias) {
+        if (alias->scope == kUnresolved) continue;
+        const IndexSymbol& body = tables.index.symbols[alias->scope];
+        if (holds(body, from) || holds(from, body)) in_view.push_back(&*alias);
+    }
+    for (auto alias = first; alias != last; ++alias) {
+        if (alias->scope == kUnresolved) in_view.push_back(&*alias);
+    }
+    for (const ImportAlias* alias : in_view) {
+        const AliasSource source = alias_source(tables, caller, *alias);
+        if (source.number == text::TextIds::kNone) continue;
+        const std::uint32_t target = top_level_in(tables, caller, source.number, source.files);
+        if (target != kUnresolved) return target;
+    }
+    // An alias only other functions import leaves the name to the rules of any
+    // call, and so does a definition of it beside the import (where the
+    // import fails, as a module from outside the repository may).
+    if (in_view.empty() || defined_in_own_file(tables, callee.name, caller)) return std::nullopt;
+    if (callee.builtin) return kUnresolved;
+    std::vector<std::uint32_t> passing;  // the files the import's files import
+    for (const ImportAlias* alias : in_view) {
+        const AliasSource source = alias_source(tables, caller, *alias);
+        if (source.number == text::TextIds::kNone) continue;
+        passing.clear();
+        for (const std::uint32_t file : source.files) {
+            const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
+            passing.insert(passing.end(), imported.begin(), imported.end());
+        }
+        std::sort(passing.begin(), passing.end());
+        passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
+        const std::uint32_t target = top_level_in(tables, caller, source.number, passing);
+        if (target != kUnresolved) return target;
+    }
+    return kUnresolved;
 }
 
 // Step "bare call": a call without a receiver, or on one in a language
@@ -702,10 +856,11 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 //   2. own class               Python calls on self and cls, beside the others
 //   3. module receiver         calls on imported modules, beside the others
 //      object receiver         JavaScript calls on a repository's object, beside the others
-//   4. bare call               no receiver, or a language without methods;
+//   4. import alias            a bare name an import binds to another
+//   5. bare call               no receiver, or a language without methods;
 //                              a built-in name through builtin visibility
-//   5. class receiver          Java built-ins called on a class
-//   6. member and visibility   any other receiver
+//   6. class receiver          Java built-ins called on a class
+//   7. member and visibility   any other receiver
 // Each step picks among its candidates the same way (pick): of those member
 // visibility shows and the scope steps let the caller reach (nested scope,
 // language boundary), the one in the caller's own file, else in an imported
@@ -722,9 +877,13 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
         if (own_class_step(tables, call, targets)) return;
         const bool on_value =
             module_receiver_step(tables, call, targets) && object_receiver_step(tables, call, targets);
-        Decision decided = bare_call_step(tables, call);
+        Decision decided = import_alias_step(tables, callee, caller);
+        if (!decided) decided = bare_call_step(tables, call);
         if (!decided) decided = class_receiver_step(tables, call);
         target = decided ? *decided : member_step(tables, call, on_value);
+    } else {
+        // No symbol has the name the file imports it under.
+        target = import_alias_step(tables, callee, caller).value_or(kUnresolved);
     }
     if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
         targets.push_back(target);
@@ -741,7 +900,8 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
         go_import_packages(file, tables.index, tables.derived, import_targets);
     CallerFile caller_file{file, import_targets, call_family(file.language),
                            module_receivers(file, derived.import_names, go_packages), {},
-                           rust_imported_names(file, import_targets), {}, false};
+                           rust_imported_names(file, import_targets), {}, false,
+                           import_aliases(tables.index, file, derived.import_names)};
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
     for (const SymbolCalls& entry : derived.calls) {

@@ -54,6 +54,7 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
         out.text(binding.name);
         out.uint(binding.import);
         out.uint(binding.item);
+        out.text(binding.imported);
     }
     out.text(derived.import_names.package);
     out.uint(derived.trait_opened.size());
@@ -113,11 +114,12 @@ CachedFile decode_entry(Reader& in) {
         qualifiers.modules = r.u32();
         return qualifiers;
     });
-    entry.derived.import_names.bindings = decode_list<ImportBinding>(in, 3, [](Reader& r) {
+    entry.derived.import_names.bindings = decode_list<ImportBinding>(in, 4, [](Reader& r) {
         ImportBinding binding;
         binding.name = r.text();
         binding.import = r.u32();
         binding.item = r.u32();
+        binding.imported = r.text();
         return binding;
     });
     entry.derived.import_names.package = in.text();

@@ -23,7 +23,7 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 7
+//   uint        layout version, 8
 //   text        build identity of the writer
 //   32 bytes    graph inputs digest (GraphStamp) of the build that wrote it
 //   32 bytes    BLAKE3 of the graph.bin that build wrote
@@ -40,7 +40,8 @@
 //     list        qualifiers: uint symbol position, list of name texts, uint
 //                 how many of the last names are modules
 //     list        import bindings: name text, uint import position, uint
-//                 item position (4294967295 for the whole module)
+//                 item position (4294967295 for the whole module), text
+//                 the exported name bound (empty for a module)
 //     text        Go package name
 //     list        Rust functions a trait opens: uint symbol position
 //     list        C++ functions with C language linkage: uint symbol position
@@ -50,7 +51,7 @@ struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 7;
+inline constexpr std::uint32_t kFileCacheLayout = 8;
 
 // What the graph.bin written with a cache was built from (graph_inputs.hpp)
 // and the digest of that graph.bin's bytes: a later build whose inputs have

@@ -44,7 +44,8 @@ std::vector<ModuleReceiver> module_receivers(const IndexFile& file, const Import
     if (!takes_module_receivers(file.language)) return receivers;
     std::vector<bool> named(file.imports.size(), false);
     for (const ImportBinding& binding : names.bindings) {
-        if (binding.import >= file.imports.size()) continue;
+        // A named import binds one thing of a module, not the module.
+        if (binding.import >= file.imports.size() || !binding.imported.empty()) continue;
         if (binding.item != ImportBinding::kWholeModule && binding.item >= file.imports[binding.import].items.size()) {
             continue;
         }
