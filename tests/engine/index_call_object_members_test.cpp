@@ -133,4 +133,60 @@ TEST(IndexCallObjectMembers, ReceiverNamesTheObjectAmongSameNamedMembers) {
     }
 }
 
+// A constructor's prototype beside a static function of the same name on
+// the constructor itself: a call on the constructor reaches the static one,
+// a call on an instance or on `this` the prototype's.
+void write_prototype_and_statics(const TempDir& repo) {
+    repo.write("lib/core.js", "var jQuery = function (s) {\n  return new jQuery.fn.init(s);\n};\n"
+                              "jQuery.fn = jQuery.prototype = {\n  each: function (callback) {\n"
+                              "    return jQuery.each(this, callback);\n  },\n  pushStack: function (e) {}\n};\n"
+                              "jQuery.extend({\n  each: function (obj, callback) {}\n});\n"
+                              "function walk(list) {\n  jQuery.each(list);\n}\n"
+                              "function wrap(list) {\n  jQuery(list).each(f);\n}\nexport { jQuery };\n"
+                              "jQuery.param = function (a) {};\n");
+    repo.write("lib/ajax.js", "import { jQuery } from './core.js';\nfunction send(list) {\n"
+                              "  jQuery.each(list);\n  jQuery.pushStack(list);\n}\n");
+    // A script: a constructor with prototype functions, called on instances,
+    // on `this` inside them and through the prototype's path.
+    repo.write("lib/tween.js", "function Tween(elem) {\n  this.elem = elem;\n  this.stop();\n}\n"
+                               "Tween.prototype.run = function () {\n  this.stop();\n};\n"
+                               "Tween.prototype.stop = function () {};\nTween.run = function () {};\n"
+                               "function animate(elem) {\n  Tween.run();\n  new Tween(elem).stop();\n"
+                               "  var t = new Tween(elem);\n  t.run();\n}\n"
+                               "function later() {\n  Tween.prototype.stop.call(this);\n  Tween.stop();\n}\n");
+    // A file that neither defines nor imports the constructor.
+    repo.write("lib/other.js", "function elsewhere() {\n  Tween.stop();\n}\n");
+    // A local variable hides a function of its name that nothing is assigned to.
+    repo.write("lib/min.js", "function t() {}\nfunction Ev() {}\nEv.prototype.preventDefault = function () {};\n"
+                             "function d(e) {\n  var t = e;\n  t.preventDefault();\n}\n");
+}
+
+TEST(IndexCallObjectMembers, CallOnConstructorSkipsItsPrototype) {
+    TempDir repo;
+    write_prototype_and_statics(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase cases[] = {
+        {"a call on the constructor reaches the static function", "lib/core.js", "walk", {"lib/core.js:each@11"}},
+        {"a call on an instance reaches the prototype's", "lib/core.js", "wrap",
+         {"lib/core.js:each@5", "lib/core.js:jQuery@1"}},
+        {"a prototype's function calls the static one on the constructor", "lib/core.js", "each",
+         {"lib/core.js:each@11"}},
+        {"a named import of the constructor; none but the prototype's: nothing", "lib/ajax.js", "send",
+         {"lib/core.js:each@11"}},
+        {"this in the constructor reaches its prototype", "lib/tween.js", "Tween", {"lib/tween.js:stop@8"}},
+        {"this in a prototype's function", "lib/tween.js", "run", {"lib/tween.js:stop@8"}},
+        {"instances reach the prototype, the constructor its own", "lib/tween.js", "animate",
+         {"lib/tween.js:run@5", "lib/tween.js:run@9", "lib/tween.js:stop@8"}},
+        {"the prototype's path; the constructor has no such static", "lib/tween.js", "later", {}},
+        {"a constructor the file does not see keeps the first of the name", "lib/other.js", "elsewhere",
+         {"lib/tween.js:stop@8"}},
+        {"a name nothing is assigned to may be a local variable", "lib/min.js", "d",
+         {"lib/min.js:preventDefault@3"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller, Owners::Line), c.expected);
+    }
+}
+
 }  // namespace

@@ -448,6 +448,52 @@ std::uint32_t afar_target(const CallTables& tables, const Call& call, std::strin
     return adding.empty() ? kUnresolved : pick(tables, call.caller, adding);
 }
 
+bool at_top_level(const CallTables& tables, std::uint32_t id);
+void files_importing_name(const CallTables& tables, const CallerFile& file, std::string_view name,
+                          std::vector<std::uint32_t>& out);
+
+// Whether the plain name `receiver` names a JavaScript or TypeScript function
+// or class the caller sees from outside it: one of its own file at the top
+// level or nested in a function around the caller, or one at the top level
+// of a file the caller's file imports by that name. A call on it is a call on
+// the function object itself. Not from within the function, where the
+// receiver may stand for `this`, an instance; and only a name some function
+// is assigned to as a member of (`jQuery.param = function`), since a local
+// variable may hide it (minified code reuses one-letter names everywhere).
+bool names_function_in_view(const CallTables& tables, Caller& caller, std::string_view receiver) {
+    if (receiver.find('.') != std::string_view::npos || !tables.groups.has_object(receiver)) return false;
+    const std::uint32_t number = tables.names.find(receiver);
+    if (number == text::TextIds::kNone) return false;
+    const IndexSymbol& from = tables.index.symbols[caller.id];
+    std::vector<std::uint32_t>& importing = caller.scratch.preferred;
+    bool imports_ready = false;
+    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
+        const IndexSymbol& symbol = tables.index.symbols[id];
+        if (symbol.kind != IndexSymbolKind::Function && symbol.kind != IndexSymbolKind::Class) continue;
+        if (symbol.file_id == from.file_id) {
+            if (holds(symbol, from)) continue;
+            if (at_top_level(tables, id) ||
+                (tables.scopes.nested_in(id) != kUnresolved && nested_scope_step(tables, caller.id, id))) {
+                return true;
+            }
+            continue;
+        }
+        if (!at_top_level(tables, id)) continue;
+        if (!imports_ready) files_importing_name(tables, caller.file, receiver, importing);
+        imports_ready = true;
+        if (std::binary_search(importing.begin(), importing.end(), symbol.file_id)) return true;
+    }
+    return false;
+}
+
+// Whether `id` is a function of a constructor's prototype (`X.prototype.f =
+// function`, `X.prototype = {f: ...}`): reached through instances, never
+// through the constructor itself.
+bool prototype_member(const CallTables& tables, std::uint32_t id) {
+    const std::span<const std::string> qualifiers = tables.scopes.qualifiers(id);
+    return !qualifiers.empty() && qualifiers.front() == "prototype";
+}
+
 // Step "object receiver": a JavaScript or TypeScript call on a receiver that
 // names one of the repository's objects (`Chrome.f()`, `jQuery.fx.stop()`,
 // `this.f()` in a function of that object; the parser gives the object's
@@ -455,12 +501,17 @@ std::uint32_t afar_target(const CallTables& tables, const Call& call, std::strin
 // the members whose nearest qualifier is the receiver's last name, as pick
 // chooses, out of the caller's view only as afar_target allows. One target
 // per such receiver, each once, into `targets`. False when the call is on
-// nothing but such objects and modules, and so decided.
-bool object_receiver_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& targets) {
+// nothing but such objects and modules, and so decided. `on_functions` tells
+// whether every receiver it leaves names a function the caller sees
+// (names_function_in_view), and no other receiver is left.
+bool object_receiver_step(const CallTables& tables, const Call& call, std::vector<std::uint32_t>& targets,
+                          bool& on_functions) {
     const model::CalledName& callee = call.callee;
     CallerFile& file = call.caller.file;
+    on_functions = false;
     if (call_family(file.file.language) != call_family(IndexLanguage::JavaScript) || callee.builtin) return true;
     bool left = callee.on_other_receiver;
+    bool functions_only = !left;
     for (const std::string& receiver : callee.receivers) {
         if (!file.modules.empty() && module_files(file, receiver, tables.imports) != nullptr) continue;
         const std::size_t dot = receiver.rfind('.');
@@ -479,10 +530,12 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
         }
         if (target == kUnresolved) {
             left = true;
+            functions_only = functions_only && names_function_in_view(tables, call.caller, receiver);
             continue;
         }
         if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
     }
+    on_functions = left && functions_only;
     return left;
 }
 
@@ -840,10 +893,20 @@ bool own_class_step(const CallTables& tables, const Call& call, std::vector<std:
 // Step "member and visibility": any other call on a receiver (not only on
 // modules) stands for a member of its name, and in C++, when no member has
 // it, for a function that may be a method of a class the parser could not
-// read (unread_methods); a built-in on such a receiver for nothing.
-std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_value) {
+// read (unread_methods); a built-in on such a receiver for nothing. A
+// JavaScript call on nothing but functions the caller sees (`jQuery.each()`)
+// reaches no function of a prototype: the function object is no instance.
+std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_value, bool on_functions) {
     if (call.callee.builtin || !on_value) return kUnresolved;
-    const std::span<const std::uint32_t> members = tables.groups.members(call.number, call.caller.file.family);
+    std::span<const std::uint32_t> members = tables.groups.members(call.number, call.caller.file.family);
+    if (on_functions) {
+        std::vector<std::uint32_t>& statics = call.caller.scratch.candidates;
+        statics.clear();
+        for (const std::uint32_t id : members) {
+            if (!prototype_member(tables, id)) statics.push_back(id);
+        }
+        members = statics;
+    }
     if (members.empty() && call.caller.file.file.language == IndexLanguage::Cpp) {
         return pick(tables, call.caller, unread_methods(call.all, tables.index));
     }
@@ -875,12 +938,13 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
     } else if (const std::uint32_t number = tables.names.find(callee.name); number != text::TextIds::kNone) {
         const Call call{callee, caller, number, tables.groups.all(number, caller.file.family)};
         if (own_class_step(tables, call, targets)) return;
-        const bool on_value =
-            module_receiver_step(tables, call, targets) && object_receiver_step(tables, call, targets);
+        bool on_functions = false;
+        const bool on_value = module_receiver_step(tables, call, targets) &&
+                              object_receiver_step(tables, call, targets, on_functions);
         Decision decided = import_alias_step(tables, callee, caller);
         if (!decided) decided = bare_call_step(tables, call);
         if (!decided) decided = class_receiver_step(tables, call);
-        target = decided ? *decided : member_step(tables, call, on_value);
+        target = decided ? *decided : member_step(tables, call, on_value, on_functions);
     } else {
         // No symbol has the name the file imports it under.
         target = import_alias_step(tables, callee, caller).value_or(kUnresolved);

@@ -65,7 +65,12 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
             if (member[symbol.id]) by_object_[ClassMember{symbol.name, entry.names.front()}].push_back(symbol.id);
         }
     }
-    for (auto& [key, ids] : by_object_) std::sort(ids.begin(), ids.end());
+    for (auto& [key, ids] : by_object_) {
+        std::sort(ids.begin(), ids.end());
+        objects_.push_back(key.owner);
+    }
+    std::sort(objects_.begin(), objects_.end());
+    objects_.erase(std::unique(objects_.begin(), objects_.end()), objects_.end());
     all_offsets_.assign(names.size() + 1, 0);
     member_offsets_.assign(names.size() + 1, 0);
     free_offsets_.assign(names.size() + 1, 0);

@@ -139,6 +139,12 @@ public:
         return found->second;
     }
 
+    // Whether some JavaScript or TypeScript function belongs to an object
+    // named `owner` (`owner.f = function`, `var owner = {f() {}}`).
+    bool has_object(std::string_view owner) const {
+        return std::binary_search(objects_.begin(), objects_.end(), owner);
+    }
+
 private:
     struct ClassMember {
         std::string_view name;
@@ -170,6 +176,7 @@ private:
     std::vector<std::size_t> free_offsets_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_object_;
+    std::vector<std::string_view> objects_;  // the owners of by_object_, sorted, unique
 };
 
 // Per symbol, whether it belongs to a type or object: a method, or a symbol
