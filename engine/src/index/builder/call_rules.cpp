@@ -451,6 +451,24 @@ std::uint32_t afar_target(const CallTables& tables, const Call& call, std::strin
     return adding.empty() ? kUnresolved : pick(tables, call.caller, adding);
 }
 
+// Adds `target` to `targets` unless it is there or kUnresolved.
+void add_target(std::vector<std::uint32_t>& targets, std::uint32_t target) {
+    if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        targets.push_back(target);
+    }
+}
+
+// The files that `files` import, sorted and unique, into `out`.
+void files_imported_by(const CallTables& tables, std::span<const std::uint32_t> files, std::vector<std::uint32_t>& out) {
+    out.clear();
+    for (const std::uint32_t file : files) {
+        const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
+        out.insert(out.end(), imported.begin(), imported.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 // The named property `key` of the object written `object` in `file`, or null.
 const model::NamedProperty* named_property(const CallTables& tables, std::uint32_t file, std::string_view object,
                                            std::string_view key) {
@@ -480,15 +498,10 @@ std::uint32_t top_level_meaning(const CallTables& tables, Caller& caller, std::u
         if (binding.name != value || binding.imported.empty() || binding.import >= targets.size()) continue;
         const std::uint32_t number = tables.names.find(binding.imported);
         if (number == text::TextIds::kNone || targets[binding.import].empty()) return kUnresolved;
-        std::uint32_t target = top_level_in(tables, caller, number, targets[binding.import]);
+        const std::uint32_t target = top_level_in(tables, caller, number, targets[binding.import]);
         if (target != kUnresolved) return target;
         std::vector<std::uint32_t> passing;
-        for (const std::uint32_t from : targets[binding.import]) {
-            const std::vector<std::uint32_t>& imported = tables.resolved.imported[from];
-            passing.insert(passing.end(), imported.begin(), imported.end());
-        }
-        std::sort(passing.begin(), passing.end());
-        passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
+        files_imported_by(tables, targets[binding.import], passing);
         return top_level_in(tables, caller, number, passing);
     }
     return kUnresolved;
@@ -541,9 +554,7 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
     for (const std::string& receiver : callee.receivers) {
         if (!file.modules.empty() && module_files(file, receiver, tables.imports) != nullptr) continue;
         if (const Decision named = named_property_step(tables, callee, call.caller, receiver)) {
-            if (*named != kUnresolved && std::find(targets.begin(), targets.end(), *named) == targets.end()) {
-                targets.push_back(*named);
-            }
+            add_target(targets, *named);
             continue;
         }
         if (callee.builtin) continue;
@@ -866,13 +877,7 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
     for (const ImportAlias* alias : in_view) {
         const AliasSource source = alias_source(tables, caller, *alias);
         if (source.number == text::TextIds::kNone) continue;
-        passing.clear();
-        for (const std::uint32_t file : source.files) {
-            const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
-            passing.insert(passing.end(), imported.begin(), imported.end());
-        }
-        std::sort(passing.begin(), passing.end());
-        passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
+        files_imported_by(tables, source.files, passing);
         const std::uint32_t target = top_level_in(tables, caller, source.number, passing);
         if (target != kUnresolved) return target;
     }
@@ -939,7 +944,8 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 //   1. qualifier               a callee written with a path
 //   2. own class               Python calls on self and cls, beside the others
 //   3. module receiver         calls on imported modules, beside the others
-//      object receiver         JavaScript calls on a repository's object, beside the others
+//      object receiver         JavaScript calls on a repository's object, beside the others;
+//                              first, named property: an object's property that names a function
 //   4. import alias            a bare name an import binds to another
 //   5. bare call               no receiver, or a language without methods;
 //                              a built-in name through builtin visibility
@@ -971,10 +977,7 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
         target = import_alias_step(tables, callee, caller).value_or(kUnresolved);
         if (call_family(caller.file.file.language) == call_family(IndexLanguage::JavaScript)) {
             for (const std::string& receiver : callee.receivers) {
-                const std::uint32_t named = named_property_step(tables, callee, caller, receiver).value_or(kUnresolved);
-                if (named != kUnresolved && std::find(targets.begin(), targets.end(), named) == targets.end()) {
-                    targets.push_back(named);
-                }
+                add_target(targets, named_property_step(tables, callee, caller, receiver).value_or(kUnresolved));
             }
         }
     }
