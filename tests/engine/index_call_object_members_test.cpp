@@ -189,4 +189,52 @@ TEST(IndexCallObjectMembers, CallOnConstructorSkipsItsPrototype) {
     }
 }
 
+// Objects built of properties that name functions (`{ warn }`, `{ warn: warn }`):
+// a call of a key on such an object reaches what the name stands for in the
+// object's file, its own function or one it imports; never a function of the
+// key's name elsewhere, and nothing for a name from outside the repository.
+void write_named_properties(const TempDir& repo) {
+    repo.write("ts/warning.ts", "export function warnDeprecation(key: string) {}\n");
+    repo.write("ts/flags.ts", "export function isCompatEnabled(key: string) {\n  return true;\n}\n");
+    repo.write("ts/compat.ts",
+               "import { warnDeprecation } from './warning';\nimport { isCompatEnabled as enabled } from './flags';\n"
+               "import { format } from 'external-format';\nexport function checkCompatEnabled(key: string) {}\n"
+               "function softAssert() {}\nexport const compatUtils = {\n  warnDeprecation,\n"
+               "  isCompatEnabled: enabled,\n  checkCompatEnabled: checkCompatEnabled,\n  softAssert,\n  format\n};\n"
+               "function selfCheck() {\n  compatUtils.softAssert();\n}\n");
+    repo.write("ts/use.ts", "import { compatUtils } from './compat';\nimport { compatUtils as cu } from './compat';\n"
+                            "export function render() {\n  compatUtils.warnDeprecation('a');\n"
+                            "  compatUtils.isCompatEnabled('b');\n  cu.checkCompatEnabled('c');\n"
+                            "  compatUtils.softAssert();\n}\nexport function outside() {\n  compatUtils.format();\n}\n"
+                            "export function other(utils: Fmt) {\n  utils.format();\n  utils.softAssert();\n}\n");
+    // Functions and members of the same names, which those calls never meant.
+    repo.write("ts/decoys.ts", "export function warnDeprecation() {}\nexport function isCompatEnabled() {}\n"
+                               "export function format() {}\nexport const Fmt = {\n  format: function () {},\n"
+                               "  softAssert() {}\n};\n");
+    // An object assigned to a member path.
+    repo.write("js/vue.js", "function defineReactive() {}\nfunction mergeOptions() {}\n"
+                            "Vue.util = { defineReactive, extend: mergeOptions };\n"
+                            "function boot() {\n  Vue.util.defineReactive();\n  Vue.util.extend({});\n}\n");
+    repo.write("js/other.js", "var helpers = { extend: function () {}, defineReactive: function () {} };\n");
+}
+
+TEST(IndexCallObjectMembers, NamedPropertiesReachWhatTheirNamesStandFor) {
+    TempDir repo;
+    write_named_properties(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase cases[] = {
+        {"shorthand and `x: y` of imported functions, `x: x` and shorthand of the file's own", "ts/use.ts", "render",
+         {"ts/compat.ts:checkCompatEnabled", "ts/compat.ts:softAssert", "ts/flags.ts:isCompatEnabled",
+          "ts/warning.ts:warnDeprecation"}},
+        {"the object in its own file", "ts/compat.ts", "selfCheck", {"ts/compat.ts:softAssert"}},
+        {"a name imported from outside the repository", "ts/use.ts", "outside", {}},
+        {"a receiver that is not that object", "ts/use.ts", "other", {"ts/decoys.ts:format", "ts/decoys.ts:softAssert"}},
+        {"an object on a member path", "js/vue.js", "boot", {"js/vue.js:defineReactive", "js/vue.js:mergeOptions"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+    }
+}
+
 }  // namespace

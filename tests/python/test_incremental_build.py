@@ -199,7 +199,8 @@ def decode_cache(repo):
                 "calls": r.list(lambda: (r.uint(), r.list(callee))), "words": r.list(r.text),
                 "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint())),
                 "bindings": r.list(lambda: (r.text(), r.uint(), r.uint(), r.text())), "package": r.text(),
-                "trait_opened": r.list(r.uint), "c_linkage": r.list(r.uint)}
+                "trait_opened": r.list(r.uint), "c_linkage": r.list(r.uint),
+                "named_properties": r.list(lambda: (r.text(), r.text(), r.text()))}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -210,7 +211,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 8 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 9 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # Stamped with the digests of the graph's inputs and of graph.bin.
     assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.
@@ -248,6 +249,14 @@ def test_cache_layout(tmp_path):
     entry = next(e for e in cache["entries"] if e["content_hash"] == lib["content_hash"])
     assert entry["qualifiers"] == [(names.index("get"), ["S"], 0)]
     assert entry["trait_opened"] == [] and entry["c_linkage"] == []
+    assert all(e["named_properties"] == [] for e in cache["entries"])
+    # An object literal's properties that name functions, by object, then key.
+    objects = tmp_path / "objects"
+    write_files(objects, {"utils.js": "import { warn } from './warn';\nexport const utils = { warn, log: warn };\n"
+                                      "Vue.config = { silent: false, handler };\nfunction handler() {}\n"})
+    tarvelline.build_index(str(objects))
+    assert decode_cache(objects)["entries"][0]["named_properties"] == [
+        ("Vue.config", "handler", "handler"), ("utils", "log", "warn"), ("utils", "warn", "warn")]
 
 
 def call_edges(repo):

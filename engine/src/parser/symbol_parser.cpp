@@ -16,6 +16,7 @@
 #include "parser/details/declared_function.hpp"
 #include "parser/details/node_types.hpp"
 #include "parser/language_setup.hpp"
+#include "parser/named_properties.hpp"
 #include "parser/scanner_stack.hpp"
 #include "parser/source_text.hpp"
 #include "parser/work_budget.hpp"
@@ -316,7 +317,8 @@ void SymbolParser::release_large_buffers(LanguageEntry& entry, Language language
 }
 
 ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_view text, Language language,
-                                                             model::SymbolDetail detail) {
+                                                             model::SymbolDetail detail,
+                                                             std::vector<model::NamedProperty>* properties) {
     if (language == Language::FSharp) {
         return ParseError{ParseError::Kind::UnsupportedLanguage,
                           "F# not yet supported (no tree-sitter grammar available)"};
@@ -333,17 +335,18 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_symbols(std::string_
     // A scanner that recurses as deep as the text nests gets a thread whose
     // stack fits the nesting.
     const std::size_t scanner_stack = scanner_stack_bytes(text, language);
-    if (scanner_stack == 0) return parse_with_entry(*entry.value(), text, language, detail);
+    if (scanner_stack == 0) return parse_with_entry(*entry.value(), text, language, detail, properties);
     if (scanner_stack > kScannerStackLimit) return failed_to_parse();
     std::optional<ParseResult<std::vector<model::Symbol>>> result;
     const bool ran = system::run_with_stack(
-        scanner_stack, [&] { result.emplace(parse_with_entry(*entry.value(), text, language, detail)); });
+        scanner_stack, [&] { result.emplace(parse_with_entry(*entry.value(), text, language, detail, properties)); });
     if (!ran) return failed_to_parse();
     return std::move(*result);
 }
 
 ParseResult<std::vector<model::Symbol>> SymbolParser::parse_with_entry(LanguageEntry& lang, std::string_view text,
-                                                                       Language language, model::SymbolDetail detail) {
+                                                                       Language language, model::SymbolDetail detail,
+                                                                       std::vector<model::NamedProperty>* properties) {
     // The tree of a large text may take a hundred times its size: only a few
     // are parsed at once. The deadline starts once the text is admitted.
     const LargeTextAdmission admission(text.size());
@@ -421,6 +424,9 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_with_entry(LanguageE
     if (language == Language::Python) settle_python_method_kinds(symbols, definitions, text);
     if (language == Language::C || language == Language::Cpp) drop_type_mentions(symbols, definitions, language);
     if (detail == model::SymbolDetail::Full) fill_definition_details(symbols, definitions, text, language);
+    if (properties && (language == Language::JavaScript || language == Language::TypeScript)) {
+        *properties = named_properties(ts_tree_root_node(tree.get()), text);
+    }
     if (watch.check()) return failed_to_parse();
     return symbols;
 }

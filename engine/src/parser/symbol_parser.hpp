@@ -8,6 +8,7 @@
 #include "parser/compiled_query.hpp"
 #include "parser/language.hpp"
 #include "parser/parse_result.hpp"
+#include "model/named_property.hpp"
 #include "model/symbol.hpp"
 #include "parser/ts_handles.hpp"
 
@@ -25,9 +26,12 @@ public:
 
     // The symbols of `text` (UTF-8) in the order the query cursor reports its
     // matches, with the definitions' details as `detail` asks. Errors:
-    // UnsupportedLanguage for F#, ParseFailed, QueryFailed.
+    // UnsupportedLanguage for F#, ParseFailed, QueryFailed. With
+    // `properties`, a JavaScript or TypeScript text's object properties
+    // named by plain names (named_properties.hpp) go there too.
     ParseResult<std::vector<model::Symbol>> parse_symbols(std::string_view text, Language language,
-                                                   model::SymbolDetail detail = model::SymbolDetail::Full);
+                                                   model::SymbolDetail detail = model::SymbolDetail::Full,
+                                                   std::vector<model::NamedProperty>* properties = nullptr);
 
     // Whether the parser and both queries of `language` are in place.
     bool has_language(Language language) const;
@@ -46,7 +50,8 @@ private:
     // parse_symbols once the entry is in place, on the thread that is to do
     // the work, which has the stack the text needs.
     ParseResult<std::vector<model::Symbol>> parse_with_entry(LanguageEntry& entry, std::string_view text,
-                                                             Language language, model::SymbolDetail detail);
+                                                             Language language, model::SymbolDetail detail,
+                                                             std::vector<model::NamedProperty>* properties);
 
     // A parser and a query cursor keep the buffers that their largest text
     // needed; after a large text both are replaced by fresh ones, so that no

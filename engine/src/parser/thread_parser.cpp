@@ -33,10 +33,11 @@ private:
 }  // namespace
 
 ParseResult<std::vector<model::Symbol>> parse_with_thread_parser(ThreadParser which, std::string_view text, Language language,
-                                                          model::SymbolDetail detail) {
+                                                          model::SymbolDetail detail,
+                                                          std::vector<model::NamedProperty>* properties) {
     thread_local std::array<Holder, 3> holders;
     Borrow borrow(holders[static_cast<std::size_t>(which)]);
-    return borrow.parser().parse_symbols(text, language, detail);
+    return borrow.parser().parse_symbols(text, language, detail, properties);
 }
 
 }  // namespace tarvelline::parser

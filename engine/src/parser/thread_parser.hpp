@@ -4,6 +4,7 @@
 
 #include "parser/language.hpp"
 #include "parser/parse_result.hpp"
+#include "model/named_property.hpp"
 #include "model/symbol.hpp"
 
 namespace tarvelline::parser {
@@ -21,6 +22,7 @@ enum class ThreadParser : std::uint8_t {
 // A nested borrow of the same holder is an internal fault (std::logic_error);
 // parse_symbols never calls back here, so no input can cause it.
 ParseResult<std::vector<model::Symbol>> parse_with_thread_parser(ThreadParser which, std::string_view text, Language language,
-                                                          model::SymbolDetail detail = model::SymbolDetail::Full);
+                                                          model::SymbolDetail detail = model::SymbolDetail::Full,
+                                                          std::vector<model::NamedProperty>* properties = nullptr);
 
 }  // namespace tarvelline::parser

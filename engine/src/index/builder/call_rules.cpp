@@ -253,6 +253,9 @@ bool file_in_view(const CallTables& tables, std::uint32_t file, std::uint32_t ta
 }
 
 bool class_lineage(const CallTables& tables, std::uint32_t caller, std::vector<std::string_view>& out);
+struct Caller;
+std::uint32_t top_level_in(const CallTables& tables, Caller& caller, std::uint32_t number,
+                           std::span<const std::uint32_t> files);
 
 // The name of the type `id` is a member of: its nearest qualifier that is
 // no module, else its parent's name; empty for neither.
@@ -494,6 +497,93 @@ bool prototype_member(const CallTables& tables, std::uint32_t id) {
     return !qualifiers.empty() && qualifiers.front() == "prototype";
 }
 
+// Adds `target` to `targets` unless it is there or kUnresolved.
+void add_target(std::vector<std::uint32_t>& targets, std::uint32_t target) {
+    if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        targets.push_back(target);
+    }
+}
+
+// The files that `files` import, sorted and unique, into `out`.
+void files_imported_by(const CallTables& tables, std::span<const std::uint32_t> files, std::vector<std::uint32_t>& out) {
+    out.clear();
+    for (const std::uint32_t file : files) {
+        const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
+        out.insert(out.end(), imported.begin(), imported.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// The named property `key` of the object written `object` in `file`, or null.
+const model::NamedProperty* named_property(const CallTables& tables, std::uint32_t file, std::string_view object,
+                                           std::string_view key) {
+    const std::vector<model::NamedProperty>& properties = tables.derived[file].named_properties;
+    const auto at = std::lower_bound(properties.begin(), properties.end(), std::pair(object, key),
+                                     [](const model::NamedProperty& p, const auto& wanted) {
+                                         return std::pair<std::string_view, std::string_view>(p.object, p.key) <
+                                                wanted;
+                                     });
+    return at != properties.end() && at->object == object && at->key == key ? &*at : nullptr;
+}
+
+// What the name `value` stands for at the top level of `file`: its own
+// definition there, else the definition of what the file imports under that
+// name at the top level of the import's files or of those they import (they
+// pass it on); kUnresolved for none, as for a name from outside the
+// repository or a default import, whose exported name is unknown.
+std::uint32_t top_level_meaning(const CallTables& tables, Caller& caller, std::uint32_t file, std::string_view value) {
+    const std::uint32_t own = tables.names.find(value);
+    const std::uint32_t files[] = {file};
+    if (own != text::TextIds::kNone) {
+        const std::uint32_t target = top_level_in(tables, caller, own, files);
+        if (target != kUnresolved) return target;
+    }
+    const std::span<const std::vector<std::uint32_t>> targets = tables.resolved.targets[file];
+    for (const ImportBinding& binding : tables.derived[file].import_names.bindings) {
+        if (binding.name != value || binding.imported.empty() || binding.import >= targets.size()) continue;
+        const std::uint32_t number = tables.names.find(binding.imported);
+        if (number == text::TextIds::kNone || targets[binding.import].empty()) return kUnresolved;
+        const std::uint32_t target = top_level_in(tables, caller, number, targets[binding.import]);
+        if (target != kUnresolved) return target;
+        std::vector<std::uint32_t> passing;
+        files_imported_by(tables, targets[binding.import], passing);
+        return top_level_in(tables, caller, number, passing);
+    }
+    return kUnresolved;
+}
+
+// Step "named property": a JavaScript or TypeScript call on an object
+// literal whose property of the called name is a plain name
+// (`compatUtils.isCompatEnabled()` with `export const compatUtils = {
+// isCompatEnabled }`) stands for what that name stands for in the object's
+// file (top_level_meaning). The object is the one the receiver writes in the
+// caller's own file, else one the file imports under the receiver's first
+// name by a named import. The target, or kUnresolved when the object's
+// property names nothing of the repository; nothing when the receiver names
+// no such object.
+Decision named_property_step(const CallTables& tables, const model::CalledName& callee, Caller& caller,
+                             std::string_view receiver) {
+    const std::uint32_t own_file = caller.file.file.id;
+    if (const model::NamedProperty* property = named_property(tables, own_file, receiver, callee.name)) {
+        return top_level_meaning(tables, caller, own_file, property->value);
+    }
+    const std::size_t dot = receiver.find('.');
+    const std::string_view root = receiver.substr(0, dot);
+    const std::string_view rest = dot == std::string_view::npos ? std::string_view() : receiver.substr(dot);
+    const std::span<const std::vector<std::uint32_t>> targets = caller.file.import_targets;
+    for (const ImportBinding& binding : tables.derived[own_file].import_names.bindings) {
+        if (binding.name != root || binding.imported.empty() || binding.import >= targets.size()) continue;
+        const std::string object = binding.imported + std::string(rest);
+        for (const std::uint32_t file : targets[binding.import]) {
+            if (const model::NamedProperty* property = named_property(tables, file, object, callee.name)) {
+                return top_level_meaning(tables, caller, file, property->value);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Step "object receiver": a JavaScript or TypeScript call on a receiver that
 // names one of the repository's objects (`Chrome.f()`, `jQuery.fx.stop()`,
 // `this.f()` in a function of that object; the parser gives the object's
@@ -509,11 +599,16 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
     const model::CalledName& callee = call.callee;
     CallerFile& file = call.caller.file;
     on_functions = false;
-    if (call_family(file.file.language) != call_family(IndexLanguage::JavaScript) || callee.builtin) return true;
+    if (call_family(file.file.language) != call_family(IndexLanguage::JavaScript)) return true;
     bool left = callee.on_other_receiver;
     bool functions_only = !left;
     for (const std::string& receiver : callee.receivers) {
         if (!file.modules.empty() && module_files(file, receiver, tables.imports) != nullptr) continue;
+        if (const Decision named = named_property_step(tables, callee, call.caller, receiver)) {
+            add_target(targets, *named);
+            continue;
+        }
+        if (callee.builtin) continue;
         const std::size_t dot = receiver.rfind('.');
         const std::string_view owner = dot == std::string::npos ? std::string_view(receiver)
                                                                 : std::string_view(receiver).substr(dot + 1);
@@ -535,8 +630,8 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
         }
         if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
     }
-    on_functions = left && functions_only;
-    return left;
+    on_functions = left && functions_only && !callee.builtin;
+    return left || callee.builtin;
 }
 
 // The last segment of an import's source ("a::b::c", "a.b.c", "a/b/c" give c).
@@ -835,13 +930,7 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
     for (const ImportAlias* alias : in_view) {
         const AliasSource source = alias_source(tables, caller, *alias);
         if (source.number == text::TextIds::kNone) continue;
-        passing.clear();
-        for (const std::uint32_t file : source.files) {
-            const std::vector<std::uint32_t>& imported = tables.resolved.imported[file];
-            passing.insert(passing.end(), imported.begin(), imported.end());
-        }
-        std::sort(passing.begin(), passing.end());
-        passing.erase(std::unique(passing.begin(), passing.end()), passing.end());
+        files_imported_by(tables, source.files, passing);
         const std::uint32_t target = top_level_in(tables, caller, source.number, passing);
         if (target != kUnresolved) return target;
     }
@@ -918,7 +1007,8 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 //   1. qualifier               a callee written with a path
 //   2. own class               Python calls on self and cls, beside the others
 //   3. module receiver         calls on imported modules, beside the others
-//      object receiver         JavaScript calls on a repository's object, beside the others
+//      object receiver         JavaScript calls on a repository's object, beside the others;
+//                              first, named property: an object's property that names a function
 //   4. import alias            a bare name an import binds to another
 //   5. bare call               no receiver, or a language without methods;
 //                              a built-in name through builtin visibility
@@ -946,8 +1036,14 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
         if (!decided) decided = class_receiver_step(tables, call);
         target = decided ? *decided : member_step(tables, call, on_value, on_functions);
     } else {
-        // No symbol has the name the file imports it under.
+        // No symbol has the name the file imports it under, nor the key of an
+        // object that names a function otherwise (`{ log: warn }`).
         target = import_alias_step(tables, callee, caller).value_or(kUnresolved);
+        if (call_family(caller.file.file.language) == call_family(IndexLanguage::JavaScript)) {
+            for (const std::string& receiver : callee.receivers) {
+                add_target(targets, named_property_step(tables, callee, caller, receiver).value_or(kUnresolved));
+            }
+        }
     }
     if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
         targets.push_back(target);

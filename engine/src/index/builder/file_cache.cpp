@@ -61,6 +61,12 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
     for (const std::uint32_t symbol : derived.trait_opened) out.uint(symbol);
     out.uint(derived.c_linkage.size());
     for (const std::uint32_t symbol : derived.c_linkage) out.uint(symbol);
+    out.uint(derived.named_properties.size());
+    for (const model::NamedProperty& property : derived.named_properties) {
+        out.text(property.object);
+        out.text(property.key);
+        out.text(property.value);
+    }
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -125,11 +131,18 @@ CachedFile decode_entry(Reader& in) {
     entry.derived.import_names.package = in.text();
     entry.derived.trait_opened = decode_list<std::uint32_t>(in, 1, [](Reader& r) { return r.u32(); });
     entry.derived.c_linkage = decode_list<std::uint32_t>(in, 1, [](Reader& r) { return r.u32(); });
+    entry.derived.named_properties = decode_list<model::NamedProperty>(in, 3, [](Reader& r) {
+        model::NamedProperty property;
+        property.object = r.text();
+        property.key = r.text();
+        property.value = r.text();
+        return property;
+    });
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language, seven empty lists and an empty text.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 8;
+// The fewest bytes an entry takes: two digests, a language, eight empty lists and an empty text.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 9;
 
 }  // namespace
 

@@ -23,7 +23,7 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 8
+//   uint        layout version, 9
 //   text        build identity of the writer
 //   32 bytes    graph inputs digest (GraphStamp) of the build that wrote it
 //   32 bytes    BLAKE3 of the graph.bin that build wrote
@@ -45,13 +45,15 @@
 //     text        Go package name
 //     list        Rust functions a trait opens: uint symbol position
 //     list        C++ functions with C language linkage: uint symbol position
+//     list        JavaScript and TypeScript object properties named by plain
+//                 names: object text, key text, value text
 namespace tarvelline::index {
 
 struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 8;
+inline constexpr std::uint32_t kFileCacheLayout = 9;
 
 // What the graph.bin written with a cache was built from (graph_inputs.hpp)
 // and the digest of that graph.bin's bytes: a later build whose inputs have

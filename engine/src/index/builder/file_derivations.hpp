@@ -9,6 +9,7 @@
 #include "index/builder/reference_words.hpp"
 #include "index/import_extraction.hpp"
 #include "index/types.hpp"
+#include "model/named_property.hpp"
 #include "model/symbol.hpp"
 
 namespace tarvelline::index {
@@ -51,6 +52,9 @@ struct FileDerivations {
     ImportNames import_names;                  // what the file's imports bind (import_extraction.hpp)
     std::vector<std::uint32_t> trait_opened;   // Rust symbols without `pub` that a trait opens, ascending
     std::vector<std::uint32_t> c_linkage;      // C++ functions with C language linkage, ascending
+    // JavaScript and TypeScript object properties named by plain names, by
+    // object, then key, then order in the text.
+    std::vector<model::NamedProperty> named_properties;
 };
 
 // The reference words of `text`, a file of `language` whose symbols (in

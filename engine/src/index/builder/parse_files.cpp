@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include <tbb/blocked_range.h>
@@ -85,9 +86,14 @@ std::optional<IndexedFileData> index_one(const scanner::WalkedFile& file, const 
     data.imports = extract_imports(*text, data.language, &data.derived.import_names);
     bool parsed = true;
     if (const auto parser_language = parser_language_of(data.language)) {
-        auto symbols = parser::parse_with_thread_parser(parser::ThreadParser::Index, *text, *parser_language);
+        std::vector<model::NamedProperty>& properties = data.derived.named_properties;
+        auto symbols = parser::parse_with_thread_parser(parser::ThreadParser::Index, *text, *parser_language,
+                                                        model::SymbolDetail::Full, &properties);
         if (symbols) take_symbols(std::move(symbols).value(), data);
         else parsed = false;
+        std::stable_sort(properties.begin(), properties.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.object, a.key) < std::tie(b.object, b.key);
+        });
         if (data.language == IndexLanguage::Python) keep_bound_module_paths(data.derived.calls, data.derived.import_names);
     }
     data.derived.references = reference_words_of(*text, data);
