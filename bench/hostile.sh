@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Hostile repositories at full size: nesting 100,000 deep in several languages,
-# one-line files of 2 MB that grammars' scanners cannot bound on their own,
+# Hostile repositories at full size: nesting 100,000 deep in several languages
+# (JavaScript arrow functions calling on `this` also indexed), one-line files
+# of 2 MB that grammars' scanners cannot bound on their own,
 # eight 10 MB minified JavaScript files, a 15 MB ignore file of 406,000 rules
 # beside 3,000 long names, a planted 64 MiB index.bin, a Go import block of
 # 5,000 to 80,000 paths, and git repositories whose settings name or that hold
@@ -20,6 +21,7 @@ shapes = {
     "clojure/a.clj": "(defn f [] " + "(" * n + "1" + ")" * n + ")\n",
     "scala/a.scala": "object A { def f(): Int = " + "[" * n + "1" + "]" * n + " }\n",
     "javascript/a.js": "function a(){" * n + "}" * n + "\n",
+    "javascript_arrows/a.js": "var o = { f: function(){\n" + "(() => { this.x();\n" * n + "})\n" * n + "} };\n",
     "java/A.java": "class A {" * n + "}" * n + "\n",
     "python_openers/a.py": "def f():\n    x = " + "(" * n + "\n",
 }
@@ -61,6 +63,9 @@ echo "hostile bench on $(nproc) cores"
 for d in "$WORK"/nesting/*; do
   run "pack nesting $(basename "$d")" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$d')"
 done
+# Calls on `this` in arrow functions nested in a property's function, each
+# naming the object the function belongs to.
+run "build_index nesting javascript_arrows" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.build_index('$WORK/nesting/javascript_arrows')"
 for d in "$WORK"/lines/*; do
   run "pack line $(basename "$d")" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.pack('$d')"
   run "build_index line $(basename "$d")" "import sys; sys.path.insert(0, '$BUILD_DIR/python'); import tarvelline; tarvelline.build_index('$d')"

@@ -189,6 +189,35 @@ TEST(IndexCallObjectMembers, CallOnConstructorSkipsItsPrototype) {
     }
 }
 
+// Arrow functions keep the `this` of the function around them, however deep
+// they nest and whether or not they are definitions of their own.
+TEST(IndexCallObjectMembers, ThisInArrowFunctionsIsThatOfTheFunctionAroundThem) {
+    TempDir repo;
+    repo.write("lib/arrows.js", "var Panel = {\n  close: function () {},\n  open: function () {}\n};\n"
+                                "var Dialog = {\n  close: function () {},\n  open: function () {\n"
+                                "    var later = () => {\n      [1].forEach(() => this.close());\n    };\n"
+                                "    later();\n  },\n  wait: function (list) {\n    list.each(function () {\n"
+                                "      var inner = () => this.open();\n      inner();\n    });\n  },\n"
+                                "  nested: function () {\n    function Maker() {\n      this.open = function () {};\n"
+                                "      var kick = () => this.open();\n    }\n  }\n};\n"
+                                "class Box {\n  open() {\n    const go = () => ((() => this.close()))();\n  }\n}\n");
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase cases[] = {
+        {"arrows in a property's function", "lib/arrows.js", "later", {"lib/arrows.js:close@6"}},
+        {"the functions named open take their arrows' calls", "lib/arrows.js", "open",
+         {"lib/arrows.js:close@2", "lib/arrows.js:close@6", "lib/arrows.js:later@8"}},
+        {"an arrow in a callback names no object: the first of the name", "lib/arrows.js", "inner",
+         {"lib/arrows.js:open@3"}},
+        {"an arrow in a constructor inside a property's function", "lib/arrows.js", "kick",
+         {"lib/arrows.js:open@21"}},
+        {"arrows in a class method name no object", "lib/arrows.js", "go", {"lib/arrows.js:close@2"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller, Owners::Line), c.expected);
+    }
+}
+
 // Objects built of properties that name functions (`{ warn }`, `{ warn: warn }`):
 // a call of a key on such an object reaches what the name stands for in the
 // object's file, its own function or one it imports; never a function of the

@@ -110,7 +110,7 @@ Receiver javascript_receiver(TSNode callee, DetailContext& context) {
     if (!receiver.present || !receiver.name.empty()) return receiver;
     const TSNode object = context.child(callee, Field::Object);
     if (context.type(object) == NodeType::This) {
-        if (const auto owner = this_object(callee, context)) return {true, *owner, true};
+        if (const auto owner = context.walk_path().this_object(context)) return {true, *owner, true};
     } else if (plain_member_path(object, context)) {
         return {true, *context.utf8_text(object), true};
     }
@@ -358,7 +358,15 @@ TSNode find_function_body(TSNode node, DetailContext& context) {
 void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
     if (ts_node_is_null(node)) return;
     const std::uint32_t smallest_call = smallest_call_subtree(context.language());
+    // JavaScript and TypeScript calls on `this` read the path the walk stands on.
+    const bool with_path = context.language() == Language::JavaScript || context.language() == Language::TypeScript;
+    AncestorPath& path = context.walk_path();
     TSTreeCursor* cursor = context.walk_cursor(node);
+    const auto stepped_on = [&] {
+        const TSNode current = ts_tree_cursor_current_node(cursor);
+        path.enter(current, context.type(current));
+    };
+    if (with_path) path.start(node, context.type(node));
     for (;;) {
         const TSNode current = ts_tree_cursor_current_node(cursor);
         const TSSymbol symbol = ts_node_symbol(current);
@@ -370,11 +378,20 @@ void collect_calls(TSNode node, DetailContext& context, CallNames& names) {
             // own: smaller ones (a token, `a.b`, `f()`) are not entered.
             if (!whole && ts_node_descendant_count(current) > smallest_call &&
                 ts_tree_cursor_goto_first_child(cursor)) {
+                if (with_path) stepped_on();
                 continue;
             }
         }
-        while (!ts_tree_cursor_goto_next_sibling(cursor)) {
+        for (;;) {
+            if (ts_tree_cursor_goto_next_sibling(cursor)) {
+                if (with_path) {
+                    path.leave();
+                    stepped_on();
+                }
+                break;
+            }
             if (!ts_tree_cursor_goto_parent(cursor)) return;
+            if (with_path) path.leave();
         }
     }
 }

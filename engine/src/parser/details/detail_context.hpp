@@ -11,6 +11,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "parser/details/ancestor_path.hpp"
 #include "parser/details/call_names.hpp"
 #include "parser/details/node_types.hpp"
 #include "parser/details/surroundings.hpp"
@@ -159,6 +160,8 @@ public:
 
     // A cursor for a walk below one node (the call walk); reused from walk to walk.
     TSTreeCursor* walk_cursor(TSNode node) { return walk_cursor_.start(node); }
+    // The path a call walk stands on (JavaScript and TypeScript), kept from walk to walk.
+    AncestorPath& walk_path() { return walk_path_; }
     // A cursor for a walk through one macro invocation's tokens, which runs
     // inside the call walk; reused from macro to macro.
     TSTreeCursor* token_cursor(TSNode node) { return token_cursor_.start(node); }
@@ -237,6 +240,7 @@ private:
     mutable std::size_t depth_ = 0;
     ReusableCursor walk_cursor_;
     ReusableCursor token_cursor_;
+    AncestorPath walk_path_;
     std::optional<MemberAssignments> member_assignments_;
 };
 

@@ -95,9 +95,10 @@ bool describes_property(std::ptrdiff_t at, std::span<const TSNode> ancestors, co
            argument_of(holder - 1, "create", ancestors, context);
 }
 
-// The name of the object `this` stands for at the end of `ancestors`.
-std::string_view this_name(std::span<const TSNode> ancestors, const DetailContext& context) {
-    for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(ancestors.size()) - 1; k >= 0; --k) {
+// The name of the object `this` stands for at the end of `ancestors`, where
+// no node after `from` decides it.
+std::string_view this_name(std::span<const TSNode> ancestors, std::ptrdiff_t from, const DetailContext& context) {
+    for (std::ptrdiff_t k = from; k >= 0; --k) {
         const TSNode node = ancestors[static_cast<std::size_t>(k)];
         switch (context.type(node)) {
             case NodeType::FunctionDeclaration:
@@ -145,8 +146,11 @@ std::optional<std::string_view> member_owner(TSNode target, const DetailContext&
     return std::nullopt;
 }
 
-std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
-                                                    const DetailContext& context) {
+namespace {
+
+// object_member_owner, where no node of `ancestors` after `decider` decides `this`.
+std::optional<std::string_view> object_member_owner_below(TSNode definition, std::span<const TSNode> ancestors,
+                                                          std::ptrdiff_t decider, const DetailContext& context) {
     if (ancestors.empty()) return std::nullopt;
     if (context.type(definition) == NodeType::Pair) {
         const std::ptrdiff_t literal = static_cast<std::ptrdiff_t>(ancestors.size()) - 1;
@@ -159,54 +163,69 @@ std::optional<std::string_view> object_member_owner(TSNode definition, std::span
     const TSNode target = context.child(assignment, Field::Left);
     if (context.type(target) != NodeType::MemberExpression) return std::nullopt;
     if (context.type(context.child(target, Field::Object)) != NodeType::This) return std::nullopt;
-    return this_name(ancestors, context);
+    return this_name(ancestors, decider, context);
 }
 
+}  // namespace
 
-std::optional<std::string_view> this_object(TSNode node, const DetailContext& context) {
-    std::vector<TSNode> ancestors;
-    context.visit_ancestors(node, [&](TSNode ancestor) {
-        ancestors.push_back(ancestor);
-        return false;
-    });
-    std::reverse(ancestors.begin(), ancestors.end());
+
+std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
+                                                    const DetailContext& context) {
+    return object_member_owner_below(definition, ancestors, static_cast<std::ptrdiff_t>(ancestors.size()) - 1,
+                                     context);
+}
+
+bool decides_this(NodeType type) {
+    switch (type) {
+        case NodeType::FunctionExpression:
+        case NodeType::GeneratorFunction:
+        case NodeType::MethodDefinition:
+        case NodeType::FunctionDeclaration:
+        case NodeType::GeneratorFunctionDeclaration:
+        case NodeType::ClassBody: return true;
+        default: return false;
+    }
+}
+
+std::optional<std::string_view> this_object_at(std::span<const TSNode> ancestors,
+                                               std::span<const std::int32_t> deciders, const DetailContext& context) {
+    if (ancestors.empty()) return std::nullopt;
+    const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(ancestors.size()) - 1;
+    const TSNode function = ancestors.back();
     std::optional<std::string_view> owner;
-    for (std::ptrdiff_t k = static_cast<std::ptrdiff_t>(ancestors.size()) - 1; k >= 0; --k) {
-        const TSNode function = ancestors[static_cast<std::size_t>(k)];
-        switch (context.type(function)) {
-            case NodeType::FunctionExpression:
-            case NodeType::GeneratorFunction: {
-                // Only a function that is itself a member: a property's value or
-                // one assigned to a member. A callback's `this` is the caller's choice.
-                const std::ptrdiff_t holder = holder_of(k, ancestors, context);
-                if (holder < 0) return std::nullopt;
-                const TSNode definition = ancestors[static_cast<std::size_t>(holder)];
-                const std::span<const TSNode> above(ancestors.data(), static_cast<std::size_t>(holder));
-                if (context.type(definition) == NodeType::Pair) {
-                    owner = object_member_owner(definition, above, context);
-                } else if (!ts_node_is_null(defining_assignment(definition, context))) {
-                    owner = member_owner(context.child(definition, Field::Left), context);
-                    if (!owner) owner = object_member_owner(definition, above, context);
-                } else if (context.type(definition) == NodeType::VariableDeclarator) {
-                    owner = holder_name(holder, ancestors, context);
-                }
-                break;
+    switch (context.type(function)) {
+        case NodeType::FunctionExpression:
+        case NodeType::GeneratorFunction: {
+            // Only a function that is itself a member: a property's value or
+            // one assigned to a member. A callback's `this` is the caller's choice.
+            const std::ptrdiff_t holder = holder_of(k, ancestors, context);
+            if (holder < 0) return std::nullopt;
+            const TSNode definition = ancestors[static_cast<std::size_t>(holder)];
+            const std::span<const TSNode> above(ancestors.data(), static_cast<std::size_t>(holder));
+            // The `this` a member assigned to `this` belongs to is decided above the holder.
+            const std::ptrdiff_t decider = holder > 0 ? deciders[static_cast<std::size_t>(holder - 1)] : -1;
+            if (context.type(definition) == NodeType::Pair) {
+                owner = object_member_owner_below(definition, above, decider, context);
+            } else if (!ts_node_is_null(defining_assignment(definition, context))) {
+                owner = member_owner(context.child(definition, Field::Left), context);
+                if (!owner) owner = object_member_owner_below(definition, above, decider, context);
+            } else if (context.type(definition) == NodeType::VariableDeclarator) {
+                owner = holder_name(holder, ancestors, context);
             }
-            case NodeType::MethodDefinition:
-                // Method shorthand of an object literal; a class keeps its own rules.
-                if (k > 0 && context.type(ancestors[static_cast<std::size_t>(k - 1)]) == NodeType::Object) {
-                    owner = object_name(k - 1, ancestors, context);
-                }
-                break;
-            case NodeType::FunctionDeclaration:
-            case NodeType::GeneratorFunctionDeclaration:
-                // A constructor: its `this.name = function` members are its own.
-                owner = context.utf8_text(context.child(function, Field::Name));
-                break;
-            case NodeType::ClassBody: return std::nullopt;
-            default: continue;
+            break;
         }
-        break;
+        case NodeType::MethodDefinition:
+            // Method shorthand of an object literal; a class keeps its own rules.
+            if (k > 0 && context.type(ancestors[static_cast<std::size_t>(k - 1)]) == NodeType::Object) {
+                owner = object_name(k - 1, ancestors, context);
+            }
+            break;
+        case NodeType::FunctionDeclaration:
+        case NodeType::GeneratorFunctionDeclaration:
+            // A constructor: its `this.name = function` members are its own.
+            owner = context.utf8_text(context.child(function, Field::Name));
+            break;
+        default: return std::nullopt;  // a class body, or no function at all
     }
     if (owner && owner->empty()) return std::nullopt;
     return owner;

@@ -1,9 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include <tree_sitter/api.h>
+
+#include "parser/details/node_types.hpp"
 
 namespace tarvelline::parser::details {
 
@@ -35,14 +38,21 @@ std::optional<std::string_view> member_owner(TSNode target, const DetailContext&
 std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
                                                     const DetailContext& context);
 
-// JavaScript and TypeScript: the name of the object `this` stands for at
-// `node`, as object_member_owner and member assignments name the owners of
-// members: that of the nearest function around it (arrow functions passed
-// over) when that function is itself a member (`Chrome` in `var Chrome =
+// Whether a node of this type decides what `this` stands for inside it: a
+// function other than an arrow function, a method, a class body.
+bool decides_this(NodeType type);
+
+// JavaScript and TypeScript: the name of the object `this` stands for inside
+// the last of `ancestors` (a node that decides_this; `ancestors` runs from the
+// root), as object_member_owner and member assignments name the owners of
+// members: when that function is itself a member (`Chrome` in `var Chrome =
 // {f: function () { this.g(); }}`, `fx` in `jQuery.fx.tick = function ...`)
 // or a function declaration, whose `this` is what it constructs. Nothing
-// inside a class, inside any other function (a callback's `this` is its
-// caller's choice), or where the object has no name.
-std::optional<std::string_view> this_object(TSNode node, const DetailContext& context);
+// for a class body or any other function (a callback's `this` is its
+// caller's choice), or where the object has no name. `deciders` gives, for
+// each of `ancestors`, the position of the nearest one at or above it that
+// decides_this, -1 when none.
+std::optional<std::string_view> this_object_at(std::span<const TSNode> ancestors,
+                                               std::span<const std::int32_t> deciders, const DetailContext& context);
 
 }  // namespace tarvelline::parser::details
