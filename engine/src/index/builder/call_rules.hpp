@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/builder/anchored_names.hpp"
 #include "index/builder/call_tables.hpp"
 #include "index/builder/file_derivations.hpp"
 #include "index/builder/member_visibility.hpp"
@@ -20,6 +21,8 @@ struct CallTables {
     const NameGroups& names;
     const CallGroups& groups;
     const CallScopes& scopes;
+    const AnchoredNames& nested;    // by the body a nested function belongs to; C++ scopes closed
+    const AnchoredNames& enclosed;  // by the symbol around each, unless a module
     const QualifiedCallTargets& qualified;
     const MemberVisibility& visibility;
     const ImportResolver& imports;
