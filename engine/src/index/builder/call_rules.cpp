@@ -719,6 +719,41 @@ bool at_top_level(const CallTables& tables, std::uint32_t id) {
     return around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
 }
 
+// The candidates (of `all`, ascending) that builtin visibility may show the
+// caller, found without trying every symbol of the name: those of its own
+// file and of the files in `importing`, and those whose scopes enclose the
+// caller's (QualifierChains); any other is at the top of a file that does not
+// import the name to the caller. Java (whose methods have no scopes there and
+// may be inherited) and Go (which sees the top of its folder's files) keep
+// them all.
+std::span<const std::uint32_t> builtin_candidates(const CallTables& tables, const Caller& caller, std::uint32_t number,
+                                                  std::span<const std::uint32_t> all,
+                                                  std::span<const std::uint32_t> importing) {
+    const IndexLanguage language = caller.file.file.language;
+    if (language == IndexLanguage::Go || language == IndexLanguage::Java) return all;
+    std::vector<std::uint32_t>& out = caller.scratch.looked;
+    out.clear();
+    const auto keep = [&](std::span<const std::uint32_t> ids) {
+        for (const std::uint32_t id : ids) {
+            if (std::binary_search(all.begin(), all.end(), id)) out.push_back(id);
+        }
+    };
+    const std::span<const std::uint32_t> own = in_file(tables.index, all, caller.file.file.id);
+    out.insert(out.end(), own.begin(), own.end());
+    for (const std::uint32_t file : importing) {
+        if (file == caller.file.file.id) continue;
+        const std::span<const std::uint32_t> there = in_file(tables.index, all, file);
+        out.insert(out.end(), there.begin(), there.end());
+    }
+    const std::span<const std::string> scopes = tables.scopes.qualifiers(caller.id);
+    for (std::size_t k = 0; k < scopes.size(); ++k) {
+        keep(tables.chains.with_scopes(number, scopes.subspan(k), caller.scratch.chain_key));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 // Step "builtin visibility": a bare call of a name on the language's
 // built-in list reaches only a definition the caller can see: in its own
 // file one at the top level or in a type or module around the caller, or in
@@ -730,9 +765,10 @@ bool at_top_level(const CallTables& tables, std::uint32_t id) {
 // the caller's own as well, unless private to another file; where a head is
 // not known whole, any class's method that is not private to another file.
 void builtin_visibility_step(const CallTables& tables, const Caller& caller, std::string_view name,
-                             std::span<const std::uint32_t> candidates, std::vector<std::uint32_t>& out) {
+                             std::uint32_t number, std::span<const std::uint32_t> all, std::vector<std::uint32_t>& out) {
     std::vector<std::uint32_t>& importing = caller.scratch.preferred;
     files_importing_name(tables, caller.file, name, importing);
+    const std::span<const std::uint32_t> candidates = builtin_candidates(tables, caller, number, all, importing);
     const IndexSymbol& from = tables.index.symbols[caller.id];
     const std::string_view folder = import_paths::folder_of(caller.file.file.path);
     const bool java = caller.file.file.language == IndexLanguage::Java;
@@ -924,7 +960,7 @@ Decision bare_call_step(const CallTables& tables, const Call& call) {
         return visible_builtin_target(tables, call.caller, callee.name, call.number, candidates);
     }
     std::vector<std::uint32_t>& visible = call.caller.scratch.visible;
-    builtin_visibility_step(tables, call.caller, callee.name, candidates, visible);
+    builtin_visibility_step(tables, call.caller, callee.name, call.number, candidates, visible);
     return pick(tables, call.caller, visible, {}, call.number);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "index/builder/file_derivations.hpp"
 #include "index/builder/member_visibility.hpp"
 #include "index/builder/qualified_calls.hpp"
+#include "index/builder/qualifier_chains.hpp"
 #include "index/import_resolution.hpp"
 #include "index/types.hpp"
 
@@ -23,6 +25,7 @@ struct CallTables {
     const CallScopes& scopes;
     const AnchoredNames& nested;    // by the body a nested function belongs to; C++ scopes closed
     const AnchoredNames& enclosed;  // by the symbol around each, unless a module
+    const QualifierChains& chains;
     const QualifiedCallTargets& qualified;
     const MemberVisibility& visibility;
     const ImportResolver& imports;
@@ -39,6 +42,8 @@ struct CallScratch {
     std::vector<std::uint32_t> reachable;       // candidates the scope rules leave
     std::vector<std::uint32_t> shown;           // candidates the language lets the caller name
     std::vector<std::string_view> own_classes;  // a Java caller's classes and their supertypes
+    std::vector<std::uint32_t> looked;          // a built-in's candidates worth trying
+    std::string chain_key;                      // QualifierChains' scratch
 };
 
 // The (caller, callee) pairs of one file's calls, in the order of its calls,
