@@ -88,7 +88,8 @@ for shape in $SHAPES; do
     line=$(printf '%-18s %-6s' "$shape" "$label")
     first='' last=''
     for mb in $SIZES; do
-      read -r secs edges < <(build "$label" "${entry#*=}" "$WORK/$shape-$mb")
+      result=$(build "$label" "${entry#*=}" "$WORK/$shape-$mb")
+      read -r secs edges <<< "$result"
       line+=$(printf ' %3s MB %8.2f s (%d)' "$mb" "$secs" "$edges")
       [ -n "$first" ] || first=$secs
       last=$secs

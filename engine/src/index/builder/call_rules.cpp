@@ -722,15 +722,16 @@ bool at_top_level(const CallTables& tables, std::uint32_t id) {
 // The candidates (of `all`, ascending) that builtin visibility may show the
 // caller, found without trying every symbol of the name: those of its own
 // file and of the files in `importing`, and those whose scopes enclose the
-// caller's (QualifierChains); any other is at the top of a file that does not
-// import the name to the caller. Java (whose methods have no scopes there and
-// may be inherited) and Go (which sees the top of its folder's files) keep
-// them all.
+// caller's (QualifierChains), or for Java the methods of the classes in
+// `own_classes`; any other is at the top of a file that does not import the
+// name to the caller. Go (which sees the top of its folder's files) and a
+// Java caller that may inherit any class's methods (`any_class`) keep all.
 std::span<const std::uint32_t> builtin_candidates(const CallTables& tables, const Caller& caller, std::uint32_t number,
                                                   std::span<const std::uint32_t> all,
-                                                  std::span<const std::uint32_t> importing) {
+                                                  std::span<const std::uint32_t> importing,
+                                                  std::span<const std::string_view> own_classes, bool any_class) {
     const IndexLanguage language = caller.file.file.language;
-    if (language == IndexLanguage::Go || language == IndexLanguage::Java) return all;
+    if (language == IndexLanguage::Go || any_class) return all;
     std::vector<std::uint32_t>& out = caller.scratch.looked;
     out.clear();
     const auto keep = [&](std::span<const std::uint32_t> ids) {
@@ -748,6 +749,9 @@ std::span<const std::uint32_t> builtin_candidates(const CallTables& tables, cons
     const std::span<const std::string> scopes = tables.scopes.qualifiers(caller.id);
     for (std::size_t k = 0; k < scopes.size(); ++k) {
         keep(tables.chains.with_scopes(number, scopes.subspan(k), caller.scratch.chain_key));
+    }
+    if (language == IndexLanguage::Java) {
+        for (const std::string_view type : own_classes) keep(tables.chains.with_holder(number, tables.names.find(type)));
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -768,13 +772,15 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
                              std::uint32_t number, std::span<const std::uint32_t> all, std::vector<std::uint32_t>& out) {
     std::vector<std::uint32_t>& importing = caller.scratch.preferred;
     files_importing_name(tables, caller.file, name, importing);
-    const std::span<const std::uint32_t> candidates = builtin_candidates(tables, caller, number, all, importing);
     const IndexSymbol& from = tables.index.symbols[caller.id];
     const std::string_view folder = import_paths::folder_of(caller.file.file.path);
     const bool java = caller.file.file.language == IndexLanguage::Java;
     std::vector<std::string_view>& own_classes = caller.scratch.own_classes;
     // A Java class whose head the index does not hold whole may inherit any class's methods.
     const bool any_class = java && !class_lineage(tables, caller.id, own_classes);
+    if (!java) own_classes.clear();
+    const std::span<const std::uint32_t> candidates =
+        builtin_candidates(tables, caller, number, all, importing, own_classes, any_class);
     out.clear();
     for (const std::uint32_t id : candidates) {
         const IndexSymbol& symbol = tables.index.symbols[id];
