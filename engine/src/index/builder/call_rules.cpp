@@ -805,29 +805,32 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
     }
 }
 
-// Whether the caller's own file defines `name` at its top level.
+// Whether the caller's own file defines `name` at its top level (found
+// through AnchoredNames, not by trying each symbol of the name).
 bool defined_in_own_file(const CallTables& tables, std::string_view name, const Caller& caller) {
     const std::uint32_t number = tables.names.find(name);
     if (number == text::TextIds::kNone) return false;
-    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
-        if (tables.index.symbols[id].file_id == caller.file.file.id && at_top_level(tables, id)) return true;
-    }
-    return false;
+    const std::span<const std::uint32_t> mine =
+        in_file(tables.index, tables.groups.all(number, caller.file.family), caller.file.file.id);
+    return tables.enclosed.first_unanchored(number, mine, false, [](std::uint32_t) { return true; }) != kUnresolved;
 }
 
 // The definition of the name numbered `number` at the top level of one of
-// `files` that pick takes, or kUnresolved.
+// `files` that pick takes, or kUnresolved; the name's symbols are looked up
+// file by file, not each tried against every file.
 std::uint32_t top_level_in(const CallTables& tables, Caller& caller, std::uint32_t number,
                            std::span<const std::uint32_t> files) {
     std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
     candidates.clear();
-    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
-        if (std::find(files.begin(), files.end(), tables.index.symbols[id].file_id) != files.end() &&
-            at_top_level(tables, id)) {
-            candidates.push_back(id);
+    const std::span<const std::uint32_t> all = tables.groups.all(number, caller.file.family);
+    for (const std::uint32_t file : files) {
+        for (const std::uint32_t id : in_file(tables.index, all, file)) {
+            if (at_top_level(tables, id)) candidates.push_back(id);
         }
     }
-    return pick(tables, caller, candidates, files);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return pick(tables, caller, candidates, files, number);
 }
 
 // The name an alias imports, by its number in NameGroups (kNone when no
