@@ -48,6 +48,9 @@ void write_repository(const TempDir& repo) {
     repo.write("ns.cpp", "namespace a {\nvoid helper() {\n}\n}\nnamespace b {\nvoid helper() {\n}\n}\n"
                          "void helper() {\n}\n");
     repo.write("use.c", "void go(void) {\n    helper();\n}\n");
+    // An import alias reaches the top-level definition, not one nested before it.
+    repo.write("src.py", "def outer():\n    def run():\n        pass\n    run()\n\ndef run():\n    pass\n");
+    repo.write("alias.py", "from src import run as go\n\ndef main():\n    go()\n");
     // C++: a built-in name as a method of a class of another file, called
     // bare by a method of a class of the same name and of another class.
     repo.write("k1.cpp", "namespace w {\nclass K {\n  void printf() {\n  }\n};\n}\n");
@@ -96,6 +99,7 @@ TEST(IndexCallScopeLookup, CallersReachTheirOwnAmongManyOfOneName) {
         {"JavaScript nested helper of the second sibling", "n.js", 6, {"n.js:helper@7"}},
         {"JavaScript helper of no body the caller is in", "n.js", 11, {}},
         {"C call of a name only C++ defines, in no file it imports", "use.c", 1, {}},
+        {"Python import alias of a name nested elsewhere in its file", "alias.py", 3, {"src.py:run@6"}},
         {"C++ built-in name of a class named as the caller's", "k2.cpp", 3, {"k1.cpp:printf@3"}},
         {"C++ built-in name of another class", "k2.cpp", 8, {}},
     };
