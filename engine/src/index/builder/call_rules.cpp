@@ -917,7 +917,9 @@ bool builtins_seen_only_in_view(IndexLanguage language) {
 // builtins_seen_only_in_view: the first candidate of its own file that it
 // sees, else the first of a file that imports the name to it, found through
 // the name's symbols by what is around them (AnchoredNames) instead of
-// trying each.
+// trying each. The files importing the name are among those the file's
+// imports resolve to (files_importing_name reads only their targets), so
+// the first of them by id is the one pick() would take.
 std::uint32_t visible_builtin_target(const CallTables& tables, const Caller& caller, std::string_view name,
                                      std::uint32_t number, std::span<const std::uint32_t> candidates) {
     const std::uint32_t own = caller.file.file.id;
