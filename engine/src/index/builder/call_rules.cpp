@@ -345,6 +345,66 @@ std::span<const std::uint32_t> member_visibility_step(const CallTables& tables, 
     return shown;
 }
 
+// The candidates of `candidates` (ascending, so grouped by file) in `file`.
+std::span<const std::uint32_t> in_file(const SymbolIndex& index, std::span<const std::uint32_t> candidates,
+                                       std::uint32_t file) {
+    const auto file_of = [&](std::uint32_t id) { return index.symbols[id].file_id; };
+    const auto first = std::partition_point(candidates.begin(), candidates.end(),
+                                            [&](std::uint32_t id) { return file_of(id) < file; });
+    const auto last = std::partition_point(first, candidates.end(), [&](std::uint32_t id) { return file_of(id) == file; });
+    return {std::to_address(first), static_cast<std::size_t>(last - first)};
+}
+
+// The first of `candidates` (symbols of the name numbered `name`, all in
+// `file`) that the scope steps let the caller reach, found through the
+// name's nested functions by body (AnchoredNames) instead of trying each:
+// one nested in no body (for a C caller, in no C++ scope) or, in the
+// caller's own file, one nested in a body around the caller or within it.
+std::uint32_t first_reachable_in_file(const CallTables& tables, const Caller& caller, std::uint32_t name,
+                                      std::span<const std::uint32_t> candidates, std::uint32_t file) {
+    const auto any = [](std::uint32_t) { return true; };
+    const bool c_caller = caller.file.file.language == IndexLanguage::C;
+    const std::uint32_t open = tables.nested.first_unanchored(name, candidates, c_caller, any);
+    if (file != caller.file.file.id) return open;
+    const std::optional<std::uint32_t> nested =
+        tables.nested.first_anchored(name, file, tables.index.symbols[caller.id].span, true, candidates, any);
+    if (nested) return std::min(open, *nested);
+    for (const std::uint32_t id : candidates) {
+        if (reachable(tables, caller, id)) return id;
+    }
+    return kUnresolved;
+}
+
+// pick() once its first choice `first` is out of the caller's reach: the
+// same choice among the candidates the scope steps leave, file by file.
+std::uint32_t pick_reachable(const CallTables& tables, const Caller& caller, std::uint32_t name,
+                             std::span<const std::uint32_t> candidates, std::uint32_t first,
+                             std::span<const std::uint32_t> preferred) {
+    const std::uint32_t own = caller.file.file.id;
+    const auto in = [&](std::uint32_t file) {
+        return first_reachable_in_file(tables, caller, name, in_file(tables.index, candidates, file), file);
+    };
+    if (tables.index.symbols[first].file_id == own) return in(own);
+    for (const std::uint32_t file : preferred) {
+        if (const std::uint32_t found = in(file); found != kUnresolved) return found;
+    }
+    if (const std::uint32_t found = in(own); found != kUnresolved) return found;
+    const std::vector<std::uint32_t>& imported = tables.resolved.imported[own];
+    if (candidates.size() <= imported.size()) {
+        for (const std::uint32_t id : candidates) {
+            if (std::binary_search(imported.begin(), imported.end(), tables.index.symbols[id].file_id) &&
+                reachable(tables, caller, id)) {
+                return id;
+            }
+        }
+        return kUnresolved;
+    }
+    for (const std::uint32_t file : imported) {
+        if (const std::uint32_t found = in(file); found != kUnresolved) return found;
+    }
+    return kUnresolved;
+}
+
 // The last step of every other: the target among `candidates`
 // (ascending, of the caller's family) that member visibility shows and the
 // scope steps let the caller reach: the first in a file of `preferred`, else
@@ -353,14 +413,17 @@ std::span<const std::uint32_t> member_visibility_step(const CallTables& tables, 
 // lowest id). The scope steps rule out few symbols, so the pick is tried
 // first and the candidates are narrowed only when it fails them; then the
 // lowest id is no longer taken, since the name the caller uses is most
-// likely a local one of its own that no definition stands for.
+// likely a local one of its own that no definition stands for. `name` is the
+// candidates' name when they all bear one, so that the narrowing need not try
+// each of them (pick_reachable).
 std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> shown_or_not,
-                   std::span<const std::uint32_t> preferred = {}) {
+                   std::span<const std::uint32_t> preferred = {}, std::uint32_t name = text::TextIds::kNone) {
     const std::span<const std::uint32_t> candidates = member_visibility_step(tables, caller, shown_or_not, preferred);
     if (candidates.empty()) return kUnresolved;
     const std::uint32_t file = caller.file.file.id;
     const std::uint32_t first = tables.resolver.pick(candidates, file, preferred);
     if (reachable(tables, caller, first)) return first;
+    if (name != text::TextIds::kNone) return pick_reachable(tables, caller, name, candidates, first, preferred);
     std::vector<std::uint32_t>& kept = caller.scratch.reachable;
     kept.clear();
     for (const std::uint32_t id : candidates) {
@@ -405,7 +468,7 @@ bool module_receiver_step(const CallTables& tables, const Call& call, std::vecto
             on_value = true;
             continue;
         }
-        const std::uint32_t target = pick(tables, call.caller, call.all, *files);
+        const std::uint32_t target = pick(tables, call.caller, call.all, *files, call.number);
         if (target == kUnresolved) continue;
         if (callee.builtin && !std::binary_search(files->begin(), files->end(), tables.index.symbols[target].file_id)) {
             continue;
@@ -448,7 +511,7 @@ std::uint32_t afar_target(const CallTables& tables, const Call& call, std::strin
         const std::vector<std::uint32_t>& imported = tables.resolved.imported[tables.index.symbols[id].file_id];
         if (std::binary_search(imported.begin(), imported.end(), file)) adding.push_back(id);
     }
-    return adding.empty() ? kUnresolved : pick(tables, call.caller, adding);
+    return adding.empty() ? kUnresolved : pick(tables, call.caller, adding, {}, call.number);
 }
 
 bool at_top_level(const CallTables& tables, std::uint32_t id);
@@ -613,7 +676,7 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
         const std::string_view owner = dot == std::string::npos ? std::string_view(receiver)
                                                                 : std::string_view(receiver).substr(dot + 1);
         const std::span<const std::uint32_t> own = tables.groups.members_of_object(callee.name, owner);
-        std::uint32_t target = own.empty() ? kUnresolved : pick(tables, call.caller, own);
+        std::uint32_t target = own.empty() ? kUnresolved : pick(tables, call.caller, own, {}, call.number);
         if (target == kUnresolved || in_view(tables, file, target)) {
             // Every constructor has a `prototype`: only the caller's own file tells whose.
             if (owner == "prototype" && target != kUnresolved &&
@@ -804,6 +867,45 @@ bool at_top_level(const CallTables& tables, std::uint32_t id) {
     return around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
 }
 
+// The candidates (of `all`, ascending) that builtin visibility may show the
+// caller, found without trying every symbol of the name: those of its own
+// file and of the files in `importing`, and those whose scopes enclose the
+// caller's (QualifierChains), or for Java the methods of the classes in
+// `own_classes`; any other is at the top of a file that does not import the
+// name to the caller. Go (which sees the top of its folder's files) and a
+// Java caller that may inherit any class's methods (`any_class`) keep all.
+std::span<const std::uint32_t> builtin_candidates(const CallTables& tables, const Caller& caller, std::uint32_t number,
+                                                  std::span<const std::uint32_t> all,
+                                                  std::span<const std::uint32_t> importing,
+                                                  std::span<const std::string_view> own_classes, bool any_class) {
+    const IndexLanguage language = caller.file.file.language;
+    if (language == IndexLanguage::Go || any_class) return all;
+    std::vector<std::uint32_t>& out = caller.scratch.looked;
+    out.clear();
+    const auto keep = [&](std::span<const std::uint32_t> ids) {
+        for (const std::uint32_t id : ids) {
+            if (std::binary_search(all.begin(), all.end(), id)) out.push_back(id);
+        }
+    };
+    const std::span<const std::uint32_t> own = in_file(tables.index, all, caller.file.file.id);
+    out.insert(out.end(), own.begin(), own.end());
+    for (const std::uint32_t file : importing) {
+        if (file == caller.file.file.id) continue;
+        const std::span<const std::uint32_t> there = in_file(tables.index, all, file);
+        out.insert(out.end(), there.begin(), there.end());
+    }
+    const std::span<const std::string> scopes = tables.scopes.qualifiers(caller.id);
+    for (std::size_t k = 0; k < scopes.size(); ++k) {
+        keep(tables.chains.with_scopes(number, scopes.subspan(k), caller.scratch.chain_key));
+    }
+    if (language == IndexLanguage::Java) {
+        for (const std::string_view type : own_classes) keep(tables.chains.with_holder(number, tables.names.find(type)));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 // Step "builtin visibility": a bare call of a name on the language's
 // built-in list reaches only a definition the caller can see: in its own
 // file one at the top level or in a type or module around the caller, or in
@@ -815,7 +917,7 @@ bool at_top_level(const CallTables& tables, std::uint32_t id) {
 // the caller's own as well, unless private to another file; where a head is
 // not known whole, any class's method that is not private to another file.
 void builtin_visibility_step(const CallTables& tables, const Caller& caller, std::string_view name,
-                             std::span<const std::uint32_t> candidates, std::vector<std::uint32_t>& out) {
+                             std::uint32_t number, std::span<const std::uint32_t> all, std::vector<std::uint32_t>& out) {
     std::vector<std::uint32_t>& importing = caller.scratch.preferred;
     files_importing_name(tables, caller.file, name, importing);
     const IndexSymbol& from = tables.index.symbols[caller.id];
@@ -824,6 +926,9 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
     std::vector<std::string_view>& own_classes = caller.scratch.own_classes;
     // A Java class whose head the index does not hold whole may inherit any class's methods.
     const bool any_class = java && !class_lineage(tables, caller.id, own_classes);
+    if (!java) own_classes.clear();
+    const std::span<const std::uint32_t> candidates =
+        builtin_candidates(tables, caller, number, all, importing, own_classes, any_class);
     out.clear();
     for (const std::uint32_t id : candidates) {
         const IndexSymbol& symbol = tables.index.symbols[id];
@@ -848,29 +953,32 @@ void builtin_visibility_step(const CallTables& tables, const Caller& caller, std
     }
 }
 
-// Whether the caller's own file defines `name` at its top level.
+// Whether the caller's own file defines `name` at its top level (found
+// through AnchoredNames, not by trying each symbol of the name).
 bool defined_in_own_file(const CallTables& tables, std::string_view name, const Caller& caller) {
     const std::uint32_t number = tables.names.find(name);
     if (number == text::TextIds::kNone) return false;
-    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
-        if (tables.index.symbols[id].file_id == caller.file.file.id && at_top_level(tables, id)) return true;
-    }
-    return false;
+    const std::span<const std::uint32_t> mine =
+        in_file(tables.index, tables.groups.all(number, caller.file.family), caller.file.file.id);
+    return tables.enclosed.first_unanchored(number, mine, false, [](std::uint32_t) { return true; }) != kUnresolved;
 }
 
 // The definition of the name numbered `number` at the top level of one of
-// `files` that pick takes, or kUnresolved.
+// `files` that pick takes, or kUnresolved; the name's symbols are looked up
+// file by file, not each tried against every file.
 std::uint32_t top_level_in(const CallTables& tables, Caller& caller, std::uint32_t number,
                            std::span<const std::uint32_t> files) {
     std::vector<std::uint32_t>& candidates = caller.scratch.candidates;
     candidates.clear();
-    for (const std::uint32_t id : tables.groups.all(number, caller.file.family)) {
-        if (std::find(files.begin(), files.end(), tables.index.symbols[id].file_id) != files.end() &&
-            at_top_level(tables, id)) {
-            candidates.push_back(id);
+    const std::span<const std::uint32_t> all = tables.groups.all(number, caller.file.family);
+    for (const std::uint32_t file : files) {
+        for (const std::uint32_t id : in_file(tables.index, all, file)) {
+            if (at_top_level(tables, id)) candidates.push_back(id);
         }
     }
-    return pick(tables, caller, candidates, files);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return pick(tables, caller, candidates, files, number);
 }
 
 // The name an alias imports, by its number in NameGroups (kNone when no
@@ -937,6 +1045,56 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
     return kUnresolved;
 }
 
+// Whether a bare built-in name called in `language` can only stand for a
+// function of no type, in the caller's own file or at the top of a file its
+// imports name it from (builtin visibility), with no visibility of members
+// and nothing out of the caller's reach among those: then the target is the
+// first of those the caller sees (visible_builtin_target).
+bool builtins_seen_only_in_view(IndexLanguage language) {
+    return language == IndexLanguage::Python || language == IndexLanguage::JavaScript ||
+           language == IndexLanguage::TypeScript;
+}
+
+// Step "builtin visibility" and pick() for a caller whose language
+// builtins_seen_only_in_view: the first candidate of its own file that it
+// sees, else the first of a file that imports the name to it, found through
+// the name's symbols by what is around them (AnchoredNames) instead of
+// trying each. The files importing the name are among those the file's
+// imports resolve to (files_importing_name reads only their targets), so
+// the first of them by id is the one pick() would take.
+std::uint32_t visible_builtin_target(const CallTables& tables, const Caller& caller, std::string_view name,
+                                     std::uint32_t number, std::span<const std::uint32_t> candidates) {
+    const std::uint32_t own = caller.file.file.id;
+    const IndexSymbol& from = tables.index.symbols[caller.id];
+    const auto seen = [&](std::uint32_t id) {
+        return encloses(tables.scopes.qualifiers(id), tables.scopes.qualifiers(caller.id));
+    };
+    const std::span<const std::uint32_t> mine = in_file(tables.index, candidates, own);
+    std::uint32_t found = tables.enclosed.first_unanchored(number, mine, false, seen);
+    if (const std::optional<std::uint32_t> around = tables.enclosed.first_anchored(number, own, from.span, false, mine, seen)) {
+        found = std::min(found, *around);
+    } else {
+        found = kUnresolved;
+        for (const std::uint32_t id : mine) {
+            const std::uint32_t holder = tables.scopes.container(id);
+            if (seen(id) && (holder == kUnresolved || tables.index.symbols[holder].kind == IndexSymbolKind::Module ||
+                             holds(tables.index.symbols[holder], from))) {
+                found = id;
+                break;
+            }
+        }
+    }
+    if (found != kUnresolved) return found;
+    std::vector<std::uint32_t>& importing = caller.scratch.preferred;
+    files_importing_name(tables, caller.file, name, importing);
+    for (const std::uint32_t file : importing) {
+        if (file == own) continue;
+        found = tables.enclosed.first_unanchored(number, in_file(tables.index, candidates, file), false, seen);
+        if (found != kUnresolved) return found;
+    }
+    return kUnresolved;
+}
+
 // Step "bare call": a call without a receiver, or on one in a language
 // without methods, stands for any symbol of its name; a bare built-in, in
 // the languages whose methods are never called bare, only for a function of
@@ -947,12 +1105,16 @@ Decision bare_call_step(const CallTables& tables, const Call& call) {
     const IndexLanguage language = call.caller.file.file.language;
     if (!callee.bare && receivers_name_members(language)) return std::nullopt;
     if (!callee.bare && callee.builtin) return kUnresolved;
-    if (!callee.builtin) return pick(tables, call.caller, call.all);
+    if (!callee.builtin) return pick(tables, call.caller, call.all, {}, call.number);
     const bool free_only = bare_calls_reach_only_free_functions(language);
+    const std::span<const std::uint32_t> candidates =
+        free_only ? tables.groups.free(call.number, call.caller.file.family) : call.all;
+    if (builtins_seen_only_in_view(language)) {
+        return visible_builtin_target(tables, call.caller, callee.name, call.number, candidates);
+    }
     std::vector<std::uint32_t>& visible = call.caller.scratch.visible;
-    builtin_visibility_step(tables, call.caller, callee.name,
-                            free_only ? tables.groups.free(call.number, call.caller.file.family) : call.all, visible);
-    return pick(tables, call.caller, visible);
+    builtin_visibility_step(tables, call.caller, callee.name, call.number, candidates, visible);
+    return pick(tables, call.caller, visible, {}, call.number);
 }
 
 // Step "class receiver": a Java built-in name called on a class
@@ -961,7 +1123,7 @@ Decision class_receiver_step(const CallTables& tables, const Call& call) {
     if (call.caller.file.file.language != IndexLanguage::Java || call.all.empty()) return std::nullopt;
     for (const std::string& receiver : call.callee.receivers) {
         const std::span<const std::uint32_t> own = tables.groups.members_of(call.callee.name, receiver);
-        if (!own.empty()) return pick(tables, call.caller, own);
+        if (!own.empty()) return pick(tables, call.caller, own, {}, call.number);
     }
     return std::nullopt;
 }
@@ -997,9 +1159,9 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
         members = statics;
     }
     if (members.empty() && call.caller.file.file.language == IndexLanguage::Cpp) {
-        return pick(tables, call.caller, unread_methods(call.all, tables.index));
+        return pick(tables, call.caller, unread_methods(call.all, tables.index), {}, call.number);
     }
-    return pick(tables, call.caller, members);
+    return pick(tables, call.caller, members, {}, call.number);
 }
 
 // The rules, in the order a call goes through them. Only symbols of the

@@ -1,13 +1,16 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "index/builder/anchored_names.hpp"
 #include "index/builder/call_tables.hpp"
 #include "index/builder/file_derivations.hpp"
 #include "index/builder/member_visibility.hpp"
 #include "index/builder/qualified_calls.hpp"
+#include "index/builder/qualifier_chains.hpp"
 #include "index/import_resolution.hpp"
 #include "index/types.hpp"
 
@@ -20,6 +23,9 @@ struct CallTables {
     const NameGroups& names;
     const CallGroups& groups;
     const CallScopes& scopes;
+    const AnchoredNames& nested;    // by the body a nested function belongs to; C++ scopes closed
+    const AnchoredNames& enclosed;  // by the symbol around each, unless a module
+    const QualifierChains& chains;
     const QualifiedCallTargets& qualified;
     const MemberVisibility& visibility;
     const ImportResolver& imports;
@@ -36,6 +42,8 @@ struct CallScratch {
     std::vector<std::uint32_t> reachable;       // candidates the scope rules leave
     std::vector<std::uint32_t> shown;           // candidates the language lets the caller name
     std::vector<std::string_view> own_classes;  // a Java caller's classes and their supertypes
+    std::vector<std::uint32_t> looked;          // a built-in's candidates worth trying
+    std::string chain_key;                      // QualifierChains' scratch
 };
 
 // The (caller, callee) pairs of one file's calls, in the order of its calls,

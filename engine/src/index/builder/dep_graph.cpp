@@ -197,9 +197,16 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
     add_import_edges(resolved, graph);
     const NameResolver resolver(index, *names, resolved.imported);
     const MemberVisibility visibility(index, derived, qualified->rust_targets());
-    add_call_edges(
-        CallTables{index, resolver, *names, *groups, *scopes, *qualified, visibility, imports, resolved, derived},
-        graph);
+    std::optional<AnchoredNames> nested;
+    std::optional<AnchoredNames> enclosed;
+    std::optional<QualifierChains> chains;
+    system::parallel_invoke(
+        [&] { nested.emplace(index, *names, nesting_bodies(index, *scopes), cpp_scoped_symbols(index, *scopes)); },
+        [&] { enclosed.emplace(index, *names, enclosing_symbols(index, *scopes), std::vector<bool>()); },
+        [&] { chains.emplace(index, *names, *scopes); });
+    add_call_edges(CallTables{index, resolver, *names, *groups, *scopes, *nested, *enclosed, *chains, *qualified,
+                              visibility, imports, resolved, derived},
+                   graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
     if (reference_seconds) {
