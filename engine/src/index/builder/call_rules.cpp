@@ -552,14 +552,6 @@ bool names_function_in_view(const CallTables& tables, Caller& caller, std::strin
     return false;
 }
 
-// Whether `id` is a function of a constructor's prototype (`X.prototype.f =
-// function`, `X.prototype = {f: ...}`): reached through instances, never
-// through the constructor itself.
-bool prototype_member(const CallTables& tables, std::uint32_t id) {
-    const std::span<const std::string> qualifiers = tables.scopes.qualifiers(id);
-    return !qualifiers.empty() && qualifiers.front() == "prototype";
-}
-
 // Adds `target` to `targets` unless it is there or kUnresolved.
 void add_target(std::vector<std::uint32_t>& targets, std::uint32_t target) {
     if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
@@ -1149,15 +1141,9 @@ bool own_class_step(const CallTables& tables, const Call& call, std::vector<std:
 // reaches no function of a prototype: the function object is no instance.
 std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_value, bool on_functions) {
     if (call.callee.builtin || !on_value) return kUnresolved;
-    std::span<const std::uint32_t> members = tables.groups.members(call.number, call.caller.file.family);
-    if (on_functions) {
-        std::vector<std::uint32_t>& statics = call.caller.scratch.candidates;
-        statics.clear();
-        for (const std::uint32_t id : members) {
-            if (!prototype_member(tables, id)) statics.push_back(id);
-        }
-        members = statics;
-    }
+    const std::span<const std::uint32_t> members =
+        on_functions ? tables.groups.members_outside_prototypes(call.number, call.caller.file.family)
+                     : tables.groups.members(call.number, call.caller.file.family);
     if (members.empty() && call.caller.file.file.language == IndexLanguage::Cpp) {
         return pick(tables, call.caller, unread_methods(call.all, tables.index), {}, call.number);
     }

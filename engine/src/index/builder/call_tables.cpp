@@ -1,5 +1,7 @@
 #include "index/builder/call_tables.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace tarvelline::index {
@@ -56,6 +58,7 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
     }
     // JavaScript functions by the object they belong to, for calls on that object.
     const std::uint8_t javascript = call_family(IndexLanguage::JavaScript);
+    std::vector<bool> in_prototype(index.symbols.size(), false);
     for (const IndexFile& file : index.files) {
         if (file.id >= derived.size() || call_family(file.language) != javascript) continue;
         for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
@@ -63,6 +66,7 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
             if (id >= file.symbols_end || entry.names.empty() || entry.names.front().empty()) continue;
             const IndexSymbol& symbol = index.symbols[static_cast<std::size_t>(id)];
             if (member[symbol.id]) by_object_[ClassMember{symbol.name, entry.names.front()}].push_back(symbol.id);
+            in_prototype[symbol.id] = entry.names.front() == "prototype";
         }
     }
     for (auto& [key, ids] : by_object_) {
@@ -74,6 +78,7 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
     all_offsets_.assign(names.size() + 1, 0);
     member_offsets_.assign(names.size() + 1, 0);
     free_offsets_.assign(names.size() + 1, 0);
+    static_offsets_.assign(names.size() + 1, 0);
     for (std::uint32_t n = 0; n < names.size(); ++n) {
         const std::span<const std::uint32_t> group = names.group(n);
         const std::size_t all_start = all_.size();
@@ -85,9 +90,12 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
         }
         std::sort(all_.begin() + static_cast<std::ptrdiff_t>(all_start), all_.end(), by_family);
         std::sort(members_.begin() + static_cast<std::ptrdiff_t>(member_start), members_.end(), by_family);
+        std::copy_if(members_.begin() + static_cast<std::ptrdiff_t>(member_start), members_.end(),
+                     std::back_inserter(statics_), [&](std::uint32_t id) { return !in_prototype[id]; });
         std::sort(free_.begin() + static_cast<std::ptrdiff_t>(free_start), free_.end(), by_family);
         all_offsets_[n + 1] = all_.size();
         member_offsets_[n + 1] = members_.size();
+        static_offsets_[n + 1] = statics_.size();
         free_offsets_[n + 1] = free_.size();
     }
 }

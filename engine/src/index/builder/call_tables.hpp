@@ -119,6 +119,12 @@ public:
     std::span<const std::uint32_t> members(std::uint32_t name, std::uint8_t family) const {
         return run(members_, member_offsets_, name, family);
     }
+    // The members of the name that belong to no `prototype` (`X.prototype.f =
+    // function`, `X.prototype = {f() {}}`): those a call on a function object
+    // itself may reach.
+    std::span<const std::uint32_t> members_outside_prototypes(std::uint32_t name, std::uint8_t family) const {
+        return run(statics_, static_offsets_, name, family);
+    }
     // The symbols of the name that are no members.
     std::span<const std::uint32_t> free(std::uint32_t name, std::uint8_t family) const {
         return run(free_, free_offsets_, name, family);
@@ -172,6 +178,8 @@ private:
     std::vector<std::size_t> all_offsets_;
     std::vector<std::uint32_t> members_;
     std::vector<std::size_t> member_offsets_;
+    std::vector<std::uint32_t> statics_;
+    std::vector<std::size_t> static_offsets_;
     std::vector<std::uint32_t> free_;
     std::vector<std::size_t> free_offsets_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
