@@ -439,6 +439,13 @@ std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std
     return file_in_view(tables, file, target_file, preferred) ? target : kUnresolved;
 }
 
+// Adds `target` to `targets` unless it is there or kUnresolved.
+void add_target(std::vector<std::uint32_t>& targets, std::uint32_t target) {
+    if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        targets.push_back(target);
+    }
+}
+
 // Step "qualifier": a callee written with a path (qualified_calls.hpp) stands
 // for the symbols of the caller's family that its path names, those in a
 // file its module path leads to first; nothing when there are none.
@@ -473,7 +480,7 @@ bool module_receiver_step(const CallTables& tables, const Call& call, std::vecto
         if (callee.builtin && !std::binary_search(files->begin(), files->end(), tables.index.symbols[target].file_id)) {
             continue;
         }
-        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+        add_target(targets, target);
     }
     return on_value;
 }
@@ -514,7 +521,12 @@ std::uint32_t afar_target(const CallTables& tables, const Call& call, std::strin
     return adding.empty() ? kUnresolved : pick(tables, call.caller, adding, {}, call.number);
 }
 
-bool at_top_level(const CallTables& tables, std::uint32_t id);
+// Whether `id` stands at the top level of its file or of a module in it.
+bool at_top_level(const CallTables& tables, std::uint32_t id) {
+    const std::uint32_t around = tables.scopes.container(id);
+    return around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
+}
+
 void files_importing_name(const CallTables& tables, const CallerFile& file, std::string_view name,
                           std::vector<std::uint32_t>& out);
 
@@ -550,13 +562,6 @@ bool names_function_in_view(const CallTables& tables, Caller& caller, std::strin
         if (std::binary_search(importing.begin(), importing.end(), symbol.file_id)) return true;
     }
     return false;
-}
-
-// Adds `target` to `targets` unless it is there or kUnresolved.
-void add_target(std::vector<std::uint32_t>& targets, std::uint32_t target) {
-    if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
-        targets.push_back(target);
-    }
 }
 
 // The files that `files` import, sorted and unique, into `out`.
@@ -683,7 +688,7 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
             functions_only = functions_only && names_function_in_view(tables, call.caller, receiver);
             continue;
         }
-        if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+        add_target(targets, target);
     }
     on_functions = left && functions_only && !callee.builtin;
     return left || callee.builtin;
@@ -851,12 +856,6 @@ bool class_lineage(const CallTables& tables, std::uint32_t caller, std::vector<s
         }
     }
     return known;
-}
-
-// Whether `id` stands at the top level of its file or of a module in it.
-bool at_top_level(const CallTables& tables, std::uint32_t id) {
-    const std::uint32_t around = tables.scopes.container(id);
-    return around == kUnresolved || tables.index.symbols[around].kind == IndexSymbolKind::Module;
 }
 
 // The candidates (of `all`, ascending) that builtin visibility may show the
@@ -1193,9 +1192,7 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
             }
         }
     }
-    if (target != kUnresolved && std::find(targets.begin(), targets.end(), target) == targets.end()) {
-        targets.push_back(target);
-    }
+    add_target(targets, target);
 }
 
 }  // namespace
