@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "index/builder/core.hpp"
@@ -246,6 +248,51 @@ TEST(IndexCallScopeRules, AnImportAliasStandsForTheNameItImports) {
         {"Python class imported under one name by two functions", "factory.py", "runner", {"testing.py:Runner"},
          "testing.py:Client"},
         {"Rust use as", "src/run.rs", "run", {"src/stream.rs:make_stream"}, "src/build.rs:build"},
+    };
+    expect_cases(b, cases);
+}
+
+// C and C++ nest no functions: a span that holds the definitions after it
+// comes from a misparse (a macro in a string concatenation carries a function
+// over the rest of its file), and those definitions stay the file's own, for
+// callers before the stretched function, after it and in other files.
+TEST(IndexCallScopeRules, CAndCppFunctionsAfterAStretchedOneStayInReach) {
+    TempDir repo;
+    const char* const stretching_switch =
+        "  switch (ls->t.token) {\n    case '=': fornum(ls, line); break;\n"
+        "    default: luaX_syntaxerror(ls, LUA_QL(\"=\") \" or \" LUA_QL(\"in\") \" expected\");\n  }\n"
+        "  check_match(ls, line);\n";
+    repo.write("lua/lparser.c", std::string("static void chunk (LexState *ls);\n\n"
+                                            "static void block (LexState *ls) {\n  chunk(ls);\n}\n\n"
+                                            "static void forstat (LexState *ls, int line) {\n") +
+                                    stretching_switch +
+                                    "}\n\nstatic void chunk (LexState *ls) {\n  forstat(ls, 1);\n}\n\n"
+                                    "Proto *luaY_parser (lua_State *L) {\n  chunk(L);\n  return 0;\n}\n\n"
+                                    "static void close_func (LexState *ls) {\n}\n");
+    repo.write("lua/ldo.c", "static void f_parser (lua_State *L) {\n  luaY_parser(L);\n}\n");
+    repo.write("fmt/format.cc", std::string("namespace fmt {\nint get_id(const char* s);\n\n"
+                                            "int parse_arg_id(const char* s) {\n  return get_id(s);\n}\n\n"
+                                            "void check_char(LexState* ls, int line) {\n") +
+                                    stretching_switch +
+                                    "}\n\nint get_id(const char* s) {\n  return 1;\n}\n\n"
+                                    "int format_to(const char* s) {\n  return get_id(s);\n}\n\n"
+                                    "void end_of_file() {}\n}\n");
+    const BuiltIndex b = build_fixture_index(repo);
+    // The premise: each switch's function ends as late as the file's last definition.
+    const auto last_line = [&](std::string_view path, std::string_view name) {
+        for (const IndexSymbol& s : b.index.symbols) {
+            if (s.name == name && b.index.files[s.file_id].path == path) return s.span.end_line;
+        }
+        throw std::runtime_error("no symbol " + std::string(name));
+    };
+    EXPECT_EQ(last_line("lua/lparser.c", "forstat"), last_line("lua/lparser.c", "close_func"));
+    EXPECT_EQ(last_line("fmt/format.cc", "check_char"), last_line("fmt/format.cc", "end_of_file") + 1);
+    const ScopeCase cases[] = {
+        {"C function before the stretched one", "lua/lparser.c", "block", {"lua/lparser.c:chunk"}, ""},
+        {"C function after it", "lua/lparser.c", "luaY_parser", {"lua/lparser.c:chunk"}, ""},
+        {"C function of another file", "lua/ldo.c", "f_parser", {"lua/lparser.c:luaY_parser"}, ""},
+        {"C++ function before the stretched one", "fmt/format.cc", "parse_arg_id", {"fmt/format.cc:get_id"}, ""},
+        {"C++ function after it", "fmt/format.cc", "format_to", {"fmt/format.cc:get_id"}, ""},
     };
     expect_cases(b, cases);
 }

@@ -107,6 +107,12 @@ constexpr std::ptrdiff_t kHolderLook = 64;
 
 bool is_function(IndexSymbolKind kind) { return kind == IndexSymbolKind::Function || kind == IndexSymbolKind::Method; }
 
+// Whether a named function can be written inside another's body in
+// `language`. C and C++ nest none: where a function's lines hold another's
+// there, the parser stretched it (a macro in a string concatenation carries
+// it over the definitions after it), and those are the file's own.
+bool nests_functions(IndexLanguage language) { return language != IndexLanguage::C && language != IndexLanguage::Cpp; }
+
 // Whether a function nested in another one declares a name of that body's
 // own. A JavaScript or TypeScript function assigned to a name declared
 // elsewhere (`callback = function () {}`) or to an object's property
@@ -179,13 +185,14 @@ CallScopes::CallScopes(const SymbolIndex& index, std::span<const FileDerivations
     }
     for (const IndexSymbol& symbol : index.symbols) {
         const std::uint32_t around = container_[symbol.id];
+        const IndexLanguage language = index.files[symbol.file_id].language;
         if (symbol.kind == IndexSymbolKind::Function && !member[symbol.id] && around != kUnresolved &&
-            is_function(index.symbols[around].kind) &&
-            declares_local_name(symbol, index.files[symbol.file_id].language)) {
+            is_function(index.symbols[around].kind) && nests_functions(language) &&
+            declares_local_name(symbol, language)) {
             nested_in_[symbol.id] = around;
         }
         // A function with C linkage is named the same from C whatever namespace it is written in.
-        in_cpp_scope_[symbol.id] = index.files[symbol.file_id].language == IndexLanguage::Cpp &&
+        in_cpp_scope_[symbol.id] = language == IndexLanguage::Cpp &&
                                    !c_linkage[symbol.id] &&
                                    (symbol.kind == IndexSymbolKind::Method || symbol.parent.has_value() ||
                                     qualifiers_[symbol.id] != nullptr);

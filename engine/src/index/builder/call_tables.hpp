@@ -201,6 +201,8 @@ public:
     // The function or method whose body holds the function `id` (innermost
     // enclosing symbol, by lines), or kUnresolved: for a function that
     // belongs to no type or object, which only that body can call by name.
+    // Never in C or C++, which nest no functions (container() keeps the
+    // lines as parsed).
     std::uint32_t nested_in(std::uint32_t id) const { return nested_in_[id]; }
     // The innermost symbol of `id`'s file that begins before `id`'s first line
     // and ends after its last, or kUnresolved.
