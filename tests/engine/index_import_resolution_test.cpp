@@ -52,7 +52,8 @@ const Repo kRust = {{"tokio/src/lib.rs", "tokio/src/io/mod.rs", "tokio/src/io/re
                      "loose/src/y.rs", "foo/bar.rs"},
                     {{"tokio/Cargo.toml", ""}}};
 
-const Repo kGo = {{"root.go", "root_test.go", "doc/doc.go", "doc/man.go", "doc/sub/x.go", "tools/go/t.go", "notes.py"},
+const Repo kGo = {{"root.go", "root_test.go", "doc/doc.go", "doc/man.go", "doc/sub/x.go", "tools/go/t.go", "notes.py",
+                   "doc/doc_test.go", "doc/export_test.go"},
                   {{"go.mod", "// header\nmodule \"github.com/x/cobra\"\n\ngo 1.15\n"},
                    {"tools/go.mod", "module github.com/x/cobra/tools\n"}}};
 
@@ -102,10 +103,14 @@ TEST(ImportResolver, EachLanguageRule) {
         {"outside crate", &kRust, "tokio/src/lib.rs", "use std::io::Read;", {}},
         {"candidates first", &kRust, "tokio/src/lib.rs", "use foo::bar;", {"foo/bar.rs"}},
         // Go
-        {"module root package: all its files", &kGo, "doc/doc.go", "import \"github.com/x/cobra\"",
-         {"root.go", "root_test.go"}},
+        {"module root package: its files but its tests", &kGo, "doc/doc.go", "import \"github.com/x/cobra\"",
+         {"root.go"}},
         {"package below the module", &kGo, "root.go", "import (\n\t\"fmt\"\n\tc \"github.com/x/cobra/doc\"\n)",
          {"doc/doc.go", "doc/man.go"}},
+        {"a test of another package sees no tests either", &kGo, "root_test.go",
+         "import \"github.com/x/cobra/doc\"", {"doc/doc.go", "doc/man.go"}},
+        {"an external test package beside the package sees its tests", &kGo, "doc/doc_test.go",
+         "import \"github.com/x/cobra/doc\"", {"doc/doc.go", "doc/man.go", "doc/export_test.go"}},
         {"nested module wins", &kGo, "root.go", "import \"github.com/x/cobra/tools/go\"", {"tools/go/t.go"}},
         {"no such folder", &kGo, "root.go", "import \"github.com/x/cobra/none\"", {}},
         {"prefix is no module", &kGo, "root.go", "import \"github.com/x/cobrax/doc\"", {}},

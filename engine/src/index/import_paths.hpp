@@ -12,6 +12,10 @@ inline std::string_view folder_of(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
+// Whether a Go file is a test of its package ("x_test.go"): compiled only
+// into that package's tests, never into a package that imports it.
+inline bool is_go_test_file(std::string_view path) { return path.ends_with("_test.go"); }
+
 // `folder` and `rest` joined by "/", or `rest` alone below the root.
 inline std::string join(std::string_view folder, std::string_view rest) {
     std::string out(folder);

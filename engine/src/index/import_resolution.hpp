@@ -93,7 +93,9 @@ bool is_import_marker_name(std::string_view file_name);
 //   globs of one workspace match within a fixed amount of work; past it only
 //   the written-out members count).
 // - Go: a path inside a module of a go.mod (the longest matching module path)
-//   names the Go files directly in that module's folder below it: all of them.
+//   names the Go files directly in that module's folder below it that are no
+//   tests (x_test.go, which only the package's own tests see); all of them
+//   for a test file of that same folder (an external test package).
 // - Java: a.b.C names every a/b/C.java, under any folder; trailing names are
 //   dropped (a nested class, a static member) down to two. A wildcard a.b.*
 //   names every .java file directly in each folder a/b, under any folder

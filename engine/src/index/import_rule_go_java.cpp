@@ -19,7 +19,14 @@ void ImportResolver::resolve_go(std::string_view source, std::uint32_t importer,
         }
         const auto it = go_by_folder_.find(import_paths::join(module.folder, below));
         if (it == go_by_folder_.end()) return;
-        for (const std::uint32_t id : it->second) add(id, importer, out);
+        // The package's tests see its test files; an external test package
+        // ("package foo_test" beside foo) is one of them when it imports foo.
+        const std::string_view importer_path = files_[importer].path;
+        const bool own_tests =
+            import_paths::is_go_test_file(importer_path) && import_paths::folder_of(importer_path) == it->first;
+        for (const std::uint32_t id : it->second) {
+            if (own_tests || !import_paths::is_go_test_file(files_[id].path)) add(id, importer, out);
+        }
         return;
     }
 }

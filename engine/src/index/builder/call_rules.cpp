@@ -99,7 +99,7 @@ std::vector<std::string_view> go_import_packages(const IndexFile& file, const Sy
     if (file.language != IndexLanguage::Go) return packages;
     for (std::uint32_t i = 0; i < file.imports.size() && i < import_targets.size(); ++i) {
         for (const std::uint32_t target : import_targets[i]) {
-            if (target >= derived.size() || index.files[target].path.ends_with("_test.go")) continue;
+            if (target >= derived.size() || import_paths::is_go_test_file(index.files[target].path)) continue;
             const std::string_view package = derived[target].import_names.package;
             if (package.empty()) continue;
             packages[i] = package;
