@@ -163,9 +163,15 @@ void write_three_crates(const TempDir& repo) {
         repo.write(crate + "/src/task.rs", "pub fn spawn() {}\n");
     }
     repo.write("gamma/src/task.rs", "pub fn spawn() {}\npub fn join() {}\n");
+    // Two types named Semaphore in alpha: the crate's own sorts first.
+    repo.write("alpha/src/sync/batch.rs",
+               "pub(crate) struct Semaphore;\nimpl Semaphore {\n    pub(crate) fn new() -> Self { Semaphore }\n}\n");
+    repo.write("alpha/src/sync/semaphore.rs",
+               "pub struct Semaphore;\nimpl Semaphore {\n    pub fn new() -> Self { Semaphore }\n}\n");
     repo.write("beta/src/lib.rs",
                "mod local;\npub fn run() {\n    alpha::task::spawn();\n    alpha::top();\n}\n"
-               "pub fn run_gamma() {\n    gamma::task::spawn();\n}\npub fn missing() {\n    alpha::task::join();\n}\n");
+               "pub fn run_gamma() {\n    gamma::task::spawn();\n}\npub fn missing() {\n    alpha::task::join();\n}\n"
+               "pub fn lock() {\n    alpha::sync::Semaphore::new();\n}\n");
     repo.write("beta/src/local.rs", "mod alpha;\npub fn run_local() {\n    alpha::task::spawn();\n}\n");
     repo.write("beta/src/local/alpha/mod.rs", "pub mod task;\n");
     repo.write("beta/src/local/alpha/task.rs", "pub fn spawn() {}\n");
@@ -209,6 +215,8 @@ TEST(QualifiedCalls, RustPathsReachTheNamedCrateAndTheTargetsOwnModule) {
            {"alpha/src/task.rs:spawn", "alpha/src/lib.rs:top"}},
           {"gamma::task::spawn is gamma's", "beta/src/lib.rs", "run_gamma", {"gamma/src/task.rs:spawn"}},
           {"alpha has no task::join: no edge to gamma's", "beta/src/lib.rs", "missing", {}},
+          {"another crate reaches no pub(crate) function", "beta/src/lib.rs", "lock",
+           {"alpha/src/sync/semaphore.rs:new"}},
           {"a module of the caller's named alpha shadows the crate", "beta/src/local.rs", "run_local",
            {"beta/src/local/alpha/task.rs:spawn"}}}},
         {"a runtime and its test helper", write_runtime_and_helpers,

@@ -337,6 +337,16 @@ void QualifiedCallTargets::keep_reachable(std::string_view last, bool rooted, st
     });
 }
 
+void QualifiedCallTargets::keep_in_crate(std::uint32_t root, std::uint32_t file,
+                                         std::vector<std::uint32_t>& candidates) const {
+    const std::uint32_t tree = rust_target_[root];
+    const bool outside = rust_target_[file] != tree;
+    std::erase_if(candidates, [&](std::uint32_t id) {
+        const IndexSymbol& symbol = index_.symbols[id];
+        return rust_target_[symbol.file_id] != tree || (outside && symbol.visibility == Visibility::Internal);
+    });
+}
+
 void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, std::uint32_t file,
                                 std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) const {
     candidates.clear();
@@ -411,6 +421,7 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
         if (qualifiers.size() == 1) {
             // `alpha::f`: as `crate::f` is in alpha, a function of its root module.
             module_members(path.name, crate_root, {}, candidates);
+            keep_in_crate(crate_root, file, candidates);
             return;
         }
     } else if (rust && first != "Self") {
@@ -428,8 +439,7 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
     const auto found = by_qualifier_.find(Key{path.name, last});
     if (found != by_qualifier_.end()) candidates = found->second;
     if (in_crate) {
-        const std::uint32_t tree = rust_target_[crate_root];
-        std::erase_if(candidates, [&](std::uint32_t id) { return rust_target_[index_.symbols[id].file_id] != tree; });
+        keep_in_crate(crate_root, file, candidates);
     } else if (rust) {
         keep_reachable(last, rooted, file, candidates);
     }

@@ -124,6 +124,11 @@ private:
     // crate::, self:: or super:: path anything outside its own tree.
     void keep_reachable(std::string_view last, bool rooted, std::uint32_t file,
                         std::vector<std::uint32_t>& candidates) const;
+    // Keeps of the candidates of a path that starts with the name of the
+    // crate whose root file is `root` those of that crate's tree; for a caller
+    // of `file` in another crate target, only its public ones (not
+    // `pub(crate)`, `pub(super)`).
+    void keep_in_crate(std::uint32_t root, std::uint32_t file, std::vector<std::uint32_t>& candidates) const;
     // Files `source` leads to from `file` through the module tree, ascending.
     void resolve_module_path(std::string source, std::uint32_t file, std::vector<std::uint32_t>& out) const;
     // The symbols named `name` of `file` that belong to no type and sit in
