@@ -142,6 +142,105 @@ TEST(QualifiedCalls, RustModulePathsStayInTheirCrateTarget) {
     }
 }
 
+// Paths that start with a crate of the workspace, and module paths written
+// in a crate target's root file (a test, an example).
+struct FixtureCalls {
+    const char* what;
+    void (*write)(const TempDir&);
+    std::vector<CallCase> cases;
+};
+
+// Three crates; alpha and gamma both have task::spawn and a top-level top,
+// only gamma has task::join; beta calls them by crate, and keeps a module of
+// its own named alpha.
+void write_three_crates(const TempDir& repo) {
+    repo.write("Cargo.toml", "[workspace]\nmembers = [\"alpha\", \"beta\", \"gamma\"]\n");
+    for (const std::string crate : {"alpha", "beta", "gamma"}) {
+        repo.write(crate + "/Cargo.toml", "[package]\nname = \"" + crate + "\"\n");
+    }
+    for (const std::string crate : {"alpha", "gamma"}) {
+        repo.write(crate + "/src/lib.rs", "pub mod task;\npub fn top() {}\n");
+        repo.write(crate + "/src/task.rs", "pub fn spawn() {}\n");
+    }
+    repo.write("gamma/src/task.rs", "pub fn spawn() {}\npub fn join() {}\n");
+    // Two types named Semaphore in alpha: the crate's own sorts first.
+    repo.write("alpha/src/sync/batch.rs",
+               "pub(crate) struct Semaphore;\nimpl Semaphore {\n    pub(crate) fn new() -> Self { Semaphore }\n}\n");
+    repo.write("alpha/src/sync/semaphore.rs",
+               "pub struct Semaphore;\nimpl Semaphore {\n    pub fn new() -> Self { Semaphore }\n}\n");
+    repo.write("beta/src/lib.rs",
+               "mod local;\npub fn run() {\n    alpha::task::spawn();\n    alpha::top();\n}\n"
+               "pub fn run_gamma() {\n    gamma::task::spawn();\n}\npub fn missing() {\n    alpha::task::join();\n}\n"
+               "pub fn lock() {\n    alpha::sync::Semaphore::new();\n}\n");
+    repo.write("beta/src/local.rs", "mod alpha;\npub fn run_local() {\n    alpha::task::spawn();\n}\n");
+    repo.write("beta/src/local/alpha/mod.rs", "pub mod task;\n");
+    repo.write("beta/src/local/alpha/task.rs", "pub fn spawn() {}\n");
+}
+
+// A runtime, its test helper crate and a utility crate that imports the
+// helper's task module's Spawn beside calling the runtime's task::spawn; the
+// runtime's tests make `tokio` a module name too.
+void write_runtime_and_helpers(const TempDir& repo) {
+    repo.write("Cargo.toml", "[workspace]\nmembers = [\"tokio\", \"tokio-test\", \"tokio-util\"]\n");
+    for (const std::string crate : {"tokio", "tokio-test", "tokio-util"}) {
+        repo.write(crate + "/Cargo.toml", "[package]\nname = \"" + crate + "\"\n");
+    }
+    repo.write("tokio/src/lib.rs", "pub mod task;\n");
+    repo.write("tokio/src/task/mod.rs", "mod spawn;\npub use spawn::spawn;\n");
+    repo.write("tokio/src/task/spawn.rs", "pub fn spawn() {}\n");
+    repo.write("tokio/tests/support/mock.rs", "pub fn mock() {}\n");
+    repo.write("tokio-test/src/lib.rs", "pub mod task;\n");
+    repo.write("tokio-test/src/task.rs", "pub struct Spawn;\npub fn spawn() {}\n");
+    repo.write("tokio-util/src/lib.rs",
+               "use tokio_test::task::Spawn;\npub fn go() {\n    tokio::task::spawn();\n}\npub fn helper() {\n    tokio_test::task::spawn();\n}\n");
+}
+
+// A crate whose library, tests and examples each have a module common with f.
+void write_target_modules(const TempDir& repo) {
+    repo.write("Cargo.toml", "[package]\nname = \"mc\"\n");
+    repo.write("src/lib.rs", "pub mod common;\n");
+    repo.write("src/common.rs", "pub fn f() {}\n");
+    repo.write("tests/common/mod.rs", "pub fn f() {}\n");
+    repo.write("tests/it.rs", "mod common;\n#[test]\nfn it() {\n    common::f();\n    self::common::f();\n}\n");
+    repo.write("examples/common.rs", "pub fn f() {}\n");
+    repo.write("examples/demo.rs", "mod common;\nfn main() {\n    common::f();\n}\n");
+    repo.write("src/bin/tool.rs", "mod common;\nfn main() {\n    common::f();\n}\n");
+    repo.write("src/bin/common.rs", "pub fn f() {}\n");
+}
+
+TEST(QualifiedCalls, RustPathsReachTheNamedCrateAndTheTargetsOwnModule) {
+    const std::vector<FixtureCalls> fixtures = {
+        {"three crates", write_three_crates,
+         {{"alpha::task::spawn is alpha's, not gamma's; alpha::top alpha's root function", "beta/src/lib.rs", "run",
+           {"alpha/src/task.rs:spawn", "alpha/src/lib.rs:top"}},
+          {"gamma::task::spawn is gamma's", "beta/src/lib.rs", "run_gamma", {"gamma/src/task.rs:spawn"}},
+          {"alpha has no task::join: no edge to gamma's", "beta/src/lib.rs", "missing", {}},
+          {"another crate reaches no pub(crate) function", "beta/src/lib.rs", "lock",
+           {"alpha/src/sync/semaphore.rs:new"}},
+          {"a module of the caller's named alpha shadows the crate", "beta/src/local.rs", "run_local",
+           {"beta/src/local/alpha/task.rs:spawn"}}}},
+        {"a runtime and its test helper", write_runtime_and_helpers,
+         {{"tokio::task::spawn is the runtime's, not the test helper's", "tokio-util/src/lib.rs", "go",
+           {"tokio/src/task/spawn.rs:spawn"}},
+          {"a crate named with '-' read as '_'", "tokio-util/src/lib.rs", "helper",
+           {"tokio-test/src/task.rs:spawn"}}}},
+        {"modules of crate targets", write_target_modules,
+         {{"a test's own module before the library's", "tests/it.rs", "it", {"tests/common/mod.rs:f"}},
+          {"an example's own module before the library's", "examples/demo.rs", "main", {"examples/common.rs:f"}},
+          {"a binary's own module before the library's", "src/bin/tool.rs", "main", {"src/bin/common.rs:f"}}}},
+    };
+    for (const FixtureCalls& fixture : fixtures) {
+        SCOPED_TRACE(fixture.what);
+        TempDir repo;
+        fixture.write(repo);
+        const BuiltIndex b = build_fixture_index(repo);
+        for (const CallCase& c : fixture.cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
+        }
+    }
+}
+
 TEST(QualifiedCalls, CppQualifiedCallsNameClassesAndNamespaces) {
     TempDir repo;
     repo.write("db/write_batch.h",

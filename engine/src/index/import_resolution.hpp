@@ -79,7 +79,8 @@ bool is_import_marker_name(std::string_view file_name);
 //   the importer's own top package first. Whatever the source resolved to, each
 //   imported name of "from m import a" that is a module m.a adds that module.
 // - Rust: crate:: starts at the src/ folder of the nearest folder upwards that
-//   holds a Cargo.toml, self:: at the importing file's module, each super:: one
+//   holds a Cargo.toml, self:: at the importing file's module (whose children
+//   are beside a crate target's root file, rust_module_folder), each super:: one
 //   module up; trailing names are dropped until x.rs or x/mod.rs (src/lib.rs or
 //   src/main.rs for the crate's root) names a file. A path that starts with a
 //   library's crate name starts at that library's root file (and its folder):
@@ -128,6 +129,20 @@ public:
     };
     std::optional<RustTarget> rust_target(std::string_view path) const;
 
+    // The root file of the library that a Rust path starting with `name`
+    // names in the .rs file `importer`, as resolve reads such a path: the
+    // library of the file's own package or of a member of its workspace.
+    // Nothing when none has that name.
+    std::optional<std::uint32_t> rust_library_root(std::string_view name, std::uint32_t importer) const;
+
+    // The folder that holds the child modules of the .rs file `path`:
+    // "src/io.rs" and "src/io/mod.rs" give "src/io"; the root file of a crate
+    // target gives its own folder: lib.rs, main.rs, a file directly in the
+    // crate's tests/, examples/, benches/ or src/bin/ ("tests/it.rs", whose
+    // `mod common;` is "tests/common.rs" or "tests/common/mod.rs"), and the
+    // crate's build.rs.
+    std::string_view rust_module_folder(std::string_view path) const;
+
 private:
     struct PythonModule {
         std::string_view prefix;  // the folder that holds its top-level package ("" for the root)
@@ -156,6 +171,8 @@ private:
     void resolve_rust(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     void index_rust_crates(const std::vector<std::pair<std::string, std::string_view>>& cargo_manifests);
     const std::string* rust_crate_root(std::string_view name, const std::string& crate_folder) const;
+    // The crate of a .rs file: the nearest folder upwards that holds a Cargo.toml.
+    std::optional<std::string_view> rust_crate_folder(std::string_view path) const;
     void resolve_go(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     void resolve_java(std::string_view source, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
     bool resolve_java_package(std::string_view package, std::uint32_t importer, std::vector<std::uint32_t>& out) const;
@@ -176,6 +193,7 @@ private:
     };
     std::unordered_map<std::string, RustPackage> rust_packages_;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> rust_workspaces_;
+    std::unordered_set<std::string, KeyedTextHash, std::equal_to<>> rust_library_names_;  // every library's crate name
     std::vector<GoModule> go_modules_;                                 // longest module path first
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> go_by_folder_;
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> java_by_name_;  // by file name

@@ -24,12 +24,31 @@ std::vector<std::string_view> path_segments(std::string_view path) {
     return segments;
 }
 
+// `path` relative to its crate's folder `crate` (which holds it).
+std::string_view within_crate(std::string_view path, std::string_view crate) {
+    return crate.empty() ? path : path.substr(std::min(path.size(), crate.size() + 1));
+}
+
+// Whether the .rs file `path` of the crate in folder `crate` is the root of a
+// crate target that Cargo finds by its place: a test, example, bench or
+// binary written directly in tests/, examples/, benches/ or src/bin/, or the
+// build script.
+bool is_target_root(std::string_view path, std::string_view crate) {
+    const std::string_view own = within_crate(path, crate);
+    const std::string_view folder = folder_of(own);
+    return folder == "tests" || folder == "examples" || folder == "benches" || folder == "src/bin" ||
+           own == "build.rs";
+}
+
 // The folder that holds a module's children: "src/io.rs" and "src/io/mod.rs"
-// both give "src/io"; lib.rs and main.rs give their own folder.
-std::string_view module_folder(std::string_view file) {
+// both give "src/io"; a crate target's root (lib.rs, main.rs, "tests/it.rs")
+// gives its own folder, as `mod common;` there names "tests/common.rs".
+// `crate` is the file's crate folder; a file of no crate is the root of no target.
+std::string_view module_folder(std::string_view file, std::optional<std::string_view> crate) {
     const std::string_view stem = file.substr(0, file.size() - 3);  // without ".rs"
     const std::string_view name = scanner::file_name_of(stem);
-    return name == "mod" || name == "lib" || name == "main" ? folder_of(stem) : stem;
+    const bool root = name == "mod" || name == "lib" || name == "main" || (crate && is_target_root(file, *crate));
+    return root ? folder_of(stem) : stem;
 }
 
 // The crate name code writes for a library: Cargo reads "-" as "_".
@@ -108,6 +127,7 @@ void ImportResolver::index_rust_crates(const std::vector<std::pair<std::string, 
             std::string root = join(folder, member_folder(manifest.lib_path.value_or("src/lib.rs")));
             if (file(root)) {
                 package.name = crate_name_of(manifest.lib_name.value_or(*manifest.package_name));
+                rust_library_names_.insert(package.name);
                 package.root_file = std::move(root);
             }
         }
@@ -156,13 +176,32 @@ const std::string* ImportResolver::rust_crate_root(std::string_view name, const 
     return crate == workspace->second.end() ? nullptr : &crate->second;
 }
 
-std::optional<ImportResolver::RustTarget> ImportResolver::rust_target(std::string_view path) const {
+std::optional<std::string_view> ImportResolver::rust_crate_folder(std::string_view path) const {
     std::string_view crate = folder_of(path);
     while (!crate_folders_.contains(crate)) {
         if (crate.empty()) return std::nullopt;
         crate = folder_of(crate);
     }
-    const std::string_view below_crate = crate.empty() ? path : path.substr(std::min(path.size(), crate.size() + 1));
+    return crate;
+}
+
+std::optional<std::uint32_t> ImportResolver::rust_library_root(std::string_view name, std::uint32_t importer) const {
+    if (importer >= files_.size() || !rust_library_names_.contains(name)) return std::nullopt;
+    const std::optional<std::string_view> crate = rust_crate_folder(files_[importer].path);
+    if (!crate) return std::nullopt;
+    const std::string* root = rust_crate_root(name, std::string(*crate));
+    return root ? file(*root) : std::nullopt;
+}
+
+std::string_view ImportResolver::rust_module_folder(std::string_view path) const {
+    return module_folder(path, rust_crate_folder(path));
+}
+
+std::optional<ImportResolver::RustTarget> ImportResolver::rust_target(std::string_view path) const {
+    const std::optional<std::string_view> found = rust_crate_folder(path);
+    if (!found) return std::nullopt;
+    const std::string_view crate = *found;
+    const std::string_view below_crate = within_crate(path, crate);
     const std::string_view top = below_crate.substr(0, below_crate.find('/'));
     if (top.size() < below_crate.size() && (top == "tests" || top == "examples" || top == "benches")) {
         return RustTarget{join(crate, top), false};
@@ -176,12 +215,9 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
     if (!path.ends_with(".rs")) return;
     std::vector<std::string_view> segments = path_segments(source);
     if (segments.empty()) return;
-    // The crate: the nearest folder upwards with a Cargo.toml.
-    std::string_view crate = folder_of(path);
-    while (!crate_folders_.contains(crate)) {
-        if (crate.empty()) return;
-        crate = folder_of(crate);
-    }
+    const std::optional<std::string_view> found = rust_crate_folder(path);
+    if (!found) return;
+    const std::string_view crate = *found;
     const std::string crate_src = join(crate, "src");
     std::string base;
     std::size_t skip = 1;
@@ -189,7 +225,7 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
     if (segments[0] == "crate") {
         base = crate_src;
     } else if (segments[0] == "self" || segments[0] == "super") {
-        std::string_view module = module_folder(path);
+        std::string_view module = module_folder(path, crate);
         if (segments[0] == "super") {
             skip = 0;
             while (skip < segments.size() && segments[skip] == "super") {

@@ -35,6 +35,9 @@ bool is_module_root(std::string_view segment) { return segment == "crate" || seg
 // The crate target of a file that is not Rust or belongs to no crate.
 constexpr std::uint32_t kNoTarget = UINT32_MAX;
 
+// No file: no crate's root.
+constexpr std::uint32_t kNoFile = UINT32_MAX;
+
 // The crates of Rust's own distribution, which every crate can name without declaring them.
 constexpr std::array<std::string_view, 4> kRustCrates = {"std", "core", "alloc", "proc_macro"};
 
@@ -111,7 +114,7 @@ std::size_t QualifiedCallTargets::KeyHash::operator()(const Key& key) const {
 
 QualifiedCallTargets::QualifiedCallTargets(const SymbolIndex& index, std::span<const FileDerivations> derived,
                                            const ImportResolver& imports)
-    : index_(index), imports_(imports), qualifiers_(index.symbols.size(), nullptr) {
+    : index_(index), derived_(derived), imports_(imports), qualifiers_(index.symbols.size(), nullptr) {
     std::vector<std::vector<std::string_view>> file_modules(index.files.size());
     for (const IndexFile& file : index.files) {
         if (file.id >= derived.size()) continue;
@@ -265,11 +268,7 @@ bool QualifiedCallTargets::declares_module(std::string_view name, std::uint32_t 
 bool QualifiedCallTargets::may_declare(std::size_t crate, const IndexFile& file) const {
     const std::string_view path = file.path;
     if (!path.ends_with(".rs")) return false;
-    // The folder of the file's child modules, as the module tree reads it: "src/io.rs"
-    // and "src/io/mod.rs" give "src/io"; lib.rs and main.rs their own folder.
-    const std::string_view stem = path.substr(0, path.size() - 3);
-    const std::string_view name = scanner::file_name_of(stem);
-    const std::string_view own = name == "mod" || name == "lib" || name == "main" ? import_paths::folder_of(stem) : stem;
+    const std::string_view own = imports_.rust_module_folder(path);
     for (const std::string_view folder : crate_module_folders_[crate]) {
         if (folder == own || folder == "src" || folder.ends_with("/src")) return true;
     }
@@ -302,6 +301,23 @@ std::vector<std::string_view> QualifiedCallTargets::names_from_rust_crates(const
     return names;
 }
 
+bool QualifiedCallTargets::imports_name(std::string_view name, std::uint32_t file) const {
+    for (const Import& import : index_.files[file].imports) {
+        if (last_segment(import.source) == name && first_segment(import.source) != name) return true;
+    }
+    if (file >= derived_.size()) return false;
+    const std::vector<ImportBinding>& bindings = derived_[file].import_names.bindings;
+    return std::any_of(bindings.begin(), bindings.end(), [&](const ImportBinding& b) { return b.name == name; });
+}
+
+std::uint32_t QualifiedCallTargets::crate_named(std::string_view first, std::uint32_t file) const {
+    const std::optional<std::uint32_t> root = imports_.rust_library_root(first, file);
+    if (!root || rust_target_[*root] == kNoTarget) return kNoFile;
+    // A module or an imported name of the caller's own shadows the crate.
+    if (imports_name(first, file) || declares_module(first, file)) return kNoFile;
+    return *root;
+}
+
 bool QualifiedCallTargets::names_outside(std::string_view first, std::uint32_t file) const {
     const std::vector<std::string_view>& names = rust_crate_names_[file];
     return std::binary_search(names.begin(), names.end(), first);
@@ -318,6 +334,16 @@ void QualifiedCallTargets::keep_reachable(std::string_view last, bool rooted, st
         const std::uint32_t target = rust_target_[index_.symbols[id].file_id];
         if (target == own || target == kNoTarget) return false;
         return rooted || !rust_library_[target];
+    });
+}
+
+void QualifiedCallTargets::keep_in_crate(std::uint32_t root, std::uint32_t file,
+                                         std::vector<std::uint32_t>& candidates) const {
+    const std::uint32_t tree = rust_target_[root];
+    const bool outside = rust_target_[file] != tree;
+    std::erase_if(candidates, [&](std::uint32_t id) {
+        const IndexSymbol& symbol = index_.symbols[id];
+        return rust_target_[symbol.file_id] != tree || (outside && symbol.visibility == Visibility::Internal);
     });
 }
 
@@ -338,8 +364,14 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
     const bool rust = language == IndexLanguage::Rust;
     const std::string_view first = qualifiers.front();
     const bool rooted = rust && is_module_root(first);
-    if (qualifiers.size() > 1 && !rooted && !(rust && first == "Self") && !known_.contains(first)) return;
-    if (rust && !rooted && first != "Self" && names_outside(first, file)) return;
+    const bool named = rust && !rooted && first != "Self";  // may start with a crate's name
+    if (named && names_outside(first, file)) return;
+    // A path that starts with a crate of the workspace reaches only that crate's library.
+    const std::uint32_t crate_root = named ? crate_named(first, file) : kNoFile;
+    const bool in_crate = crate_root != kNoFile;
+    if (qualifiers.size() > 1 && !rooted && !(rust && first == "Self") && !in_crate && !known_.contains(first)) {
+        return;
+    }
 
     // The rest of the path after its self:: or super:: steps, joined.
     const auto joined = [&](std::string prefix, std::size_t from) {
@@ -384,6 +416,14 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
             keep_reachable(first, true, file, candidates);
             return;
         }
+    } else if (in_crate) {
+        resolve_module_path(joined("", 0), file, preferred);
+        if (qualifiers.size() == 1) {
+            // `alpha::f`: as `crate::f` is in alpha, a function of its root module.
+            module_members(path.name, crate_root, {}, candidates);
+            keep_in_crate(crate_root, file, candidates);
+            return;
+        }
     } else if (rust && first != "Self") {
         resolve_module_path(joined("self", 0), file, preferred);
     }
@@ -398,7 +438,11 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
     if (rust && is_module_root(last)) return;
     const auto found = by_qualifier_.find(Key{path.name, last});
     if (found != by_qualifier_.end()) candidates = found->second;
-    if (rust) keep_reachable(last, rooted, file, candidates);
+    if (in_crate) {
+        keep_in_crate(crate_root, file, candidates);
+    } else if (rust) {
+        keep_reachable(last, rooted, file, candidates);
+    }
 }
 
 }  // namespace tarvelline::index

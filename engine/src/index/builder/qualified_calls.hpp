@@ -40,15 +40,22 @@ std::optional<CalleePath> callee_path(std::string_view callee);
 // from_raw_socket`) stands for nothing, nor does a path whose last qualifier
 // names nothing (`Vec::new`, `std::move`), nor a Rust path whose first
 // segment names Rust's own crates (`std::io::Error::new`, or `Cell::new`
-// after `use std::cell::Cell;`). C++'s `::f` stands for the C and C++ functions
+// after `use std::cell::Cell;`). A Rust path whose first segment names a
+// library crate of the workspace (its [lib] name, else its package name with
+// "-" read as "_"; ImportResolver::rust_library_root) stands only for symbols
+// of that crate's tree, `alpha::f` for the functions of its root module
+// (lib.rs) that belong to no type, unless the caller's file has a module or
+// imports a name of that name. C++'s `::f` stands for the C and C++ functions
 // named f of no namespace or class.
 //
 // In a Rust file, `Self` stands for the type of the caller's impl block or
 // trait, and the module tree (import_resolution.hpp) is followed from the
 // path's start: crate:: from the crate's root, self:: and each super:: from
 // the caller's module, which is its innermost inline module before its file's
-// module, and a path that starts with a name from the caller's file module (a
-// child module declared there). `self::f`, `super::f` and `crate::f` name the
+// module, a path that starts with a crate's name from that crate's root, and
+// a path that starts with another name from the caller's file module (a
+// child module declared there: `common::f` after `mod common;` in
+// "tests/it.rs" leads to "tests/common.rs" or "tests/common/mod.rs"). `self::f`, `super::f` and `crate::f` name the
 // functions of that module that belong to no type; otherwise the files the
 // path leads to are preferred among the candidates.
 //
@@ -103,12 +110,25 @@ private:
     bool may_declare(std::size_t crate, const IndexFile& file) const;
     // Whether `first`, the first segment of a Rust path written in `file`, is one of those names.
     bool names_outside(std::string_view first, std::uint32_t file) const;
+    // Whether a `use` declaration of `file` brings in `name` from another path
+    // (`use crate::compat::tokio;`, or `as name`).
+    bool imports_name(std::string_view name, std::uint32_t file) const;
+    // The root file of the workspace crate that `first`, the first segment of
+    // a Rust path written in `file`, names (ImportResolver::rust_library_root);
+    // UINT32_MAX when it names none, or when a module or an imported name of
+    // the file's own shadows it.
+    std::uint32_t crate_named(std::string_view first, std::uint32_t file) const;
     // Drops from the candidates of a Rust path those that it names by a
     // module (not as members of a type) in a tree the caller's crate target
     // cannot reach: another target's tests, examples or benches, and for a
     // crate::, self:: or super:: path anything outside its own tree.
     void keep_reachable(std::string_view last, bool rooted, std::uint32_t file,
                         std::vector<std::uint32_t>& candidates) const;
+    // Keeps of the candidates of a path that starts with the name of the
+    // crate whose root file is `root` those of that crate's tree; for a caller
+    // of `file` in another crate target, only its public ones (not
+    // `pub(crate)`, `pub(super)`).
+    void keep_in_crate(std::uint32_t root, std::uint32_t file, std::vector<std::uint32_t>& candidates) const;
     // Files `source` leads to from `file` through the module tree, ascending.
     void resolve_module_path(std::string source, std::uint32_t file, std::vector<std::uint32_t>& out) const;
     // The symbols named `name` of `file` that belong to no type and sit in
@@ -117,6 +137,7 @@ private:
                         std::vector<std::uint32_t>& out) const;
 
     const SymbolIndex& index_;
+    std::span<const FileDerivations> derived_;
     const ImportResolver& imports_;
     std::vector<const SymbolQualifiers*> qualifiers_;  // per symbol; null when it has none
     // (name, qualifier) -> the symbols of that name it names, ascending.
