@@ -6,7 +6,9 @@ namespace tarvelline::index {
 
 std::uint32_t function_around(const SymbolIndex& index, const IndexFile& file, std::uint32_t line) {
     std::uint32_t found = kNoFunction;
-    for (std::uint32_t id = file.symbols_start; id < file.symbols_end; ++id) {
+    // Clamped: a query reads the range from a stored index, which may be damaged.
+    const std::uint32_t end = static_cast<std::uint32_t>(std::min<std::size_t>(file.symbols_end, index.symbols.size()));
+    for (std::uint32_t id = file.symbols_start; id < end; ++id) {
         const IndexSymbol& symbol = index.symbols[id];
         if (symbol.kind != IndexSymbolKind::Function && symbol.kind != IndexSymbolKind::Method) continue;
         if (symbol.span.start_line > line || line > symbol.span.end_line) continue;

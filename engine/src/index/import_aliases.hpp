@@ -22,7 +22,7 @@ struct ImportAlias {
 };
 
 // The innermost function or method of `file` whose lines hold `line`, or
-// kNoFunction.
+// kNoFunction. Symbols past the end of the index's list are passed over.
 std::uint32_t function_around(const SymbolIndex& index, const IndexFile& file, std::uint32_t line);
 
 // The aliases of `file`'s imports (`imports`, the records that `names` was
