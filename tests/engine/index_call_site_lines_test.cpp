@@ -95,6 +95,19 @@ TEST(CallColumn, WrittenAfterAQualifier) {
     }
 }
 
+TEST(CallColumn, WrittenBare) {
+    struct Case {
+        std::string_view line;
+        std::size_t p;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"g()", 0, true},       {"x = g(1)", 4, true}, {"assert  g(r)", 8, true}, {"(g)(x)", 1, true},
+        {"a.g()", 2, false},    {"a?.g()", 3, false},  {"a. g()", 3, false},      {"m::g()", 3, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(index::written_bare(c.line, c.p), c.expected) << c.line;
+}
+
 TEST(CallColumn, TheFunctionsOwnDeclarator) {
     struct Case {
         std::string_view line;

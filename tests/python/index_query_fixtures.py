@@ -33,14 +33,23 @@ def sym(name, kind="function", file_id=0, line=1, end_line=None, signature=None,
             "visibility": visibility}
 
 
-def write_index(root, files, symbols, calls=(), references=(), called_by=None, referenced_by=None, version=1):
+def _import(source, items, line):
+    return (_text(source) + b"\x00" + _uint(len(items)) + b"".join(_text(i) for i in items) + _span(line, line)
+            + b"\x00")
+
+
+def write_index(root, files, symbols, calls=(), references=(), called_by=None, referenced_by=None, version=1,
+                languages=None, imports=None, ranges=None):
     """Writes <root>/.tarvelline/index.bin and graph.bin.
 
     `files` is a list of paths; each file's symbol range covers the symbols that
     name it, which must therefore be grouped by file (symbols of a file id past
     the list are placed after the last file's range). `calls` and `references`
     are (source, target) symbol id pairs; their mirrors are derived in the same
-    order unless given.
+    order unless given. Optional, per file id: `languages` (IndexLanguage
+    positions; Python by default), `imports` (lists of (source, items, line))
+    and `ranges` ((start, end) symbol ranges written in place of the derived
+    ones).
     """
     state = os.path.join(root, ".tarvelline")
     os.makedirs(state, exist_ok=True)
@@ -49,8 +58,12 @@ def write_index(root, files, symbols, calls=(), references=(), called_by=None, r
         ids = [i for i, s in enumerate(symbols) if s["file_id"] == file_id]
         start = ids[0] if ids else 0
         end = ids[-1] + 1 if ids else 0
-        out += [_uint(file_id), _text(path), _uint(1), bytes(32), _uint(start), _uint(end), _uint(0),
-                _uint(0), _uint(0)]
+        if ranges and file_id in ranges:
+            start, end = ranges[file_id]
+        language = (languages or {}).get(file_id, 1)
+        records = (imports or {}).get(file_id, [])
+        out += [_uint(file_id), _text(path), _uint(language), bytes(32), _uint(start), _uint(end),
+                _uint(len(records))] + [_import(*r) for r in records] + [_uint(0), _uint(0)]
     out.append(_uint(len(symbols)))
     for symbol_id, s in enumerate(symbols):
         out += [_uint(symbol_id), _text(s["name"]), _uint(KINDS.index(s["kind"])), _uint(s["file_id"]),

@@ -424,3 +424,132 @@ def test_call_site_is_not_in_the_signature(repo, name, callee, caller, call_text
     assert site["line"] == line_of(FILES[caller_file], call_text)
     # The call, which is the name's last occurrence on that line, not a declarator before it.
     assert site["column"] == lines[site["line"] - 1].rindex(name)
+
+
+# Calls written under a name other than the callee's: an import alias, an
+# object's property that names the callee. The callee's own name is written in
+# these files only where it is no call (the import, a docstring, a comment),
+# and the callers' first lines call nothing.
+RENAMED_FILES = {
+    "pkg/__init__.py": "",
+    "pkg/utils.py": "def is_prepared(req):\n    return True\n",
+    "pkg/clients.py": "class Client:\n    pass\n",
+    "pkg/models.py": '''from .utils import is_prepared as _is_prepared
+
+
+def prepare(req):
+    """Checks is_prepared(req) first."""
+    x = 1
+    assert _is_prepared(req)
+    return x
+''',
+    "pkg/plain.py": '''from .utils import is_prepared
+
+
+def check(req):
+    x = 1
+    return is_prepared(req)
+''',
+    "pkg/app.py": '''class App:
+    client_class = None
+
+    def test_client(self):
+        cls = self.client_class
+        if cls is None:
+            from .clients import Client as cls
+        return cls(self)
+
+    def redirect(self, location):
+        return location
+''',
+    "pkg/helpers.py": '''from werkzeug.utils import redirect as _wz_redirect
+
+
+def go_to(location, app=None):
+    if app:
+        return app.redirect(location)
+    return _wz_redirect(location)
+''',
+    "web/parser.js": "export function baseParse(text) {\n  return text;\n}\nexport function warn(msg) {\n  return msg;\n}\n",
+    "web/use.js": '''import { baseParse as parse, warn } from './parser'
+const logger = { log: warn }
+
+function go(t) {
+  // baseParse(t) would do too
+  return parse(t);
+}
+
+function report(m) {
+  const y = 2;
+  logger.log(m);
+}
+''',
+    "web/u.js": "import { warn as w } from './parser'\nexport const utils = { say: w }\n",
+    "web/use2.js": '''import { utils as u } from './u'
+
+function shout(m) {
+  const z = 3;
+  u.say(m);
+}
+''',
+    "Cargo.toml": '[package]\nname = "fx"\nversion = "0.1.0"\n',
+    "src/m.rs": "pub fn f() {}\n",
+    "src/lib.rs": '''mod m;
+use crate::m::f as g;
+
+pub fn run() {
+    let x = 1;
+    g();
+}
+
+pub fn plain() {
+    let y = 2;
+    m::f();
+}
+''',
+}
+
+
+@pytest.fixture(scope="module")
+def renamed_repo(tmp_path_factory):
+    root = tmp_path_factory.mktemp("renamed")
+    for path, text in RENAMED_FILES.items():
+        write_source(str(root), path, text)
+    tarvelline.build_index(str(root))
+    return str(root)
+
+
+# (name, callee and its file, caller's file and name, text of the call line, the name the call writes)
+RENAMED_CASES = [
+    ("Python alias", "is_prepared", "pkg/utils.py", ("pkg/models.py", "prepare"), "assert _is_prepared(req)",
+     "_is_prepared"),
+    ("Python alias imported inside the function", "Client", "pkg/clients.py", ("pkg/app.py", "test_client"),
+     "return cls(self)", "cls"),
+    ("Python call by its own name", "is_prepared", "pkg/utils.py", ("pkg/plain.py", "check"),
+     "return is_prepared(req)", "is_prepared"),
+    ("Python call by its own name beside an alias of it from outside", "redirect", "pkg/app.py",
+     ("pkg/helpers.py", "go_to"), "return app.redirect(location)", "redirect"),
+    ("JavaScript alias", "baseParse", "web/parser.js", ("web/use.js", "go"), "return parse(t);", "parse"),
+    ("JavaScript property of the file's object", "warn", "web/parser.js", ("web/use.js", "report"),
+     "logger.log(m);", "log"),
+    ("JavaScript property of an imported object", "warn", "web/parser.js", ("web/use2.js", "shout"),
+     "u.say(m);", "say"),
+    ("Rust alias", "f", "src/m.rs", ("src/lib.rs", "run"), "    g();", "g"),
+    ("Rust call by its own name", "f", "src/m.rs", ("src/lib.rs", "plain"), "m::f();", "f"),
+]
+
+
+@pytest.mark.parametrize("name, callee_file, caller, call_text, written", [c[1:] for c in RENAMED_CASES],
+                         ids=[c[0] for c in RENAMED_CASES])
+def test_renamed_call_site_is_at_the_call(renamed_repo, name, callee_file, caller, call_text, written):
+    caller_file, caller_name = caller
+    [callee] = [s for s in tarvelline.find_symbol(renamed_repo, name) if s["file"] == callee_file]
+    sites = [s for s in tarvelline.get_call_sites_with_context(renamed_repo, name, 0, 0)
+             if s["callee_id"] == callee["id"] and s["file"] == caller_file and s["caller"] == caller_name]
+    assert len(sites) == 1
+    site = sites[0]
+    text = RENAMED_FILES[caller_file]
+    line = text.split("\n")[site["line"] - 1]
+    assert site["line"] == line_of(text, call_text)
+    assert site.get("column") == line.index(written + "(")
+    assert site["context"] == ">%4d | %s" % (site["line"], line)

@@ -465,3 +465,17 @@ def test_built_index_knows_assigned_functions_and_constructors(tmp_path):
     assert [(c["name"], c["kind"]) for c in tarvelline.get_callers(root, "mount")] == [
         ("use", "function"), ("handle", "method")]
     assert [(c["name"], c["kind"], c["line"]) for c in tarvelline.get_callers(root, "resize")] == [("Box", "method", 2)]
+
+
+def test_call_sites_read_aliases_beside_a_damaged_symbol_range(tmp_path):
+    # The caller's file claims symbols past the end of the list: the search for
+    # the name its import binds the callee to passes them over.
+    root = str(tmp_path)
+    write_source(root, "utils.py", "def is_prepared(req):\n    return True\n")
+    app = "from .utils import is_prepared as _is_prepared\n\n\ndef prepare(req):\n    return _is_prepared(req)\n"
+    write_source(root, "app.py", app)
+    write_index(root, ["utils.py", "app.py"],
+                [sym("is_prepared", file_id=0, line=1, end_line=2), sym("prepare", file_id=1, line=4, end_line=5)],
+                calls=[(1, 0)], imports={1: [(".utils", ["is_prepared"], 1)]}, ranges={1: (1, 2 ** 32 - 1)})
+    [site] = tarvelline.get_call_sites_with_context(root, "is_prepared", 0, 0)
+    assert (site["line"], site["column"]) == (5, app.split("\n")[4].index("_is_prepared"))

@@ -165,6 +165,11 @@ bool written_after_qualifier(std::string_view line, std::size_t p, std::string_v
     return before.ends_with(qualifier) && starts_word(line, before.size() - qualifier.size());
 }
 
+bool written_bare(std::string_view line, std::size_t p) {
+    const std::string_view before = text::trim_end_white_space(line.substr(0, std::min(p, line.size())));
+    return !before.ends_with('.') && !before.ends_with("::");
+}
+
 namespace {
 
 // Whether the name that ends at q ends a word (no letter, digit or "_" follows).

@@ -46,4 +46,9 @@ DeclaratorSearch find_declarator_column(std::string_view line, std::string_view 
 // come between (`Foo<int>::make`, `A::<u32>::new`, `A.<T>f`).
 bool written_after_qualifier(std::string_view line, std::size_t p, std::string_view qualifier);
 
+// Whether the occurrence of a name at byte position p of `line` is written
+// bare: the text before it, past white space, ends neither in "." nor in "::"
+// (`f(` and `x = f(`, not `a.f(` or `a::f(`).
+bool written_bare(std::string_view line, std::size_t p);
+
 }  // namespace tarvelline::index

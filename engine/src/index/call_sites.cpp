@@ -10,6 +10,7 @@
 #include "compression/comment_dialect.hpp"
 #include "compression/comment_lines.hpp"
 #include "index/call_column.hpp"
+#include "index/renamed_calls.hpp"
 #include "index/rust_block_owners.hpp"
 #include "index/symbols_named.hpp"
 #include "index/symbol_result.hpp"
@@ -38,6 +39,8 @@ struct SiteKeyHash {
 struct CallLine {
     std::uint32_t line;
     std::optional<std::uint32_t> column;
+    bool in_code = false;         // the call is written in code, not in a string or comment
+    std::size_t name_bytes = 0;   // the length of the name the call writes
 };
 
 // The names a call may write right before a callee's name to say that it means
@@ -145,16 +148,16 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
                     }
                     return false;
                 }, next_line);
-                if (qualified) return {static_cast<std::uint32_t>(n), qualified};
+                if (qualified) return {static_cast<std::uint32_t>(n), qualified, true, name.size()};
             }
             if (other) continue;
             const auto in_code_call = [&](std::size_t p) { return in_code(p) && not_declarator(p); };
             if (const auto column = find_call_column(line, name, in_code_call, next_line)) {
-                other = CallLine{static_cast<std::uint32_t>(n), column};
+                other = CallLine{static_cast<std::uint32_t>(n), column, true, name.size()};
                 if (qualifiers.empty()) return *other;
             } else if (!in_text && mask) {
                 if (const auto anywhere = find_call_column(line, name, not_declarator, next_line)) {
-                    in_text = CallLine{static_cast<std::uint32_t>(n), anywhere};
+                    in_text = CallLine{static_cast<std::uint32_t>(n), anywhere, false, name.size()};
                 }
             }
         }
@@ -163,6 +166,69 @@ CallLine find_call_line(const IndexSymbol& caller, const std::vector<std::string
     }
     return {caller.span.start_line, std::nullopt};
 }
+
+// The first line of the caller's span (clamped to the file) that makes one of
+// `calls` in code as it is written (a bare call bare, a call on an object
+// after that object), with the leftmost of them on that line; nothing when no
+// line does.
+std::optional<CallLine> find_renamed_call_line(const IndexSymbol& caller, const std::vector<std::string_view>& lines,
+                                               std::span<const RenamedCall* const> calls,
+                                               std::optional<compression::CommentDialect> dialect) {
+    const std::uint64_t first = std::max<std::uint64_t>(caller.span.start_line, 1);
+    const std::uint64_t last = std::min<std::uint64_t>(caller.span.end_line, lines.size());
+    if (calls.empty() || first > last) return std::nullopt;
+    std::optional<compression::CodeBytes> code;
+    if (dialect) code.emplace(*dialect);
+    for (std::uint64_t n = first; n <= last; ++n) {
+        const std::string_view line = lines[n - 1];
+        const std::string_view next_line = n < last ? lines[n] : std::string_view{};
+        const std::vector<bool>* mask = code ? &code->next(line) : nullptr;
+        const auto in_code = [&](std::size_t p) { return !mask || (p < mask->size() && (*mask)[p]); };
+        std::optional<CallLine> leftmost;
+        for (const RenamedCall* call : calls) {
+            const auto column = find_call_column(line, call->name, [&](std::size_t p) {
+                if (!in_code(p)) return false;
+                return call->receiver.empty() ? written_bare(line, p) : written_after_qualifier(line, p, call->receiver);
+            }, next_line);
+            if (column && (!leftmost || *column < *leftmost->column)) {
+                leftmost = CallLine{static_cast<std::uint32_t>(n), column, true, call->name.size()};
+            }
+        }
+        if (leftmost) return leftmost;
+    }
+    return std::nullopt;
+}
+
+// The callers' renamed calls of `name` (renamed_calls.hpp), one file at a
+// time, each file worked out once.
+class RenamedCallsByFile {
+public:
+    RenamedCallsByFile(const SymbolIndex& index, std::string_view name, SourceLineCache& sources)
+        : index_(index), name_(name), sources_(sources) {}
+
+    // Those that `caller` may make: bound in its file, in a function around
+    // it or nested in it.
+    std::vector<const RenamedCall*> of(const IndexSymbol& caller) {
+        std::vector<const RenamedCall*> out;
+        if (caller.file_id >= index_.files.size()) return out;
+        auto [at, added] = by_file_.try_emplace(caller.file_id);
+        if (added) at->second = renamed_calls(index_, index_.files[caller.file_id], name_, sources_);
+        for (const RenamedCall& call : at->second) {
+            if (call.scope != kNoFunction && call.scope < index_.symbols.size()) {
+                const IndexSymbol& body = index_.symbols[call.scope];
+                if (!holds(body, caller) && !holds(caller, body)) continue;
+            }
+            out.push_back(&call);
+        }
+        return out;
+    }
+
+private:
+    const SymbolIndex& index_;
+    std::string_view name_;
+    SourceLineCache& sources_;
+    std::map<std::uint32_t, std::vector<RenamedCall>> by_file_;
+};
 
 // For each callee, the owner of the Rust block around it (rust_block_owners)
 // when it is a Rust function without a parent symbol; else empty. Each file is
@@ -293,9 +359,27 @@ std::vector<CallSite> query_call_sites(const SymbolIndex& index, const EdgeTarge
         caller.call = find_call_line(symbol, caller.lines, name, caller.qualifiers, dialect,
                                      starts == namesake_starts.end() ? std::span<const std::uint32_t>{}
                                                                      : std::span<const std::uint32_t>(starts->second));
+    });
+
+    // A caller whose code never writes the name may call the callee under
+    // another: an import alias or an object's property. Its file is read
+    // again for those, here on this thread, which owns the line cache.
+    RenamedCallsByFile renamed(index, name, sources);
+    for (Caller& caller : callers) {
+        if (caller.call.in_code || !caller.lines) continue;
+        const IndexSymbol& symbol = index.symbols[caller.symbol];
+        const std::vector<const RenamedCall*> calls = renamed.of(symbol);
+        if (calls.empty()) continue;
+        const IndexFile& file = index.files[symbol.file_id];
+        const auto dialect = compression::comment_dialect(index_language_name(file.language), file.path);
+        if (auto found = find_renamed_call_line(symbol, *caller.lines, calls, dialect)) caller.call = *found;
+    }
+
+    system::parallel_for(std::size_t{0}, callers.size(), [&](std::size_t i) {
+        Caller& caller = callers[i];
         if (!caller.lines) return;
         const std::size_t column = caller.call.column.value_or(0);
-        const std::size_t name_end = caller.call.column ? column + name.size() : column;
+        const std::size_t name_end = caller.call.column ? column + caller.call.name_bytes : column;
         if (auto excerpt = numbered_excerpt(*caller.lines, caller.call.line, lines_before, lines_after, column, name_end)) {
             caller.excerpt = std::make_shared<const CallExcerpt>(std::move(*excerpt));
         }

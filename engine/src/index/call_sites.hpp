@@ -28,7 +28,7 @@ struct CallSite {
     std::string callee;
     std::string file;                     // the caller's file path, or kUnknownFile
     std::uint32_t line = 0;               // the call's line, else the caller's first line
-    std::optional<std::uint32_t> column;  // byte offset of the name, when the call was found
+    std::optional<std::uint32_t> column;  // byte offset of the name the call writes, when it was found
     std::uint32_t caller_id = 0;
     std::uint32_t callee_id = 0;
     // When the file was read and the line lies in it; shared by the sites of
@@ -49,7 +49,9 @@ std::optional<CallExcerpt> numbered_excerpt(const std::vector<std::string_view>&
 
 // For every symbol named `name` (index order) and each of its callers in
 // `called_by` (list order): the line in the caller's span where the name is
-// called (find_call_column), with an excerpt of the caller's file around it.
+// called (find_call_column), or, where the caller's code never calls the name,
+// where it calls the symbol under another name (renamed_calls.hpp), with an
+// excerpt of the caller's file around it.
 // Source files are read through `sources`, at most once each; a file that
 // cannot be read gives the caller's first line, without column or excerpt. A
 // call site already listed (same caller, callee and line) is not repeated.

@@ -85,13 +85,23 @@ std::unique_ptr<SourceLineCache::FileLines> SourceLineCache::read_file(std::stri
     return entry;
 }
 
-const std::vector<std::string_view>* SourceLineCache::lines(std::string_view file) {
+const SourceLineCache::FileLines* SourceLineCache::entry(std::string_view file) {
     const auto found = files_.find(std::string(file));
-    if (found != files_.end()) return &found->second->lines;
+    if (found != files_.end()) return found->second.get();
     if (!canonical_root()) return nullptr;
-    std::unique_ptr<FileLines> entry = read_file(file);
-    if (!entry) return nullptr;
-    return &files_.emplace(std::string(file), std::move(entry)).first->second->lines;
+    std::unique_ptr<FileLines> read = read_file(file);
+    if (!read) return nullptr;
+    return files_.emplace(std::string(file), std::move(read)).first->second.get();
+}
+
+const std::vector<std::string_view>* SourceLineCache::lines(std::string_view file) {
+    const FileLines* found = entry(file);
+    return found ? &found->lines : nullptr;
+}
+
+const std::string* SourceLineCache::text(std::string_view file) {
+    const FileLines* found = entry(file);
+    return found ? &found->text : nullptr;
 }
 
 void SourceLineCache::prefetch(const std::vector<std::string_view>& files) {

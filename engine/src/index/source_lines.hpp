@@ -34,6 +34,10 @@ public:
     // cache's life.
     const std::vector<std::string_view>* lines(std::string_view file);
 
+    // The whole text of `file`, read and kept as lines() reads it; nullptr where
+    // lines() gives nothing.
+    const std::string* text(std::string_view file);
+
     // Reads the files not yet cached, in parallel on the worker pool, so that
     // the later lines() calls find them; the same safety rules apply, and a
     // file that fails stays uncached.
@@ -45,6 +49,7 @@ private:
         std::vector<std::string_view> lines;  // views into text
     };
 
+    const FileLines* entry(std::string_view file);  // read on first use; nullptr when it cannot be
     const std::string* canonical_root();  // resolved on first use; nullptr when it cannot be
     // The file read and split, or nullptr; touches no member but the root.
     std::unique_ptr<FileLines> read_file(std::string_view file) const;

@@ -7,6 +7,7 @@
 
 #include "index/builder/module_receivers.hpp"
 #include "index/builder/parse_files.hpp"
+#include "index/import_aliases.hpp"
 #include "index/import_paths.hpp"
 #include "text/ascii_bytes.hpp"
 #include "text/text_ids.hpp"
@@ -23,15 +24,6 @@ struct ModuleFiles {
     bool resolved = false;
     bool module = true;
     std::vector<std::uint32_t> files;  // sorted, unique
-};
-
-// A name a file's import binds to a thing its module defines under another
-// ("import { baseParse as parse }", "from m import a as b", "use p::a as b").
-struct ImportAlias {
-    std::string_view name;      // the name the file calls it by
-    std::string_view imported;  // the name its module defines it under
-    std::uint32_t import = 0;   // the import's position among the file's
-    std::uint32_t scope = 0;    // the function whose body holds the import, or kUnresolved
 };
 
 // What step 2 reads about the caller's file while its calls resolve.
@@ -56,37 +48,6 @@ bool body_names(CallerFile& caller, const ReferenceWords& words, std::uint32_t l
         std::sort(caller.named.begin(), caller.named.end());
     }
     return std::binary_search(caller.named.begin(), caller.named.end(), std::pair(local, word));
-}
-
-// The innermost function or method of `file` whose lines hold `line`, or
-// kUnresolved.
-std::uint32_t function_around(const SymbolIndex& index, const IndexFile& file, std::uint32_t line) {
-    std::uint32_t found = kUnresolved;
-    for (std::uint32_t id = file.symbols_start; id < file.symbols_end; ++id) {
-        const IndexSymbol& symbol = index.symbols[id];
-        if (symbol.kind != IndexSymbolKind::Function && symbol.kind != IndexSymbolKind::Method) continue;
-        if (symbol.span.start_line > line || line > symbol.span.end_line) continue;
-        if (found == kUnresolved || symbol.span.start_line >= index.symbols[found].span.start_line) found = id;
-    }
-    return found;
-}
-
-// The aliases of `file`'s imports (ImportAlias), as `names` records them.
-std::vector<ImportAlias> import_aliases(const SymbolIndex& index, const IndexFile& file, const ImportNames& names) {
-    std::vector<ImportAlias> aliases;
-    for (const ImportBinding& binding : names.bindings) {
-        if (binding.import >= file.imports.size()) continue;
-        const Import& import = file.imports[binding.import];
-        std::string_view imported = binding.imported;
-        if (binding.item != ImportBinding::kWholeModule && binding.item < import.items.size()) {
-            imported = import.items[binding.item];
-        }
-        if (imported.empty() || imported == binding.name) continue;
-        aliases.push_back({binding.name, imported, binding.import, function_around(index, file, import.span.start_line)});
-    }
-    std::stable_sort(aliases.begin(), aliases.end(),
-                     [](const ImportAlias& a, const ImportAlias& b) { return a.name < b.name; });
-    return aliases;
 }
 
 // Step 2: the package names of the Go packages `file` imports, one per
@@ -215,11 +176,6 @@ using Decision = std::optional<std::uint32_t>;
 // How many classes around a Java caller, and levels of the types they
 // extend, its bare calls may reach methods of.
 constexpr std::size_t kClassDepth = 8;
-
-// Whether the lines of `outer` hold those of `inner`.
-bool holds(const IndexSymbol& outer, const IndexSymbol& inner) {
-    return outer.span.start_line <= inner.span.start_line && inner.span.end_line <= outer.span.end_line;
-}
 
 // Step "nested scope": a function nested in another function's body is a
 // candidate only for calls from within that body. A caller's calls include
@@ -1007,12 +963,12 @@ Decision import_alias_step(const CallTables& tables, const model::CalledName& ca
     // Those of a function around the caller (or nested in it) first, then the file's.
     std::vector<const ImportAlias*> in_view;
     for (auto alias = first; alias != last; ++alias) {
-        if (alias->scope == kUnresolved) continue;
+        if (alias->scope == kNoFunction) continue;
         const IndexSymbol& body = tables.index.symbols[alias->scope];
         if (holds(body, from) || holds(from, body)) in_view.push_back(&*alias);
     }
     for (auto alias = first; alias != last; ++alias) {
-        if (alias->scope == kUnresolved) in_view.push_back(&*alias);
+        if (alias->scope == kNoFunction) in_view.push_back(&*alias);
     }
     for (const ImportAlias* alias : in_view) {
         const AliasSource source = alias_source(tables, caller, *alias);
@@ -1206,7 +1162,7 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
     CallerFile caller_file{file, import_targets, call_family(file.language),
                            module_receivers(file, derived.import_names, go_packages), {},
                            rust_imported_names(file, import_targets), {}, false,
-                           import_aliases(tables.index, file, derived.import_names)};
+                           import_aliases(tables.index, file, file.imports, derived.import_names)};
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
     for (const SymbolCalls& entry : derived.calls) {
