@@ -133,6 +133,83 @@ TEST(IndexCallObjectMembers, ReceiverNamesTheObjectAmongSameNamedMembers) {
     }
 }
 
+// Objects a call on a receiver of their name cannot reach: an object literal
+// that a variable declared in a function holds is that function's own (a test
+// function's stand-in `var res = {...}`), and an object of another file is in
+// sight of a file with imports only where they lead to its file (a bundled
+// copy's objects are not). Such a call goes to the members of its name
+// among the rest, as any receiver call does: the library's own, or the one
+// of a file the caller imports.
+void write_objects_out_of_sight(const TempDir& repo) {
+    repo.write("index.js", "module.exports = require('./lib/express');\n");
+    repo.write("lib/express.js", "var res = require('./response');\nvar app = require('./application');\n"
+                                 "require('./cookies');\nexports.response = res;\n");
+    // An object a wrapper function fills, and a bundled copy of it.
+    repo.write("lib/cookies.js", "(function () {\n  Cookies.get = function (name) {};\n})();\n");
+    repo.write("external/cookies.js", "(function () {\n  Cookies.get = function (name) {};\n})();\n");
+    repo.write("lib/response.js", "var res = Object.create(null);\nmodule.exports = res;\n"
+                                  "res.send = function send(body) {\n  return body;\n};\n"
+                                  "res.render = function render(view) {\n  this.send(view);\n};\n");
+    repo.write("lib/application.js", "var app = exports = module.exports = {};\n"
+                                     "app.render = function render(name) {};\n");
+    // Stand-ins held by variables inside test functions, one of them in a helper other tests import.
+    repo.write("test/res.send.js",
+               "var express = require('../');\ndescribe('res', function () {\n  it('sends', function () {\n"
+               "    var res = {\n      send: function (body) {},\n      render: function (view) {\n"
+               "        this.send(view);\n      }\n    };\n  });\n});\n"
+               "function sendTwice() {\n  var res = { send: function (body) {} };\n  res.send(1);\n}\n"
+               "function checkSend(req, res) {\n  res.send('x');\n}\n");
+    repo.write("test/support/fake.js", "function makeRes() {\n  var res = {\n    send: function (body) {}\n  };\n"
+                                       "  return res;\n}\nmodule.exports = makeRes;\n");
+    repo.write("test/app.js", "var express = require('../');\nvar makeRes = require('./support/fake');\n"
+                              "function handler(req, res) {\n  res.send('ok');\n}\n");
+    repo.write("examples/app.js", "var express = require('../');\nfunction home(req, res) {\n"
+                                  "  res.send('hello');\n}\nfunction page(req, res) {\n  res.render('page');\n"
+                                  "  Cookies.get('sid');\n}\n");
+    // A bundled copy whose fallback object lives inside its wrapper function.
+    repo.write("external/sizzle.js", "(function (window) {\n  var push = [].push;\n  try {\n    push.apply(a, b);\n"
+                                     "  } catch (e) {\n    push = {\n      apply: function (target, els) {}\n"
+                                     "    };\n  }\n  function Sizzle(sel, results, seed) {\n"
+                                     "    push.apply(results, seed);\n  }\n  window.Sizzle = Sizzle;\n})(window);\n");
+    repo.write("src/callbacks.js", "export const Callbacks = {\n  apply: function (list, args) {}\n};\n");
+    repo.write("src/core.js", "import { Callbacks } from './callbacks.js';\nimport { push } from './var/push.js';\n"
+                              "export function merge(first, second) {\n  push.apply(first, second);\n}\n");
+    repo.write("src/var/push.js", "export var push = [].push;\n");
+    // A function's own object handed on under its name, the only object of that name.
+    repo.write("src/ajax.js", "export function ajax(url) {\n  var jqXHR = {\n"
+                              "    getResponseHeader: function (key) {}\n  };\n  handle(jqXHR);\n}\n"
+                              "function handle(jqXHR) {\n  jqXHR.getResponseHeader('a');\n}\n");
+    repo.write("src/xhr.js", "export var xhr = {\n  getResponseHeader: function (key) {}\n};\n");
+}
+
+TEST(IndexCallObjectMembers, ReceiverReachesOnlyObjectsInSight) {
+    TempDir repo;
+    write_objects_out_of_sight(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase cases[] = {
+        {"a test function's object, from another file", "examples/app.js", "home", {"lib/response.js:send@3"}},
+        {"objects the caller's imports lead to, one in a wrapper function", "examples/app.js", "page",
+         {"lib/cookies.js:get@2", "lib/response.js:render@6"}},
+        {"a test function's object, from a file importing its helper", "test/app.js", "handler",
+         {"lib/response.js:send@3"}},
+        {"another test function's object, in the caller's own file", "test/res.send.js", "checkSend",
+         {"lib/response.js:send@3"}},
+        {"the function that holds the object reaches it", "test/res.send.js", "sendTwice",
+         {"test/res.send.js:send@13"}},
+        {"this in the object's own function", "test/res.send.js", "render", {"test/res.send.js:send@5"}},
+        {"the library's own object on this", "lib/response.js", "render", {"lib/response.js:send@3"}},
+        {"a bundled copy's object, from a module not importing it", "src/core.js", "merge",
+         {"src/callbacks.js:apply@2"}},
+        {"the bundled copy's own calls", "external/sizzle.js", "Sizzle", {"external/sizzle.js:apply@7"}},
+        {"a function's own object handed on under its name", "src/ajax.js", "handle",
+         {"src/ajax.js:getResponseHeader@3"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller, Owners::Line), c.expected);
+    }
+}
+
 // A constructor's prototype beside a static function of the same name on
 // the constructor itself: a call on the constructor reaches the static one,
 // a call on an instance or on `this` the prototype's.

@@ -526,6 +526,8 @@ TEST(IndexIncremental, IncrementalBuildsWriteWhatForcedBuildsWrite) {
     repo.write("w.cpp", "void go() {}\nstruct P { int x; };\nvoid use(P* p) { p->go(); }\n");
     repo.write("web/p.ts", "export function baseParse(s: string) {}\nexport function parse(s: string) {}\n");
     repo.write("web/u.ts", "import { baseParse as parse } from './p'\nfunction go(t: string) {\n  parse(t)\n}\n");
+    repo.write("web/res.js", "var res = {};\nres.send = function send(b) {};\n");
+    repo.write("web/t.js", "var res = { send: function (b) {} };\nfunction h(req, res) {\n  res.send(1);\n}\n");
     const auto edit_of = [&](const char* path, std::function<std::string(std::string)> change) {
         return [&repo, path, change] { repo.write(path, change(file_bytes(repo.path() / path))); };
     };
@@ -572,6 +574,13 @@ TEST(IndexIncremental, IncrementalBuildsWriteWhatForcedBuildsWrite) {
         {"a C++ function made file-local", edit_of("w.cpp", replace("void go() {}", "static void go() {}"))},
         {"an import alias dropped", edit_of("web/u.ts", replace("baseParse as parse", "parse"))},
         {"an import alias written again", edit_of("web/u.ts", replace("{ parse }", "{ baseParse as parse }"))},
+        {"an object literal moved into a function",
+         edit_of("web/t.js",
+                 replace("var res = { send: function (b) {} };", "function t() { var res = { send() {} }; }"))},
+        {"an object literal's function changed", edit_of("web/t.js", replace("send() {}", "send: function (b) {}"))},
+        {"an object literal moved out again",
+         edit_of("web/t.js", replace("function t() { var res = { send: function (b) {} }; }",
+                                     "var res = { send: function (b) {} };"))},
     };
     build_and_save(repo, true, false);
     for (const auto& c : cases) {

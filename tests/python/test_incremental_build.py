@@ -200,7 +200,10 @@ def decode_cache(repo):
                 "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint())),
                 "bindings": r.list(lambda: (r.text(), r.uint(), r.uint(), r.text())), "package": r.text(),
                 "trait_opened": r.list(r.uint), "c_linkage": r.list(r.uint),
-                "named_properties": r.list(lambda: (r.text(), r.text(), r.text()))}
+                "named_properties": r.list(lambda: (r.text(), r.text(), r.text())),
+                # A function of an object defined inside a function: its position, the lines of
+                # that function, and whether the object is a literal a variable declared there holds.
+                "object_scopes": r.list(lambda: (r.uint(), r.uint(), r.uint(), bool(r.take(1)[0])))}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -211,7 +214,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 9 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 10 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # Stamped with the digests of the graph's inputs and of graph.bin.
     assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.
@@ -249,14 +252,21 @@ def test_cache_layout(tmp_path):
     entry = next(e for e in cache["entries"] if e["content_hash"] == lib["content_hash"])
     assert entry["qualifiers"] == [(names.index("get"), ["S"], 0)]
     assert entry["trait_opened"] == [] and entry["c_linkage"] == []
-    assert all(e["named_properties"] == [] for e in cache["entries"])
-    # An object literal's properties that name functions, by object, then key.
+    assert all(e["named_properties"] == [] and e["object_scopes"] == [] for e in cache["entries"])
+    # An object literal's properties that name functions, by object, then key; the functions of
+    # objects defined inside a function (a literal a variable holds there, a member a wrapper adds).
     objects = tmp_path / "objects"
     write_files(objects, {"utils.js": "import { warn } from './warn';\nexport const utils = { warn, log: warn };\n"
-                                      "Vue.config = { silent: false, handler };\nfunction handler() {}\n"})
+                                      "Vue.config = { silent: false, handler };\nfunction handler() {}\n"
+                                      "function setup() {\n  var res = { send: function () {} };\n}\n"
+                                      "(function () {\n  Cookies.get = function () {};\n})();\n"})
     tarvelline.build_index(str(objects))
-    assert decode_cache(objects)["entries"][0]["named_properties"] == [
+    entry = decode_cache(objects)["entries"][0]
+    assert entry["named_properties"] == [
         ("Vue.config", "handler", "handler"), ("utils", "log", "warn"), ("utils", "warn", "warn")]
+    utils = read_index(objects)
+    names = [s["name"] for s in utils["symbols"]]
+    assert entry["object_scopes"] == [(names.index("send"), 5, 7, True), (names.index("get"), 8, 10, False)]
 
 
 def call_edges(repo):

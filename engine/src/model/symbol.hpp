@@ -49,6 +49,21 @@ struct CalledName {
     friend bool operator==(const CalledName&, const CalledName&) = default;
 };
 
+// Where the object of a JavaScript or TypeScript function of an object
+// (Symbol::qualifiers) is defined: the first and last lines of the innermost
+// function around it (for a member assigned to `this`, around the function
+// that makes the object), both 0 at the top level of the file; and whether it
+// is an object literal that a variable declared in that function holds
+// (`var res = { send: function () {} }`), which is that function's own.
+struct ObjectScope {
+    std::uint32_t start_line = 0;
+    std::uint32_t end_line = 0;
+    bool local = false;
+
+    bool at_top_level() const { return start_line == 0; }
+    friend bool operator==(const ObjectScope&, const ObjectScope&) = default;
+};
+
 struct Symbol {
     std::string name;
     SymbolKind kind = SymbolKind::Function;
@@ -78,6 +93,9 @@ struct Symbol {
     std::vector<std::string> qualifiers;
     // How many of the last qualifiers name modules or namespaces; the others name types.
     std::uint32_t module_qualifiers = 0;
+    // JavaScript and TypeScript functions of an object with a name: where
+    // that object is defined. Not serialised.
+    ObjectScope object_scope;
     // Rust functions and methods without `pub` written in a trait or in an
     // impl of one, which are as visible as the trait. Not serialised.
     bool opened_by_trait = false;

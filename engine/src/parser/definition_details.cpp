@@ -86,6 +86,7 @@ void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& co
     symbol.implements = takes_bases(symbol) ? hand_over(node.inheritance->implements, last) : std::vector<std::string>{};
     symbol.qualifiers = takes_calls(symbol) ? hand_over(node.qualifiers->names, last) : std::vector<std::string>{};
     symbol.module_qualifiers = takes_calls(symbol) ? node.qualifiers->modules : 0;
+    symbol.object_scope = takes_calls(symbol) ? node.qualifiers->object_scope : model::ObjectScope{};
     // A member keeps C++ linkage, `A::f` written out of its class as well.
     symbol.c_linkage = symbol.kind == model::SymbolKind::Function && node.c_linkage &&
                        symbol.qualifiers.size() == symbol.module_qualifiers;

@@ -1,6 +1,7 @@
 #include "index/builder/call_rules.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ struct CallerFile {
     std::vector<std::pair<std::uint32_t, std::string_view>> named;
     bool named_ready = false;
     std::vector<ImportAlias> aliases;  // by name, then import
+    // The files its imports lead to, directly or through the files those
+    // import, sorted, once asked for.
+    std::vector<std::uint32_t> reached;
+    bool reached_ready = false;
 };
 
 // Whether the body of the file's symbol at position `local` names `word`.
@@ -456,6 +461,18 @@ bool any_in_file(const CallTables& tables, std::span<const std::uint32_t> ids, s
     return at != ids.end() && tables.index.symbols[*at].file_id == file;
 }
 
+// Whether the caller's file defines the first name of `receiver` itself.
+bool defines_receiver_root(const CallTables& tables, const Call& call, std::string_view receiver) {
+    const std::uint32_t root = tables.names.find(receiver.substr(0, receiver.find('.')));
+    return root != text::TextIds::kNone && any_in_file(tables, tables.names.group(root), call.caller.file.file.id);
+}
+
+// Whether the file `importer` imports `file`.
+bool imports_file(const CallTables& tables, std::uint32_t importer, std::uint32_t file) {
+    const std::vector<std::uint32_t>& imported = tables.resolved.imported[importer];
+    return std::binary_search(imported.begin(), imported.end(), file);
+}
+
 // The target of an object call out of the caller's view (neither in its
 // file nor in one it imports), `target` as pick chose it among `own`, or
 // kUnresolved: none where the caller's file defines a member of the called
@@ -467,14 +484,97 @@ std::uint32_t afar_target(const CallTables& tables, const Call& call, std::strin
                           std::span<const std::uint32_t> own, std::uint32_t target) {
     const std::uint32_t file = call.caller.file.file.id;
     if (any_in_file(tables, tables.groups.members(call.number, call.caller.file.family), file)) return kUnresolved;
-    const std::uint32_t root = tables.names.find(receiver.substr(0, receiver.find('.')));
-    if (root == text::TextIds::kNone || !any_in_file(tables, tables.names.group(root), file)) return target;
+    if (!defines_receiver_root(tables, call, receiver)) return target;
     std::vector<std::uint32_t> adding;
     for (const std::uint32_t id : own) {
-        const std::vector<std::uint32_t>& imported = tables.resolved.imported[tables.index.symbols[id].file_id];
-        if (std::binary_search(imported.begin(), imported.end(), file)) adding.push_back(id);
+        if (imports_file(tables, tables.index.symbols[id].file_id, file)) adding.push_back(id);
     }
     return adding.empty() ? kUnresolved : pick(tables, call.caller, adding, {}, call.number);
+}
+
+// The files the caller's file reaches through its imports (CallerFile::reached).
+const std::vector<std::uint32_t>& reached_files(const CallTables& tables, CallerFile& file) {
+    if (file.reached_ready) return file.reached;
+    file.reached_ready = true;
+    std::vector<bool> seen(tables.index.files.size(), false);
+    seen[file.file.id] = true;
+    std::vector<std::uint32_t> next{file.file.id};
+    while (!next.empty()) {
+        const std::uint32_t at = next.back();
+        next.pop_back();
+        for (const std::uint32_t imported : tables.resolved.imported[at]) {
+            if (seen[imported]) continue;
+            seen[imported] = true;
+            file.reached.push_back(imported);
+            next.push_back(imported);
+        }
+    }
+    std::sort(file.reached.begin(), file.reached.end());
+    return file.reached;
+}
+
+// Whether the object of the JavaScript or TypeScript function `id` belongs
+// to a function the caller is not in: an object literal that a variable
+// declared in a function holds is that function's own, and outside it the
+// variable's name stands for something else.
+bool object_out_of_scope(const CallTables& tables, const Caller& caller, std::uint32_t id) {
+    const model::ObjectScope scope = tables.groups.object_scope(id);
+    if (!scope.local) return false;
+    const IndexSymbol& from = tables.index.symbols[caller.id];
+    if (from.file_id != tables.index.symbols[id].file_id) return true;
+    const LineSpan& span = from.span;
+    const bool inside = scope.start_line <= span.start_line && span.end_line <= scope.end_line;
+    const bool around = span.start_line <= scope.start_line && scope.end_line <= span.end_line;
+    return !inside && !around;
+}
+
+// Whether the caller may see the object that the function `id` of another
+// file, out of its file's view, belongs to: a file with imports sees the
+// objects of the files it reaches through them and those at the top level
+// of any file (a framework hands its objects to functions in files that
+// never import it), not one inside a function of a file it does not reach
+// (a bundled copy's, in the bundle's wrapper); where the file defines the
+// receiver's first name, it sees what files importing it add to that
+// object. A script without imports sees any.
+bool object_afar_in_sight(const CallTables& tables, const Call& call, std::string_view receiver, std::uint32_t id) {
+    CallerFile& file = call.caller.file;
+    if (file.file.imports.empty() || tables.groups.object_scope(id).at_top_level()) return true;
+    const std::uint32_t target_file = tables.index.symbols[id].file_id;
+    const std::vector<std::uint32_t>& reached = reached_files(tables, file);
+    if (std::binary_search(reached.begin(), reached.end(), target_file)) return true;
+    return imports_file(tables, target_file, file.file.id) && defines_receiver_root(tables, call, receiver);
+}
+
+// The functions of the name that belong to an object named `owner`
+// (members_of_object) which the caller may reach through a receiver naming
+// that object: those in its file's view, or whose object it sees
+// (object_afar_in_sight). Where it sees one whose object is no other
+// function's own (object_out_of_scope), the receiver's name stands for
+// that: the functions of other functions' own objects of the name are no
+// targets of the call at all, and go into the scratch's `hidden`; where it
+// sees none, such an object may have been handed on under its name, and
+// stays.
+std::span<const std::uint32_t> objects_in_sight(const CallTables& tables, const Call& call, std::string_view receiver,
+                                                std::string_view owner) {
+    const std::span<const std::uint32_t> all = tables.groups.members_of_object(call.callee.name, owner);
+    std::vector<std::uint32_t>& kept = call.caller.scratch.objects;
+    std::vector<std::uint32_t>& closed = call.caller.scratch.hidden;
+    kept.clear();
+    const std::size_t hidden_before = closed.size();
+    bool open = false;
+    for (const std::uint32_t id : all) {
+        const bool other_functions = object_out_of_scope(tables, call.caller, id);
+        if (other_functions) closed.push_back(id);
+        if (!in_view(tables, call.caller.file, id) && !object_afar_in_sight(tables, call, receiver, id)) continue;
+        kept.push_back(id);
+        open = open || !other_functions;
+    }
+    if (open) {
+        std::erase_if(kept, [&](std::uint32_t id) { return object_out_of_scope(tables, call.caller, id); });
+    } else {
+        closed.resize(hidden_before);
+    }
+    return kept;
 }
 
 // Whether `id` stands at the top level of its file or of a module in it.
@@ -628,7 +728,7 @@ bool object_receiver_step(const CallTables& tables, const Call& call, std::vecto
         const std::size_t dot = receiver.rfind('.');
         const std::string_view owner = dot == std::string::npos ? std::string_view(receiver)
                                                                 : std::string_view(receiver).substr(dot + 1);
-        const std::span<const std::uint32_t> own = tables.groups.members_of_object(callee.name, owner);
+        const std::span<const std::uint32_t> own = objects_in_sight(tables, call, receiver, owner);
         std::uint32_t target = own.empty() ? kUnresolved : pick(tables, call.caller, own, {}, call.number);
         if (target == kUnresolved || in_view(tables, file, target)) {
             // Every constructor has a `prototype`: only the caller's own file tells whose.
@@ -1093,12 +1193,23 @@ bool own_class_step(const CallTables& tables, const Call& call, std::vector<std:
 // it, for a function that may be a method of a class the parser could not
 // read (unread_methods); a built-in on such a receiver for nothing. A
 // JavaScript call on nothing but functions the caller sees (`jQuery.each()`)
-// reaches no function of a prototype: the function object is no instance.
+// reaches no function of a prototype: the function object is no instance;
+// nor one on a name another function's own object has (object_out_of_scope)
+// that object's functions.
 std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_value, bool on_functions) {
     if (call.callee.builtin || !on_value) return kUnresolved;
-    const std::span<const std::uint32_t> members =
+    std::span<const std::uint32_t> members =
         on_functions ? tables.groups.members_outside_prototypes(call.number, call.caller.file.family)
                      : tables.groups.members(call.number, call.caller.file.family);
+    std::vector<std::uint32_t>& hidden = call.caller.scratch.hidden;
+    if (!hidden.empty()) {
+        std::sort(hidden.begin(), hidden.end());
+        std::vector<std::uint32_t>& left = call.caller.scratch.objects;
+        left.clear();
+        std::copy_if(members.begin(), members.end(), std::back_inserter(left),
+                     [&](std::uint32_t id) { return !std::binary_search(hidden.begin(), hidden.end(), id); });
+        members = left;
+    }
     if (members.empty() && call.caller.file.file.language == IndexLanguage::Cpp) {
         return pick(tables, call.caller, unread_methods(call.all, tables.index), {}, call.number);
     }
@@ -1130,6 +1241,7 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
         target = qualifier_step(tables, callee, caller);
     } else if (const std::uint32_t number = tables.names.find(callee.name); number != text::TextIds::kNone) {
         const Call call{callee, caller, number, tables.groups.all(number, caller.file.family)};
+        caller.scratch.hidden.clear();
         if (own_class_step(tables, call, targets)) return;
         bool on_functions = false;
         const bool on_value = module_receiver_step(tables, call, targets) &&
@@ -1162,7 +1274,7 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
     CallerFile caller_file{file, import_targets, call_family(file.language),
                            module_receivers(file, derived.import_names, go_packages), {},
                            rust_imported_names(file, import_targets), {}, false,
-                           import_aliases(tables.index, file, file.imports, derived.import_names)};
+                           import_aliases(tables.index, file, file.imports, derived.import_names), {}, false};
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
     for (const SymbolCalls& entry : derived.calls) {

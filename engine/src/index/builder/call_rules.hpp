@@ -43,6 +43,8 @@ struct CallScratch {
     std::vector<std::uint32_t> shown;           // candidates the language lets the caller name
     std::vector<std::string_view> own_classes;  // a Java caller's classes and their supertypes
     std::vector<std::uint32_t> looked;          // a built-in's candidates worth trying
+    std::vector<std::uint32_t> objects;         // an object call's candidates in sight
+    std::vector<std::uint32_t> hidden;          // functions of other functions' own objects a receiver names
     std::string chain_key;                      // QualifierChains' scratch
 };
 

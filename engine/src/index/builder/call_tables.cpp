@@ -68,6 +68,10 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
             if (member[symbol.id]) by_object_[ClassMember{symbol.name, entry.names.front()}].push_back(symbol.id);
             in_prototype[symbol.id] = entry.names.front() == "prototype";
         }
+        for (const MemberObjectScope& entry : derived[file.id].object_scopes) {
+            const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
+            if (id < file.symbols_end) object_scopes_.emplace_back(static_cast<std::uint32_t>(id), entry.scope);
+        }
     }
     for (auto& [key, ids] : by_object_) {
         std::sort(ids.begin(), ids.end());

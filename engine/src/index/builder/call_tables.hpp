@@ -145,6 +145,15 @@ public:
         return found->second;
     }
 
+    // Where the object of the JavaScript or TypeScript function `id` is
+    // defined (model::ObjectScope): at the top level of its file unless
+    // the function's object is defined inside a function.
+    model::ObjectScope object_scope(std::uint32_t id) const {
+        const auto at = std::lower_bound(object_scopes_.begin(), object_scopes_.end(), id,
+                                         [](const auto& entry, std::uint32_t wanted) { return entry.first < wanted; });
+        return at != object_scopes_.end() && at->first == id ? at->second : model::ObjectScope{};
+    }
+
     // Whether some JavaScript or TypeScript function belongs to an object
     // named `owner` (`owner.f = function`, `var owner = {f() {}}`).
     bool has_object(std::string_view owner) const {
@@ -185,6 +194,7 @@ private:
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_object_;
     std::vector<std::string_view> objects_;  // the owners of by_object_, sorted, unique
+    std::vector<std::pair<std::uint32_t, model::ObjectScope>> object_scopes_;  // by symbol id
 };
 
 // Per symbol, whether it belongs to a type or object: a method, or a symbol

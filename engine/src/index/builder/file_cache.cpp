@@ -67,6 +67,13 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
         out.text(property.key);
         out.text(property.value);
     }
+    out.uint(derived.object_scopes.size());
+    for (const MemberObjectScope& entry : derived.object_scopes) {
+        out.uint(entry.symbol);
+        out.uint(entry.scope.start_line);
+        out.uint(entry.scope.end_line);
+        out.boolean(entry.scope.local);
+    }
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -138,11 +145,19 @@ CachedFile decode_entry(Reader& in) {
         property.value = r.text();
         return property;
     });
+    entry.derived.object_scopes = decode_list<MemberObjectScope>(in, 4, [](Reader& r) {
+        MemberObjectScope entry;
+        entry.symbol = r.u32();
+        entry.scope.start_line = r.u32();
+        entry.scope.end_line = r.u32();
+        entry.scope.local = r.boolean();
+        return entry;
+    });
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language, eight empty lists and an empty text.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 9;
+// The fewest bytes an entry takes: two digests, a language, nine empty lists and an empty text.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 10;
 
 }  // namespace
 

@@ -23,7 +23,7 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 9
+//   uint        layout version, 10
 //   text        build identity of the writer
 //   32 bytes    graph inputs digest (GraphStamp) of the build that wrote it
 //   32 bytes    BLAKE3 of the graph.bin that build wrote
@@ -47,13 +47,17 @@
 //     list        C++ functions with C language linkage: uint symbol position
 //     list        JavaScript and TypeScript object properties named by plain
 //                 names: object text, key text, value text
+//     list        JavaScript and TypeScript functions whose object is defined
+//                 inside a function: uint symbol position, uint first and
+//                 uint last line of that function, bool whether the object is
+//                 a literal a variable declared there holds
 namespace tarvelline::index {
 
 struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 9;
+inline constexpr std::uint32_t kFileCacheLayout = 10;
 
 // What the graph.bin written with a cache was built from (graph_inputs.hpp)
 // and the digest of that graph.bin's bytes: a later build whose inputs have

@@ -31,6 +31,15 @@ struct SymbolQualifiers {
     friend bool operator==(const SymbolQualifiers&, const SymbolQualifiers&) = default;
 };
 
+// Where the object of one JavaScript or TypeScript function of an object is
+// defined, when that is inside a function (model::Symbol::object_scope).
+struct MemberObjectScope {
+    std::uint32_t symbol = 0;
+    model::ObjectScope scope;
+
+    friend bool operator==(const MemberObjectScope&, const MemberObjectScope&) = default;
+};
+
 // The words of a file that may name other symbols (reference_words.hpp),
 // each (enclosing symbol, word) pair once, at its first sight in the text:
 // resolving a word always gives the same symbol within one file, so these
@@ -55,6 +64,9 @@ struct FileDerivations {
     // JavaScript and TypeScript object properties named by plain names, by
     // object, then key, then order in the text.
     std::vector<model::NamedProperty> named_properties;
+    // JavaScript and TypeScript functions whose object is defined inside a
+    // function, ascending.
+    std::vector<MemberObjectScope> object_scopes;
 };
 
 // The reference words of `text`, a file of `language` whose symbols (in

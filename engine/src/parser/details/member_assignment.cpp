@@ -175,6 +175,59 @@ std::optional<std::string_view> object_member_owner(TSNode definition, std::span
                                      context);
 }
 
+namespace {
+
+// Whether a node of this type is a function, whose body holds its own variables.
+bool is_function_node(NodeType type) {
+    switch (type) {
+        case NodeType::FunctionDeclaration:
+        case NodeType::FunctionExpression:
+        case NodeType::GeneratorFunction:
+        case NodeType::GeneratorFunctionDeclaration:
+        case NodeType::ArrowFunction:
+        case NodeType::MethodDefinition: return true;
+        default: return false;
+    }
+}
+
+// Whether `definition` is a member assigned to `this` (`this.f = function`).
+bool assigned_to_this(TSNode definition, const DetailContext& context) {
+    const TSNode assignment = defining_assignment(definition, context);
+    if (ts_node_is_null(assignment)) return false;
+    const TSNode target = context.child(assignment, Field::Left);
+    return context.type(target) == NodeType::MemberExpression &&
+           context.type(context.child(target, Field::Object)) == NodeType::This;
+}
+
+}  // namespace
+
+model::ObjectScope object_scope_of(TSNode definition, std::span<const TSNode> ancestors,
+                                   const DetailContext& context) {
+    auto below = static_cast<std::ptrdiff_t>(ancestors.size());
+    if (assigned_to_this(definition, context)) {
+        // The object is made by the function that decides `this`: look above it.
+        while (below > 0 && !decides_this(context.type(ancestors[static_cast<std::size_t>(below - 1)]))) --below;
+        if (below > 0) --below;
+    }
+    model::ObjectScope scope;
+    for (std::ptrdiff_t k = below - 1; k >= 0; --k) {
+        const TSNode function = ancestors[static_cast<std::size_t>(k)];
+        if (!is_function_node(context.type(function))) continue;
+        scope.start_line = ts_node_start_point(function).row + 1;
+        scope.end_line = ts_node_end_point(function).row + 1;
+        break;
+    }
+    if (scope.at_top_level() || context.type(definition) != NodeType::Pair || ancestors.empty() ||
+        context.type(ancestors.back()) != NodeType::Object) {
+        return scope;
+    }
+    const std::ptrdiff_t literal = static_cast<std::ptrdiff_t>(ancestors.size()) - 1;
+    const std::ptrdiff_t holder = holder_of(literal, ancestors, context);
+    scope.local =
+        holder >= 0 && context.type(ancestors[static_cast<std::size_t>(holder)]) == NodeType::VariableDeclarator;
+    return scope;
+}
+
 bool decides_this(NodeType type) {
     switch (type) {
         case NodeType::FunctionExpression:

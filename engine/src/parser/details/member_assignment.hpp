@@ -6,6 +6,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "model/symbol.hpp"
 #include "parser/details/node_types.hpp"
 
 namespace tarvelline::parser::details {
@@ -37,6 +38,16 @@ std::optional<std::string_view> member_owner(TSNode target, const DetailContext&
 // (`Object.defineProperty(o, "k", {get: function () {}})`), which no call names. `ancestors` runs from the root to the definition's parent.
 std::optional<std::string_view> object_member_owner(TSNode definition, std::span<const TSNode> ancestors,
                                                     const DetailContext& context);
+
+// JavaScript and TypeScript: where the object a function of an object
+// belongs to (object_member_owner, a member assignment) is defined
+// (model::ObjectScope): the innermost function among `ancestors` (from the
+// root to the definition's parent) around the literal or the assignment, or
+// for a member assigned to `this`, around the function that decides what
+// `this` is; local when the object is a literal held by a variable that
+// function declares (`var`, `let`, `const`).
+model::ObjectScope object_scope_of(TSNode definition, std::span<const TSNode> ancestors,
+                                   const DetailContext& context);
 
 // Whether a node of this type decides what `this` stands for inside it: a
 // function other than an arrow function, a method, a class body.

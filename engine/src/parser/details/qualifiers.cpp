@@ -34,17 +34,28 @@ std::optional<std::string_view> assigned_member_owner(TSNode definition, const D
     return member_owner(context.child(assignment, Field::Left), context);
 }
 
-// A function that belongs to an object no member assignment names: a property
-// of an object literal, or a member assigned to `this` (object_member_owner).
-std::optional<std::string_view> object_owner(TSNode definition, const DetailContext& context) {
-    if (const auto* entry = context.surveyed(definition)) return entry->object;
+// The ancestors of a definition the survey did not reach, from the root down to its parent.
+std::vector<TSNode> root_to_parent(TSNode definition, const DetailContext& context) {
     std::vector<TSNode> ancestors;
     context.visit_ancestors(definition, [&](TSNode ancestor) {
         ancestors.push_back(ancestor);
         return false;
     });
     std::reverse(ancestors.begin(), ancestors.end());
-    return object_member_owner(definition, ancestors, context);
+    return ancestors;
+}
+
+// A function that belongs to an object no member assignment names: a property
+// of an object literal, or a member assigned to `this` (object_member_owner).
+std::optional<std::string_view> object_owner(TSNode definition, const DetailContext& context) {
+    if (const auto* entry = context.surveyed(definition)) return entry->object;
+    return object_member_owner(definition, root_to_parent(definition, context), context);
+}
+
+// Where the object of a function that belongs to one is defined (object_scope_of).
+model::ObjectScope object_scope(TSNode definition, const DetailContext& context) {
+    if (const auto* entry = context.surveyed(definition)) return entry->object_scope;
+    return object_scope_of(definition, root_to_parent(definition, context), context);
 }
 
 // Every assignment of a name to a member of that same name in the file
@@ -105,6 +116,7 @@ Qualifiers qualifiers_of(TSNode definition, DetailContext& context) {
         if (!owner) owner = object_owner(definition, context);
         if (!owner) owner = owner_by_name(definition, context);
         if (owner) result.names.emplace_back(*owner);
+        if (owner && !owner->empty()) result.object_scope = object_scope(definition, context);
         return result;
     }
     if (context.language() != Language::Rust && context.language() != Language::Cpp) return {};

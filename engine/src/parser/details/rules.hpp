@@ -33,10 +33,12 @@ Inheritance inheritance_of(TSNode definition, DetailContext& context);
 // JavaScript and TypeScript functions that belong to an object (assigned to
 // a member, `_.each = function ...`; a property of an object literal; a
 // member assigned to `this`): the object's name, empty when the object has
-// none (a literal passed or returned); none for other languages.
+// none (a literal passed or returned), and where that object is defined
+// when it has a name; none for other languages.
 struct Qualifiers {
     std::vector<std::string> names;
     std::uint32_t modules = 0;
+    model::ObjectScope object_scope;
 };
 Qualifiers qualifiers_of(TSNode definition, DetailContext& context);
 

@@ -259,7 +259,10 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             entry.parent = named >= 0 ? frames[named].name : std::nullopt;
             entry.scope = frames.back().scope;
             if (takes_paths) add_path_names(entry);
-            if (takes_objects) entry.object = object_member_owner(node, path, context);
+            if (takes_objects) {
+                entry.object = object_member_owner(node, path, context);
+                entry.object_scope = object_scope_of(node, path, context);
+            }
             entry.c_linkage = frames.back().c_linkage;
             result.entries_.emplace_back(node.id, entry);
         }

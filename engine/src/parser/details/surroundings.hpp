@@ -8,6 +8,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "model/symbol.hpp"
 #include "parser/details/node_types.hpp"
 
 namespace tarvelline::parser::details {
@@ -40,6 +41,9 @@ public:
         // to as a property of an object literal or a member assigned to
         // `this` (object_member_owner).
         std::optional<std::string_view> object;
+        // JavaScript and TypeScript: where the object the node would belong
+        // to is defined (object_scope_of).
+        model::ObjectScope object_scope;
         // C++: whether the nearest ancestor that sets a linkage
         // (c_linkage_set_by) gives C linkage.
         bool c_linkage = false;
