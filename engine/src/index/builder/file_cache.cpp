@@ -67,6 +67,11 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
         out.text(property.key);
         out.text(property.value);
     }
+    out.uint(derived.partial_types.size());
+    for (const PartialType& type : derived.partial_types) {
+        out.uint(type.symbol);
+        out.text(type.name);
+    }
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -138,11 +143,17 @@ CachedFile decode_entry(Reader& in) {
         property.value = r.text();
         return property;
     });
+    entry.derived.partial_types = decode_list<PartialType>(in, 2, [](Reader& r) {
+        PartialType type;
+        type.symbol = r.u32();
+        type.name = r.text();
+        return type;
+    });
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language, eight empty lists and an empty text.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 9;
+// The fewest bytes an entry takes: two digests, a language, nine empty lists and an empty text.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 10;
 
 }  // namespace
 

@@ -23,7 +23,7 @@
 //
 // Layout, in the compact encoding (codec/writer.hpp):
 //   8 bytes     "TVFCACHE"
-//   uint        layout version, 9
+//   uint        layout version, 10
 //   text        build identity of the writer
 //   32 bytes    graph inputs digest (GraphStamp) of the build that wrote it
 //   32 bytes    BLAKE3 of the graph.bin that build wrote
@@ -42,18 +42,21 @@
 //     list        import bindings: name text, uint import position, uint
 //                 item position (4294967295 for the whole module), text
 //                 the exported name bound (empty for a module)
-//     text        Go package name
+//     text        package name: Go's package clause, Java's package
+//                 declaration (dotted)
 //     list        Rust functions a trait opens: uint symbol position
 //     list        C++ functions with C language linkage: uint symbol position
 //     list        JavaScript and TypeScript object properties named by plain
 //                 names: object text, key text, value text
+//     list        C# types declared partial: uint symbol position, text
+//                 full name
 namespace tarvelline::index {
 
 struct IndexedFileData;
 
 inline constexpr std::string_view kFileCacheName = "file_cache.bin";
 inline constexpr std::string_view kFileCacheMagic = "TVFCACHE";
-inline constexpr std::uint32_t kFileCacheLayout = 9;
+inline constexpr std::uint32_t kFileCacheLayout = 10;
 
 // What the graph.bin written with a cache was built from (graph_inputs.hpp)
 // and the digest of that graph.bin's bytes: a later build whose inputs have
