@@ -2,6 +2,7 @@
 // a part of the type shares, so that the call graph can tell the parts of
 // one type from types of the same name elsewhere.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <string>
 #include <utility>
@@ -55,6 +56,27 @@ TEST(ParserPartialTypes, FullNamesOfPartialTypes) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(partial_types(c.text, c.language), c.expected);
     }
+}
+
+// Thousands of nested partial classes: each is named from the walk that
+// reaches it only near the top, so the file stays far within its budget
+// instead of climbing the whole nesting from each class.
+TEST(ParserPartialTypes, DeepNestingStaysLinear) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "partial class A {";
+    text += std::string(20000, '}') + "\n";
+    timespec start{};
+    timespec end{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const Named named = partial_types(text, Language::CSharp);
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double took = static_cast<double>(end.tv_sec - start.tv_sec) +
+                        static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+    EXPECT_LT(took, 5.0);
+    ASSERT_FALSE(named.empty());
+    EXPECT_LT(named.size(), 100u);
+    EXPECT_EQ(named.front(), (std::pair<std::string, std::string>("A", "A")));
+    EXPECT_EQ(named[1], (std::pair<std::string, std::string>("A", "A.A")));
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 namespace tarvelline::parser::details {
 namespace {
 
+// The deepest node a partial type is looked for at: far below any real
+// nesting of namespaces and types, and a bound on the climb for each of a
+// hostile file's thousands of nested types.
+constexpr std::uint32_t kDeepestPartialType = 64;
+
 bool is_type_declaration(std::string_view type) {
     return type == "class_declaration" || type == "struct_declaration" || type == "interface_declaration" ||
            type == "record_declaration";
@@ -49,6 +54,9 @@ std::optional<std::string> part_name(TSNode node, DetailContext& context) {
 std::string partial_type_of(TSNode definition, DetailContext& context) {
     if (context.language() != Language::CSharp || !is_type_declaration(ts_node_type(definition)) ||
         !declared_partial(definition, context)) {
+        return {};
+    }
+    if (const auto* entry = context.surveyed(definition); entry != nullptr && entry->depth > kDeepestPartialType) {
         return {};
     }
     // Innermost first: the type, the types and namespaces around it, then

@@ -261,6 +261,7 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
             if (takes_paths) add_path_names(entry);
             if (takes_objects) entry.object = object_member_owner(node, path, context);
             entry.c_linkage = frames.back().c_linkage;
+            entry.depth = static_cast<std::uint32_t>(frames.size());
             result.entries_.emplace_back(node.id, entry);
         }
         if (holds_a_definition(node, wanted_node) && ts_tree_cursor_goto_first_child(cursor)) {
