@@ -110,6 +110,12 @@ void write_package_and_partial_repository(const TempDir& repo) {
                               "        {\n            void Go() { Step(); Halt(); }\n        }\n    }\n}\n");
     repo.write("cs/Outer.Inner.cs", "namespace Demo.App\n{\n    partial class Outer\n    {\n        partial class Inner\n"
                                     "        {\n            private void Step() {}\n        }\n    }\n}\n");
+    // A private method of a struct inside a partial class is the struct's own.
+    repo.write("cs/Shape.cs", "namespace Demo.App\n{\n    public partial class Shape\n    {\n        struct Corner\n"
+                              "        {\n            private void Round() {}\n        }\n\n"
+                              "        private void Trim() {}\n    }\n}\n");
+    repo.write("cs/Shape.Draw.cs", "namespace Demo.App\n{\n    partial class Shape\n    {\n"
+                                   "        void Draw() { Round(); Trim(); }\n    }\n}\n");
     repo.write("cs/Inner.cs", "namespace Demo.App\n{\n    partial class Inner\n    {\n        private void Halt() {}\n    }\n}\n");
 }
 
@@ -216,6 +222,8 @@ TEST(IndexCallMemberVisibility, OwnPackageAndPartialClassesAreInView) {
         {"C#: a file-scoped namespace", "cs/Views/View.cs", "Show", {"cs/Views/View.Layout.cs:Layout"}},
         {"C#: a nested partial class, not one of its name outside it", "cs/Outer.cs", "Go",
          {"cs/Outer.Inner.cs:Step"}},
+        {"C#: the partial class's own method, not one of a struct inside it", "cs/Shape.Draw.cs", "Draw",
+         {"cs/Shape.cs:Trim"}},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.what);

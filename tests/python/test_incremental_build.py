@@ -200,7 +200,8 @@ def decode_cache(repo):
                 "uses": r.list(r.pair), "qualifiers": r.list(lambda: (r.uint(), r.list(r.text), r.uint())),
                 "bindings": r.list(lambda: (r.text(), r.uint(), r.uint(), r.text())), "package": r.text(),
                 "trait_opened": r.list(r.uint), "c_linkage": r.list(r.uint),
-                "named_properties": r.list(lambda: (r.text(), r.text(), r.text()))}
+                "named_properties": r.list(lambda: (r.text(), r.text(), r.text())),
+                "partial_types": r.list(lambda: (r.uint(), r.text()))}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -211,7 +212,7 @@ def test_cache_layout(tmp_path):
     write_files(repo, TREE)
     tarvelline.build_index(str(repo))
     cache, index = decode_cache(repo), read_index(repo)
-    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 9 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
+    assert cache["magic"] == b"TVFCACHE" and cache["layout"] == 10 and re.fullmatch("[0-9a-f]{16,}", cache["identity"])
     # Stamped with the digests of the graph's inputs and of graph.bin.
     assert cache["graph_inputs"] != bytes(32) and cache["graph"] != bytes(32)
     # One entry per distinct text and language, in file order: the two copies share one.
@@ -249,7 +250,7 @@ def test_cache_layout(tmp_path):
     entry = next(e for e in cache["entries"] if e["content_hash"] == lib["content_hash"])
     assert entry["qualifiers"] == [(names.index("get"), ["S"], 0)]
     assert entry["trait_opened"] == [] and entry["c_linkage"] == []
-    assert all(e["named_properties"] == [] for e in cache["entries"])
+    assert all(e["named_properties"] == [] and e["partial_types"] == [] for e in cache["entries"])
     # An object literal's properties that name functions, by object, then key.
     objects = tmp_path / "objects"
     write_files(objects, {"utils.js": "import { warn } from './warn';\nexport const utils = { warn, log: warn };\n"
@@ -309,6 +310,33 @@ def test_c_linkage_edits_reach_the_graph(tmp_path):
     write_files(repo, {"yyscript.c": "\nvoid yyparse(void) {\n  script_exp_integer(1);\n}\n"})
     tarvelline.build_index(str(repo), incremental=True)
     assert call_edges(repo) == [("yyparse", "script_exp_integer")]
+
+
+def test_package_and_partial_type_edits_reach_the_graph(tmp_path):
+    # A Java class of the caller's package is in view in another folder, by its package declaration;
+    # a private C# method is visible in every file that declares a part of its partial class.
+    repo = tmp_path / "repo"
+    util = "package {};\npublic class Util {{\n  public static void same() {{}}\n}}\n"
+    write_files(repo, {"main/p/Util.java": util.format("p"),
+                       "main/q/Other.java": "package q;\npublic class Other {\n  private static void same() {}\n}\n",
+                       "extra/p/Use.java": "package p;\nimport q.Other;\nclass Use {\n  void run() { Util.same(); }\n}\n"})
+    tarvelline.build_index(str(repo))
+    check_edits_reach_the_graph(repo, "main/p/Util.java", [(util.format("r"), False), (util.format("p"), True)],
+                                ("run", "same"))
+    assert sorted(e["package"] for e in decode_cache(repo)["entries"]) == ["p", "p", "q"]
+
+    forms = tmp_path / "forms"
+    designer = "namespace {}\n{{\n    {}class Form1\n    {{\n        private void InitializeComponent() {{}}\n    }}\n}}\n"
+    write_files(forms, {"Form1.cs": "namespace App\n{\n    public partial class Form1\n    {\n"
+                                    "        public Form1() { InitializeComponent(); }\n    }\n}\n",
+                        "Form1.Designer.cs": designer.format("App", "partial ")})
+    tarvelline.build_index(str(forms))
+    assert call_edges(forms) == [("Form1", "InitializeComponent")]
+    check_edits_reach_the_graph(forms, "Form1.Designer.cs", [(designer.format("Legacy", "partial "), False),
+                                                             (designer.format("App", ""), False),
+                                                             (designer.format("App", "partial "), True)],
+                                ("Form1", "InitializeComponent"))
+    assert sorted(e["partial_types"] for e in decode_cache(forms)["entries"]) == [[(0, "App.Form1")]] * 2
 
 
 def test_a_fifo_or_link_at_the_cache_name(tmp_path):

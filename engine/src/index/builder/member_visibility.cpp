@@ -6,10 +6,13 @@
 #include <unordered_set>
 #include <utility>
 
+#include "index/builder/parse_files.hpp"
+
 namespace tarvelline::index {
 namespace {
 
 constexpr std::uint32_t kNoCrate = UINT32_MAX;
+constexpr std::uint32_t kNoType = UINT32_MAX;
 
 bool is_function(const IndexSymbol& symbol) {
     return symbol.kind == IndexSymbolKind::Function || symbol.kind == IndexSymbolKind::Method;
@@ -25,6 +28,7 @@ MemberVisibility::MemberVisibility(const SymbolIndex& index, std::span<const Fil
     std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> narrowed;
     std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash, std::equal_to<>> type_numbers;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> own_types;  // (symbol, number) of one file's partial types
+    std::vector<std::uint32_t> open_types;
     for (const IndexFile& file : index.files) {
         const bool rust = file.language == IndexLanguage::Rust && file.id < rust_targets.size() &&
                           rust_targets[file.id] != kNoCrate;
@@ -44,16 +48,25 @@ MemberVisibility::MemberVisibility(const SymbolIndex& index, std::span<const Fil
             }
             std::sort(own_types.begin(), own_types.end());
         }
+        open_types.clear();
         for (std::uint32_t id = file.symbols_start; id < file.symbols_end && id < index.symbols.size(); ++id) {
             const IndexSymbol& symbol = index.symbols[id];
+            // The types whose lines hold this symbol's start, innermost last (symbols come in text order).
+            while (!open_types.empty() && index.symbols[open_types.back()].span.end_line < symbol.span.start_line) {
+                open_types.pop_back();
+            }
+            const std::uint32_t innermost = open_types.empty() ? kNoType : open_types.back();
+            if (!own_types.empty() && is_container_kind(symbol.kind)) open_types.push_back(id);
             if (!is_function(symbol) || symbol.visibility != Visibility::Private) continue;
             if (rust && std::binary_search(opened.begin(), opened.end(), id - file.symbols_start)) continue;
             scopes_[id] = rust ? Scope::Crate : Scope::File;
             narrowed.insert(symbol.name);
-            // A method of a partial type is private to the type, whose parts the files declaring them share.
-            if (!symbol.parent || own_types.empty()) continue;
-            const auto type = std::lower_bound(own_types.begin(), own_types.end(), std::pair(*symbol.parent, 0u));
-            if (type == own_types.end() || type->first != *symbol.parent) continue;
+            // A method written directly in a partial type (not in a struct or
+            // interface inside it, which its parent does not tell) is private
+            // to the type, whose parts the files declaring them share.
+            if (!symbol.parent || *symbol.parent != innermost) continue;
+            const auto type = std::lower_bound(own_types.begin(), own_types.end(), std::pair(innermost, 0u));
+            if (type == own_types.end() || type->first != innermost) continue;
             scopes_[id] = Scope::PartialType;
             member_types_.emplace_back(id, type->second);
         }
