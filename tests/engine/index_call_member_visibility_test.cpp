@@ -74,6 +74,51 @@ void write_repository(const TempDir& repo) {
     repo.write("cs/D.cs", "class D {\n    void Use() { Render(); }\n}\n");
 }
 
+// The caller's own Java package is in view without an import: its tests
+// live under another folder (src/test/java/p beside src/main/java/p).
+// A C# partial class's private members are its own in every file that
+// declares a part of it (same namespace and name), and only there.
+void write_package_and_partial_repository(const TempDir& repo) {
+    // The test file imports q.Other, whose private `same` the old order takes first.
+    repo.write("src/main/java/p/TypeUtils.java",
+               "package p;\npublic class TypeUtils {\n  public static boolean same(Object a, Object b) { return a == b; }\n}\n");
+    repo.write("src/main/java/q/Other.java",
+               "package q;\npublic class Other {\n  private static boolean same(Object a, Object b) { return false; }\n}\n");
+    repo.write("src/main/java/r/TypeUtils.java",
+               "package r;\npublic class TypeUtils {\n  public static boolean same(Object a, Object b) { return true; }\n}\n");
+    repo.write("src/test/java/p/TypeUtilsTest.java",
+               "package p;\n\nimport q.Other;\n\nclass TypeUtilsTest {\n  void check() { TypeUtils.same(1, 2); }\n}\n");
+    repo.write("src/test/java/r/Probe.java",
+               "package r;\n\nimport q.Other;\n\nclass Probe {\n  void check() { TypeUtils.same(1, 2); }\n}\n");
+    // C#: a form and its designer file, one namespace in braces; a class of
+    // one file; a partial class of the same name in another namespace.
+    repo.write("cs/Form1.cs", "using System;\n\nnamespace Demo.App\n{\n    public partial class Form1 : Form\n    {\n"
+                              "        public Form1()\n        {\n            InitializeComponent();\n"
+                              "            Cleanup();\n            Reset();\n        }\n    }\n}\n");
+    repo.write("cs/Form1.Designer.cs", "namespace Demo.App\n{\n    partial class Form1\n    {\n"
+                                       "        private void InitializeComponent()\n        {\n        }\n    }\n}\n");
+    repo.write("cs/Other.cs", "namespace Demo.App\n{\n    class Other\n    {\n        private void Cleanup() {}\n    }\n}\n");
+    repo.write("cs/Legacy/Form1.cs",
+               "namespace Demo.Legacy\n{\n    partial class Form1\n    {\n        private void Reset() {}\n    }\n}\n");
+    // A file-scoped namespace; a partial class nested in a partial class,
+    // and a partial class of the inner one's name outside it.
+    repo.write("cs/Views/View.cs", "namespace Demo.Views;\n\npublic partial class View\n{\n"
+                                  "    public void Show() { Layout(); }\n}\n");
+    repo.write("cs/Views/View.Layout.cs", "namespace Demo.Views;\n\npartial class View\n{\n"
+                                         "    private void Layout() {}\n}\n");
+    repo.write("cs/Outer.cs", "namespace Demo.App\n{\n    public partial class Outer\n    {\n        partial class Inner\n"
+                              "        {\n            void Go() { Step(); Halt(); }\n        }\n    }\n}\n");
+    repo.write("cs/Outer.Inner.cs", "namespace Demo.App\n{\n    partial class Outer\n    {\n        partial class Inner\n"
+                                    "        {\n            private void Step() {}\n        }\n    }\n}\n");
+    // A private method of a struct inside a partial class is the struct's own.
+    repo.write("cs/Shape.cs", "namespace Demo.App\n{\n    public partial class Shape\n    {\n        struct Corner\n"
+                              "        {\n            private void Round() {}\n        }\n\n"
+                              "        private void Trim() {}\n    }\n}\n");
+    repo.write("cs/Shape.Draw.cs", "namespace Demo.App\n{\n    partial class Shape\n    {\n"
+                                   "        void Draw() { Round(); Trim(); }\n    }\n}\n");
+    repo.write("cs/Inner.cs", "namespace Demo.App\n{\n    partial class Inner\n    {\n        private void Halt() {}\n    }\n}\n");
+}
+
 TEST(IndexCallMemberVisibility, CallsReachMembersTheCallerCanName) {
     TempDir repo;
     write_repository(repo);
@@ -157,6 +202,32 @@ TEST(IndexCallMemberVisibility, CallsReachMembersTheCallerCanName) {
         const bool hidden_first = id_of(hidden.substr(0, at), hidden.substr(at + 1)) <
                                   id_of(shown.substr(0, shown.find(':')), shown.substr(shown.find(':') + 1));
         EXPECT_EQ(callees(b, c.path, c.caller), hidden_first ? CallTargets{} : CallTargets{std::string(shown)});
+    }
+}
+
+TEST(IndexCallMemberVisibility, OwnPackageAndPartialClassesAreInView) {
+    TempDir repo;
+    write_package_and_partial_repository(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase cases[] = {
+        // Before: no edge, the class being in another folder than its test.
+        {"Java: a class of the caller's own package, in another folder", "src/test/java/p/TypeUtilsTest.java",
+         "check", {"src/main/java/p/TypeUtils.java:same"}},
+        {"Java: a class of that name in another package is not in view", "src/test/java/r/Probe.java", "check",
+         {"src/main/java/r/TypeUtils.java:same"}},
+        // Before: no edge, the only InitializeComponent being private to another file.
+        // Cleanup, of a class in one file, and Reset, of a partial class of the name in another namespace, stay hidden.
+        {"C#: a private method of another part of the caller's partial class, and of it only", "cs/Form1.cs",
+         "Form1", {"cs/Form1.Designer.cs:InitializeComponent"}},
+        {"C#: a file-scoped namespace", "cs/Views/View.cs", "Show", {"cs/Views/View.Layout.cs:Layout"}},
+        {"C#: a nested partial class, not one of its name outside it", "cs/Outer.cs", "Go",
+         {"cs/Outer.Inner.cs:Step"}},
+        {"C#: the partial class's own method, not one of a struct inside it", "cs/Shape.Draw.cs", "Draw",
+         {"cs/Shape.cs:Trim"}},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(callees(b, c.path, c.caller), c.expected);
     }
 }
 

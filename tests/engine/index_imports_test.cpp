@@ -235,3 +235,29 @@ TEST(ImportExtraction, BindingsOfEachForm) {
         EXPECT_EQ(with_names, extract_imports(c.text, c.language));
     }
 }
+
+TEST(ImportExtraction, JavaPackageDeclaration) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string package;
+    } cases[] = {
+        {"after a licence comment", "/*\n * The package x of y.\n */\npackage org.acme.util;\n\nimport java.util.List;\n",
+         "org.acme.util"},
+        {"blanks and a trailing comment", "\tpackage  a.b ; // the package\r\n", "a.b"},
+        {"no package: the unnamed one", "import java.util.List;\nclass A {}\n", ""},
+        {"a line without its semicolon is none", "package a.b\nclass A {}\n", ""},
+        {"a word beginning with package is none", "packages a;\n", ""},
+        {"a name cut at a dot is none", "package a.;\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportNames names;
+        extract_imports(c.text, IndexLanguage::Java, &names);
+        EXPECT_EQ(names.package, c.package);
+    }
+    // Only Java and Go files have a package here.
+    ImportNames kotlin;
+    extract_imports("package a.b\n", IndexLanguage::Kotlin, &kotlin);
+    EXPECT_EQ(kotlin.package, "");
+}

@@ -203,7 +203,8 @@ def decode_cache(repo):
                 "named_properties": r.list(lambda: (r.text(), r.text(), r.text())),
                 # A function of an object defined inside a function: its position, the lines of
                 # that function, and whether the object is a literal a variable declared there holds.
-                "object_scopes": r.list(lambda: (r.uint(), r.uint(), r.uint(), bool(r.take(1)[0])))}
+                "object_scopes": r.list(lambda: (r.uint(), r.uint(), r.uint(), bool(r.take(1)[0]))),
+                "partial_types": r.list(lambda: (r.uint(), r.text()))}
     head["entries"] = r.list(entry)
     assert r.pos == len(r.data)
     return head
@@ -252,7 +253,8 @@ def test_cache_layout(tmp_path):
     entry = next(e for e in cache["entries"] if e["content_hash"] == lib["content_hash"])
     assert entry["qualifiers"] == [(names.index("get"), ["S"], 0)]
     assert entry["trait_opened"] == [] and entry["c_linkage"] == []
-    assert all(e["named_properties"] == [] and e["object_scopes"] == [] for e in cache["entries"])
+    assert all(e["named_properties"] == [] and e["object_scopes"] == [] and e["partial_types"] == []
+               for e in cache["entries"])
     # An object literal's properties that name functions, by object, then key; the functions of
     # objects defined inside a function (a literal a variable holds there, a member a wrapper adds).
     objects = tmp_path / "objects"
@@ -319,6 +321,33 @@ def test_c_linkage_edits_reach_the_graph(tmp_path):
     write_files(repo, {"yyscript.c": "\nvoid yyparse(void) {\n  script_exp_integer(1);\n}\n"})
     tarvelline.build_index(str(repo), incremental=True)
     assert call_edges(repo) == [("yyparse", "script_exp_integer")]
+
+
+def test_package_and_partial_type_edits_reach_the_graph(tmp_path):
+    # A Java class of the caller's package is in view in another folder, by its package declaration;
+    # a private C# method is visible in every file that declares a part of its partial class.
+    repo = tmp_path / "repo"
+    util = "package {};\npublic class Util {{\n  public static void same() {{}}\n}}\n"
+    write_files(repo, {"main/p/Util.java": util.format("p"),
+                       "main/q/Other.java": "package q;\npublic class Other {\n  private static void same() {}\n}\n",
+                       "extra/p/Use.java": "package p;\nimport q.Other;\nclass Use {\n  void run() { Util.same(); }\n}\n"})
+    tarvelline.build_index(str(repo))
+    check_edits_reach_the_graph(repo, "main/p/Util.java", [(util.format("r"), False), (util.format("p"), True)],
+                                ("run", "same"))
+    assert sorted(e["package"] for e in decode_cache(repo)["entries"]) == ["p", "p", "q"]
+
+    forms = tmp_path / "forms"
+    designer = "namespace {}\n{{\n    {}class Form1\n    {{\n        private void InitializeComponent() {{}}\n    }}\n}}\n"
+    write_files(forms, {"Form1.cs": "namespace App\n{\n    public partial class Form1\n    {\n"
+                                    "        public Form1() { InitializeComponent(); }\n    }\n}\n",
+                        "Form1.Designer.cs": designer.format("App", "partial ")})
+    tarvelline.build_index(str(forms))
+    assert call_edges(forms) == [("Form1", "InitializeComponent")]
+    check_edits_reach_the_graph(forms, "Form1.Designer.cs", [(designer.format("Legacy", "partial "), False),
+                                                             (designer.format("App", ""), False),
+                                                             (designer.format("App", "partial "), True)],
+                                ("Form1", "InitializeComponent"))
+    assert sorted(e["partial_types"] for e in decode_cache(forms)["entries"]) == [[(0, "App.Form1")]] * 2
 
 
 def test_a_fifo_or_link_at_the_cache_name(tmp_path):

@@ -362,6 +362,29 @@ std::string go_package_name(std::string_view text) {
     return {};
 }
 
+// The dotted name of a Java file's package declaration (`package a.b;`):
+// the first line that starts with "package", a blank and a name followed by
+// ";" (and maybe a comment); empty for a file of the unnamed package.
+std::string java_package_name(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) feed = text.size();
+        const std::string_view line = text::trim_start_white_space(text.substr(start, feed - start));
+        start = feed + 1;
+        if (!line.starts_with("package") || line.size() <= 7 || !text::is_ascii_white_space(line[7])) continue;
+        const std::string_view rest = text::trim_start_white_space(line.substr(7));
+        std::size_t end = 0;
+        while (end < rest.size() && (text::is_name_byte(rest[end]) || rest[end] == '.')) ++end;
+        const std::string_view name = rest.substr(0, end);
+        if (text::trim_start_white_space(rest.substr(end)).starts_with(';') && !name.empty() && name.front() != '.' &&
+            name.back() != '.') {
+            return std::string(name);
+        }
+    }
+    return {};
+}
+
 // One path of a use tree, and the name it is bound to after "as" (empty when
 // none is written).
 struct UsePath {
@@ -759,6 +782,7 @@ std::vector<Import> extract_imports(std::string_view text, IndexLanguage languag
     const LanguagePlan* plan = plan_for(language);
     if (!plan) return {};
     if (names && language == IndexLanguage::Go) names->package = go_package_name(text);
+    if (names && language == IndexLanguage::Java) names->package = java_package_name(text);
     return Extraction(text, *plan, names).run();
 }
 

@@ -42,7 +42,9 @@ struct ImportBinding {
 // What a file's import statements bind, beside their records.
 struct ImportNames {
     std::vector<ImportBinding> bindings;  // by record position, item, name, then imported name; each once
-    std::string package;                  // Go: the name of the file's package clause; else empty
+    // Go: the name of the file's package clause; Java: the dotted name of
+    // its package declaration; else empty.
+    std::string package;
 
     friend bool operator==(const ImportNames&, const ImportNames&) = default;
 };

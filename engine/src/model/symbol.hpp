@@ -103,6 +103,11 @@ struct Symbol {
     // written with `extern "C"` or in an `extern "C"` block, neither members
     // nor static. Not serialised.
     bool c_linkage = false;
+    // C# classes, structs and interfaces declared `partial`: the type's full
+    // name (its namespaces and the types around it, dot-separated, a generic
+    // one's name followed by "`" and its number of type parameters), which
+    // every part of the type has. Empty elsewhere; not serialised.
+    std::string partial_type;
     // Byte offsets of the definition in the parsed text, the end exclusive;
     // both 0 when unknown. They let a view of a very long line keep the
     // symbol's own bytes (text/line_excerpt.hpp).

@@ -24,6 +24,7 @@ struct NodeDetails {
     model::Visibility visibility = model::Visibility::Public;
     bool opened_by_trait = false;
     bool c_linkage = false;
+    std::string partial_type;
     std::optional<std::optional<std::string>> parent;
     std::optional<details::CallList> calls;
     std::optional<Inheritance> inheritance;
@@ -90,6 +91,7 @@ void copy_into(model::Symbol& symbol, NodeDetails& node, const DetailContext& co
     // A member keeps C++ linkage, `A::f` written out of its class as well.
     symbol.c_linkage = symbol.kind == model::SymbolKind::Function && node.c_linkage &&
                        symbol.qualifiers.size() == symbol.module_qualifiers;
+    symbol.partial_type = takes_bases(symbol) ? hand_over(node.partial_type, last) : std::string();
 }
 
 // The language whose grammar (or its dense copy) built the node's tree; F#
@@ -126,6 +128,8 @@ void fill_from(model::Symbol& symbol, TSNode definition, NodeDetails& node, bool
         // A static function has no linkage a C file could name.
         node.c_linkage = context.language() == Language::Cpp && node.visibility != model::Visibility::Private &&
                          details::has_c_linkage(definition, context);
+        // Only the call graph reads it, for the private members of the type's parts.
+        node.partial_type = details::partial_type_of(definition, context);
     }
     if (is_method(symbol) && !node.parent) node.parent = details::parent_name_of(definition, context);
     if (takes_calls(symbol) && !node.calls) node.calls = details::calls_of(definition, context);

@@ -245,11 +245,22 @@ bool caller_names(const CallTables& tables, Caller& caller, std::string_view typ
     return std::find(own.begin(), own.end(), type) != own.end();
 }
 
+// Whether files `a` and `b` are of one package, whose types need no import:
+// both declare the same Java package (a test under src/test/java shares the
+// package of its class under src/main/java), or where either declares none
+// (Kotlin and C# files declare none here), both lie in one folder.
+bool same_package(const CallTables& tables, const IndexFile& a, const IndexFile& b) {
+    const std::string_view declared_a = tables.derived[a.id].import_names.package;
+    const std::string_view declared_b = tables.derived[b.id].import_names.package;
+    if (!declared_a.empty() && !declared_b.empty()) return declared_a == declared_b;
+    return import_paths::folder_of(a.path) == import_paths::folder_of(b.path);
+}
+
 // Whether the caller has in view the type `type` that `candidate` is a
 // member of: its file is one the caller's file has in view
-// (file_in_view); in Java, Kotlin and C# one of the caller's package (its
-// folder), whose types need no import; in Rust the file imports the type by
-// name, maybe through a re-export (`use clap::Arg;`).
+// (file_in_view); in Java, Kotlin and C# one of the caller's package
+// (same_package), whose types need no import; in Rust the file imports the
+// type by name, maybe through a re-export (`use clap::Arg;`).
 bool type_in_view(const CallTables& tables, const Caller& caller, std::uint32_t candidate, std::string_view type,
                   std::span<const std::uint32_t> preferred) {
     const IndexFile& own = caller.file.file;
@@ -258,8 +269,7 @@ bool type_in_view(const CallTables& tables, const Caller& caller, std::uint32_t 
     switch (own.language) {
         case IndexLanguage::Java:
         case IndexLanguage::Kotlin:
-        case IndexLanguage::CSharp:
-            return import_paths::folder_of(own.path) == import_paths::folder_of(target.path);
+        case IndexLanguage::CSharp: return same_package(tables, own, target);
         case IndexLanguage::Rust: {
             const std::vector<std::string_view>& types = caller.file.imported_types;
             return std::binary_search(types.begin(), types.end(), type);

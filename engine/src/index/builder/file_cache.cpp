@@ -74,6 +74,11 @@ void encode_derivations(Writer& out, const FileDerivations& derived) {
         out.uint(entry.scope.end_line);
         out.boolean(entry.scope.local);
     }
+    out.uint(derived.partial_types.size());
+    for (const PartialType& type : derived.partial_types) {
+        out.uint(type.symbol);
+        out.text(type.name);
+    }
 }
 
 std::string_view hash_bytes(const ContentHash& hash) {
@@ -152,6 +157,12 @@ CachedFile decode_entry(Reader& in) {
         entry.scope.end_line = r.u32();
         entry.scope.local = r.boolean();
         return entry;
+    });
+    entry.derived.partial_types = decode_list<PartialType>(in, 2, [](Reader& r) {
+        PartialType type;
+        type.symbol = r.u32();
+        type.name = r.text();
+        return type;
     });
     return entry;
 }

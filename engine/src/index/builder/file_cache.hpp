@@ -42,7 +42,8 @@
 //     list        import bindings: name text, uint import position, uint
 //                 item position (4294967295 for the whole module), text
 //                 the exported name bound (empty for a module)
-//     text        Go package name
+//     text        package name: Go's package clause, Java's package
+//                 declaration (dotted)
 //     list        Rust functions a trait opens: uint symbol position
 //     list        C++ functions with C language linkage: uint symbol position
 //     list        JavaScript and TypeScript object properties named by plain
@@ -51,6 +52,8 @@
 //                 inside a function: uint symbol position, uint first and
 //                 uint last line of that function, bool whether the object is
 //                 a literal a variable declared there holds
+//     list        C# types declared partial: uint symbol position, text
+//                 full name
 namespace tarvelline::index {
 
 struct IndexedFileData;

@@ -51,6 +51,15 @@ struct ReferenceWords {
     friend bool operator==(const ReferenceWords&, const ReferenceWords&) = default;
 };
 
+// A C# type declared `partial`: its position among the file's symbols and
+// its full name (model::Symbol::partial_type).
+struct PartialType {
+    std::uint32_t symbol = 0;
+    std::string name;
+
+    friend bool operator==(const PartialType&, const PartialType&) = default;
+};
+
 // What the graph needs of one file beyond its index records. Symbol numbers
 // are positions among the file's own symbols, so a file's derivations do not
 // depend on where it falls in the index.
@@ -67,6 +76,7 @@ struct FileDerivations {
     // JavaScript and TypeScript functions whose object is defined inside a
     // function, ascending.
     std::vector<MemberObjectScope> object_scopes;
+    std::vector<PartialType> partial_types;  // C# types declared `partial`, in order
 };
 
 // The reference words of `text`, a file of `language` whose symbols (in

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+
+#include "index/builder/parse_files.hpp"
 
 namespace tarvelline::index {
 namespace {
 
 constexpr std::uint32_t kNoCrate = UINT32_MAX;
+constexpr std::uint32_t kNoType = UINT32_MAX;
 
 bool is_function(const IndexSymbol& symbol) {
     return symbol.kind == IndexSymbolKind::Function || symbol.kind == IndexSymbolKind::Method;
@@ -21,6 +26,9 @@ MemberVisibility::MemberVisibility(const SymbolIndex& index, std::span<const Fil
                                    std::span<const std::uint32_t> rust_targets)
     : index_(index), rust_targets_(rust_targets), scopes_(index.symbols.size(), Scope::Open) {
     std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> narrowed;
+    std::unordered_map<std::string_view, std::uint32_t, KeyedTextHash, std::equal_to<>> type_numbers;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> own_types;  // (symbol, number) of one file's partial types
+    std::vector<std::uint32_t> open_types;
     for (const IndexFile& file : index.files) {
         const bool rust = file.language == IndexLanguage::Rust && file.id < rust_targets.size() &&
                           rust_targets[file.id] != kNoCrate;
@@ -30,14 +38,41 @@ MemberVisibility::MemberVisibility(const SymbolIndex& index, std::span<const Fil
         const std::span<const std::uint32_t> opened =
             file.id < derived.size() ? std::span<const std::uint32_t>(derived[file.id].trait_opened)
                                      : std::span<const std::uint32_t>();
+        own_types.clear();
+        if (file.language == IndexLanguage::CSharp && file.id < derived.size()) {
+            for (const PartialType& type : derived[file.id].partial_types) {
+                const auto number =
+                    type_numbers.try_emplace(type.name, static_cast<std::uint32_t>(type_numbers.size())).first->second;
+                own_types.emplace_back(file.symbols_start + type.symbol, number);
+                file_types_.emplace_back(file.id, number);
+            }
+            std::sort(own_types.begin(), own_types.end());
+        }
+        open_types.clear();
         for (std::uint32_t id = file.symbols_start; id < file.symbols_end && id < index.symbols.size(); ++id) {
             const IndexSymbol& symbol = index.symbols[id];
+            // The types whose lines hold this symbol's start, innermost last (symbols come in text order).
+            while (!open_types.empty() && index.symbols[open_types.back()].span.end_line < symbol.span.start_line) {
+                open_types.pop_back();
+            }
+            const std::uint32_t innermost = open_types.empty() ? kNoType : open_types.back();
+            if (!own_types.empty() && is_container_kind(symbol.kind)) open_types.push_back(id);
             if (!is_function(symbol) || symbol.visibility != Visibility::Private) continue;
             if (rust && std::binary_search(opened.begin(), opened.end(), id - file.symbols_start)) continue;
             scopes_[id] = rust ? Scope::Crate : Scope::File;
             narrowed.insert(symbol.name);
+            // A method written directly in a partial type (not in a struct or
+            // interface inside it, which its parent does not tell) is private
+            // to the type, whose parts the files declaring them share.
+            if (!symbol.parent || *symbol.parent != innermost) continue;
+            const auto type = std::lower_bound(own_types.begin(), own_types.end(), std::pair(innermost, 0u));
+            if (type == own_types.end() || type->first != innermost) continue;
+            scopes_[id] = Scope::PartialType;
+            member_types_.emplace_back(id, type->second);
         }
     }
+    std::sort(file_types_.begin(), file_types_.end());
+    file_types_.erase(std::unique(file_types_.begin(), file_types_.end()), file_types_.end());
     if (narrowed.empty()) return;
     name_narrowed_.resize(index.symbols.size());
     for (const IndexSymbol& symbol : index.symbols) name_narrowed_[symbol.id] = narrowed.contains(symbol.name);
@@ -48,6 +83,11 @@ bool MemberVisibility::shows(std::uint32_t symbol, std::uint32_t caller_file) co
     switch (scopes_[symbol]) {
         case Scope::Open: return true;
         case Scope::File: return file == caller_file;
+        case Scope::PartialType: {
+            if (file == caller_file) return true;
+            const auto member = std::lower_bound(member_types_.begin(), member_types_.end(), std::pair(symbol, 0u));
+            return std::binary_search(file_types_.begin(), file_types_.end(), std::pair(caller_file, member->second));
+        }
         case Scope::Crate:
             return caller_file < rust_targets_.size() && rust_targets_[caller_file] == rust_targets_[file];
     }

@@ -14,8 +14,10 @@ namespace tarvelline::index {
 // function or method without `pub` only callers of its own crate target
 // (a trait's functions, and those of an impl of a trait, are as open as the
 // trait); a `private` Java, Kotlin or C# function or method only callers of
-// its own file. Every other symbol is open to every caller. The call graph
-// drops the hidden ones from a call's candidates before it picks among them.
+// its own file, and a C# method of a `partial` type callers of every file
+// that declares a part of that type (FileDerivations::partial_types). Every
+// other symbol is open to every caller. The call graph drops the hidden ones
+// from a call's candidates before it picks among them.
 //
 // Read-only after construction: many workers may ask at once.
 class MemberVisibility {
@@ -33,7 +35,7 @@ public:
                                            std::vector<std::uint32_t>& kept) const;
 
 private:
-    enum class Scope : std::uint8_t { Open, Crate, File };
+    enum class Scope : std::uint8_t { Open, Crate, File, PartialType };
 
     bool shows(std::uint32_t symbol, std::uint32_t caller_file) const;
 
@@ -41,6 +43,10 @@ private:
     std::span<const std::uint32_t> rust_targets_;
     std::vector<Scope> scopes_;          // per symbol
     std::vector<bool> name_narrowed_;    // per symbol: whether a symbol of its name has a scope that is not Open
+    // Each partial type's full name numbered once: (symbol of Scope::PartialType,
+    // its type's number) and (file, number of a type it declares a part of), sorted.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> member_types_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> file_types_;
 };
 
 // Whether `callee` is called on Python's `self` or `cls` (the caller's own

@@ -46,6 +46,7 @@ void take_symbols(std::vector<model::Symbol>&& extracted, IndexedFileData& data)
         if (from.opened_by_trait) data.derived.trait_opened.push_back(id);
         if (from.c_linkage) data.derived.c_linkage.push_back(id);
         if (!from.object_scope.at_top_level()) data.derived.object_scopes.push_back({id, from.object_scope});
+        if (!from.partial_type.empty()) data.derived.partial_types.push_back({id, std::move(from.partial_type)});
         data.symbols.push_back(std::move(symbol));
     }
     for (const IndexSymbol& symbol : data.symbols) {

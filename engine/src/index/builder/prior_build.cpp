@@ -31,6 +31,9 @@ bool positions_in_range(const FileDerivations& derived, std::size_t symbols, std
     for (const MemberObjectScope& entry : derived.object_scopes) {
         if (entry.symbol >= symbols) return false;
     }
+    for (const PartialType& type : derived.partial_types) {
+        if (type.symbol >= symbols) return false;
+    }
     for (const ImportBinding& binding : derived.import_names.bindings) {
         if (binding.import >= imports.size()) return false;
         if (binding.item != ImportBinding::kWholeModule && binding.item >= imports[binding.import].items.size()) {

@@ -24,6 +24,9 @@ bool opened_by_trait(TSNode definition, DetailContext& context);
 // C++: whether the nearest linkage specification around a definition, within
 // its namespaces, is `extern "C"` (c_linkage_set_by).
 bool has_c_linkage(TSNode definition, DetailContext& context);
+// C#: the full name of a class, struct, interface or record declared
+// `partial` (model::Symbol::partial_type); empty for any other definition.
+std::string partial_type_of(TSNode definition, DetailContext& context);
 // The list is the context's (see DetailContext::names_of).
 CallList calls_of(TSNode definition, DetailContext& context);
 Inheritance inheritance_of(TSNode definition, DetailContext& context);

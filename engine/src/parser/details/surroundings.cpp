@@ -264,6 +264,7 @@ Surroundings Surroundings::survey(TSNode root, const std::vector<TSNode>& defini
                 entry.object_scope = object_scope_of(node, path, context);
             }
             entry.c_linkage = frames.back().c_linkage;
+            entry.depth = static_cast<std::uint32_t>(frames.size());
             result.entries_.emplace_back(node.id, entry);
         }
         if (holds_a_definition(node, wanted_node) && ts_tree_cursor_goto_first_child(cursor)) {

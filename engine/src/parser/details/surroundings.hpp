@@ -47,6 +47,8 @@ public:
         // C++: whether the nearest ancestor that sets a linkage
         // (c_linkage_set_by) gives C linkage.
         bool c_linkage = false;
+        // How many nodes lie above it, the root counted.
+        std::uint32_t depth = 0;
     };
 
     // Walks from `root` into every node that spans one of `definitions`.
