@@ -1,6 +1,8 @@
 #pragma once
 #include <Python.h>
 
+#include <cxxabi.h>
+
 #include <exception>
 
 #include "frame/errors.hpp"
@@ -25,13 +27,17 @@ void release_later(PyObject* object);
 void set_error_from_current_exception() noexcept;
 
 // Every entry point runs its body through this: the body returns an owned
-// reference, or throws one of the errors of errors.hpp; nothing else escapes.
+// reference, or throws one of the errors of errors.hpp; nothing else escapes
+// but the unwind that ends a thread whose interpreter is finalising (see
+// without_interpreter_lock), which passes through untouched.
 template <class Body>
-PyObject* guarded_call(Body&& body) noexcept {
+PyObject* guarded_call(Body&& body) {
     CallScope scope;
     try {
         Ref result = body();
         return result.release();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         set_error_from_current_exception();
         return nullptr;
