@@ -301,6 +301,48 @@ def test_a_killed_caller_leaves_no_git_behind_whatever_it_did_to_its_descriptors
         end_everything(caller, repo)
 
 
+# A first git call made while no descriptor can be had for the watcher's pipe
+# (its ends sit at 10 or above) runs without one; the next call, with
+# descriptors free again, starts it: (the shortage, its end).
+DESCRIPTOR_SHORTAGES = {
+    "limit-of-eleven": ("resource.setrlimit(resource.RLIMIT_NOFILE, (11, hard))",
+                        "resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))"),
+    "all-descriptors-taken": ("""
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(soft, 256), hard))
+held = []
+while True:
+    try:
+        held.append(os.open("/dev/null", os.O_RDONLY))
+    except OSError:
+        break
+""", "os.closerange(held[0], held[-1] + 1)\nresource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))"),
+}
+
+
+@pytest.mark.parametrize("shortage", DESCRIPTOR_SHORTAGES)
+def test_a_descriptor_shortage_at_the_first_git_call_does_not_disarm_the_watcher(tmp_path, shortage):
+    repo, _ = waiting_repo(tmp_path, "root")
+    take, give_back = DESCRIPTOR_SHORTAGES[shortage]
+    caller = start_caller(f"""
+import resource
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+{take}
+try:
+    tarvelline.GitRepo(repo).current_commit()
+except tarvelline.TarvellineError:
+    pass
+{give_back}
+print("ready", flush=True)
+tarvelline.GitRepo(repo).status()
+""", repo, tmp_path)
+    try:
+        assert caller.stdout.readline() == "ready\n", caller.communicate(timeout=5)[0]
+        assert git_waits(repo, 1)
+        kill_and_expect_no_git_left(caller, repo)
+    finally:
+        end_everything(caller, repo)
+
+
 @pytest.fixture
 def hanging_shell(tmp_path):
     """A launcher under which /bin/sh never exits (a private mount namespace with
