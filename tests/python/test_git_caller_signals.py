@@ -199,6 +199,36 @@ def test_a_killed_caller_leaves_no_git_behind(tmp_path, where, killed):
         end_everything(caller, repo)
 
 
+def test_a_program_that_ends_while_daemon_threads_wait_on_git_exits_and_leaves_no_git(tmp_path):
+    # A standard output slow to flush keeps the program ending (the interpreter flushes
+    # it once finalisation has begun) while its threads, waiting on git, ask for the
+    # interpreter lock back every 50 ms: the interpreter ends them there, and their git
+    # runs end with them.
+    repo, _ = waiting_repo(tmp_path, "root")
+    go = tmp_path / "go"
+    caller = start_caller(f"""
+import threading
+class SlowToFlush:
+    def write(self, text):
+        return len(text)
+    def flush(self, sleep=time.sleep):
+        sleep(0.5)
+for _ in range(3):
+    threading.Thread(target=lambda: tarvelline.GitRepo(repo).status(), daemon=True).start()
+while not os.path.exists({str(go)!r}):
+    time.sleep(0.01)
+sys.stdout = SlowToFlush()
+""", repo, tmp_path)
+    try:
+        assert git_waits(repo, 3)
+        go.touch()
+        output = caller.communicate(timeout=30)[0]
+        assert caller.returncode == 0, (caller.returncode, output)
+        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+    finally:
+        end_everything(caller, repo)
+
+
 def test_a_forked_child_does_not_keep_its_parents_git_alive(tmp_path):
     # The parent's first call starts what ends its git runs when it dies; a child
     # forked afterwards, still alive, must not hold that back.
