@@ -80,28 +80,39 @@ while min(finished) < 1 and time.monotonic() < deadline:
 {end}
 """
 
-RUNS = 20           # programs that return from the main thread: each must exit with 0
-EXITS = 4           # programs that call sys.exit(3): each must exit with 3
+# How each program ends, the status it must exit with, and how many programs end so. The
+# interpreter flushes standard output once finalisation has begun: one slow to flush keeps the
+# program ending long enough for every thread to ask for the lock back meanwhile.
+SLOW_TO_FLUSH = """
+class SlowToFlush:
+    def write(self, text):
+        return len(text)
+    def flush(self, sleep=time.sleep):
+        sleep(0.5)
+sys.stdout = SlowToFlush()
+"""
+ENDINGS = [("", 0, 20), ("sys.exit(3)", 3, 4), (SLOW_TO_FLUSH, 0, 4)]
 
 
 def run_programs(root, calls):
+    """The status and standard error of each program, by ending."""
     def run(end):
         code = PROGRAM.format(path=sys.path, root=str(root), calls=", ".join(f"lambda: {c}" for c in calls), end=end)
         done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
         return done.returncode, done.stderr[-2000:]
 
-    ends = [""] * RUNS + ["sys.exit(3)"] * EXITS
+    ends = [end for end, _, count in ENDINGS for _ in range(count)]
     with concurrent.futures.ThreadPoolExecutor(len(ends)) as pool:
-        return list(pool.map(run, ends))
+        outcomes = iter(list(pool.map(run, ends)))
+    return [[next(outcomes) for _ in range(count)] for _, _, count in ENDINGS]
 
 
 @pytest.mark.parametrize("kind", CALLS)
 def test_a_program_ends_while_daemon_threads_are_inside_calls(root, kind):
-    outcomes = run_programs(root, CALLS[kind])
-    returned = [code for code, _ in outcomes[:RUNS]]
-    exited = [code for code, _ in outcomes[RUNS:]]
-    failures = [err for code, err in outcomes if code not in (0, 3)]
-    assert returned == [0] * RUNS and exited == [3] * EXITS, (returned, exited, failures[:1])
+    by_ending = run_programs(root, CALLS[kind])
+    statuses = [[code for code, _ in outcomes] for outcomes in by_ending]
+    failures = [err for (_, status, _), outcomes in zip(ENDINGS, by_ending) for code, err in outcomes if code != status]
+    assert statuses == [[status] * count for _, status, count in ENDINGS], (statuses, failures[:1])
     # The files the threads were publishing when their programs ended are whole.
     status = tarvelline.index_status(str(root))
     assert status["exists"] and status["file_count"] == 12, status
