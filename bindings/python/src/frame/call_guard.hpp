@@ -1,8 +1,6 @@
 #pragma once
 #include <Python.h>
 
-#include <cxxabi.h>
-
 #include <exception>
 
 #include "frame/errors.hpp"
@@ -36,9 +34,8 @@ PyObject* guarded_call(Body&& body) {
     try {
         Ref result = body();
         return result.release();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (!std::current_exception()) throw;  // no C++ exception: the unwind that ends the thread
         set_error_from_current_exception();
         return nullptr;
     }

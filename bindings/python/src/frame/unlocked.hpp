@@ -1,8 +1,6 @@
 #pragma once
 #include <Python.h>
 
-#include <cxxabi.h>
-
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -18,7 +16,7 @@ class UnlockedOutcome {
 
 public:
     // Runs `work`. The unwind that ends a thread (see without_interpreter_lock)
-    // is no outcome: it passes on.
+    // is no outcome: it is no C++ exception, has no exception_ptr, and passes on.
     template <class Work>
     explicit UnlockedOutcome(Work&& work) {
         try {
@@ -27,10 +25,9 @@ public:
             } else {
                 value_.emplace(std::forward<Work>(work)());
             }
-        } catch (abi::__forced_unwind&) {
-            throw;
         } catch (...) {
             thrown_ = std::current_exception();
+            if (!thrown_) throw;
         }
     }
 
@@ -55,9 +52,10 @@ private:
 // unwinds its stack with a forced unwind that has to reach the thread's start.
 // So the lock is asked for on the ordinary way out, never from a destructor (a
 // destructor may not throw, and the thread would abort); every frame on the way
-// out lets that unwind pass (a catch-all rethrows it, see guarded_call); and
-// since the lock is not held then, nothing on that way may touch a Python
-// object: the caller owns no object reference across this call.
+// out lets that unwind pass (it is no C++ exception, and a catch-all rethrows
+// what has no exception_ptr, see guarded_call); and since the lock is not held
+// then, nothing on that way may touch a Python object: the caller owns no
+// object reference across this call.
 template <class Work>
 auto without_interpreter_lock(Work&& work) {
     PyThreadState* const thread = PyEval_SaveThread();
