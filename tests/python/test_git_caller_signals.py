@@ -199,6 +199,36 @@ def test_a_killed_caller_leaves_no_git_behind(tmp_path, where, killed):
         end_everything(caller, repo)
 
 
+def test_a_program_that_ends_while_daemon_threads_wait_on_git_exits_and_leaves_no_git(tmp_path):
+    # A standard output slow to flush keeps the program ending (the interpreter flushes
+    # it once finalisation has begun) while its threads, waiting on git, ask for the
+    # interpreter lock back every 50 ms: the interpreter ends them there, and their git
+    # runs end with them.
+    repo, _ = waiting_repo(tmp_path, "root")
+    go = tmp_path / "go"
+    caller = start_caller(f"""
+import threading
+class SlowToFlush:
+    def write(self, text):
+        return len(text)
+    def flush(self, sleep=time.sleep):
+        sleep(0.5)
+for _ in range(3):
+    threading.Thread(target=lambda: tarvelline.GitRepo(repo).status(), daemon=True).start()
+while not os.path.exists({str(go)!r}):
+    time.sleep(0.01)
+sys.stdout = SlowToFlush()
+""", repo, tmp_path)
+    try:
+        assert git_waits(repo, 3)
+        go.touch()
+        output = caller.communicate(timeout=30)[0]
+        assert caller.returncode == 0, (caller.returncode, output)
+        assert wait_for(lambda: not live_processes_in(repo), 2), live_processes_in(repo)
+    finally:
+        end_everything(caller, repo)
+
+
 def test_a_forked_child_does_not_keep_its_parents_git_alive(tmp_path):
     # The parent's first call starts what ends its git runs when it dies; a child
     # forked afterwards, still alive, must not hold that back.
@@ -296,6 +326,48 @@ def test_a_killed_caller_leaves_no_git_behind_whatever_it_did_to_its_descriptors
     caller = start_caller(CALLER_AROUND_A_CHANGE.format(change=code, failed=str(failed)), repo, tmp_path, launcher)
     try:
         assert git_waits(repo, 1), failed.read_text() if failed.exists() else caller.communicate(timeout=5)[0]
+        kill_and_expect_no_git_left(caller, repo)
+    finally:
+        end_everything(caller, repo)
+
+
+# A first git call made while no descriptor can be had for the watcher's pipe
+# (its ends sit at 10 or above) runs without one; the next call, with
+# descriptors free again, starts it: (the shortage, its end).
+DESCRIPTOR_SHORTAGES = {
+    "limit-of-eleven": ("resource.setrlimit(resource.RLIMIT_NOFILE, (11, hard))",
+                        "resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))"),
+    "all-descriptors-taken": ("""
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(soft, 256), hard))
+held = []
+while True:
+    try:
+        held.append(os.open("/dev/null", os.O_RDONLY))
+    except OSError:
+        break
+""", "os.closerange(held[0], held[-1] + 1)\nresource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))"),
+}
+
+
+@pytest.mark.parametrize("shortage", DESCRIPTOR_SHORTAGES)
+def test_a_descriptor_shortage_at_the_first_git_call_does_not_disarm_the_watcher(tmp_path, shortage):
+    repo, _ = waiting_repo(tmp_path, "root")
+    take, give_back = DESCRIPTOR_SHORTAGES[shortage]
+    caller = start_caller(f"""
+import resource
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+{take}
+try:
+    tarvelline.GitRepo(repo).current_commit()
+except tarvelline.TarvellineError:
+    pass
+{give_back}
+print("ready", flush=True)
+tarvelline.GitRepo(repo).status()
+""", repo, tmp_path)
+    try:
+        assert caller.stdout.readline() == "ready\n", caller.communicate(timeout=5)[0]
+        assert git_waits(repo, 1)
         kill_and_expect_no_git_left(caller, repo)
     finally:
         end_everything(caller, repo)

@@ -746,17 +746,18 @@ def test_no_index_reads_nothing_outside_the_repository(history, tmp_path):
 
 # --- argument conversion -----------------------------------------------------------------
 
-OUT_OF_RANGE = "out of range integral type conversion attempted"
+COUNT_OUT_OF_RANGE = "argument 'count': out of range, must be from 0 to 18446744073709551615"
+DAYS_OUT_OF_RANGE = "argument 'days': out of range, must be from 0 to 4294967295"
 
 # (call, exception type, message or None); none of them may start git.
 ARGUMENT_ERRORS = [
-    (lambda r: r.log(-1), OverflowError, None),
-    (lambda r: r.log(2**64), OverflowError, None),
-    (lambda r: r.log(count=-(2**70)), OverflowError, None),
-    (lambda r: r.file_log("p", -1), OverflowError, None),
-    (lambda r: r.file_log("p", count=2**64), OverflowError, None),
-    (lambda r: r.file_change_frequency("p", -1), OverflowError, OUT_OF_RANGE),
-    (lambda r: r.file_change_frequency("p", days=2**32), OverflowError, OUT_OF_RANGE),
+    (lambda r: r.log(-1), OverflowError, COUNT_OUT_OF_RANGE),
+    (lambda r: r.log(2**64), OverflowError, COUNT_OUT_OF_RANGE),
+    (lambda r: r.log(count=-(2**70)), OverflowError, COUNT_OUT_OF_RANGE),
+    (lambda r: r.file_log("p", -1), OverflowError, COUNT_OUT_OF_RANGE),
+    (lambda r: r.file_log("p", count=2**64), OverflowError, COUNT_OUT_OF_RANGE),
+    (lambda r: r.file_change_frequency("p", -1), OverflowError, DAYS_OUT_OF_RANGE),
+    (lambda r: r.file_change_frequency("p", days=2**32), OverflowError, DAYS_OUT_OF_RANGE),
     (lambda r: r.log("10"), TypeError, "argument 'count': "),
     (lambda r: r.log(1.5), TypeError, "argument 'count': "),
     (lambda r: r.log(None), TypeError, "argument 'count': "),
@@ -785,7 +786,7 @@ def test_argument_errors_start_no_git(fake_git, call, error, text):
     with pytest.raises(error) as excinfo:
         call(fake_git.open())
     assert type(excinfo.value) is error
-    if text == OUT_OF_RANGE:
+    if error is OverflowError:
         assert str(excinfo.value) == text
     elif text is not None:
         assert str(excinfo.value).startswith(text)

@@ -195,8 +195,10 @@ std::string finish_start(pid_t pid, const StartWatch& watch) {
         state.shell = -1;
         return state.mark;
     }
-    // An interrupted start is tried again by a later call; one that failed is not.
-    let_go(state, stopped == Stopped::Interrupted ? Phase::None : Phase::Failed);
+    // Only a shell that did not finish in time is final: a later call would wait
+    // for one as long. A start that was interrupted or failed (for want of a
+    // descriptor or a process, say) is tried again by the next call.
+    let_go(state, stopped == Stopped::AtDeadline ? Phase::Failed : Phase::None);
     return {};
 }
 
@@ -230,7 +232,9 @@ Found look_or_start() {
     }
     const pid_t shell = spawn_watcher(state);
     if (shell < 0) {
-        let_go(state, Phase::Failed);
+        // No pipe or no shell (no descriptor or process to spare): this call goes
+        // on without a watcher, the next one tries again.
+        let_go(state, Phase::None);
         return {std::string()};
     }
     return {std::nullopt, shell};

@@ -26,8 +26,11 @@ inline constexpr std::chrono::seconds kWatcherStartLimit{2};
 // Starting waits for the shell at most kWatcherStartLimit, asking the calling
 // thread's interruption (current_interruption) meanwhile, as a git run does;
 // calls on other threads meanwhile wait for that start. Empty when no watcher
-// runs: the children then go unmarked. When it could not start, later calls of
-// this process do not try again; when the wait was interrupted, they do.
+// runs: the children then go unmarked. When the shell did not finish within
+// kWatcherStartLimit, later calls of this process do not try again; when the
+// start failed otherwise (no descriptor or process to spare; both ends of the
+// pipe sit at 10 or above, which a descriptor limit of 11 or less forbids) or
+// its wait was interrupted, the next call does.
 std::string caller_mark();
 
 }  // namespace tarvelline::git

@@ -20,7 +20,11 @@ public:
     bool enter() {
         const std::thread::id me = std::this_thread::get_id();
         if (owner_ == me) return false;
-        if (!busy_.try_lock()) without_interpreter_lock([this] { busy_.lock(); });
+        // Held by `busy` until the lock is back: a thread ended on its way back
+        // (see without_interpreter_lock) leaves the gate open.
+        std::unique_lock busy(busy_, std::try_to_lock);
+        if (!busy) without_interpreter_lock([&busy] { busy.lock(); });
+        busy.release();
         owner_ = me;
         return true;
     }

@@ -36,12 +36,13 @@ std::string quoted_list(const std::vector<const char*>& names) {
     return out;
 }
 
-// A TypeError from a converter becomes "argument '<name>': <message>" and keeps
-// the converter's cause; every other error passes unchanged.
+// A TypeError or OverflowError from a converter (a wrong type, a number out of
+// range) becomes the same type with "argument '<name>': <message>" and keeps the
+// converter's cause; every other error passes unchanged.
 [[noreturn]] void argument_error(const char* name) {
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
-    if (type != PyExc_TypeError) {
+    if (type != PyExc_TypeError && type != PyExc_OverflowError) {
         PyErr_Restore(type, value, traceback);
         throw ErrorAlreadySet{};
     }
@@ -51,12 +52,30 @@ std::string quoted_list(const std::vector<const char*>& names) {
     if (!message) throw ErrorAlreadySet{};
     Ref text(PyUnicode_FromFormat("argument '%s': %U", name, message.get()));
     if (!text) throw ErrorAlreadySet{};
-    Ref exception(PyObject_CallFunctionObjArgs(PyExc_TypeError, text.get(), nullptr));
+    Ref exception(PyObject_CallFunctionObjArgs(type, text.get(), nullptr));
     if (!exception) throw ErrorAlreadySet{};
     if (value) {
         if (PyObject* cause = PyException_GetCause(value)) PyException_SetCause(exception.get(), cause);
     }
-    PyErr_SetObject(PyExc_TypeError, exception.get());
+    PyErr_SetObject(type, exception.get());
+    throw ErrorAlreadySet{};
+}
+
+// An integer from 0 to `max`: anything the interpreter turns into an integer
+// through its index protocol. Outside the range, whatever the size of the
+// integer: OverflowError naming the range.
+std::uint64_t to_unsigned(PyObject* o, std::uint64_t max) {
+    Ref index(PyNumber_Index(o));
+    if (!index) throw ErrorAlreadySet{};
+    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw ErrorAlreadySet{};
+        PyErr_Clear();  // negative, or beyond 64 bits
+    } else if (v <= max) {
+        return v;
+    }
+    const std::string msg = "out of range, must be from 0 to " + std::to_string(max);
+    PyErr_SetString(PyExc_OverflowError, msg.c_str());
     throw ErrorAlreadySet{};
 }
 
@@ -100,24 +119,10 @@ bool to_flag(PyObject* o) {
 }
 
 std::uint32_t to_u32(PyObject* o) {
-    Ref index(PyNumber_Index(o));
-    if (!index) throw ErrorAlreadySet{};
-    const long long v = PyLong_AsLongLong(index.get());
-    if (v == -1 && PyErr_Occurred()) throw ErrorAlreadySet{};
-    if (v < 0 || v > static_cast<long long>(std::numeric_limits<std::uint32_t>::max())) {
-        PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
-        throw ErrorAlreadySet{};
-    }
-    return static_cast<std::uint32_t>(v);
+    return static_cast<std::uint32_t>(to_unsigned(o, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::uint64_t to_u64(PyObject* o) {
-    Ref index(PyNumber_Index(o));
-    if (!index) throw ErrorAlreadySet{};
-    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
-    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw ErrorAlreadySet{};
-    return v;
-}
+std::uint64_t to_u64(PyObject* o) { return to_unsigned(o, std::numeric_limits<std::uint64_t>::max()); }
 
 double to_f64(PyObject* o) {
     const double v = PyFloat_AsDouble(o);

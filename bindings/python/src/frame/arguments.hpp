@@ -25,8 +25,10 @@ struct FunctionSpec {
 
 // The matched arguments of one call. Construction matches positional and
 // keyword arguments to the parameters (TypeError on a mismatch); the accessors
-// then convert one slot each. Bodies convert every argument, in parameter
-// order, before doing any work, so the first bad argument is the one reported.
+// then convert one slot each; a failure of the wrong type (TypeError) or a
+// number out of range (OverflowError) says "argument '<name>': " first. Bodies
+// convert every argument, in parameter order, before doing any work, so the
+// first bad argument is the one reported.
 class Arguments {
 public:
     static constexpr std::size_t kMaxParams = 16;
@@ -59,7 +61,8 @@ private:
 };
 
 // Plain converters, usable outside argument matching. On failure each sets the
-// Python error and throws ErrorAlreadySet.
+// Python error and throws ErrorAlreadySet; an integer outside its kind's range,
+// however large, fails with OverflowError "out of range, must be from 0 to <largest>".
 std::string to_text(PyObject* o);
 bool to_flag(PyObject* o);
 std::uint32_t to_u32(PyObject* o);

@@ -25,14 +25,17 @@ void release_later(PyObject* object);
 void set_error_from_current_exception() noexcept;
 
 // Every entry point runs its body through this: the body returns an owned
-// reference, or throws one of the errors of errors.hpp; nothing else escapes.
+// reference, or throws one of the errors of errors.hpp; nothing else escapes
+// but the unwind that ends a thread whose interpreter is finalising (see
+// without_interpreter_lock), which passes through untouched.
 template <class Body>
-PyObject* guarded_call(Body&& body) noexcept {
+PyObject* guarded_call(Body&& body) {
     CallScope scope;
     try {
         Ref result = body();
         return result.release();
     } catch (...) {
+        if (!std::current_exception()) throw;  // no C++ exception: the unwind that ends the thread
         set_error_from_current_exception();
         return nullptr;
     }

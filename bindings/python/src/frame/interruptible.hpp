@@ -1,11 +1,10 @@
 #pragma once
 #include <Python.h>
 
-#include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "frame/errors.hpp"
+#include "frame/unlocked.hpp"
 #include "git/interruption.hpp"
 
 namespace tarvelline::py {
@@ -19,24 +18,22 @@ namespace tarvelline::py {
 // place of the work's result.
 template <class Work>
 auto run_git_unlocked(Work&& work) {
-    std::optional<std::invoke_result_t<Work>> result;
+    PyThreadState* const thread = PyThreadState_Get();
     bool interrupted = false;
-    {
-        struct Reacquire {
-            PyThreadState* state;
-            ~Reacquire() { PyEval_RestoreThread(state); }
-        } reacquire{PyEval_SaveThread()};
+    auto result = without_interpreter_lock([&] {
+        // Taking the lock back here may end the thread as well, from inside a
+        // git run: the run's child group is ended on the way out.
         git::Interruption interruption([&] {
-            PyEval_RestoreThread(reacquire.state);
+            PyEval_RestoreThread(thread);
             interrupted = PyErr_CheckSignals() != 0;
-            reacquire.state = PyEval_SaveThread();
+            PyEval_SaveThread();
             return interrupted;
         });
         const git::InterruptionScope scope(&interruption);
-        result.emplace(std::forward<Work>(work)());
-    }
+        return std::forward<Work>(work)();
+    });
     if (interrupted) throw ErrorAlreadySet{};
-    return std::move(*result);
+    return result;
 }
 
 }  // namespace tarvelline::py
