@@ -12,15 +12,7 @@ import pytest
 
 import tarvelline
 
-ENV = {
-    "GIT_CONFIG_GLOBAL": "/dev/null",
-    "GIT_CONFIG_NOSYSTEM": "1",
-    "GIT_AUTHOR_NAME": "Ada",
-    "GIT_AUTHOR_EMAIL": "ada@example.com",
-    "GIT_COMMITTER_NAME": "Ada",
-    "GIT_COMMITTER_EMAIL": "ada@example.com",
-}
-
+from git_environment import GIT_ENVIRONMENT
 
 @pytest.fixture(scope="module")
 def root(tmp_path_factory):
@@ -33,7 +25,7 @@ def root(tmp_path_factory):
             f"int helper_{i}_{j}(int x) {{\n    int y = x * {j} + {i};\n"
             f"    if (y > 100) return helper_{i}_{max(j - 1, 0)}(y - 1);\n    return y;\n}}\n"
             for j in range(10)))
-    env = dict(os.environ, **ENV)
+    env = dict(os.environ, **GIT_ENVIRONMENT)
     for args in (["init", "-q", "-b", "main"], ["add", "-A"], ["commit", "-q", "-m", "first"]):
         subprocess.run(["git", *args], cwd=root, env=env, check=True, capture_output=True)
     (root / "mod1" / "file1.c").write_text((root / "mod1" / "file1.c").read_text() + "int extra(void) { return 1; }\n")

@@ -14,20 +14,12 @@ import pytest
 import tarvelline
 from tarvelline import GitRepo, TarvellineError
 
-ENV = {
-    "GIT_CONFIG_GLOBAL": "/dev/null",
-    "GIT_CONFIG_NOSYSTEM": "1",
-    "GIT_AUTHOR_NAME": "Ada",
-    "GIT_AUTHOR_EMAIL": "ada@example.com",
-    "GIT_COMMITTER_NAME": "Ada",
-    "GIT_COMMITTER_EMAIL": "ada@example.com",
-    "LC_ALL": "C",
-}
+from git_environment import GIT_ENVIRONMENT
 
 
 @pytest.fixture(autouse=True)
 def fixed_git_environment(monkeypatch):
-    for name, value in ENV.items():
+    for name, value in GIT_ENVIRONMENT.items():
         monkeypatch.setenv(name, value)
     for name in ["GIT_DIR", "GIT_INDEX_FILE", "GIT_WORK_TREE", "GIT_EXTERNAL_DIFF"]:
         monkeypatch.delenv(name, raising=False)

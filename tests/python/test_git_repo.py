@@ -11,6 +11,8 @@ import pytest
 import tarvelline
 from tarvelline import GitRepo, TarvellineError
 
+from git_environment import GIT_ENVIRONMENT
+
 HUNK_KEYS = ["old_start", "old_count", "new_start", "new_count", "header", "lines"]
 COMMIT_KEYS = ["hash", "short_hash", "author", "email", "date", "message"]
 BLAME_KEYS = ["commit", "author", "date", "line_number"]
@@ -21,15 +23,9 @@ FOREIGN_GIT_VARIABLES = ["GIT_DIR", "GIT_INDEX_FILE", "GIT_WORK_TREE", "GIT_OBJE
 
 
 FIXED_GIT_ENVIRONMENT = {
-    "GIT_CONFIG_GLOBAL": "/dev/null",
-    "GIT_CONFIG_NOSYSTEM": "1",
-    "GIT_AUTHOR_NAME": "Ada",
-    "GIT_AUTHOR_EMAIL": "ada@example.com",
-    "GIT_COMMITTER_NAME": "Ada",
-    "GIT_COMMITTER_EMAIL": "ada@example.com",
+    **GIT_ENVIRONMENT,
     "GIT_AUTHOR_DATE": "2001-02-03T04:05:06Z",
     "GIT_COMMITTER_DATE": "2001-02-03T04:05:06Z",
-    "LC_ALL": "C",
 }
 
 
