@@ -11,7 +11,6 @@
 namespace tarvelline::parser::details_test {
 namespace {
 
-// Best of three parses, in seconds.
 // Processor time of this thread: unlike wall time, it does not grow when other
 // work on a loaded machine takes the processor away.
 double thread_seconds() {
@@ -20,20 +19,37 @@ double thread_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double parse_seconds(const std::string& text, Language language, std::size_t expected_symbols) {
-    SymbolParser parser;
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const double start = thread_seconds();
-        auto result = parser.parse_symbols(text, language);
-        const double seconds = thread_seconds() - start;
-        EXPECT_TRUE(result.ok());
-        if (result.ok()) {
-            EXPECT_EQ(result.value().size(), expected_symbols);
-        }
-        best = std::min(best, seconds);
+// One input to parse, and how many symbols it holds.
+struct Input {
+    std::string text;
+    std::size_t symbols;
+};
+
+// Seconds of one parse of `input`.
+double parse_seconds(SymbolParser& parser, const Input& input, Language language) {
+    const double start = thread_seconds();
+    auto result = parser.parse_symbols(input.text, language);
+    const double seconds = thread_seconds() - start;
+    EXPECT_TRUE(result.ok());
+    if (result.ok()) {
+        EXPECT_EQ(result.value().size(), input.symbols);
     }
-    return best;
+    return seconds;
+}
+
+// The best of five parses of `large` over the best of five of `small`. The
+// rounds alternate, so that a busy stretch of a loaded machine (caches shared
+// with other work slow the larger input most) falls on both sizes alike.
+double cost_ratio(const Input& small, const Input& large, Language language) {
+    SymbolParser parser;
+    double best_small = 1e9;
+    double best_large = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        best_small = std::min(best_small, parse_seconds(parser, small, language));
+        best_large = std::min(best_large, parse_seconds(parser, large, language));
+    }
+    EXPECT_GT(best_small, 0.0);
+    return best_large / best_small;
 }
 
 std::string python_class(int methods) {
@@ -49,9 +65,8 @@ std::string python_class(int methods) {
 constexpr double kLinearRatioLimit = 24.0;
 
 TEST(ParserDetailsScale, LargePythonClassCostsLinearly) {
-    const double small = parse_seconds(python_class(1000), Language::Python, 1 + 1000);
-    const double large = parse_seconds(python_class(8000), Language::Python, 1 + 8000);
-    EXPECT_LT(large / small, kLinearRatioLimit) << small << " s vs " << large << " s";
+    EXPECT_LT(cost_ratio({python_class(1000), 1 + 1000}, {python_class(8000), 1 + 8000}, Language::Python),
+              kLinearRatioLimit);
 }
 
 // Each method of a large class has its own details: those of its own
@@ -99,12 +114,10 @@ std::string commented_java_methods(int count) {
 }
 
 TEST(ParserDetailsScale, CommentsAndParentsOfManyDefinitionsCostLinearly) {
-    const double c_small = parse_seconds(commented_c_functions(2000), Language::C, 2000);
-    const double c_large = parse_seconds(commented_c_functions(16000), Language::C, 16000);
-    EXPECT_LT(c_large / c_small, kLinearRatioLimit) << c_small << " s vs " << c_large << " s";
-    const double java_small = parse_seconds(commented_java_methods(2000), Language::Java, 2001);
-    const double java_large = parse_seconds(commented_java_methods(16000), Language::Java, 16001);
-    EXPECT_LT(java_large / java_small, kLinearRatioLimit) << java_small << " s vs " << java_large << " s";
+    EXPECT_LT(cost_ratio({commented_c_functions(2000), 2000}, {commented_c_functions(16000), 16000}, Language::C),
+              kLinearRatioLimit);
+    EXPECT_LT(cost_ratio({commented_java_methods(2000), 2001}, {commented_java_methods(16000), 16001}, Language::Java),
+              kLinearRatioLimit);
 
     // And the answers are the per-definition ones.
     SymbolParser parser;
@@ -153,12 +166,9 @@ std::string nested_javascript(int depth, bool numbered = false) {
 }
 
 TEST(ParserDetailsScale, NestedDefinitionsCostLinearly) {
-    const double php_small = parse_seconds(nested_php(250), Language::PHP, 2 * 250);
-    const double php_large = parse_seconds(nested_php(2000), Language::PHP, 2 * 2000);
-    EXPECT_LT(php_large / php_small, kLinearRatioLimit) << php_small << " s vs " << php_large << " s";
-    const double js_small = parse_seconds(nested_javascript(250), Language::JavaScript, 2 * 250);
-    const double js_large = parse_seconds(nested_javascript(2000), Language::JavaScript, 2 * 2000);
-    EXPECT_LT(js_large / js_small, kLinearRatioLimit) << js_small << " s vs " << js_large << " s";
+    EXPECT_LT(cost_ratio({nested_php(250), 2 * 250}, {nested_php(2000), 2 * 2000}, Language::PHP), kLinearRatioLimit);
+    EXPECT_LT(cost_ratio({nested_javascript(250), 2 * 250}, {nested_javascript(2000), 2 * 2000}, Language::JavaScript),
+              kLinearRatioLimit);
 
     // An enclosing method lists its own call first, then those of every level inside it.
     SymbolParser parser;
