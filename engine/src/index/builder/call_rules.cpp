@@ -523,68 +523,136 @@ const std::vector<std::uint32_t>& reached_files(const CallTables& tables, Caller
     return file.reached;
 }
 
-// Whether the object of the JavaScript or TypeScript function `id` belongs
-// to a function the caller is not in: an object literal that a variable
-// declared in a function holds is that function's own, and outside it the
-// variable's name stands for something else.
-bool object_out_of_scope(const CallTables& tables, const Caller& caller, std::uint32_t id) {
-    const model::ObjectScope scope = tables.groups.object_scope(id);
-    if (!scope.local) return false;
-    const IndexSymbol& from = tables.index.symbols[caller.id];
-    if (from.file_id != tables.index.symbols[id].file_id) return true;
-    const LineSpan& span = from.span;
-    const bool inside = scope.start_line <= span.start_line && span.end_line <= scope.end_line;
-    const bool around = span.start_line <= scope.start_line && scope.end_line <= span.end_line;
-    return !inside && !around;
+// A call on one receiver, for the object receiver rules.
+struct ObjectCall {
+    const CallTables& tables;
+    const Call& call;
+    std::string_view receiver;
+};
+
+// Whether the caller sees the objects of `file` that are defined inside a
+// function: those of its own file; a file with imports, those of the files
+// it reaches through them, not one inside a function of a file it does not
+// reach (a bundled copy's, in the bundle's wrapper); where the file defines
+// the receiver's first name, what files importing it add to that object. A
+// script without imports sees any. Objects at the top level of any file are
+// in every caller's sight (a framework hands its objects to functions in
+// files that never import it).
+bool sees_inner_objects_of(const ObjectCall& at, std::uint32_t file) {
+    CallerFile& own = at.call.caller.file;
+    if (file == own.file.id || own.file.imports.empty()) return true;
+    const std::vector<std::uint32_t>& reached = reached_files(at.tables, own);
+    if (std::binary_search(reached.begin(), reached.end(), file)) return true;
+    return imports_file(at.tables, file, own.file.id) && defines_receiver_root(at.tables, at.call, at.receiver);
 }
 
-// Whether the caller may see the object that the function `id` of another
-// file, out of its file's view, belongs to: a file with imports sees the
-// objects of the files it reaches through them and those at the top level
-// of any file (a framework hands its objects to functions in files that
-// never import it), not one inside a function of a file it does not reach
-// (a bundled copy's, in the bundle's wrapper); where the file defines the
-// receiver's first name, it sees what files importing it add to that
-// object. A script without imports sees any.
-bool object_afar_in_sight(const CallTables& tables, const Call& call, std::string_view receiver, std::uint32_t id) {
-    CallerFile& file = call.caller.file;
-    if (file.file.imports.empty() || tables.groups.object_scope(id).at_top_level()) return true;
-    const std::uint32_t target_file = tables.index.symbols[id].file_id;
-    const std::vector<std::uint32_t>& reached = reached_files(tables, file);
-    if (std::binary_search(reached.begin(), reached.end(), target_file)) return true;
-    return imports_file(tables, target_file, file.file.id) && defines_receiver_root(tables, call, receiver);
+// Appends to `out` the functions of `ids` (ascending) in files whose inner
+// objects the caller sees.
+void append_in_sight(const ObjectCall& at, std::span<const std::uint32_t> ids, std::vector<std::uint32_t>& out) {
+    for (const std::uint32_t id : ids) {
+        if (sees_inner_objects_of(at, at.tables.index.symbols[id].file_id)) out.push_back(id);
+    }
+}
+
+// What the caller sees of `object` through the receiver (objects_in_sight)
+// into `sight`, whose `nesting` is ready.
+void decide_sight(const ObjectCall& at, const ObjectMembers& object, ObjectSight& sight) {
+    std::vector<std::uint32_t>& inner = at.call.caller.scratch.in_sight;
+    inner.clear();
+    append_in_sight(at, object.inner(), inner);
+    std::vector<std::uint32_t>& kept = sight.kept;
+    kept.clear();
+    sight.hides = false;
+    if (!object.top().empty() || !inner.empty() || !sight.nesting.empty()) {
+        sight.hides = sight.nesting.size() < object.local().size();
+        if (inner.empty() && sight.nesting.empty()) {
+            sight.targets = object.top();
+            return;
+        }
+        std::merge(inner.begin(), inner.end(), sight.nesting.begin(), sight.nesting.end(), std::back_inserter(kept));
+        const auto middle = static_cast<std::ptrdiff_t>(kept.size());
+        kept.insert(kept.end(), object.top().begin(), object.top().end());
+        std::inplace_merge(kept.begin(), kept.begin() + middle, kept.end());
+        sight.targets = kept;
+        return;
+    }
+    // Only other functions' own objects: those in sight stay.
+    if (at.call.caller.file.file.imports.empty()) {
+        sight.targets = object.all();
+        return;
+    }
+    const std::span<const std::uint32_t> local = object.local();
+    const std::span<const ObjectMembers::FileRun> runs = object.local_files();
+    const auto keep = [&](const ObjectMembers::FileRun& run) {
+        kept.insert(kept.end(), local.begin() + run.begin, local.begin() + run.end);
+    };
+    CallerFile& own = at.call.caller.file;
+    const std::vector<std::uint32_t>& reached = reached_files(at.tables, own);
+    if (reached.size() < runs.size() && !defines_receiver_root(at.tables, at.call, at.receiver)) {
+        // Fewer files in sight than files with such objects: look those up.
+        const auto keep_file = [&](std::uint32_t file) {
+            const auto run = std::partition_point(runs.begin(), runs.end(),
+                                                  [&](const ObjectMembers::FileRun& r) { return r.file < file; });
+            if (run != runs.end() && run->file == file) keep(*run);
+        };
+        const auto after_own = std::upper_bound(reached.begin(), reached.end(), own.file.id);
+        std::for_each(reached.begin(), after_own, keep_file);
+        keep_file(own.file.id);
+        std::for_each(after_own, reached.end(), keep_file);
+    } else {
+        for (const ObjectMembers::FileRun& run : runs) {
+            if (sees_inner_objects_of(at, run.file)) keep(run);
+        }
+    }
+    if (!object.local_top().empty()) {
+        const auto middle = static_cast<std::ptrdiff_t>(kept.size());
+        kept.insert(kept.end(), object.local_top().begin(), object.local_top().end());
+        std::inplace_merge(kept.begin(), kept.begin() + middle, kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    }
+    sight.targets = kept;
 }
 
 // The functions of the name that belong to an object named `owner`
 // (members_of_object) which the caller may reach through a receiver naming
-// that object: those in its file's view, or whose object it sees
-// (object_afar_in_sight). Where it sees one whose object is no other
-// function's own (object_out_of_scope), the receiver's name stands for
-// that: the functions of other functions' own objects of the name are no
-// targets of the call at all, and go into the scratch's `hidden`; where it
-// sees none, such an object may have been handed on under its name, and
-// stays.
+// that object: those of objects in its sight (sees_inner_objects_of). An
+// object literal that a variable declared in a function holds is that
+// function's own, and outside it the variable's name stands for something
+// else: where the caller sees an object that is no other function's own
+// (one in no function, or its own function's, which holds it or lies within
+// it), the receiver's name stands for that: the functions of other
+// functions' own objects of the name are no targets of the call at all, nor
+// of its member step (the scratch's `hiding`); where it sees none, such an
+// object may have been handed on under its name, and stays.
 std::span<const std::uint32_t> objects_in_sight(const CallTables& tables, const Call& call, std::string_view receiver,
                                                 std::string_view owner) {
-    const std::span<const std::uint32_t> all = tables.groups.members_of_object(call.callee.name, owner);
-    std::vector<std::uint32_t>& kept = call.caller.scratch.objects;
-    std::vector<std::uint32_t>& closed = call.caller.scratch.hidden;
-    kept.clear();
-    const std::size_t hidden_before = closed.size();
-    bool open = false;
-    for (const std::uint32_t id : all) {
-        const bool other_functions = object_out_of_scope(tables, call.caller, id);
-        if (other_functions) closed.push_back(id);
-        if (!in_view(tables, call.caller.file, id) && !object_afar_in_sight(tables, call, receiver, id)) continue;
-        kept.push_back(id);
-        open = open || !other_functions;
+    const ObjectMembers* object = tables.groups.members_of_object(call.callee.name, owner);
+    if (object == nullptr) return {};
+    CallScratch& scratch = call.caller.scratch;
+    ObjectSight& sight = scratch.sights[object];
+    const IndexSymbol& from = tables.index.symbols[call.caller.id];
+    if (sight.file != from.file_id || sight.start_line != from.span.start_line ||
+        sight.end_line != from.span.end_line) {
+        // What the caller sees follows from its file and the functions that nest it.
+        std::vector<std::uint32_t>& nesting = scratch.in_sight;
+        object->nesting(from.file_id, from.span, nesting);
+        sight.decided = sight.decided && sight.file == from.file_id && sight.nesting == nesting;
+        sight.file = from.file_id;
+        sight.start_line = from.span.start_line;
+        sight.end_line = from.span.end_line;
+        sight.nesting.swap(nesting);
     }
-    if (open) {
-        std::erase_if(kept, [&](std::uint32_t id) { return object_out_of_scope(tables, call.caller, id); });
-    } else {
-        closed.resize(hidden_before);
+    const std::string_view root = receiver.substr(0, receiver.find('.'));
+    if (!sight.decided || sight.root != root) {
+        decide_sight(ObjectCall{tables, call, receiver}, *object, sight);
+        sight.root = root;
+        sight.decided = true;
     }
-    return kept;
+    if (sight.hides) {
+        scratch.hiding.push_back(object);
+        scratch.in_scope.push_back(sight.nesting);
+    }
+    return sight.targets;
 }
 
 // Whether `id` stands at the top level of its file or of a module in it.
@@ -1198,28 +1266,51 @@ bool own_class_step(const CallTables& tables, const Call& call, std::vector<std:
     return called_only_on_own_class(call.callee);
 }
 
+// `members` (of the call's name, ascending) less the functions of the
+// objects in the scratch's `hiding` that are out of the caller's scope: the
+// name's members outside functions' own objects, with those of the objects
+// no receiver hid and those in the caller's scope.
+std::span<const std::uint32_t> outside_hidden_objects(const CallTables& tables, const Call& call,
+                                                      std::span<const std::uint32_t> members, bool on_functions) {
+    CallScratch& scratch = call.caller.scratch;
+    const CallGroups::LocalObjectName* name = tables.groups.local_object_name(call.number);
+    if (name == nullptr) return members;
+    const std::span<const std::uint32_t> outside = on_functions ? name->statics : name->members;
+    std::vector<std::uint32_t>& added = scratch.in_sight;
+    added.clear();
+    const auto add_members = [&](std::span<const std::uint32_t> ids) {
+        std::copy_if(ids.begin(), ids.end(), std::back_inserter(added),
+                     [&](std::uint32_t id) { return std::binary_search(members.begin(), members.end(), id); });
+    };
+    for (const ObjectMembers* object : name->objects) {
+        if (std::find(scratch.hiding.begin(), scratch.hiding.end(), object) == scratch.hiding.end()) {
+            add_members(object->local());
+        }
+    }
+    for (const std::span<const std::uint32_t> in_scope : scratch.in_scope) add_members(in_scope);
+    if (added.empty()) return outside;
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    std::vector<std::uint32_t>& left = scratch.objects;
+    left.clear();
+    std::merge(outside.begin(), outside.end(), added.begin(), added.end(), std::back_inserter(left));
+    return left;
+}
+
 // Step "member and visibility": any other call on a receiver (not only on
 // modules) stands for a member of its name, and in C++, when no member has
 // it, for a function that may be a method of a class the parser could not
 // read (unread_methods); a built-in on such a receiver for nothing. A
 // JavaScript call on nothing but functions the caller sees (`jQuery.each()`)
 // reaches no function of a prototype: the function object is no instance;
-// nor one on a name another function's own object has (object_out_of_scope)
+// nor one on a name another function's own object has (objects_in_sight)
 // that object's functions.
 std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_value, bool on_functions) {
     if (call.callee.builtin || !on_value) return kUnresolved;
     std::span<const std::uint32_t> members =
         on_functions ? tables.groups.members_outside_prototypes(call.number, call.caller.file.family)
                      : tables.groups.members(call.number, call.caller.file.family);
-    std::vector<std::uint32_t>& hidden = call.caller.scratch.hidden;
-    if (!hidden.empty()) {
-        std::sort(hidden.begin(), hidden.end());
-        std::vector<std::uint32_t>& left = call.caller.scratch.objects;
-        left.clear();
-        std::copy_if(members.begin(), members.end(), std::back_inserter(left),
-                     [&](std::uint32_t id) { return !std::binary_search(hidden.begin(), hidden.end(), id); });
-        members = left;
-    }
+    if (!call.caller.scratch.hiding.empty()) members = outside_hidden_objects(tables, call, members, on_functions);
     if (members.empty() && call.caller.file.file.language == IndexLanguage::Cpp) {
         return pick(tables, call.caller, unread_methods(call.all, tables.index), {}, call.number);
     }
@@ -1251,7 +1342,8 @@ void resolve_call(const CallTables& tables, const model::CalledName& callee, Cal
         target = qualifier_step(tables, callee, caller);
     } else if (const std::uint32_t number = tables.names.find(callee.name); number != text::TextIds::kNone) {
         const Call call{callee, caller, number, tables.groups.all(number, caller.file.family)};
-        caller.scratch.hidden.clear();
+        caller.scratch.hiding.clear();
+        caller.scratch.in_scope.clear();
         if (own_class_step(tables, call, targets)) return;
         bool on_functions = false;
         const bool on_value = module_receiver_step(tables, call, targets) &&
@@ -1287,6 +1379,7 @@ EdgeList file_calls(const CallTables& tables, const IndexFile& file, CallScratch
                            import_aliases(tables.index, file, file.imports, derived.import_names), {}, false};
     caller_file.module_files.resize(caller_file.modules.size());
     std::vector<std::uint32_t>& targets = scratch.module_targets;
+    scratch.sights.clear();
     for (const SymbolCalls& entry : derived.calls) {
         Caller caller{file.symbols_start + entry.caller, caller_file, scratch};
         for (const model::CalledName& callee : entry.callees) {

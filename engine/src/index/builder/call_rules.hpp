@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "index/builder/anchored_names.hpp"
@@ -33,6 +34,20 @@ struct CallTables {
     std::span<const FileDerivations> derived;
 };
 
+// What a caller (its file and lines) sees of an object's functions through
+// a receiver whose first name is `root` (objects_in_sight in call_rules.cpp).
+struct ObjectSight {
+    std::uint32_t file = kUnresolved;
+    std::uint32_t start_line = 0;
+    std::uint32_t end_line = 0;
+    std::vector<std::uint32_t> nesting;  // those whose object's scope nests the caller's lines
+    bool decided = false;
+    std::string root;
+    std::span<const std::uint32_t> targets;  // into the object or `kept`
+    std::vector<std::uint32_t> kept;
+    bool hides = false;  // whether the object hides some of its functions from the caller
+};
+
 // A worker's reusable state for the call rules.
 struct CallScratch {
     std::vector<std::uint32_t> candidates;
@@ -44,7 +59,14 @@ struct CallScratch {
     std::vector<std::string_view> own_classes;  // a Java caller's classes and their supertypes
     std::vector<std::uint32_t> looked;          // a built-in's candidates worth trying
     std::vector<std::uint32_t> objects;         // an object call's candidates in sight
-    std::vector<std::uint32_t> hidden;          // functions of other functions' own objects a receiver names
+    std::vector<std::uint32_t> in_sight;        // an object's functions in files the caller sees
+    // Per object a receiver named in the file, what the last caller to name
+    // it sees of it: callers of one span (a file on one line) see the same.
+    std::unordered_map<const ObjectMembers*, ObjectSight> sights;
+    // The objects a receiver of the call names whose functions outside the
+    // caller's scope are hidden from it, and their functions in that scope.
+    std::vector<const ObjectMembers*> hiding;
+    std::vector<std::span<const std::uint32_t>> in_scope;
     std::string chain_key;                      // QualifierChains' scratch
 };
 

@@ -59,13 +59,14 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
     // JavaScript functions by the object they belong to, for calls on that object.
     const std::uint8_t javascript = call_family(IndexLanguage::JavaScript);
     std::vector<bool> in_prototype(index.symbols.size(), false);
+    std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> object_ids;
     for (const IndexFile& file : index.files) {
         if (file.id >= derived.size() || call_family(file.language) != javascript) continue;
         for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
             const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
             if (id >= file.symbols_end || entry.names.empty() || entry.names.front().empty()) continue;
             const IndexSymbol& symbol = index.symbols[static_cast<std::size_t>(id)];
-            if (member[symbol.id]) by_object_[ClassMember{symbol.name, entry.names.front()}].push_back(symbol.id);
+            if (member[symbol.id]) object_ids[ClassMember{symbol.name, entry.names.front()}].push_back(symbol.id);
             in_prototype[symbol.id] = entry.names.front() == "prototype";
         }
         for (const MemberObjectScope& entry : derived[file.id].object_scopes) {
@@ -73,9 +74,16 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
             if (id < file.symbols_end) object_scopes_.emplace_back(static_cast<std::uint32_t>(id), entry.scope);
         }
     }
-    for (auto& [key, ids] : by_object_) {
+    std::vector<model::ObjectScope> scopes;
+    for (auto& [key, ids] : object_ids) {
         std::sort(ids.begin(), ids.end());
+        scopes.clear();
+        for (const std::uint32_t id : ids) scopes.push_back(object_scope(id));
+        const ObjectMembers& object = by_object_.try_emplace(key, index, ids, scopes).first->second;
         objects_.push_back(key.owner);
+        if (object.local().empty()) continue;
+        const std::uint32_t number = names.find(key.name);
+        if (number != text::TextIds::kNone) local_object_names_[number].objects.push_back(&object);
     }
     std::sort(objects_.begin(), objects_.end());
     objects_.erase(std::unique(objects_.begin(), objects_.end()), objects_.end());
@@ -101,6 +109,17 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
         member_offsets_[n + 1] = members_.size();
         static_offsets_[n + 1] = statics_.size();
         free_offsets_[n + 1] = free_.size();
+    }
+    std::vector<std::uint32_t> local;
+    for (auto& [number, name] : local_object_names_) {
+        local.clear();
+        for (const ObjectMembers* object : name.objects) local.insert(local.end(), object->local().begin(), object->local().end());
+        std::sort(local.begin(), local.end());
+        const auto outside = [&](std::span<const std::uint32_t> run, std::vector<std::uint32_t>& out) {
+            std::set_difference(run.begin(), run.end(), local.begin(), local.end(), std::back_inserter(out));
+        };
+        outside(members(number, javascript), name.members);
+        outside(members_outside_prototypes(number, javascript), name.statics);
     }
 }
 

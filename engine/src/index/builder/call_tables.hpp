@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "index/builder/file_derivations.hpp"
+#include "index/builder/object_members.hpp"
 #include "index/types.hpp"
 #include "text/text_ids.hpp"
 
@@ -138,20 +139,25 @@ public:
     }
 
     // The JavaScript and TypeScript functions named `name` that belong to an
-    // object named `owner` (their nearest qualifier), ascending.
-    std::span<const std::uint32_t> members_of_object(std::string_view name, std::string_view owner) const {
+    // object named `owner` (their nearest qualifier); null for none.
+    const ObjectMembers* members_of_object(std::string_view name, std::string_view owner) const {
         const auto found = by_object_.find(ClassMember{name, owner});
-        if (found == by_object_.end()) return {};
-        return found->second;
+        return found == by_object_.end() ? nullptr : &found->second;
     }
 
-    // Where the object of the JavaScript or TypeScript function `id` is
-    // defined (model::ObjectScope): at the top level of its file unless
-    // the function's object is defined inside a function.
-    model::ObjectScope object_scope(std::uint32_t id) const {
-        const auto at = std::lower_bound(object_scopes_.begin(), object_scopes_.end(), id,
-                                         [](const auto& entry, std::uint32_t wanted) { return entry.first < wanted; });
-        return at != object_scopes_.end() && at->first == id ? at->second : model::ObjectScope{};
+    // For a name some function's own object has a function of (ObjectMembers::local):
+    // the members of the JavaScript family that belong to no such object, all
+    // and outside prototypes (as members() and members_outside_prototypes()
+    // give them, ascending), and the objects of the name that have such
+    // functions. Null for any other name.
+    struct LocalObjectName {
+        std::vector<std::uint32_t> members;
+        std::vector<std::uint32_t> statics;
+        std::vector<const ObjectMembers*> objects;
+    };
+    const LocalObjectName* local_object_name(std::uint32_t name) const {
+        const auto found = local_object_names_.find(name);
+        return found == local_object_names_.end() ? nullptr : &found->second;
     }
 
     // Whether some JavaScript or TypeScript function belongs to an object
@@ -173,6 +179,15 @@ private:
         }
     };
 
+    // Where the object of the JavaScript or TypeScript function `id` is
+    // defined (model::ObjectScope): at the top level of its file unless
+    // the function's object is defined inside a function.
+    model::ObjectScope object_scope(std::uint32_t id) const {
+        const auto at = std::lower_bound(object_scopes_.begin(), object_scopes_.end(), id,
+                                         [](const auto& entry, std::uint32_t wanted) { return entry.first < wanted; });
+        return at != object_scopes_.end() && at->first == id ? at->second : model::ObjectScope{};
+    }
+
     std::span<const std::uint32_t> run(const std::vector<std::uint32_t>& ids, const std::vector<std::size_t>& offsets,
                                        std::uint32_t name, std::uint8_t family) const {
         const auto begin = ids.begin() + static_cast<std::ptrdiff_t>(offsets[name]);
@@ -192,7 +207,8 @@ private:
     std::vector<std::uint32_t> free_;
     std::vector<std::size_t> free_offsets_;
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_class_;
-    std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> by_object_;
+    std::unordered_map<ClassMember, ObjectMembers, ClassMemberHash> by_object_;
+    std::unordered_map<std::uint32_t, LocalObjectName> local_object_names_;
     std::vector<std::string_view> objects_;  // the owners of by_object_, sorted, unique
     std::vector<std::pair<std::uint32_t, model::ObjectScope>> object_scopes_;  // by symbol id
 };
