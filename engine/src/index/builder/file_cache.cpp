@@ -167,8 +167,8 @@ CachedFile decode_entry(Reader& in) {
     return entry;
 }
 
-// The fewest bytes an entry takes: two digests, a language, nine empty lists and an empty text.
-constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 10;
+// The fewest bytes an entry takes: two digests, a language, ten empty lists and an empty text.
+constexpr std::size_t kSmallestEntry = 32 + 1 + 32 + 11;
 
 }  // namespace
 
