@@ -20,6 +20,7 @@ struct ManifestCase {
     std::optional<std::string> lib_path = {};
     bool workspace = false;
     std::vector<std::string> members = {};
+    std::vector<std::string> target_paths = {};
 };
 
 TEST(CargoManifest, FieldsTable) {
@@ -28,9 +29,13 @@ TEST(CargoManifest, FieldsTable) {
         {"blanks, comments, literal string, quoted key", "  [ package ]  # the crate\n\"name\"='a-b' # x\n", "a-b"},
         {"dotted key at the top", "package.name = \"top\"\n[lib]\nname = \"l\"\npath = \"src/l.rs\"\n", "top", "l",
          "src/l.rs"},
-        {"keys of other tables are not the package's",
+        {"keys of other tables are not the package's; a target's path is read",
          "[dependencies]\nname = \"dep\"\n[package.metadata]\nname = \"meta\"\n[[bin]]\nname = \"b\"\npath = \"b.rs\"\n",
-         std::nullopt},
+         std::nullopt, std::nullopt, std::nullopt, false, {}, {"b.rs"}},
+        {"the path of each kind of target, not of other arrays of tables or of a multi-line string",
+         "[[test]]\npath = 'it/main.rs'\n[[example]]\n\"path\" = \"ex/a.rs\"\n[[bench]]\npath = \"b/x.rs\"\n"
+         "[[package.metadata.x]]\npath = \"no.rs\"\n[[bin]]\npath = \"\"\"\nml.rs\"\"\"\n[lib]\npath = \"src/l.rs\"\n",
+         std::nullopt, std::nullopt, "src/l.rs", false, {}, {"it/main.rs", "ex/a.rs", "b/x.rs"}},
         {"an array of tables holds nothing read, the next table does",
          "[[bench]]\nname = \"x\"\n[lib]\npath = \"lib.rs\"\n", std::nullopt, std::nullopt, "lib.rs"},
         {"a multi-line string is no table and no key",
@@ -65,6 +70,7 @@ TEST(CargoManifest, FieldsTable) {
         EXPECT_EQ(m.lib_path, c.lib_path);
         EXPECT_EQ(m.workspace, c.workspace);
         EXPECT_EQ(m.members, c.members);
+        EXPECT_EQ(m.target_paths, c.target_paths);
     }
 }
 

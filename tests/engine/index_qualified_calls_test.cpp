@@ -195,9 +195,16 @@ void write_runtime_and_helpers(const TempDir& repo) {
                "use tokio_test::task::Spawn;\npub fn go() {\n    tokio::task::spawn();\n}\npub fn helper() {\n    tokio_test::task::spawn();\n}\n");
 }
 
-// A crate whose library, tests and examples each have a module common with f.
+// A crate whose library, tests and examples each have a module common with f,
+// two of them targets whose roots Cargo.toml names.
 void write_target_modules(const TempDir& repo) {
-    repo.write("Cargo.toml", "[package]\nname = \"mc\"\n");
+    repo.write("Cargo.toml", "[package]\nname = \"mc\"\n[[example]]\nname = \"quick\"\n"
+                             "path = \"examples/tutorial/quick.rs\"\n[[test]]\nname = \"suite\"\n"
+                             "path = \"integration/suite.rs\"\n");
+    repo.write("examples/tutorial/quick.rs", "mod common;\nfn main() {\n    common::f();\n}\n");
+    repo.write("examples/tutorial/common.rs", "pub fn f() {}\n");
+    repo.write("integration/suite.rs", "mod common;\n#[test]\nfn suite() {\n    common::f();\n}\n");
+    repo.write("integration/common.rs", "pub fn f() {}\n");
     repo.write("src/lib.rs", "pub mod common;\n");
     repo.write("src/common.rs", "pub fn f() {}\n");
     repo.write("tests/common/mod.rs", "pub fn f() {}\n");
@@ -227,7 +234,10 @@ TEST(QualifiedCalls, RustPathsReachTheNamedCrateAndTheTargetsOwnModule) {
         {"modules of crate targets", write_target_modules,
          {{"a test's own module before the library's", "tests/it.rs", "it", {"tests/common/mod.rs:f"}},
           {"an example's own module before the library's", "examples/demo.rs", "main", {"examples/common.rs:f"}},
-          {"a binary's own module before the library's", "src/bin/tool.rs", "main", {"src/bin/common.rs:f"}}}},
+          {"a binary's own module before the library's", "src/bin/tool.rs", "main", {"src/bin/common.rs:f"}},
+          {"an example Cargo.toml places in a subfolder", "examples/tutorial/quick.rs", "main",
+           {"examples/tutorial/common.rs:f"}},
+          {"a test Cargo.toml places outside tests/", "integration/suite.rs", "suite", {"integration/common.rs:f"}}}},
     };
     for (const FixtureCalls& fixture : fixtures) {
         SCOPED_TRACE(fixture.what);

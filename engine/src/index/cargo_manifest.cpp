@@ -9,6 +9,11 @@ bool is_bare_key_byte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
+// The arrays of tables that declare crate targets.
+bool is_target_table(std::string_view name) {
+    return name == "bin" || name == "test" || name == "example" || name == "bench";
+}
+
 // One pass over the text; `pos_` only moves forward, so the work is linear.
 class ManifestReader {
 public:
@@ -139,8 +144,14 @@ private:
         ++pos_;  // the '='
         skip_blanks();
         if (done()) return;
-        // Under an array of tables nothing is read, but values are still
-        // skipped whole, so that the lines of a multi-line one are not read.
+        // Under an array of tables only a target's path is read, but values
+        // are still skipped whole, so that the lines of a multi-line one are
+        // not read.
+        if (in_table_array_ && *key == "path" && is_target_table(table_) && (at('"') || at('\''))) {
+            std::optional<std::string> value = string_value();
+            if (value && out_.target_paths.size() < kCargoMemberLimit) out_.target_paths.push_back(std::move(*value));
+            return;
+        }
         std::string full;
         if (!in_table_array_) {
             full = table_.empty() ? *key : table_ + "." + *key;
@@ -191,7 +202,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     std::string table_;            // the current table's dotted name, "" at the top
-    bool in_table_array_ = false;  // under [[...]], whose keys are not read
+    bool in_table_array_ = false;  // under [[...]], whose keys are not read but a target's path
     CargoManifest out_;
 };
 

@@ -139,8 +139,9 @@ public:
     // "src/io.rs" and "src/io/mod.rs" give "src/io"; the root file of a crate
     // target gives its own folder: lib.rs, main.rs, a file directly in the
     // crate's tests/, examples/, benches/ or src/bin/ ("tests/it.rs", whose
-    // `mod common;` is "tests/common.rs" or "tests/common/mod.rs"), and the
-    // crate's build.rs.
+    // `mod common;` is "tests/common.rs" or "tests/common/mod.rs"), the
+    // crate's build.rs, and a file its Cargo.toml names the `path` of a
+    // [[bin]], [[test]], [[example]] or [[bench]].
     std::string_view rust_module_folder(std::string_view path) const;
 
 private:
@@ -194,6 +195,7 @@ private:
     std::unordered_map<std::string, RustPackage> rust_packages_;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> rust_workspaces_;
     std::unordered_set<std::string, KeyedTextHash, std::equal_to<>> rust_library_names_;  // every library's crate name
+    std::unordered_set<std::string, KeyedTextHash, std::equal_to<>> rust_target_roots_;   // root files Cargo.toml names
     std::vector<GoModule> go_modules_;                                 // longest module path first
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> go_by_folder_;
     std::unordered_map<std::string_view, std::vector<std::uint32_t>> java_by_name_;  // by file name

@@ -32,7 +32,7 @@ std::string_view within_crate(std::string_view path, std::string_view crate) {
 // Whether the .rs file `path` of the crate in folder `crate` is the root of a
 // crate target that Cargo finds by its place: a test, example, bench or
 // binary written directly in tests/, examples/, benches/ or src/bin/, or the
-// build script.
+// build script. (Cargo.toml may name other roots: ImportResolver keeps those.)
 bool is_target_root(std::string_view path, std::string_view crate) {
     const std::string_view own = within_crate(path, crate);
     const std::string_view folder = folder_of(own);
@@ -43,11 +43,13 @@ bool is_target_root(std::string_view path, std::string_view crate) {
 // The folder that holds a module's children: "src/io.rs" and "src/io/mod.rs"
 // both give "src/io"; a crate target's root (lib.rs, main.rs, "tests/it.rs")
 // gives its own folder, as `mod common;` there names "tests/common.rs".
-// `crate` is the file's crate folder; a file of no crate is the root of no target.
-std::string_view module_folder(std::string_view file, std::optional<std::string_view> crate) {
+// `crate` is the file's crate folder; a file of no crate is the root of no
+// target. `declared_root`: the crate's Cargo.toml names the file a target's root.
+std::string_view module_folder(std::string_view file, std::optional<std::string_view> crate, bool declared_root) {
     const std::string_view stem = file.substr(0, file.size() - 3);  // without ".rs"
     const std::string_view name = scanner::file_name_of(stem);
-    const bool root = name == "mod" || name == "lib" || name == "main" || (crate && is_target_root(file, *crate));
+    const bool root = name == "mod" || name == "lib" || name == "main" || declared_root ||
+                      (crate && is_target_root(file, *crate));
     return root ? folder_of(stem) : stem;
 }
 
@@ -131,6 +133,10 @@ void ImportResolver::index_rust_crates(const std::vector<std::pair<std::string, 
                 package.root_file = std::move(root);
             }
         }
+        for (const std::string& path : manifest.target_paths) {
+            std::string root = join(folder, member_folder(path));
+            if (root.ends_with(".rs") && file(root)) rust_target_roots_.insert(std::move(root));
+        }
         manifests.push_back(std::move(manifest));
     }
     // A package belongs to the nearest workspace upwards (its own folder
@@ -194,7 +200,8 @@ std::optional<std::uint32_t> ImportResolver::rust_library_root(std::string_view 
 }
 
 std::string_view ImportResolver::rust_module_folder(std::string_view path) const {
-    return module_folder(path, rust_crate_folder(path));
+    const std::optional<std::string_view> crate = rust_crate_folder(path);
+    return module_folder(path, crate, crate && rust_target_roots_.contains(path));
 }
 
 std::optional<ImportResolver::RustTarget> ImportResolver::rust_target(std::string_view path) const {
@@ -225,7 +232,7 @@ void ImportResolver::resolve_rust(std::string_view source, std::uint32_t importe
     if (segments[0] == "crate") {
         base = crate_src;
     } else if (segments[0] == "self" || segments[0] == "super") {
-        std::string_view module = module_folder(path, crate);
+        std::string_view module = module_folder(path, crate, rust_target_roots_.contains(path));
         if (segments[0] == "super") {
             skip = 0;
             while (skip < segments.size() && segments[skip] == "super") {
