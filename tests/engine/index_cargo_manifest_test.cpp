@@ -86,6 +86,10 @@ TEST(CargoManifest, HostileTextsAreBounded) {
     members += "]\n";
     EXPECT_EQ(read_cargo_manifest(members).members.size(), kCargoMemberLimit);
 
+    std::string targets;
+    for (int i = 0; i < 5000; ++i) targets += "[[bin]]\npath = \"b" + std::to_string(i) + ".rs\"\n";
+    EXPECT_EQ(read_cargo_manifest(targets).target_paths.size(), kCargoMemberLimit);
+
     const std::string deep = std::string("[package]\nx = ").append(500000, '[').append("\nname = \"inside\"\n");
     EXPECT_FALSE(read_cargo_manifest(deep).package_name.has_value());
 
