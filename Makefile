@@ -34,7 +34,7 @@ all: build
 # Installing and fetching run again only when their scripts or the lock change
 # (`make deps` forces them), so an up-to-date tree starts work at once.
 DEPS_STAMP := .deps/.installed
-DEPS_INPUTS := scripts/install_system_deps.sh scripts/fetch_deps.sh scripts/deps.lock
+DEPS_INPUTS := scripts/install_system_deps.sh scripts/fetch_deps.sh scripts/deps.lock $(wildcard scripts/patches/*/*.patch)
 deps:
 	@bash scripts/install_system_deps.sh
 	@bash scripts/fetch_deps.sh

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fetches the pinned npm tarballs named in scripts/deps.lock into .deps/,
-# checks each against its recorded sha256 and unpacks it as .deps/<name>/.
-# A package already unpacked with a matching stamp is left alone.
+# checks each against its recorded sha256 and unpacks it as .deps/<name>/,
+# then applies the patches in scripts/patches/<name>/. A package already
+# unpacked with a matching stamp is left alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 lock="$root/scripts/deps.lock"
@@ -16,7 +17,14 @@ fi
 fetch_one() {
   local spec=$1 sum=$2 name=$3
   local stamp="$dest/$name/.sha256"
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ]; then return 0; fi
+  # Our own changes to a package, applied in name order after unpacking it;
+  # the stamp holds their digests too, so that a changed one unpacks again.
+  local patches=() patch want=$sum
+  for patch in "$root/scripts/patches/$name"/*.patch; do
+    [ -f "$patch" ] || continue
+    patches+=("$patch"); want="$want $(sha256sum "$patch" | cut -d' ' -f1)"
+  done
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then return 0; fi
   local tgz="$dest/tarballs/$name.tgz"
   if [ ! -f "$tgz" ] || ! echo "$sum  $tgz" | sha256sum -c --status; then
     local tmp; tmp=$(mktemp -d "$dest/tarballs/tmp.XXXXXX")
@@ -32,7 +40,12 @@ fetch_one() {
   fi
   rm -rf "$dest/$name"; mkdir -p "$dest/$name"
   tar -xzf "$tgz" -C "$dest/$name" --strip-components=1 --no-same-owner
-  echo "$sum" > "$stamp"
+  for patch in "${patches[@]}"; do
+    if ! patch -p1 -s --forward --no-backup-if-mismatch -d "$dest/$name" < "$patch"; then
+      echo "fetch_deps: $patch does not apply to $spec" >&2; return 1
+    fi
+  done
+  echo "$want" > "$stamp"
 }
 
 pids=(); specs=()

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the benchmarks need,
 # only when one of them is missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config git nodejs npm
+packages=(build-essential cmake ninja-build pkg-config git patch nodejs npm
           libpcre2-dev libre2-dev libicu-dev libtbb-dev librust-blake3-dev
           python3-dev python3-pytest python3-pip python3-venv python3-setuptools python3-wheel
           python3-yaml libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev

@@ -23,6 +23,11 @@ HOSTILE = [
     # Runs that the scanner reads to their end at every byte, within one request for a token.
     ("a.swift", "#" * 200_000),
     ("a.scala", "`" * 200_000),
+    # Runs that the parser's error recovery cannot settle: it merges as many versions of its parse
+    # stack as there are tokens, chained, which it once freed by recursion.
+    ("a.java", "{(" * 262_144),
+    ("a.kt", "<a" * 262_144),
+    ("a.go", "{[" * 262_144),
 ]
 
 
