@@ -1,7 +1,7 @@
 // Exact counts against the reference tokenizer's counts for the fixture texts.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -69,15 +69,23 @@ TEST(TokenizerReference, CountsAreIndependentOfSurroundingMemory) {
 // must stay O(n log n). The reference gives 12500 tokens for 100000 'a' (one token
 // per 8 letters, the longest run of 'a' in both vocabularies), so 2^20 letters
 // give 2^17 tokens.
+// Processor time of the whole process: unlike wall time, it does not grow
+// when other work on a loaded machine takes the processor away.
+double process_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 TEST(TokenizerReference, MegabyteOfOneLetterIsFast) {
     const std::string text(std::size_t{1} << 20, 'a');
     for (Encoding e : {Encoding::O200kBase, Encoding::Cl100kBase}) {
         encoder_for(e);  // leave the one-time build out of the timing
-        const auto start = std::chrono::steady_clock::now();
+        const double start = process_seconds();
         const std::uint32_t n = count_tokens_exact(e, text, model::TokenModel::Gpt4o);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const double elapsed = process_seconds() - start;
         EXPECT_EQ(n, 131072u) << encoding_name(e);
-        EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 3.0) << encoding_name(e);
+        EXPECT_LT(elapsed, 3.0) << encoding_name(e);
     }
 }
 
