@@ -60,6 +60,14 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
     const std::uint8_t javascript = call_family(IndexLanguage::JavaScript);
     std::vector<bool> in_prototype(index.symbols.size(), false);
     std::unordered_map<ClassMember, std::vector<std::uint32_t>, ClassMemberHash> object_ids;
+    // Where the object of each function is defined, by symbol id; at the top
+    // level of its file (model::ObjectScope{}) for one not listed.
+    std::vector<std::pair<std::uint32_t, model::ObjectScope>> object_scopes;
+    const auto object_scope = [&](std::uint32_t id) {
+        const auto at = std::lower_bound(object_scopes.begin(), object_scopes.end(), id,
+                                         [](const auto& entry, std::uint32_t wanted) { return entry.first < wanted; });
+        return at != object_scopes.end() && at->first == id ? at->second : model::ObjectScope{};
+    };
     for (const IndexFile& file : index.files) {
         if (file.id >= derived.size() || call_family(file.language) != javascript) continue;
         for (const SymbolQualifiers& entry : derived[file.id].qualifiers) {
@@ -71,7 +79,7 @@ CallGroups::CallGroups(const SymbolIndex& index, const NameGroups& names, std::s
         }
         for (const MemberObjectScope& entry : derived[file.id].object_scopes) {
             const std::uint64_t id = std::uint64_t{file.symbols_start} + entry.symbol;
-            if (id < file.symbols_end) object_scopes_.emplace_back(static_cast<std::uint32_t>(id), entry.scope);
+            if (id < file.symbols_end) object_scopes.emplace_back(static_cast<std::uint32_t>(id), entry.scope);
         }
     }
     std::vector<model::ObjectScope> scopes;

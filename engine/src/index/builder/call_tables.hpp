@@ -179,15 +179,6 @@ private:
         }
     };
 
-    // Where the object of the JavaScript or TypeScript function `id` is
-    // defined (model::ObjectScope): at the top level of its file unless
-    // the function's object is defined inside a function.
-    model::ObjectScope object_scope(std::uint32_t id) const {
-        const auto at = std::lower_bound(object_scopes_.begin(), object_scopes_.end(), id,
-                                         [](const auto& entry, std::uint32_t wanted) { return entry.first < wanted; });
-        return at != object_scopes_.end() && at->first == id ? at->second : model::ObjectScope{};
-    }
-
     std::span<const std::uint32_t> run(const std::vector<std::uint32_t>& ids, const std::vector<std::size_t>& offsets,
                                        std::uint32_t name, std::uint8_t family) const {
         const auto begin = ids.begin() + static_cast<std::ptrdiff_t>(offsets[name]);
@@ -210,7 +201,6 @@ private:
     std::unordered_map<ClassMember, ObjectMembers, ClassMemberHash> by_object_;
     std::unordered_map<std::uint32_t, LocalObjectName> local_object_names_;
     std::vector<std::string_view> objects_;  // the owners of by_object_, sorted, unique
-    std::vector<std::pair<std::uint32_t, model::ObjectScope>> object_scopes_;  // by symbol id
 };
 
 // Per symbol, whether it belongs to a type or object: a method, or a symbol
