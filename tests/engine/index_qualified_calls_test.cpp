@@ -195,6 +195,39 @@ void write_runtime_and_helpers(const TempDir& repo) {
                "use tokio_test::task::Spawn;\npub fn go() {\n    tokio::task::spawn();\n}\npub fn helper() {\n    tokio_test::task::spawn();\n}\n");
 }
 
+// A facade crate that re-exports its sibling crates under other names, as a
+// library of a search tool does; the app calls through it.
+void write_facade_crate(const TempDir& repo) {
+    repo.write("Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+    repo.write("crates/app/Cargo.toml", "[package]\nname = \"app\"\n");
+    repo.write("crates/grep/Cargo.toml", "[package]\nname = \"grep\"\n");
+    repo.write("crates/searcher/Cargo.toml", "[package]\nname = \"grep-searcher\"\n");
+    repo.write("crates/grep/src/lib.rs",
+               "pub extern crate grep_searcher as searcher;\npub extern crate grep_cli as cli;\n");
+    repo.write("crates/searcher/src/lib.rs", "mod mmap;\nmod searcher;\npub use mmap::MmapChoice;\n");
+    repo.write("crates/searcher/src/mmap.rs",
+               "pub struct MmapChoice;\nimpl MmapChoice {\n    pub fn never() -> MmapChoice { MmapChoice }\n}\n");
+    repo.write("crates/searcher/src/searcher.rs",
+               "pub struct Searcher;\nimpl Searcher {\n    pub fn new() -> Searcher { Searcher }\n}\n");
+    repo.write("crates/app/src/main.rs",
+               "fn main() {\n    grep::searcher::MmapChoice::never();\n    grep::searcher::Searcher::new();\n}\n");
+}
+
+// alpha's root re-exports its task module's spawn, beside a private spawn of
+// another module; zeta has a module named alpha with a spawn of its own.
+void write_root_reexport(const TempDir& repo) {
+    repo.write("Cargo.toml", "[workspace]\nmembers = [\"alpha\", \"beta\", \"zeta\"]\n");
+    for (const std::string crate : {"alpha", "beta", "zeta"}) {
+        repo.write(crate + "/Cargo.toml", "[package]\nname = \"" + crate + "\"\n");
+    }
+    repo.write("alpha/src/lib.rs", "mod inner;\nmod task;\npub use task::spawn;\n");
+    repo.write("alpha/src/inner.rs", "fn spawn() {}\n");
+    repo.write("alpha/src/task.rs", "pub fn spawn() {}\n");
+    repo.write("beta/src/lib.rs", "pub fn run() {\n    alpha::spawn();\n}\n");
+    repo.write("zeta/src/lib.rs", "pub mod alpha;\n");
+    repo.write("zeta/src/alpha.rs", "pub fn spawn() {}\n");
+}
+
 // A crate whose library, tests and examples each have a module common with f,
 // two of them targets whose roots Cargo.toml names.
 void write_target_modules(const TempDir& repo) {
@@ -221,7 +254,8 @@ TEST(QualifiedCalls, RustPathsReachTheNamedCrateAndTheTargetsOwnModule) {
          {{"alpha::task::spawn is alpha's, not gamma's; alpha::top alpha's root function", "beta/src/lib.rs", "run",
            {"alpha/src/task.rs:spawn", "alpha/src/lib.rs:top"}},
           {"gamma::task::spawn is gamma's", "beta/src/lib.rs", "run_gamma", {"gamma/src/task.rs:spawn"}},
-          {"alpha has no task::join: no edge to gamma's", "beta/src/lib.rs", "missing", {}},
+          {"alpha has no task::join: the path reads as without the crate rule, as alpha may re-export gamma's",
+           "beta/src/lib.rs", "missing", {"gamma/src/task.rs:join"}},
           {"another crate reaches no pub(crate) function", "beta/src/lib.rs", "lock",
            {"alpha/src/sync/semaphore.rs:new"}},
           {"a module of the caller's named alpha shadows the crate", "beta/src/local.rs", "run_local",
@@ -231,6 +265,12 @@ TEST(QualifiedCalls, RustPathsReachTheNamedCrateAndTheTargetsOwnModule) {
            {"tokio/src/task/spawn.rs:spawn"}},
           {"a crate named with '-' read as '_'", "tokio-util/src/lib.rs", "helper",
            {"tokio-test/src/task.rs:spawn"}}}},
+        {"a facade crate", write_facade_crate,
+         {{"what the facade re-exports is found where it is defined", "crates/app/src/main.rs", "main",
+           {"crates/searcher/src/mmap.rs:never", "crates/searcher/src/searcher.rs:new"}}}},
+        {"a root that re-exports a module's function", write_root_reexport,
+         {{"alpha::spawn is alpha's public spawn, not zeta's module alpha's", "beta/src/lib.rs", "run",
+           {"alpha/src/task.rs:spawn"}}}},
         {"modules of crate targets", write_target_modules,
          {{"a test's own module before the library's", "tests/it.rs", "it", {"tests/common/mod.rs:f"}},
           {"an example's own module before the library's", "examples/demo.rs", "main", {"examples/common.rs:f"}},

@@ -44,6 +44,15 @@ constexpr std::array<std::string_view, 4> kRustCrates = {"std", "core", "alloc",
 // The first segment of a Rust path ("std::cell::Cell" gives std).
 std::string_view first_segment(std::string_view path) { return path.substr(0, path.find("::")); }
 
+// `prefix` followed by the qualifiers from `from` on, joined with "::".
+std::string joined_path(std::string prefix, std::span<const std::string_view> qualifiers, std::size_t from) {
+    for (std::size_t i = from; i < qualifiers.size(); ++i) {
+        if (!prefix.empty()) prefix += "::";
+        prefix.append(qualifiers[i]);
+    }
+    return prefix;
+}
+
 // The last segment of a Rust path ("std::cell::Cell" gives Cell).
 std::string_view last_segment(std::string_view path) {
     const std::size_t separator = path.rfind("::");
@@ -189,6 +198,7 @@ void QualifiedCallTargets::index_paths(const std::vector<std::vector<std::string
             // constructor is also named by its class's namespaces (`ns::Inner(x)`).
             const std::span<const std::string> modules = modules_of(symbol.id);
             const bool member = names.size() > modules.size();
+            if (!member && file.language == IndexLanguage::Rust) free_items_[symbol.name].push_back(symbol.id);
             for (const std::string& name : member ? names.first(1) : names) {
                 by_qualifier_[Key{symbol.name, name}].push_back(symbol.id);
             }
@@ -202,7 +212,7 @@ void QualifiedCallTargets::index_paths(const std::vector<std::vector<std::string
             if (symbol.kind == IndexSymbolKind::Function) global_[symbol.name].push_back(symbol.id);
             continue;
         }
-        unqualified_[symbol.name].push_back(symbol.id);
+        free_items_[symbol.name].push_back(symbol.id);
         for (const std::string_view module : file_modules[file.id]) {
             by_qualifier_[Key{symbol.name, module}].push_back(symbol.id);
         }
@@ -234,8 +244,8 @@ void QualifiedCallTargets::module_members(std::string_view name, std::uint32_t f
                                           std::vector<std::uint32_t>& out) const {
     const std::vector<std::uint32_t>* group = nullptr;
     if (modules.empty()) {
-        const auto found = unqualified_.find(name);
-        if (found != unqualified_.end()) group = &found->second;
+        const auto found = free_items_.find(name);
+        if (found != free_items_.end()) group = &found->second;
     } else {
         const auto found = by_qualifier_.find(Key{name, modules.front()});
         if (found != by_qualifier_.end()) group = &found->second;
@@ -347,6 +357,44 @@ void QualifiedCallTargets::keep_in_crate(std::uint32_t root, std::uint32_t file,
     });
 }
 
+std::string_view QualifiedCallTargets::rust_qualifier(std::string_view last, std::uint32_t caller) const {
+    if (is_module_root(last)) return {};
+    if (last != "Self") return last;
+    // The caller's impl block or trait: its first qualifier, when that names a type.
+    const std::span<const std::string> own = qualifiers_of(caller);
+    return own.size() == modules_of(caller).size() ? std::string_view() : std::string_view(own.front());
+}
+
+bool QualifiedCallTargets::find_in_crate(const CalleePath& path, std::uint32_t caller, std::uint32_t root,
+                                         std::uint32_t file, std::vector<std::uint32_t>& candidates,
+                                         std::vector<std::uint32_t>& preferred) const {
+    const std::span<const std::string_view> qualifiers = path.qualifiers;
+    resolve_module_path(joined_path("", qualifiers, 0), file, preferred);
+    if (qualifiers.size() == 1) {
+        // `alpha::f`: as `crate::f` is in alpha, a function of its root module.
+        module_members(path.name, root, {}, candidates);
+        keep_in_crate(root, file, candidates);
+        if (!candidates.empty()) return true;
+        // The root may re-export it (`pub use task::spawn;`): any of the
+        // crate's that belongs to no type and that the caller may name.
+        const auto found = free_items_.find(path.name);
+        if (found != free_items_.end()) candidates = found->second;
+        keep_in_crate(root, file, candidates);
+        // Another crate names only what the crate re-exports, which is `pub`.
+        if (rust_target_[file] != rust_target_[root]) {
+            std::erase_if(candidates,
+                          [&](std::uint32_t id) { return index_.symbols[id].visibility != Visibility::Public; });
+        }
+        return !candidates.empty();
+    }
+    const std::string_view last = rust_qualifier(qualifiers.back(), caller);
+    if (last.empty()) return false;
+    const auto found = by_qualifier_.find(Key{path.name, last});
+    if (found != by_qualifier_.end()) candidates = found->second;
+    keep_in_crate(root, file, candidates);
+    return !candidates.empty();
+}
+
 void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, std::uint32_t file,
                                 std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) const {
     candidates.clear();
@@ -366,21 +414,21 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
     const bool rooted = rust && is_module_root(first);
     const bool named = rust && !rooted && first != "Self";  // may start with a crate's name
     if (named && names_outside(first, file)) return;
-    // A path that starts with a crate of the workspace reaches only that crate's library.
+    // A path that starts with a crate of the workspace reaches that crate's
+    // library; where nothing there has the name (a facade crate that
+    // re-exports another, `pub extern crate grep_searcher as searcher;`), it
+    // reads as any other path, whose first name is known: the crate's.
     const std::uint32_t crate_root = named ? crate_named(first, file) : kNoFile;
-    const bool in_crate = crate_root != kNoFile;
-    if (qualifiers.size() > 1 && !rooted && !(rust && first == "Self") && !in_crate && !known_.contains(first)) {
+    if (crate_root != kNoFile) {
+        if (find_in_crate(path, caller, crate_root, file, candidates, preferred)) return;
+        candidates.clear();
+        preferred.clear();
+    }
+    if (qualifiers.size() > 1 && !rooted && !(rust && first == "Self") && crate_root == kNoFile &&
+        !known_.contains(first)) {
         return;
     }
 
-    // The rest of the path after its self:: or super:: steps, joined.
-    const auto joined = [&](std::string prefix, std::size_t from) {
-        for (std::size_t i = from; i < qualifiers.size(); ++i) {
-            if (!prefix.empty()) prefix += "::";
-            prefix.append(qualifiers[i]);
-        }
-        return prefix;
-    };
     if (rooted && first != "crate") {
         const std::size_t steps = first == "self" ? 1 : static_cast<std::size_t>(
             std::find_if(qualifiers.begin(), qualifiers.end(), [](std::string_view q) { return q != "super"; }) -
@@ -394,13 +442,15 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
                 keep_reachable(first, true, file, candidates);
                 return;
             }
-            if (climbs == inline_modules.size()) resolve_module_path(joined("self", steps), file, preferred);
+            if (climbs == inline_modules.size()) {
+                resolve_module_path(joined_path("self", qualifiers, steps), file, preferred);
+            }
             preferred.insert(std::upper_bound(preferred.begin(), preferred.end(), file), file);
             preferred.erase(std::unique(preferred.begin(), preferred.end()), preferred.end());
         } else {
             std::string climb;
             for (std::size_t i = inline_modules.size(); i < climbs; ++i) climb += climb.empty() ? "super" : "::super";
-            resolve_module_path(joined(climb, steps), file, preferred);
+            resolve_module_path(joined_path(climb, qualifiers, steps), file, preferred);
             if (steps == qualifiers.size()) {
                 for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
                 std::sort(candidates.begin(), candidates.end());
@@ -409,40 +459,22 @@ void QualifiedCallTargets::find(const CalleePath& path, std::uint32_t caller, st
             }
         }
     } else if (rust && first == "crate") {
-        resolve_module_path(joined("", 0), file, preferred);
+        resolve_module_path(joined_path("", qualifiers, 0), file, preferred);
         if (qualifiers.size() == 1) {
             for (const std::uint32_t target : preferred) module_members(path.name, target, {}, candidates);
             std::sort(candidates.begin(), candidates.end());
             keep_reachable(first, true, file, candidates);
             return;
         }
-    } else if (in_crate) {
-        resolve_module_path(joined("", 0), file, preferred);
-        if (qualifiers.size() == 1) {
-            // `alpha::f`: as `crate::f` is in alpha, a function of its root module.
-            module_members(path.name, crate_root, {}, candidates);
-            keep_in_crate(crate_root, file, candidates);
-            return;
-        }
     } else if (rust && first != "Self") {
-        resolve_module_path(joined("self", 0), file, preferred);
+        resolve_module_path(joined_path("self", qualifiers, 0), file, preferred);
     }
 
-    std::string_view last = qualifiers.back();
-    if (rust && last == "Self") {
-        // The caller's impl block or trait: its first qualifier, when that names a type.
-        const std::span<const std::string> own = qualifiers_of(caller);
-        if (own.size() == modules_of(caller).size()) return;
-        last = own.front();
-    }
-    if (rust && is_module_root(last)) return;
+    const std::string_view last = rust ? rust_qualifier(qualifiers.back(), caller) : qualifiers.back();
+    if (last.empty()) return;
     const auto found = by_qualifier_.find(Key{path.name, last});
     if (found != by_qualifier_.end()) candidates = found->second;
-    if (in_crate) {
-        keep_in_crate(crate_root, file, candidates);
-    } else if (rust) {
-        keep_reachable(last, rooted, file, candidates);
-    }
+    if (rust) keep_reachable(last, rooted, file, candidates);
 }
 
 }  // namespace tarvelline::index

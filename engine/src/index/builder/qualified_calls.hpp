@@ -45,8 +45,14 @@ std::optional<CalleePath> callee_path(std::string_view callee);
 // "-" read as "_"; ImportResolver::rust_library_root) stands only for symbols
 // of that crate's tree, `alpha::f` for the functions of its root module
 // (lib.rs) that belong to no type, unless the caller's file has a module or
-// imports a name of that name. C++'s `::f` stands for the C and C++ functions
-// named f of no namespace or class.
+// imports a name of that name. Where none of those has the name, the path
+// widens (re-exports are not followed): `alpha::f` to any symbol of alpha's
+// tree that belongs to no type and that the caller may name, `pub` from
+// another crate (`pub use task::spawn;` in lib.rs); then any such path to
+// what it would stand for without the crate rule, the crate's name counting
+// as known (`grep::searcher::Searcher::new` through a facade crate's `pub
+// extern crate grep_searcher as searcher;`). C++'s `::f`
+// stands for the C and C++ functions named f of no namespace or class.
 //
 // In a Rust file, `Self` stands for the type of the caller's impl block or
 // trait, and the module tree (import_resolution.hpp) is followed from the
@@ -87,7 +93,7 @@ private:
         std::size_t operator()(const Key& key) const;
     };
 
-    // Fills by_qualifier_, unqualified_, global_ and the symbols' part of
+    // Fills by_qualifier_, free_items_, global_ and the symbols' part of
     // known_; `file_modules` holds each Rust file's modules (rust_modules_of).
     void index_paths(const std::vector<std::vector<std::string_view>>& file_modules);
     std::span<const std::string> qualifiers_of(std::uint32_t symbol) const;
@@ -129,6 +135,16 @@ private:
     // of `file` in another crate target, only its public ones (not
     // `pub(crate)`, `pub(super)`).
     void keep_in_crate(std::uint32_t root, std::uint32_t file, std::vector<std::uint32_t>& candidates) const;
+    // What the last qualifier `last` of a Rust path written in symbol
+    // `caller` names: itself, or for `Self` the caller's impl block or trait
+    // (its first qualifier, when that names a type); empty for none, and for
+    // crate, self and super.
+    std::string_view rust_qualifier(std::string_view last, std::uint32_t caller) const;
+    // find() for a path that starts with the name of the crate whose root
+    // file is `root`, under the crate rule and its first widening; false when
+    // it finds no candidate.
+    bool find_in_crate(const CalleePath& path, std::uint32_t caller, std::uint32_t root, std::uint32_t file,
+                       std::vector<std::uint32_t>& candidates, std::vector<std::uint32_t>& preferred) const;
     // Files `source` leads to from `file` through the module tree, ascending.
     void resolve_module_path(std::string source, std::uint32_t file, std::vector<std::uint32_t>& out) const;
     // The symbols named `name` of `file` that belong to no type and sit in
@@ -142,8 +158,9 @@ private:
     std::vector<const SymbolQualifiers*> qualifiers_;  // per symbol; null when it has none
     // (name, qualifier) -> the symbols of that name it names, ascending.
     std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> by_qualifier_;
-    // Name -> the symbols of Rust files with no qualifier of their own, ascending.
-    std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> unqualified_;
+    // Name -> the symbols of Rust files that belong to no type (no qualifier
+    // of their own, or only inline modules), ascending.
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> free_items_;
     // Name -> the C and C++ functions of no namespace or class, ascending.
     std::unordered_map<std::string_view, std::vector<std::uint32_t>, KeyedTextHash, std::equal_to<>> global_;
     // Per name of kRustCrates: the folders that hold a module file of that name.
