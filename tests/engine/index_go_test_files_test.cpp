@@ -92,4 +92,36 @@ TEST(GoTestFiles, OnlyThePackagesOwnTestsSeeThem) {
     }
 }
 
+// Where a call's only definitions, or those first by file order, are in
+// _test.go files, which only the package's tests compile.
+void write_test_helpers(const TempDir& repo) {
+    repo.write("go.mod", "module ex.com/m\n\ngo 1.21\n");
+    repo.write("context.go", "package m\n\ntype Context struct {\n\tWriter ResponseWriter\n}\n\n"
+                             "func (c *Context) Status(code int) {\n\tc.Writer.WriteHeader(code)\n}\n");
+    repo.write("context_1.17_test.go", "package m\n\ntype interceptedWriter struct{}\n\n"
+                                       "func (i interceptedWriter) WriteHeader(code int) {}\n");
+    repo.write("response_writer.go", "package m\n\ntype ResponseWriter interface {\n\tWriteHeader(int)\n}\n\n"
+                                     "type responseWriter struct{}\n\n"
+                                     "func (w *responseWriter) WriteHeader(code int) {}\n");
+    repo.write("binding/binding_test.go", "package binding\n\n"
+                                          "type fakeBody struct{}\n\nfunc (f *fakeBody) Close() error { return nil }\n");
+    repo.write("test_helpers.go", "package m\n\nimport \"net/http\"\n\n"
+                                  "func closeBody(r *http.Request) {\n\tr.Body.Close()\n}\n");
+    repo.write("writer_test.go", "package m\n\nimport \"testing\"\n\n"
+                                 "func TestStatus(t *testing.T) {\n\tvar w interceptedWriter\n\tw.WriteHeader(200)\n}\n");
+}
+
+TEST(GoTestFiles, NoOtherFileCallsIntoThem) {
+    TempDir repo;
+    write_test_helpers(repo);
+    const BuiltIndex b = build_fixture_index(repo);
+    const CallCase calls[] = {
+        {"a test's method listed first: the first outside tests", "context.go", "Status",
+         {"response_writer.go:WriteHeader"}},
+        {"a test's method the only one of the name: no edge", "test_helpers.go", "closeBody", {}},
+        {"a test file keeps every candidate", "writer_test.go", "TestStatus", {"context_1.17_test.go:WriteHeader"}},
+    };
+    for (const CallCase& c : calls) EXPECT_EQ(callees(b, c.path, c.caller), c.expected) << c.what;
+}
+
 }  // namespace

@@ -279,6 +279,14 @@ bool type_in_view(const CallTables& tables, const Caller& caller, std::uint32_t 
     }
 }
 
+// Step "test boundary": a Go call written in a file that is no _test.go file
+// never stands for a definition in one (GoTestSymbols), which only the
+// package's tests compile; a test file keeps every candidate.
+std::span<const std::uint32_t> test_boundary_step(const CallTables& tables, Caller& caller,
+                                                  std::span<const std::uint32_t> candidates) {
+    return tables.go_tests.outside_tests(candidates, caller.file.file.id, caller.scratch.outside_tests);
+}
+
 // Step "member visibility": of `candidates`, those the caller's language
 // lets it name (member_visibility.hpp): no Rust function without `pub` of
 // another crate, no `private` Java, Kotlin or C# function of another file.
@@ -376,10 +384,10 @@ std::uint32_t pick_reachable(const CallTables& tables, const Caller& caller, std
     return kUnresolved;
 }
 
-// The last step of every other: the target among `candidates`
-// (ascending, of the caller's family) that member visibility shows and the
-// scope steps let the caller reach: the first in a file of `preferred`, else
-// in the caller's own file,
+// The last step of every other: the target among `all_candidates`
+// (ascending, of the caller's family) that the test boundary leaves, member
+// visibility shows and the scope steps let the caller reach: the first in a
+// file of `preferred`, else in the caller's own file,
 // else in a file the caller's file imports, else the first of all (the
 // lowest id). The scope steps rule out few symbols, so the pick is tried
 // first and the candidates are narrowed only when it fails them; then the
@@ -387,8 +395,9 @@ std::uint32_t pick_reachable(const CallTables& tables, const Caller& caller, std
 // likely a local one of its own that no definition stands for. `name` is the
 // candidates' name when they all bear one, so that the narrowing need not try
 // each of them (pick_reachable).
-std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> shown_or_not,
+std::uint32_t pick(const CallTables& tables, Caller& caller, std::span<const std::uint32_t> all_candidates,
                    std::span<const std::uint32_t> preferred = {}, std::uint32_t name = text::TextIds::kNone) {
+    const std::span<const std::uint32_t> shown_or_not = test_boundary_step(tables, caller, all_candidates);
     const std::span<const std::uint32_t> candidates = member_visibility_step(tables, caller, shown_or_not, preferred);
     if (candidates.empty()) return kUnresolved;
     const std::uint32_t file = caller.file.file.id;
@@ -1329,12 +1338,13 @@ std::uint32_t member_step(const CallTables& tables, const Call& call, bool on_va
 //                              a built-in name through builtin visibility
 //   6. class receiver          Java built-ins called on a class
 //   7. member and visibility   any other receiver
-// Each step picks among its candidates the same way (pick): of those member
-// visibility shows and the scope steps let the caller reach (nested scope,
-// language boundary), the one in the caller's own file, else in an imported
-// file, else the lowest id; where member visibility hides the one this order
-// takes, only a member of a type the caller names and has in view. The target of the step that decides, and those
-// of steps 2 and 3, into `targets`.
+// Each step picks among its candidates the same way (pick): of those the
+// test boundary leaves, member visibility shows and the scope steps let the
+// caller reach (nested scope, language boundary), the one in the caller's
+// own file, else in an imported file, else the lowest id; where member
+// visibility hides the one this order takes, only a member of a type the
+// caller names and has in view. The target of the step that decides, and
+// those of steps 2 and 3, into `targets`.
 void resolve_call(const CallTables& tables, const model::CalledName& callee, Caller& caller,
                   std::vector<std::uint32_t>& targets) {
     std::uint32_t target = kUnresolved;

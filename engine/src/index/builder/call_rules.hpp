@@ -29,6 +29,7 @@ struct CallTables {
     const QualifierChains& chains;
     const QualifiedCallTargets& qualified;
     const MemberVisibility& visibility;
+    const GoTestSymbols& go_tests;
     const ImportResolver& imports;
     const ResolvedImports& resolved;
     std::span<const FileDerivations> derived;
@@ -56,6 +57,7 @@ struct CallScratch {
     std::vector<std::uint32_t> visible;         // a built-in's candidates the caller sees
     std::vector<std::uint32_t> reachable;       // candidates the scope rules leave
     std::vector<std::uint32_t> shown;           // candidates the language lets the caller name
+    std::vector<std::uint32_t> outside_tests;   // candidates outside Go's test files
     std::vector<std::string_view> own_classes;  // a Java caller's classes and their supertypes
     std::vector<std::uint32_t> looked;          // a built-in's candidates worth trying
     std::vector<std::uint32_t> objects;         // an object call's candidates in sight

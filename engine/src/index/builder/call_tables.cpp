@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <unordered_set>
+
+#include "index/import_paths.hpp"
 
 namespace tarvelline::index {
 
@@ -31,6 +34,34 @@ std::vector<bool> member_symbols(const SymbolIndex& index, std::span<const FileD
         }
     }
     return member;
+}
+
+GoTestSymbols::GoTestSymbols(const SymbolIndex& index) : index_(index) {
+    std::unordered_set<std::string_view, KeyedTextHash, std::equal_to<>> names;
+    for (const IndexFile& file : index.files) {
+        if (file.language != IndexLanguage::Go || !import_paths::is_go_test_file(file.path)) continue;
+        if (test_files_.empty()) test_files_.resize(index.files.size());
+        test_files_[file.id] = true;
+        for (std::uint32_t id = file.symbols_start; id < file.symbols_end && id < index.symbols.size(); ++id) {
+            names.insert(index.symbols[id].name);
+        }
+    }
+    if (names.empty()) return;
+    test_named_.resize(index.symbols.size());
+    for (const IndexSymbol& symbol : index.symbols) test_named_[symbol.id] = names.contains(symbol.name);
+}
+
+std::span<const std::uint32_t> GoTestSymbols::outside_tests(std::span<const std::uint32_t> candidates,
+                                                            std::uint32_t caller_file,
+                                                            std::vector<std::uint32_t>& kept) const {
+    if (candidates.empty() || test_named_.empty() || !test_named_[candidates.front()] || test_files_[caller_file]) {
+        return candidates;
+    }
+    const auto in_test = [&](std::uint32_t id) { return test_files_[index_.symbols[id].file_id]; };
+    if (std::none_of(candidates.begin(), candidates.end(), in_test)) return candidates;
+    kept.clear();
+    std::remove_copy_if(candidates.begin(), candidates.end(), std::back_inserter(kept), in_test);
+    return kept;
 }
 
 std::uint8_t call_family(IndexLanguage language) {

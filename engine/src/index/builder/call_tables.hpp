@@ -244,6 +244,25 @@ private:
     std::vector<const SymbolQualifiers*> qualifiers_;  // null when none
 };
 
+// The symbols of Go's _test.go files, which Go compiles only for their
+// package's tests: a call written in any other file never stands for one,
+// while a test file may call anything.
+class GoTestSymbols {
+public:
+    explicit GoTestSymbols(const SymbolIndex& index);
+
+    // `candidates` (ascending, all of one name) less those of _test.go files
+    // when `caller_file` is none: `candidates` itself when it drops none, else
+    // those it keeps, copied into `kept`.
+    std::span<const std::uint32_t> outside_tests(std::span<const std::uint32_t> candidates, std::uint32_t caller_file,
+                                                 std::vector<std::uint32_t>& kept) const;
+
+private:
+    const SymbolIndex& index_;
+    std::vector<bool> test_files_;  // per file; empty when the index has no _test.go file
+    std::vector<bool> test_named_;  // per symbol: whether a symbol of its name is in a _test.go file
+};
+
 // Step 1's imports resolved: per file, each import's targets in the
 // resolver's order, and the sorted distinct files of them all.
 struct ResolvedImports {

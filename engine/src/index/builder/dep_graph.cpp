@@ -197,6 +197,7 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
     add_import_edges(resolved, graph);
     const NameResolver resolver(index, *names, resolved.imported);
     const MemberVisibility visibility(index, derived, qualified->rust_targets());
+    const GoTestSymbols go_tests(index);
     std::optional<AnchoredNames> nested;
     std::optional<AnchoredNames> enclosed;
     std::optional<QualifierChains> chains;
@@ -205,7 +206,7 @@ void build_dep_graph(const SymbolIndex& index, std::span<const ImportMarker> mar
         [&] { enclosed.emplace(index, *names, enclosing_symbols(index, *scopes), std::vector<bool>()); },
         [&] { chains.emplace(index, *names, *scopes); });
     add_call_edges(CallTables{index, resolver, *names, *groups, *scopes, *nested, *enclosed, *chains, *qualified,
-                              visibility, imports, resolved, derived},
+                              visibility, go_tests, imports, resolved, derived},
                    graph);
     const auto start = std::chrono::steady_clock::now();
     add_reference_edges(index, resolver, derived, graph);
