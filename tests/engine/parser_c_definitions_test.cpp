@@ -305,6 +305,74 @@ TEST(ParserCDefinitions, TypeMentionsAreNoDefinitions) {
     }
 }
 
+// A macro call with no semicolon before a statement makes the grammar read
+// the statement's keyword as a name: `GET_NUMERIC_TYPE(prev)` then
+// `if (prev != ll) {` is a function `if` whose body is the if's block. No
+// definition named by a keyword of its language is a symbol, and the calls
+// of its block are the calls of the function around it. The keywords of
+// one language only, and words that are keywords only in places, stay names.
+TEST(ParserCDefinitions, KeywordsReadAsNamesAreNoDefinitions) {
+    const std::optional<std::string> none;
+    struct KeywordCase {
+        const char* what;
+        Language language;
+        std::string text;
+        std::vector<Placed> expected;
+        const char* caller;  // a function of the text, and the calls it holds
+        std::vector<std::string> calls;
+    };
+    const std::vector<KeywordCase> cases = {
+        {"c: a macro call before an if block", Language::C,
+         "static int setNumericType(int config, long long ll) {\n    return config;\n}\n\n"
+         "static int numericConfigSet(int config, long long ll) {\n    GET_NUMERIC_TYPE(prev)\n"
+         "    if (prev != ll) {\n        return setNumericType(config, ll);\n    }\n    return 0;\n}\n",
+         {{K::Function, "setNumericType", 1, 3, none}, {K::Function, "numericConfigSet", 5, 11, none}},
+         "numericConfigSet",
+         {"setNumericType"}},
+        {"c: else if after a block, twice", Language::C,
+         "static sds get(int flags) {\n    char buf[8];\n    GET_NUMERIC_TYPE(value)\n"
+         "    if (flags & 1) {\n        signed_text(buf, value);\n    }\n    else if (flags & 2) {\n"
+         "        unsigned_text(buf, value);\n    } else if (flags & 4) {\n        octal_text(buf, value);\n"
+         "    }\n    return sdsnew(buf);\n}\n",
+         {{K::Function, "get", 1, 13, none}},
+         "get",
+         {"signed_text", "unsigned_text", "octal_text", "sdsnew"}},
+        {"c: a macro before a switch and a while", Language::C,
+         "static void destruct(int type, value *v)\n{\n  BEGIN_QUIET\n  switch (type)\n    {\n    case 4:\n"
+         "      jv_free(v);\n      break;\n    }\n  END_QUIET\n}\nvoid loops(int n) {\n  LOCK(m)\n"
+         "  while (n > 0) { step(n); n--; }\n}\n",
+         {{K::Function, "destruct", 1, 11, none}, {K::Function, "loops", 12, 15, none}},
+         "destruct",
+         {"jv_free"}},
+        {"c: the keywords of C++ name C functions", Language::C,
+         "struct node *new(void) { return make(); }\nint class(int this) { return this; }\n",
+         {{K::Function, "new", 1, 1, none}, {K::Function, "class", 2, 2, none}},
+         "new",
+         {"make"}},
+        {"c++: operators and words that are keywords only in places", Language::Cpp,
+         "struct P {\n  void* operator new(unsigned long n) { return grab(n); }\n"
+         "  void operator delete(void* p) { drop(p); }\n  void final() {}\n  void override() {}\n};\n",
+         {{K::Struct, "P", 1, 6, none},
+          {K::Method, "operator new", 2, 2, "P"},
+          {K::Method, "operator delete", 3, 3, "P"},
+          {K::Method, "final", 4, 4, "P"},
+          {K::Method, "override", 5, 5, "P"}},
+         "operator new",
+         {"grab"}},
+    };
+    for (const KeywordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(placed_definitions(c.text, c.language), c.expected);
+        std::vector<Placed> outline = c.expected;
+        for (Placed& p : outline) p.parent.reset();
+        EXPECT_EQ(placed_definitions(c.text, c.language, model::SymbolDetail::Outline), outline);
+        const std::vector<Details> all = definitions(c.text, c.language);
+        const auto caller = std::find_if(all.begin(), all.end(), [&](const Details& d) { return d.name == c.caller; });
+        ASSERT_NE(caller, all.end());
+        EXPECT_EQ(caller->calls, c.calls);
+    }
+}
+
 // The details of the new shapes are read as those of the plain one:
 // signature before the body, the comment above, "static" as private, and the
 // calls of the body, which now have a caller.

@@ -21,10 +21,10 @@ std::chrono::nanoseconds thread_cpu() {
 }
 
 // Burns processor time, asking the deadline between short stretches of work
-// as the parser's callbacks do; returns the processor time used until it said
-// the deadline had passed, or `limit` if it never did.
-std::chrono::nanoseconds cpu_until_passed(FileDeadline& deadline, std::chrono::nanoseconds limit) {
-    const auto start = thread_cpu();
+// as the parser's callbacks do; returns the processor time used since `start`
+// until it said the deadline had passed, or `limit` if it never did.
+std::chrono::nanoseconds cpu_until_passed(FileDeadline& deadline, std::chrono::nanoseconds start,
+                                          std::chrono::nanoseconds limit) {
     volatile unsigned sink = 0;
     while (thread_cpu() - start < limit) {
         for (unsigned i = 0; i < 2000; ++i) sink = sink + i;
@@ -42,17 +42,22 @@ TEST(FileDeadline, PassesOnceTheProcessorTimeIsSpent) {
     };
     for (const Case& c : {Case{60ms, 0ns, 1000, 60ms}, Case{20ms, 1000ns, 40000, 60ms}}) {
         const ScopedFileTimeBudgetForTesting scoped(c.floor, c.per_byte);
+        // Read before the deadline takes its own reading, so that `used` spans
+        // the whole budget: on a loaded machine the thread's processor time was
+        // seen to leap by milliseconds between two reads with no work between
+        // them, and a start read after the deadline's missed the leap and
+        // found the budget short.
+        const auto start = thread_cpu();
         FileDeadline deadline(c.bytes);
-        const auto used = cpu_until_passed(deadline, 5s);
-        // A few milliseconds of slack: on a loaded machine the kernel's
-        // per-thread accounting was seen a millisecond apart between two reads.
-        EXPECT_GE(used, c.budget - 5ms);
+        const auto used = cpu_until_passed(deadline, start, 5s);
+        EXPECT_GE(used, c.budget);
         EXPECT_LT(used, c.budget + 50ms);
     }
 }
 
 TEST(FileDeadline, TimeOffTheProcessorDoesNotCount) {
     const ScopedFileTimeBudgetForTesting scoped(80ms, 0ns);
+    const auto start = thread_cpu();  // before the deadline's own reading, as above
     FileDeadline deadline(0);
     // Twice the budget goes by while the thread sleeps: the deadline is asked
     // both during and after, and still has the whole budget to give.
@@ -60,8 +65,8 @@ TEST(FileDeadline, TimeOffTheProcessorDoesNotCount) {
         std::this_thread::sleep_for(40ms);
         EXPECT_FALSE(deadline.passed());
     }
-    const auto used = cpu_until_passed(deadline, 5s);
-    EXPECT_GE(used, 70ms);
+    const auto used = cpu_until_passed(deadline, start, 5s);
+    EXPECT_GE(used, 80ms);
     EXPECT_LT(used, 130ms);
 }
 

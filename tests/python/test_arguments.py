@@ -71,16 +71,16 @@ def test_matching_comes_before_conversion():
     assert message(excinfo).startswith("argument 'format': ")
 
 
-U32_RANGE = "out of range, must be from 0 to 4294967295"
-U64_RANGE = "out of range, must be from 0 to 18446744073709551615"
+# Every integer parameter, whatever its range, and however far outside it the number is.
+OUT_OF_RANGE = "out of range integral type conversion attempted"
 
 
 @pytest.mark.parametrize("kwargs,error,text", [
-    ({"map_budget": -1}, OverflowError, "argument 'map_budget': " + U32_RANGE),
-    ({"map_budget": 4294967296}, OverflowError, "argument 'map_budget': " + U32_RANGE),
-    ({"map_budget": 2**70}, OverflowError, "argument 'map_budget': " + U32_RANGE),
-    ({"max_symbols": -1}, OverflowError, "argument 'max_symbols': " + U64_RANGE),
-    ({"max_symbols": 2**64}, OverflowError, "argument 'max_symbols': " + U64_RANGE),
+    ({"map_budget": -1}, OverflowError, "argument 'map_budget': " + OUT_OF_RANGE),
+    ({"map_budget": 4294967296}, OverflowError, "argument 'map_budget': " + OUT_OF_RANGE),
+    ({"map_budget": 2**70}, OverflowError, "argument 'map_budget': " + OUT_OF_RANGE),
+    ({"max_symbols": -1}, OverflowError, "argument 'max_symbols': " + OUT_OF_RANGE),
+    ({"max_symbols": 2**64}, OverflowError, "argument 'max_symbols': " + OUT_OF_RANGE),
     ({"map_budget": 2.5}, TypeError, "argument 'map_budget': "),
     ({"map_budget": "5"}, TypeError, "argument 'map_budget': "),
     ({"redact_secrets": 1}, TypeError, "argument 'redact_secrets': 'int' object cannot be converted to '"),
@@ -97,20 +97,20 @@ def test_pack_conversion_failures(kwargs, error, text):
 
 
 # One row per kind of numeric parameter, given a number out of its range: the OverflowError names
-# the parameter and the range (a float parameter, which has no range of its own, the reason).
+# the parameter before the reason.
 OUT_OF_RANGE_NUMBERS = [
-    ("u32", lambda repo: tarvelline.chunk(MISSING, max_tokens=-1), "argument 'max_tokens': " + U32_RANGE),
+    ("u32", lambda repo: tarvelline.chunk(MISSING, max_tokens=-1), "argument 'max_tokens': " + OUT_OF_RANGE),
     ("u32 beyond 64 bits", lambda repo: tarvelline.pack(MISSING, map_budget=-5 * 2**70),
-     "argument 'map_budget': " + U32_RANGE),
+     "argument 'map_budget': " + OUT_OF_RANGE),
     ("u32 by __index__", lambda repo: tarvelline.embed(MISSING, context_lines=Index(2**32)),
-     "argument 'context_lines': " + U32_RANGE),
-    ("u32 of a method", lambda repo: repo.file_change_frequency("a.txt", days=-3), "argument 'days': " + U32_RANGE),
+     "argument 'context_lines': " + OUT_OF_RANGE),
+    ("u32 of a method", lambda repo: repo.file_change_frequency("a.txt", days=-3), "argument 'days': " + OUT_OF_RANGE),
     ("u32 of a Tarvelline method", lambda repo: tarvelline.Tarvelline(".").map(map_budget=2**32),
-     "argument 'map_budget': " + U32_RANGE),
-    ("u64 (the platform's size)", lambda repo: repo.log(-1), "argument 'count': " + U64_RANGE),
+     "argument 'map_budget': " + OUT_OF_RANGE),
+    ("u64 (the platform's size)", lambda repo: repo.log(-1), "argument 'count': " + OUT_OF_RANGE),
     ("u64 above 64 bits", lambda repo: tarvelline.get_call_sites_with_context(MISSING, "f", lines_after=2**64),
-     "argument 'lines_after': " + U64_RANGE),
-    ("optional u64", lambda repo: tarvelline.get_call_graph(MISSING, max_nodes=-1), "argument 'max_nodes': " + U64_RANGE),
+     "argument 'lines_after': " + OUT_OF_RANGE),
+    ("optional u64", lambda repo: tarvelline.get_call_graph(MISSING, max_nodes=-1), "argument 'max_nodes': " + OUT_OF_RANGE),
     ("f64", lambda repo: tarvelline.semantic_compress("x", budget_ratio=10**400),
      "argument 'budget_ratio': int too large to convert to float"),
 ]

@@ -148,7 +148,7 @@ def test_invalid_settings_are_refused_before_reading(tmp_path, kwargs, text):
 
 
 @pytest.mark.parametrize("kwargs, error, start", [
-    ({"max_tokens": -1}, OverflowError, "argument 'max_tokens': out of range, must be from 0 to 4294967295"),
+    ({"max_tokens": -1}, OverflowError, "argument 'max_tokens': out of range integral type conversion attempted"),
     ({"include_patterns": "*.py"}, TypeError, "argument 'include_patterns': "),
     ({"security_scan": 1}, TypeError, "argument 'security_scan': "),
     ({"diff_only": None}, TypeError, "argument 'diff_only': "),

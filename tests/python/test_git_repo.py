@@ -742,8 +742,8 @@ def test_no_index_reads_nothing_outside_the_repository(history, tmp_path):
 
 # --- argument conversion -----------------------------------------------------------------
 
-COUNT_OUT_OF_RANGE = "argument 'count': out of range, must be from 0 to 18446744073709551615"
-DAYS_OUT_OF_RANGE = "argument 'days': out of range, must be from 0 to 4294967295"
+COUNT_OUT_OF_RANGE = "argument 'count': out of range integral type conversion attempted"
+DAYS_OUT_OF_RANGE = "argument 'days': out of range integral type conversion attempted"
 
 # (call, exception type, message or None); none of them may start git.
 ARGUMENT_ERRORS = [

@@ -101,6 +101,9 @@ std::optional<int> publish_manifest(std::string_view path, std::string_view byte
 
     const system::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return errno;
+    // The manifest's folder is the repository's: only temporary files of the
+    // manifest's own name are the library's to remove.
+    system::remove_stale_temporaries(dir.get(), name);
     int fill_error = 0;
     const auto failure = system::publish_file(
         dir.get(), name,

@@ -34,7 +34,9 @@ EmbedResult<std::optional<EmbedManifest>> read_embed_manifest(std::string_view p
 // beside it is renamed over it (system/safe_publish.hpp), so a failed write
 // leaves the previous manifest as it was and a symbolic link at `path` is
 // replaced rather than followed. A replaced manifest's permission bits are
-// kept; a new one gets 0666 less the umask. Failures: Io{path, the system's error}.
+// kept; a new one gets 0666 less the umask. The temporary files of the
+// manifest's name that writers whose process is gone left beside it are
+// removed first. Failures: Io{path, the system's error}.
 std::optional<EmbedError> write_embed_manifest(EmbedManifest& manifest, std::string_view path);
 
 }  // namespace tarvelline::embedding

@@ -218,7 +218,11 @@ IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_d
         // directory is locked alone.
         system::publish_file(dir_fd, name, [](int) { return true; });
     }
-    return take_lock(dir_fd, LOCK_EX, /*create=*/true);
+    StateLock lock = take_lock(dir_fd, LOCK_EX, /*create=*/true);
+    // The directory is the library's own: what a writer killed while it
+    // published left here goes, whatever its name.
+    system::remove_stale_temporaries(dir_fd, std::nullopt);
+    return lock;
 }
 
 std::string join_path(std::string_view base, std::string_view name) {

@@ -191,7 +191,8 @@ StateLock lock_state_for_reading(const std::string& state_dir);
 // The exclusive lock of a build about to publish; waits for readers to
 // finish. Creates the state directory as ensure_state_dir does (with its
 // failures) and the lock file; a link planted at the lock file's name is
-// replaced by a file.
+// replaced by a file. Once the lock is held, the temporary files left there
+// by writers whose process is gone are removed (system/safe_publish.hpp).
 IndexStoreResult<StateLock> lock_state_for_publishing(const std::string& state_dir);
 
 }  // namespace tarvelline::index

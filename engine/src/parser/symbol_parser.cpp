@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "parser/c_family_keywords.hpp"
 #include "parser/cpp_method_kinds.hpp"
 #include "parser/python_method_kinds.hpp"
 #include "parser/definition_details.hpp"
@@ -137,6 +138,10 @@ std::optional<model::Symbol> symbol_from_match(const CompiledQuery& query, const
     }
     const std::string_view name = node_source(name_node, source);
     if (!text::is_valid_utf8(name)) return std::nullopt;
+    // A keyword taken for a name is a misparse (c_family_keywords.hpp): no
+    // symbol, so that what the definition seems to hold falls to the
+    // definition around it.
+    if (is_c_family_keyword(language, name)) return std::nullopt;
 
     model::Symbol symbol;
     symbol.name = std::string(name);

@@ -1,14 +1,21 @@
 #include "system/safe_publish.hpp"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <climits>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "system/unique_fd.hpp"
 
@@ -30,6 +37,40 @@ std::string temporary_name(std::string_view name) {
                   static_cast<unsigned long long>(random_word()));
     return std::string(name) + suffix;
 }
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 16;  // temporary_name's %016llx
+
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The pid in the name of an entry named as temporary_name names temporary
+// files (of `name`, when given); nothing for any other entry.
+std::optional<pid_t> temporary_owner(std::string_view entry, std::optional<std::string_view> name) {
+    if (!entry.ends_with(kTemporarySuffix)) return std::nullopt;
+    entry.remove_suffix(kTemporarySuffix.size());
+    if (entry.size() < kRandomDigits + 1) return std::nullopt;
+    const std::string_view random = entry.substr(entry.size() - kRandomDigits);
+    if (!std::all_of(random.begin(), random.end(), is_lower_hex)) return std::nullopt;
+    entry.remove_suffix(kRandomDigits);
+    if (entry.back() != '-') return std::nullopt;
+    entry.remove_suffix(1);
+    std::size_t digits = 0;
+    while (digits < entry.size() && is_digit(entry[entry.size() - 1 - digits])) ++digits;
+    if (digits == 0 || digits == entry.size()) return std::nullopt;
+    const std::string_view pid_text = entry.substr(entry.size() - digits);
+    const std::string_view base = entry.substr(0, entry.size() - digits);
+    if (pid_text.front() == '0' || base.size() < 2 || base.back() != '.') return std::nullopt;
+    if (name && base.substr(0, base.size() - 1) != *name) return std::nullopt;
+    long long pid = 0;
+    const auto [end, error] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
+    if (error != std::errc() || end != pid_text.data() + pid_text.size() || pid > INT_MAX) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+// Only a pid that the system says names no process counts as gone: one it
+// cannot signal (EPERM) belongs to another user's living process.
+bool process_is_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 int rename_no_replace(int dir_fd, const char* from, const char* to) {
     if (::renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
@@ -91,6 +132,34 @@ std::optional<PublishFailure> publish_file(int dir_fd, std::string_view name, co
         if (err != EEXIST) return PublishFailure{PublishFailure::Stage::Rename, err};
     }
     return std::nullopt;
+}
+
+void remove_stale_temporaries(int dir_fd, std::optional<std::string_view> name) {
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    // A descriptor of its own: reading the listing moves the offset it keeps.
+    const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0) return;
+    const std::unique_ptr<DIR, CloseDir> listing(::fdopendir(listing_fd));
+    if (!listing) {
+        ::close(listing_fd);
+        return;
+    }
+    // Removed once the listing is read: a directory changed while it is read
+    // may show an entry twice or not at all.
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+        const auto owner = temporary_owner(entry->d_name, name);
+        if (owner && *owner != ::getpid() && process_is_gone(*owner)) stale.emplace_back(entry->d_name);
+    }
+    for (const std::string& file : stale) {
+        struct stat st {};
+        if (::fstatat(dir_fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            ::unlinkat(dir_fd, file.c_str(), 0);
+        }
+    }
 }
 
 }  // namespace tarvelline::system

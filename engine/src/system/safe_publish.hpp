@@ -34,6 +34,18 @@ struct PublishFailure {
 std::optional<PublishFailure> publish_file(int dir_fd, std::string_view name, const std::function<bool(int fd)>& fill,
                                            bool replace_existing = true, bool keep_mode = false);
 
+// Removes the temporary files that publish_file leaves behind when its
+// process ends between creating one and renaming it (killed, or gone with a
+// thread still inside a write): the regular files of the directory open as
+// `dir_fd` named "<name>.<pid>-<16 hex digits>.tmp" whose pid names no
+// process. A file of a living process stays, since that publisher may still be
+// at work (a pid taken again keeps a stale file until its new owner ends
+// too); an entry of that name that is no regular file, a link included, is
+// left alone. Without `name` the temporary files of every name go, for a
+// directory that holds the library's files only. Failures are ignored: only
+// disk space is at stake.
+void remove_stale_temporaries(int dir_fd, std::optional<std::string_view> name);
+
 // True when `path` holds a NUL byte, which no system call can take.
 inline bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 

@@ -11,6 +11,8 @@ namespace {
 constexpr const char* kStrKind = "str";
 constexpr const char* kBoolKind = "bool";
 constexpr const char* kSequenceKind = "Sequence";
+// What an integer outside its parameter's range says, whatever the range.
+constexpr const char* kOutOfRange = "out of range integral type conversion attempted";
 
 [[noreturn]] void conversion_type_error(PyObject* o, const char* kind) {
     const std::string msg = "'" + type_name_of(o) + "' object cannot be converted to '" + kind + "'";
@@ -63,7 +65,7 @@ std::string quoted_list(const std::vector<const char*>& names) {
 
 // An integer from 0 to `max`: anything the interpreter turns into an integer
 // through its index protocol. Outside the range, whatever the size of the
-// integer: OverflowError naming the range.
+// integer: OverflowError kOutOfRange.
 std::uint64_t to_unsigned(PyObject* o, std::uint64_t max) {
     Ref index(PyNumber_Index(o));
     if (!index) throw ErrorAlreadySet{};
@@ -74,8 +76,7 @@ std::uint64_t to_unsigned(PyObject* o, std::uint64_t max) {
     } else if (v <= max) {
         return v;
     }
-    const std::string msg = "out of range, must be from 0 to " + std::to_string(max);
-    PyErr_SetString(PyExc_OverflowError, msg.c_str());
+    PyErr_SetString(PyExc_OverflowError, kOutOfRange);
     throw ErrorAlreadySet{};
 }
 

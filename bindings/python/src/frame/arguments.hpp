@@ -62,7 +62,8 @@ private:
 
 // Plain converters, usable outside argument matching. On failure each sets the
 // Python error and throws ErrorAlreadySet; an integer outside its kind's range,
-// however large, fails with OverflowError "out of range, must be from 0 to <largest>".
+// however large, fails with OverflowError "out of range integral type conversion
+// attempted".
 std::string to_text(PyObject* o);
 bool to_flag(PyObject* o);
 std::uint32_t to_u32(PyObject* o);
