@@ -28,13 +28,17 @@ FUZZ_SECONDS ?= 30
 REPO     ?= $(CURDIR)
 FORMAT   ?= xml
 
-.PHONY: all deps build test test-cpp test-python fuzz bench run clean
+.PHONY: FORCE all deps build test test-cpp test-python fuzz bench run clean
 all: build
 
 # Installing and fetching run again only when their scripts or the lock change
 # (`make deps` forces them), so an up-to-date tree starts work at once.
 DEPS_STAMP := .deps/.installed
-DEPS_INPUTS := scripts/install_system_deps.sh scripts/fetch_deps.sh scripts/deps.lock $(wildcard scripts/patches/*/*.patch)
+# The names of the patches are an input too, so that removing one unpacks its
+# package again: the file changes (and so its time) only when the list does.
+PATCH_LIST := .deps/.patches
+PATCHES := $(sort $(wildcard scripts/patches/*/*.patch))
+DEPS_INPUTS := scripts/install_system_deps.sh scripts/fetch_deps.sh scripts/deps.lock $(PATCHES) $(PATCH_LIST)
 deps:
 	@bash scripts/install_system_deps.sh
 	@bash scripts/fetch_deps.sh
@@ -42,6 +46,12 @@ deps:
 
 $(DEPS_STAMP): $(DEPS_INPUTS)
 	@$(MAKE) --no-print-directory deps
+
+$(PATCH_LIST): FORCE
+	@mkdir -p $(dir $@)
+	@if [ "$$(cat $@ 2>/dev/null)" != "$(PATCHES)" ]; then echo "$(PATCHES)" > $@; fi
+
+FORCE:
 
 $(BUILD_DIR)/build.ninja: CMakeLists.txt | $(DEPS_STAMP)
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DTARVELLINE_PYTHON=$(PYTHON) $(CMAKE_FLAGS)

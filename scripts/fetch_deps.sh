@@ -39,7 +39,10 @@ fetch_one() {
     rm -f "$tgz"; return 1
   fi
   rm -rf "$dest/$name"; mkdir -p "$dest/$name"
-  tar -xzf "$tgz" -C "$dest/$name" --strip-components=1 --no-same-owner
+  # Unpacked files take the time of unpacking, not the tarball's: the build
+  # then recompiles what they feed, as after any change to a source file,
+  # also when a patch was removed and a file is back to its old text.
+  tar -xzf "$tgz" -C "$dest/$name" --strip-components=1 --no-same-owner --touch
   for patch in "${patches[@]}"; do
     if ! patch -p1 -s --forward --no-backup-if-mismatch -d "$dest/$name" < "$patch"; then
       echo "fetch_deps: $patch does not apply to $spec" >&2; return 1

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parser/language.hpp"
+#include "parser/library_memory.hpp"
 #include "parser/symbol_parser.hpp"
 #include "parser/work_budget.hpp"
 
@@ -166,6 +167,40 @@ TEST(ParserHostile, DeeplyNestedCommentsGetTheStackTheirScannerNeeds) {
         parser.parse_symbols(repeat("(*", kScannerStackLimit / kScannerStackPerOpener + 1), Language::OCaml);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, ParseError::Kind::ParseFailed);
+}
+
+TEST(ParserHostile, UnsettledErrorRecoveryStopsAtTheMemoryBudget) {
+    // Error recovery on runs it cannot settle copied paths of its parse stack
+    // as long as the text, once for each token: gigabytes for kilobytes. With
+    // all the time in the world, each bound of the memory budget alone stops
+    // the parse; what it held goes back, and the parser is whole afterwards.
+    const ScopedFileTimeBudgetForTesting time(600s, 0ns);
+    struct Case {
+        Language language;
+        std::string piece;
+        std::uint64_t copies_floor;
+        std::int64_t bytes_floor;
+    };
+    for (const Case& c : {Case{Language::C, "x=>", 1000, kFileMemoryFloor},
+                          Case{Language::C, "x=>", kBranchCopiesFloor, 1 << 20},
+                          Case{Language::CSharp, "<a", 1000, kFileMemoryFloor},
+                          Case{Language::JavaScript, ";->", 1000, kFileMemoryFloor}}) {
+        const ScopedFileMemoryBudgetForTesting memory(c.copies_floor, c.bytes_floor);
+        SymbolParser parser;
+        (void)parser.parse_symbols("x\n", c.language);  // the parser's own tables, held for good
+        const std::int64_t held = library_bytes_on_this_thread();
+        const double start = thread_seconds();
+        const auto result = parser.parse_symbols(repeat(c.piece, 16384 / c.piece.size()) + "\n", c.language);
+        const std::string what = std::string(display_name(c.language)) + " " + c.piece;
+        ASSERT_FALSE(result.ok()) << what;
+        EXPECT_EQ(result.error().kind, ParseError::Kind::ParseFailed) << what;
+        EXPECT_LT(thread_seconds() - start, 2.0) << what;
+        EXPECT_LT(library_bytes_on_this_thread() - held, std::int64_t{1} << 20) << what;
+        const auto after = parser.parse_symbols("int answer(void) { return 42; }\n", Language::C);
+        ASSERT_TRUE(after.ok()) << what;
+        ASSERT_EQ(after.value().size(), 1u) << what;
+        EXPECT_EQ(after.value()[0].name, "answer") << what;
+    }
 }
 
 TEST(ParserHostile, OrdinarySourceIsUntouchedByTheBudget) {

@@ -1,5 +1,7 @@
 #include "parser/symbol_parser.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -173,22 +175,28 @@ const char* read_whole_text(void* payload, std::uint32_t byte_index, TSPoint, st
 }
 
 // Progress callbacks of the parse and the query: true stops the work once the
-// file's deadline has passed, and records that it did.
-struct DeadlineWatch {
+// file's deadline has passed or its memory budget is spent, and records that
+// it did.
+struct BudgetWatch {
     FileDeadline* deadline;
+    const FileMemoryBudget* memory;
+    const TSParser* parser;
     bool stopped = false;
+    bool memory_spent = false;
 
     bool check() {
-        if (!stopped && deadline->passed()) stopped = true;
+        if (stopped) return true;
+        memory_spent = memory->exceeded(ts_parser_branch_copies(parser));
+        stopped = memory_spent || deadline->passed();
         return stopped;
     }
 };
 
-bool parse_over_budget(TSParseState* state) { return static_cast<DeadlineWatch*>(state->payload)->check(); }
-bool query_over_budget(TSQueryCursorState* state) { return static_cast<DeadlineWatch*>(state->payload)->check(); }
+bool parse_over_budget(TSParseState* state) { return static_cast<BudgetWatch*>(state->payload)->check(); }
+bool query_over_budget(TSQueryCursorState* state) { return static_cast<BudgetWatch*>(state->payload)->check(); }
 
-// The tree of `text`; null when the parse failed or ran out of time.
-TsTreePtr parse_text(TSParser* parser, std::string_view text, DeadlineWatch& watch) {
+// The tree of `text`; null when the parse failed or ran out of time or memory.
+TsTreePtr parse_text(TSParser* parser, std::string_view text, BudgetWatch& watch) {
     WholeText whole{text};
     const TSInput input{&whole, read_whole_text, TSInputEncodingUTF8, nullptr};
     return TsTreePtr(ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&watch, parse_over_budget}));
@@ -367,7 +375,17 @@ ParseResult<std::vector<model::Symbol>> SymbolParser::parse_with_entry(LanguageE
     FileDeadline deadline(text.size());
     // The grammar's guarded lexer and scanner ask it too (guarded_grammar.hpp).
     const ThreadDeadlineScope deadline_scope(deadline);
-    DeadlineWatch watch{&deadline};
+    const FileMemoryBudget memory(text.size());
+    BudgetWatch watch{&deadline, &memory, lang.parser.get()};
+    // The memory of a parse cut off for its size went back to this thread's
+    // malloc arena, which would keep it: it is given back once the tree is
+    // gone (this lives longer than the tree).
+    struct TrimAfterOverrun {
+        const BudgetWatch& watch;
+        ~TrimAfterOverrun() {
+            if (watch.memory_spent) ::malloc_trim(0);
+        }
+    } const trim{watch};
     // A C++ class whose head carries export macros is parsed with the macros
     // blanked out; everything after the parse reads the original text, at
     // the same offsets. A head that the blanked text still does not make a

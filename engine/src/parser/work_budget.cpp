@@ -1,5 +1,7 @@
 #include "parser/work_budget.hpp"
 
+#include "parser/library_memory.hpp"
+
 #include <malloc.h>
 #include <pthread.h>
 #include <time.h>
@@ -15,6 +17,8 @@ namespace {
 
 std::atomic<std::int64_t> g_floor_ns{std::chrono::nanoseconds(kFileTimeFloor).count()};
 std::atomic<std::int64_t> g_per_byte_ns{kFileTimePerByte.count()};
+std::atomic<std::uint64_t> g_copies_floor{kBranchCopiesFloor};
+std::atomic<std::int64_t> g_memory_floor{kFileMemoryFloor};
 
 // The deadline that thread_deadline_passed() asks, and how often it was asked.
 struct ThreadDeadline {
@@ -77,6 +81,15 @@ bool FileDeadline::passed() {
     return false;
 }
 
+FileMemoryBudget::FileMemoryBudget(std::size_t text_bytes)
+    : start_(library_bytes_on_this_thread()),
+      bytes_limit_(g_memory_floor.load() + kFileMemoryPerByte * static_cast<std::int64_t>(text_bytes)),
+      copies_limit_(g_copies_floor.load() + kBranchCopiesPerByte * text_bytes) {}
+
+bool FileMemoryBudget::exceeded(std::uint64_t branch_copies) const {
+    return branch_copies > copies_limit_ || library_bytes_on_this_thread() - start_ > bytes_limit_;
+}
+
 ThreadDeadlineScope::ThreadDeadlineScope(FileDeadline& deadline) : saved_(t_deadline.deadline) {
     t_deadline.deadline = &deadline;
 }
@@ -97,6 +110,16 @@ ScopedFileTimeBudgetForTesting::ScopedFileTimeBudgetForTesting(std::chrono::nano
 ScopedFileTimeBudgetForTesting::~ScopedFileTimeBudgetForTesting() {
     g_floor_ns.store(saved_floor_.count());
     g_per_byte_ns.store(saved_per_byte_.count());
+}
+
+ScopedFileMemoryBudgetForTesting::ScopedFileMemoryBudgetForTesting(std::uint64_t branch_copies_floor,
+                                                                   std::int64_t bytes_floor)
+    : saved_copies_floor_(g_copies_floor.exchange(branch_copies_floor)),
+      saved_bytes_floor_(g_memory_floor.exchange(bytes_floor)) {}
+
+ScopedFileMemoryBudgetForTesting::~ScopedFileMemoryBudgetForTesting() {
+    g_copies_floor.store(saved_copies_floor_);
+    g_memory_floor.store(saved_bytes_floor_);
 }
 
 LargeTextAdmission::LargeTextAdmission(std::size_t text_bytes) {

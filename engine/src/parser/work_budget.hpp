@@ -21,6 +21,26 @@ namespace tarvelline::parser {
 inline constexpr std::chrono::milliseconds kFileTimeFloor{2000};
 inline constexpr std::chrono::nanoseconds kFileTimePerByte{4000};
 
+// Memory: error recovery on text it cannot settle (a few kilobytes of `x=>`
+// in C) walks the paths of a parse stack that merges as many versions as the
+// text has tokens, copying each path, as long as the stack, to follow its
+// branches: it took gigabytes and minutes for a file of kilobytes. Two bounds
+// hold one file's work (its parse, query and details) and are asked wherever
+// the time budget is, and before each such copy:
+// - the parser may copy at most kBranchCopiesFloor plus kBranchCopiesPerByte
+//   for each byte of the text of entries of stack paths (8 bytes each). Real
+//   files copy a few thousand, a 10 MB minified bundle some 200,000;
+// - the parsing library may hold at most kFileMemoryFloor plus
+//   kFileMemoryPerByte for each byte (library_memory.hpp). A real file's tree
+//   with its parse takes from ten to a hundred times its text, text dense
+//   with short tokens (a line `f(a)` repeated) nearly three hundred times.
+// A file over either counts as a file whose symbols cannot be parsed, and
+// its memory goes back at once.
+inline constexpr std::uint64_t kBranchCopiesFloor = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kBranchCopiesPerByte = 1;
+inline constexpr std::int64_t kFileMemoryFloor = std::int64_t{128} << 20;
+inline constexpr std::int64_t kFileMemoryPerByte = 512;
+
 // Query: at most kQueryMatchLimit matches may be in progress at once. The query
 // engine numbers its in-progress capture lists with 16 bits, so tens of
 // thousands of them (deeply nested text) would make it read stale captures and
@@ -86,6 +106,23 @@ private:
     bool passed_ = false;
 };
 
+// The memory budget for the work on one text, which starts when it is made
+// and counts what the parsing library holds on the calling thread (which does
+// all of that work) beyond what it held then. Check it on that thread.
+class FileMemoryBudget {
+public:
+    explicit FileMemoryBudget(std::size_t text_bytes);
+
+    // Whether the work is over its budget, given how many entries of stack
+    // paths the parse has copied so far (ts_parser_branch_copies).
+    bool exceeded(std::uint64_t branch_copies) const;
+
+private:
+    std::int64_t start_;
+    std::int64_t bytes_limit_;
+    std::uint64_t copies_limit_;
+};
+
 // Makes `deadline` the one that thread_deadline_passed() asks on this thread
 // for as long as the scope lives. Scopes nest; the deadline must outlive it.
 class ThreadDeadlineScope {
@@ -119,6 +156,20 @@ public:
 private:
     std::chrono::nanoseconds saved_floor_;
     std::chrono::nanoseconds saved_per_byte_;
+};
+
+// Replaces the floors of the memory budget for as long as it lives, like
+// ScopedFileTimeBudgetForTesting.
+class ScopedFileMemoryBudgetForTesting {
+public:
+    ScopedFileMemoryBudgetForTesting(std::uint64_t branch_copies_floor, std::int64_t bytes_floor);
+    ~ScopedFileMemoryBudgetForTesting();
+    ScopedFileMemoryBudgetForTesting(const ScopedFileMemoryBudgetForTesting&) = delete;
+    ScopedFileMemoryBudgetForTesting& operator=(const ScopedFileMemoryBudgetForTesting&) = delete;
+
+private:
+    std::uint64_t saved_copies_floor_;
+    std::int64_t saved_bytes_floor_;
 };
 
 }  // namespace tarvelline::parser
