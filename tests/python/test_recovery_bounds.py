@@ -31,6 +31,10 @@ ALLOCATOR_SHARE = 1.5
 PROCESS_BESIDES = 256 << 20
 TIME_FLOOR = 2.0
 TIME_PER_BYTE = 4e-6
+# Processor time a file may take past its budget (its tree taken down, its memory given back),
+# and the child's own besides its files.
+TIME_PAST_BUDGET = 1.0
+PROCESS_SECONDS = 1.0
 
 
 def row_fault(row, result, size, files):
@@ -43,7 +47,7 @@ def row_fault(row, result, size, files):
     memory = PROCESS_BESIDES + files * ALLOCATOR_SHARE * (MEMORY_FLOOR + MEMORY_PER_BYTE * size)
     if peak > memory:
         return f"{row}: peak {peak >> 20} MB over {int(memory) >> 20} MB"
-    time = files * (TIME_FLOOR + TIME_PER_BYTE * size + 1.0)
+    time = files * (TIME_FLOOR + TIME_PER_BYTE * size + TIME_PAST_BUDGET) + PROCESS_SECONDS
     if seconds > time:
         return f"{row}: {seconds:.1f} s of processor time over {time:.1f} s"
     return None
