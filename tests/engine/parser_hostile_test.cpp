@@ -14,6 +14,12 @@
 #include "parser/symbol_parser.hpp"
 #include "parser/work_budget.hpp"
 
+// The parsing library's allocation functions (its alloc.h).
+extern "C" {
+extern void* (*ts_current_malloc)(std::size_t);
+extern void (*ts_current_free)(void*);
+}
+
 namespace tarvelline::parser {
 namespace {
 
@@ -201,6 +207,29 @@ TEST(ParserHostile, UnsettledErrorRecoveryStopsAtTheMemoryBudget) {
         ASSERT_EQ(after.value().size(), 1u) << what;
         EXPECT_EQ(after.value()[0].name, "answer") << what;
     }
+}
+
+TEST(ParserHostile, TheMemoryBudgetCountsWhatTheLibraryHoldsUpToItsCeiling) {
+    // The library's own allocator: blocks this large are mapped and never
+    // touched, so they cost address space only.
+    struct Case {
+        std::size_t text_bytes;
+        std::int64_t limit;
+    };
+    for (const Case& c : {Case{1000, kFileMemoryFloor + kFileMemoryPerByte * 1000},
+                          Case{std::size_t{1} << 40, kFileMemoryCeiling}}) {
+        const FileMemoryBudget budget(c.text_bytes);
+        void* within = ts_current_malloc(static_cast<std::size_t>(c.limit) - (1 << 20));
+        EXPECT_FALSE(budget.exceeded(0)) << c.text_bytes;
+        void* past = ts_current_malloc(2 << 20);
+        EXPECT_TRUE(budget.exceeded(0)) << c.text_bytes;
+        ts_current_free(past);
+        ts_current_free(within);
+        EXPECT_FALSE(budget.exceeded(0)) << c.text_bytes;
+    }
+    const FileMemoryBudget budget(1000);
+    EXPECT_FALSE(budget.exceeded(kBranchCopiesFloor + kBranchCopiesPerByte * 1000));
+    EXPECT_TRUE(budget.exceeded(kBranchCopiesFloor + kBranchCopiesPerByte * 1000 + 1));
 }
 
 TEST(ParserHostile, OrdinarySourceIsUntouchedByTheBudget) {

@@ -83,7 +83,9 @@ bool FileDeadline::passed() {
 
 FileMemoryBudget::FileMemoryBudget(std::size_t text_bytes)
     : start_(library_bytes_on_this_thread()),
-      bytes_limit_(g_memory_floor.load() + kFileMemoryPerByte * static_cast<std::int64_t>(text_bytes)),
+      bytes_limit_(std::min(g_memory_floor.load() + kFileMemoryPerByte * static_cast<std::int64_t>(
+                                                        std::min<std::size_t>(text_bytes, kFileMemoryCeiling)),
+                            kFileMemoryCeiling)),
       copies_limit_(g_copies_floor.load() + kBranchCopiesPerByte * text_bytes) {}
 
 bool FileMemoryBudget::exceeded(std::uint64_t branch_copies) const {
