@@ -22,12 +22,13 @@ KIB = 1024
 SIZES = [8 * KIB, 64 * KIB, 512 * KIB]
 
 # The budgets of one file's parse (work_budget.hpp). The memory budget counts what the parsing
-# library holds; the process holds more for it (the allocator's headers and the blocks it keeps
-# for reuse, up to half as much again), and the interpreter with the module loaded, the texts and
-# the index around them besides.
+# library holds; the process holds more for it (the allocator's headers, and the blocks freed
+# during the parse that each thread's arena keeps: up to as much again, seen on the grammars
+# whose parses branch most), and the interpreter with the module loaded, the texts and the
+# index around them besides.
 MEMORY_FLOOR = 128 << 20
-MEMORY_PER_BYTE = 512
-ALLOCATOR_SHARE = 1.5
+MEMORY_PER_BYTE = 256
+ALLOCATOR_SHARE = 2.0
 PROCESS_BESIDES = 256 << 20
 TIME_FLOOR = 2.0
 TIME_PER_BYTE = 4e-6

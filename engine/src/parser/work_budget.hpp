@@ -33,16 +33,18 @@ inline constexpr std::chrono::nanoseconds kFileTimePerByte{4000};
 // - the parsing library may hold at most kFileMemoryFloor plus
 //   kFileMemoryPerByte for each byte (library_memory.hpp). A real file's tree
 //   with its parse takes from ten to a hundred times its text, text dense
-//   with short tokens (a line `f(a)` repeated) nearly three hundred times.
-//   It is never more than kFileMemoryCeiling, so that no text, however large,
-//   takes the library past what a process limited to 4 GB of address space
-//   can give it (ordinary text needs that much from about 25 MB on).
+//   with short tokens (a line `f(a)` repeated) nearly three hundred times,
+//   which the floor covers up to some 5 MB. What is held beyond the budget
+//   costs time to take down, after the deadline. It is never more than
+//   kFileMemoryCeiling, so that no text, however large, takes the library
+//   past what a process limited to 4 GB of address space can give it
+//   (ordinary text needs that much from about 25 MB on).
 // A file over either counts as a file whose symbols cannot be parsed, and
 // its memory goes back at once.
 inline constexpr std::uint64_t kBranchCopiesFloor = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t kBranchCopiesPerByte = 1;
 inline constexpr std::int64_t kFileMemoryFloor = std::int64_t{128} << 20;
-inline constexpr std::int64_t kFileMemoryPerByte = 512;
+inline constexpr std::int64_t kFileMemoryPerByte = 256;
 inline constexpr std::int64_t kFileMemoryCeiling = std::int64_t{2} << 30;
 
 // Query: at most kQueryMatchLimit matches may be in progress at once. The query
